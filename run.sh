@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Set-up and entry point for a fresh Debian machine.
+#   bash run.sh agent [agent options]   install, build and start the agent
+#   bash run.sh test                    install, build and run the whole test suite
+set -euo pipefail
+cd "$(dirname "$0")"
+
+packages=(cmake g++ make flex bison libgtest-dev libgmock-dev libbenchmark-dev)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  SUDO=""
+  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  $SUDO apt-get update
+  $SUDO apt-get install -y "${missing[@]}"
+fi
+
+build=${BUILD_DIR:-build}
+jobs=$(nproc)
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo ${CMAKE_EXTRA_ARGS:-}
+
+case "${1:-}" in
+  agent)
+    shift
+    cmake --build "$build" --target agent -j "$jobs"
+    # The agent reads config/, actions/, Kicks/, ... relative to its working directory.
+    exec "$build/agent" "$@"
+    ;;
+  test)
+    cmake --build "$build" -j "$jobs"
+    ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600
+    ;;
+  *)
+    echo "usage: bash run.sh agent [options] | bash run.sh test" >&2
+    exit 2
+    ;;
+esac
