@@ -5,13 +5,21 @@
 // A 3x3 matrix stored by columns: the element in row i and column j is
 // component i of c[j]. A default matrix is the identity.
 template <class V = double>
-class Matrix3x3
+class Matrix3x3 : public Streamable
 {
 public:
   Vector3<V> c[3];
 
   Matrix3x3() : c{Vector3<V>(1, 0, 0), Vector3<V>(0, 1, 0), Vector3<V>(0, 0, 1)} {}
   Matrix3x3(const Vector3<V>& c0, const Vector3<V>& c1, const Vector3<V>& c2) : c{c0, c1, c2} {}
+
+  // Each column is a nested object.
+  void serialize(InStream* in, OutStream* out) override
+  {
+    streamMember(in, out, "c[0]", c[0]);
+    streamMember(in, out, "c[1]", c[1]);
+    streamMember(in, out, "c[2]", c[2]);
+  }
 
   Vector3<V>& operator[](int column) { return c[column]; }
   const Vector3<V>& operator[](int column) const { return c[column]; }

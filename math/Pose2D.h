@@ -5,7 +5,7 @@
 
 // A pose in the plane: a rotation (rad, counter-clockwise) and a translation
 // (m). Applied to a point, the point is rotated first and then translated.
-class Pose2D
+class Pose2D : public Streamable
 {
 public:
   double rotation = 0.0;
@@ -16,6 +16,14 @@ public:
   Pose2D(double rotation, const Vector2<>& translation) : rotation(rotation), translation(translation) {}
   explicit Pose2D(double rotation) : rotation(rotation) {}
   explicit Pose2D(const Vector2<>& translation) : translation(translation) {}
+
+  // The translation is written flat ("x", "y"), not as a nested object.
+  void serialize(InStream* in, OutStream* out) override
+  {
+    streamMember(in, out, "rotation", rotation);
+    streamMember(in, out, "x", translation.x);
+    streamMember(in, out, "y", translation.y);
+  }
 
   // The point given in this pose's frame, expressed in the parent frame.
   Vector2<> operator*(const Vector2<>& point) const

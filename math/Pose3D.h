@@ -4,7 +4,7 @@
 
 // A pose in space: a rotation and a translation (m). Applied to a point, the
 // point is rotated first and then translated.
-class Pose3D
+class Pose3D : public Streamable
 {
 public:
   RotationMatrix rotation;
@@ -15,6 +15,12 @@ public:
   explicit Pose3D(const RotationMatrix& rotation) : rotation(rotation) {}
   explicit Pose3D(const Vector3<>& translation) : translation(translation) {}
   Pose3D(double x, double y, double z) : translation(x, y, z) {}
+
+  void serialize(InStream* in, OutStream* out) override
+  {
+    streamMember(in, out, "rotation", rotation);
+    streamMember(in, out, "translation", translation);
+  }
 
   // The point given in this pose's frame, expressed in the parent frame.
   Vector3<> operator*(const Vector3<>& point) const { return rotation * point + translation; }

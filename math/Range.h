@@ -1,9 +1,11 @@
 #pragma once
 
+#include "framework/Streamable.h"
+
 // A closed interval [min, max]. A range whose min exceeds its max wraps
 // around: it holds the values from min upwards and up to max.
 template <class V = double>
-class Range
+class Range : public Streamable
 {
 public:
   V min = V();
@@ -11,6 +13,12 @@ public:
 
   Range() = default;
   Range(V min, V max) : min(min), max(max) {}
+
+  void serialize(InStream* in, OutStream* out) override
+  {
+    streamMember(in, out, "min", min);
+    streamMember(in, out, "max", max);
+  }
 
   bool isInside(V value) const
   {

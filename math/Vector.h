@@ -4,8 +4,9 @@
 #include <cstddef>
 #include <type_traits>
 
-// The element storage of Vector, kept apart so that the elements follow the
-// stream base in memory.
+#include "framework/Streamable.h"
+
+// The element storage of Vector, its second base after Streamable.
 template <int n, class V>
 struct VectorData
 {
@@ -14,7 +15,7 @@ struct VectorData
 
 // A fixed-size vector of n elements; a default vector is all zero.
 template <int n = 2, class V = float>
-class Vector : public VectorData<n, V>
+class Vector : public Streamable, public VectorData<n, V>
 {
   static_assert(n >= 1 && n <= 10, "elements are named by one decimal digit");
 
@@ -26,6 +27,14 @@ public:
             class = std::enable_if_t<sizeof...(Elements) == n && std::conjunction_v<std::is_arithmetic<Elements>...>>>
   Vector(Elements... elements) : VectorData<n, V>{{static_cast<V>(elements)...}}
   {
+  }
+
+  // Each element is a plain value named by its index ("0", "1", ...).
+  void serialize(InStream* in, OutStream* out) override
+  {
+    static const char* const names[] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
+    for(int i = 0; i < n; ++i)
+      streamMember(in, out, names[i], this->v[i]);
   }
 
   V& operator[](int i) { return this->v[i]; }

@@ -2,10 +2,12 @@
 
 #include <cmath>
 
+#include "framework/Streamable.h"
+
 // A 2-D vector; positions are in metres unless the owner says otherwise
 // (the camera-side percepts use Vector2<int> in millimetres).
 template <class V = double>
-class Vector2
+class Vector2 : public Streamable
 {
 public:
   V x = V();
@@ -13,6 +15,12 @@ public:
 
   Vector2() = default;
   Vector2(V x, V y) : x(x), y(y) {}
+
+  void serialize(InStream* in, OutStream* out) override
+  {
+    streamMember(in, out, "x", x);
+    streamMember(in, out, "y", y);
+  }
 
   V& operator[](int i) { return i == 0 ? x : y; }
   const V& operator[](int i) const { return i == 0 ? x : y; }

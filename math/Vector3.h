@@ -2,10 +2,12 @@
 
 #include <cmath>
 
+#include "framework/Streamable.h"
+
 // A 3-D vector; positions are in metres unless the owner says otherwise.
 // Vector3<signed char> exists for compact percept data.
 template <class V = double>
-class Vector3
+class Vector3 : public Streamable
 {
 public:
   V x = V();
@@ -14,6 +16,14 @@ public:
 
   Vector3() = default;
   Vector3(V x, V y, V z) : x(x), y(y), z(z) {}
+
+  // A signed char element is streamed as a number, not as a character.
+  void serialize(InStream* in, OutStream* out) override
+  {
+    streamMember(in, out, "x", x);
+    streamMember(in, out, "y", y);
+    streamMember(in, out, "z", z);
+  }
 
   V& operator[](int i) { return i == 0 ? x : i == 1 ? y : z; }
   const V& operator[](int i) const { return i == 0 ? x : i == 1 ? y : z; }
