@@ -1,6 +1,8 @@
 #include "framework/LogProcess.h"
 
 #include "framework/LogRing.h"
+#include "common/communication/Addr.h"
+#include "common/communication/UDPSocket.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -25,5 +25,12 @@ public:
    * waits on a non-blocking listener).
    */
   TCPSocket* accept(Addr& from) override;
+
+private:
+  struct Adopt
+  {
+  };
+  /** Wraps an accepted descriptor. */
+  TCPSocket(Adopt, int fd);
 };
 }
