@@ -65,7 +65,7 @@ public:
   int getMaxMessageLength() const { return maxMessageLength; }
 
 private:
-  /** Reads exactly n bytes, waiting up to the time-out before each piece. 1: done, 0: time-out, -1: closed or error. */
+  /** Reads exactly n bytes, waiting up to the time-out before each piece. 1: done, 0: time-out, -1: end of stream, -2: error. */
   int readFully(char* destination, int n, int& got);
   /** Waits up to timeoutMs (negative: no limit, 0: poll); 1 ready, 0 time-out, -1 error. */
   int waitReadable(int timeoutMs);
