@@ -38,10 +38,11 @@ public:
   void* scanner() { return scannerState; }
   // Copies the next piece of the message into the scanner's buffer.
   std::size_t readInput(char* buffer, std::size_t maxLength);
-  // Called for every matched text, skipped blanks included.
-  void advance(std::size_t length)
+  // Called for every matched text, skipped blanks included. A token may
+  // start with the one space the scanner takes along with it.
+  void advance(const char* matched, std::size_t length)
   {
-    tokenStart = consumed;
+    tokenStart = consumed + (matched[0] == ' ');
     consumed += length;
   }
   void reachedEnd() { atEnd = true; }

@@ -101,6 +101,8 @@ TEST(PerceptionReader, RecognisedPerceptions)
     // Blanks are spaces, tabs and line feeds; none are needed around parentheses.
     // A tab or line feed directly before a word belongs to it, though.
     {"(time (now 1))\n\t(GS(t 5)(pm \tPlayOn))\n", {"time 1", "pm 5 PlayOn"}},
+    {" (time  (now 1)) \t(GS ( t 5) (pm  PlayOn) ) ", {"time 1", "pm 5 PlayOn"}},
+    {head + "(HJ (n \thj1) (ax \n 1))(HJ (n hj2)\n(ax \t2))", {"time 1", "pm 0 PlayOn", "hj hj1 1", "hj hj2 2"}},
     // Body sensors; "a" and "rt" are the same token, so are "n" and "name", "ax", "ax1" and "ax2".
     {head + "(GYR (n torso) (rt 10 20 30))(ACC (name torso) (a 1 2 9.81))(HJ (n laj1) (ax 90))"
             "(HJ (n hj1) (ax2 -0.000))(UJ (n x) (ax1 1) (ax2 2))(TCH (n bumper) (val 1))"
@@ -173,6 +175,10 @@ TEST(PerceptionReader, SyntaxErrors)
     // A tab right after a number makes it a word.
     {head + "(HJ (n hj1) (ax 1\t))", "syntax error, unexpected STR, expecting _INT or _FLOAT",
      {"time 1", "pm 0 PlayOn"}},
+    // A keyword with a tab or line feed right after it, or a word starting with one, is a different word.
+    {head + "(HJ (n\thj1) (ax 1))", "syntax error, unexpected STR, expecting NAME", {"time 1", "pm 0 PlayOn"}},
+    {head + "(\tHJ (n hj1) (ax 1))", "syntax error, unexpected STR", {"time 1", "pm 0 PlayOn"}},
+    {head + "(HJ (n hj1) ( ax 1\n))", "syntax error, unexpected STR, expecting _INT or _FLOAT", {"time 1", "pm 0 PlayOn"}},
     {head + "(HJ (n hj1) (ax 5)) extra", "syntax error, unexpected STR, expecting $end",
      {"time 1", "pm 0 PlayOn", "hj hj1 5"}},
     {head + "(See (B (pol 1 2 3)) (F1L (pol 4 5 6))", "syntax error, unexpected $end, expecting CBR",
