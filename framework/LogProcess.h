@@ -74,6 +74,7 @@ private:
   std::unique_ptr<net::Addr> sender;
   std::unique_ptr<net::Addr> allowedAddress; // the configured control host besides loopback; null when none
   char controlBuffer[64];
+  std::unique_ptr<Config> config;
   std::mutex mutex;
   char datagram[10240 + 512]; // one formatted "[%02d][%s] %s" datagram
 };
