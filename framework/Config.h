@@ -120,8 +120,8 @@ public:
 
 private:
   void load();
-  ConfigBinding& bind(const char* key, ConfigType type, const std::string& defaultText,
-                      bool& firstGet);
+  template <class T> ConfigBinding& bind(const char* key, const T& defaultValue, bool& firstGet);
+  template <class T> void set(const char* key, const T& value);
 
   const std::string directory = "config";
   const std::string name;
