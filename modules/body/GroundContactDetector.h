@@ -14,9 +14,18 @@ END_MODULE
 class GroundContactDetector : public GroundContactDetectorBase
 {
 public:
+  GroundContactDetector();
+
   void update(GroundContactState& groundContactState) override;
 
 private:
+  ConfigValue<bool> leftBroken;
+  ConfigValue<bool> rightBroken;
+  ConfigValue<double> factor;    // smoothing factor of avg
+  ConfigValue<double> threshold; // avg above this means contact
+  DebugModifyEntry* avgWatch;
+  DebugModifyEntry* contactWatch;
+
   float avg = 0.f;        // smoothed total load (kgf, the unit of FSRData)
   float substitute = 0.f; // shared by both feet
 };

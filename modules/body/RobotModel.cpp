@@ -86,3 +86,39 @@ void RobotModel::transformPart(const BodyPart& part, Pose3D pose)
   for(const BodyPart* child : part.children)
     transformPart(*child, pose);
 }
+
+void RobotModel::serializeModel(InStream* in, OutStream* out)
+{
+  int jointCount = numJoints;
+  streamMember(in, out, "numJoints", jointCount);
+  if(in && jointCount != numJoints)
+  {
+    // Only the size of this body is accepted from outside; anything else would
+    // make the reader allocate what the peer asks for.
+    if(jointCount == numJointIds)
+      allocatePoses(jointCount);
+    else
+    {
+      // 0 comes from a model that was never set up; the rest is malformed.
+      numJoints = 0;
+      jointPoses.reset();
+      bodyPartPoses.reset();
+      if(jointCount != 0)
+        return;
+    }
+  }
+  if(out)
+    out->writeLabel("jointPoses");
+  for(int i = 0; i < numJoints; ++i)
+    streamValue(in, out, jointPoses[i]);
+  if(out)
+    out->writeLabel("bodyPartPoses");
+  for(int i = 0; numJoints > 0 && i <= numJoints; ++i)
+    streamValue(in, out, bodyPartPoses[i]);
+  streamMember(in, out, "centerOfMass", centerOfMass);
+  streamMember(in, out, "totalMass", totalMass);
+  streamMember(in, out, "upperBodyMoment", upperBodyMoment);
+  streamMember(in, out, "upperBodyMass", upperBodyMass);
+  streamMember(in, out, "anchorAtJoint", anchorAtJoint);
+  streamMember(in, out, "jointAngles", jointAngles);
+}

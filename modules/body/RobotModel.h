@@ -1,6 +1,6 @@
 #pragma once
 
-#include "math/JointValues.h"
+#include "framework/JointValues.h"
 #include "math/Pose3D.h"
 #include "math/Vector3.h"
 

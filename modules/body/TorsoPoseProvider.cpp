@@ -17,12 +17,19 @@ namespace
 
   // Keys are cut to 30 characters: the configuration files of the robots hold
   // them in that form (nao3_odometry_factor_translati).
-  void formatKey(char (&key)[31], const char* format, int unum)
+  constexpr std::size_t maxKeyLength = 30;
+  void formatKey(char (&key)[maxKeyLength + 1], const char* format, int unum)
   {
     char full[64];
     std::snprintf(full, sizeof(full), format, unum);
-    std::strncpy(key, full, sizeof(key) - 1);
-    key[sizeof(key) - 1] = '\0';
+    std::strncpy(key, full, maxKeyLength);
+    key[maxKeyLength] = '\0';
+  }
+
+  template <class T> void publish(DebugModifyEntry* entry, T value)
+  {
+    if(entry->watchCount.load(std::memory_order_relaxed) > 0)
+      applyDebugModify(*entry, value); // a copy: nothing is read back
   }
 
   Pose3D translationPose(double x, double y)
@@ -31,11 +38,20 @@ namespace
   }
 }
 
+TorsoPoseProvider::TorsoPoseProvider()
+  : odometryOffsetWatch(registerDebugModify("module:TorsoPoseProvider:odometryOffset")),
+    odoLWatch(registerDebugModify("odoL")),
+    odoRWatch(registerDebugModify("odoR")),
+    odoFWatch(registerDebugModify("odoF"))
+{}
+
 bool TorsoPoseProvider::leftFootSupports(const Vector3<>& qL, const Vector3<>& qR)
 {
   if(!walkingEngineOutputLookedUp)
   {
-    walkingEngineOutput = nullptr; // TODO lookup by name
+    // Not declared, so not ordered after its provider: whatever it holds when we run.
+    walkingEngineOutput = dynamic_cast<const WalkingEngineOutput*>(
+      Controller::getRepresentation(WalkingEngineOutput::getNameStatic(), getName()));
     walkingEngineOutputLookedUp = true;
   }
   // The walking engine knows the support foot while it walks; otherwise the lower foot carries the robot.
@@ -81,7 +97,9 @@ void TorsoPoseProvider::execute()
     const float yawChangeLeft = yawL - lastYawLeft;
     const float yawChangeRight = yawR - lastYawRight;
     C.rotation.rotateZ(leftSupport ? yawChangeLeft : yawChangeRight);
-    // TODO debug values odoL odoR odoF
+    publish(odoLWatch, yawChangeLeft * 50.f);
+    publish(odoRWatch, yawChangeRight * 50.f);
+    publish(odoFWatch, leftSupport ? 1 : 0);
     C.concatenate(translationPose(-s * sepX / 2, -s * sepY * 0.5));
     C.concatenate(B);
     torsoOffset = C;
@@ -113,17 +131,20 @@ void TorsoPoseProvider::update(Odometry& odometry)
     if(const WalkCorrection* correction = getWalkCorrection())
       step.rotation -= correction->odometryRotationCorrection / 100.;
   }
-  // TODO debug value odometryOffset
+  publish(odometryOffsetWatch, step);
 
   const int unum = getPlayerInfo()->unum;
   if(unum != keyUnum)
   {
-    formatKey(translationKey, "nao%d_odometry_factor_translation", unum);
-    formatKey(rotationKey, "nao%d_odometry_factor_rotation", unum);
+    char key[maxKeyLength + 1];
+    formatKey(key, "nao%d_odometry_factor_translation", unum);
+    translationFactor = config.bindDouble(key, 1.);
+    formatKey(key, "nao%d_odometry_factor_rotation", unum);
+    rotationFactor = config.bindDouble(key, 1.);
     keyUnum = unum;
   }
-  const double ft = config.getDouble(translationKey, 1.);
-  const double fr = config.getDouble(rotationKey, 1.);
+  const double ft = translationFactor.get();
+  const double fr = rotationFactor.get();
 
   const double a = odometry.pose.rotation;
   const double c = std::cos(a), sn = std::sin(a);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/DebugRegistry.h"
 #include "framework/Module.h"
 #include "math/Pose3D.h"
 #include "math/Vector3.h"
@@ -35,6 +36,8 @@ public:
   static constexpr int leftFootPart = 16;  // body part moved by joint 15
   static constexpr int rightFootPart = 22; // body part moved by joint 21
 
+  TorsoPoseProvider();
+
   void execute() override;
   void update(TorsoPose& torsoPose) override;
   void update(Odometry& odometry) override;
@@ -48,10 +51,16 @@ private:
   float lastYawRight = 0.f;
   Vector3<> lastFootSeparation; // left minus right foot in the levelled torso frame, previous cycle
 
-  // The odometry factors are per robot; the keys depend on the player number.
+  // The odometry factors are per robot: the keys carry the player number, so
+  // they are bound once the number is known (and again should it change).
   int keyUnum = -1;
-  char translationKey[31] = {};
-  char rotationKey[31] = {};
+  ConfigValue<double> translationFactor;
+  ConfigValue<double> rotationFactor;
+
+  DebugModifyEntry* odometryOffsetWatch;
+  DebugModifyEntry* odoLWatch;
+  DebugModifyEntry* odoRWatch;
+  DebugModifyEntry* odoFWatch;
 
   const WalkingEngineOutput* walkingEngineOutput = nullptr;
   bool walkingEngineOutputLookedUp = false;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "framework/Representation.h"
-#include "math/JointValues.h"
+#include "framework/JointValues.h"
 #include "math/Pose2D.h"
 #include "math/Vector3.h"
 
