@@ -102,4 +102,11 @@ void BodyTestInputs::update(WalkCorrection& walkCorrection)
   walkCorrection.odometryRotationCorrection = inputs().odometryRotationCorrection;
 }
 
+void BodyTestInputs::update(JointCalibration& jointCalibration)
+{
+  jointCalibration.loaded = true;
+  for(JointCalibration::Joint& joint : jointCalibration.joints)
+    joint.factor = inputs().calibrationFactor;
+}
+
 MAKE_MODULE(BodyTestInputs)

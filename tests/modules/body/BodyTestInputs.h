@@ -10,6 +10,7 @@
 #include "math/Vector3.h"
 #include "modules/body/representations/FKModel.h"
 #include "modules/body/representations/GroundContactState.h"
+#include "modules/body/representations/JointCalibration.h"
 #include "modules/body/representations/TorsoAngles.h"
 #include "modules/body/representations/TorsoPose.h"
 #include "modules/motion/representations/WalkingEngineOutput.h"
@@ -44,6 +45,7 @@ struct Inputs
   bool walkActive = false;
   float positionInWalkCycle = -1.f;
   double odometryRotationCorrection = 0.;
+  float calibrationFactor = 1.f; // of every joint
 
   // Every foot sensor gets a quarter of the load (kgf) of its foot.
   void setLoad(float left, float right)
@@ -75,6 +77,7 @@ MODULE(BodyTestInputs)
   PROVIDES(FKModel)
   PROVIDES(WalkingEngineOutput)
   PROVIDES(WalkCorrection)
+  PROVIDES(JointCalibration)
 END_MODULE
 
 class BodyTestInputs : public BodyTestInputsBase
@@ -93,6 +96,7 @@ public:
   void update(FKModel& fkModel) override;
   void update(WalkingEngineOutput& walkingEngineOutput) override;
   void update(WalkCorrection& walkCorrection) override;
+  void update(JointCalibration& jointCalibration) override;
 
 private:
   BodyPart* tree = nullptr; // 23 parts, only so that the FKModel can be set up

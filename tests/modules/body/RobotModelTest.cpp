@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <memory>
 #include <random>
 #include <string>
@@ -63,6 +64,7 @@ std::pair<int, std::string> setupInChild(const BodyPart* root, int parts)
   int fds[2];
   if(pipe(fds) != 0)
     return {-1, ""};
+  std::fflush(stdout); // or the child would print the parent's pending output again
   const pid_t child = fork();
   if(child == 0)
   {
@@ -262,6 +264,7 @@ protected:
   void SetUp() override
   {
     bodytest::inputs() = bodytest::Inputs();
+    harness.reset(); // one working directory at a time
     harness = std::make_unique<ModuleHarness>(
       bodytest::processConfig({"BodyTestInputs JointData", "RobotModelProvider FKModel"}));
     ASSERT_TRUE(harness->init());
