@@ -54,6 +54,7 @@ public:
   bool canRead(bool block);
   /** select for reading with a timeout in microseconds (below one second); negative waits without limit. */
   bool canRead(long timeoutUs);
+  bool canRead(int timeoutUs) { return canRead(static_cast<long>(timeoutUs)); }
   bool canWrite(long timeoutUs);
 
   /** Stream send; the byte count or -1. */

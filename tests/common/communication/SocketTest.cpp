@@ -74,7 +74,7 @@ TEST(SocketTest, NonBlockingListenerWithoutClientAcceptsNothing)
 
   net::TCPSocket client(net::Addr(0, 0u), listener.getLocalAddress());
   EXPECT_TRUE(client.isConnected());
-  EXPECT_TRUE(listener.canRead(500000L));
+  EXPECT_TRUE(listener.canRead(500000));
   std::unique_ptr<net::TCPSocket> accepted(listener.accept(from));
   ASSERT_TRUE(accepted);
   EXPECT_TRUE(accepted->isOpen());
