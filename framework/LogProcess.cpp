@@ -1,0 +1,251 @@
+#include "framework/LogProcess.h"
+
+#include "common/communication/Addr.h"
+#include "common/communication/NetExceptions.h"
+#include "common/communication/UDPSocket.h"
+#include "framework/Config.h"
+#include "framework/LogRing.h"
+
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+LogProcess* theInstance = nullptr;
+
+const char startCommand[] = "veltrunes log start";
+const char stopCommand[] = "veltrunes log stop";
+
+// The crash log is copied out of the ring in pieces of this size.
+constexpr std::size_t crashLogChunk = 102399;
+
+bool startsWith(const char* text, int n, const char* prefix)
+{
+  const int length = static_cast<int>(std::strlen(prefix));
+  return n >= length && std::memcmp(text, prefix, static_cast<std::size_t>(length)) == 0;
+}
+}
+
+LogProcess::LogProcess(bool verbose) : verbose(verbose)
+{
+  if(theInstance)
+  {
+    std::fputs("Only one instance of LogProcess allowed!\n", stderr);
+    std::exit(1);
+  }
+  theInstance = this;
+  controlBuffer[0] = 0;
+  config = std::make_unique<Config>("log");
+  sender = std::make_unique<net::Addr>();
+  if(!config->getBool("secondProcess", true))
+    return;
+
+  ring = std::make_unique<LogRing>();
+  // Whatever stdio holds now would otherwise be written by both processes.
+  std::fflush(stdout);
+  std::fflush(stderr);
+  const pid_t pid = fork();
+  if(pid < 0)
+  {
+    std::fputs("Fork in LogProcess failed!\n", stderr);
+    std::exit(1);
+  }
+  if(pid > 0)
+  {
+    secondProcessId = static_cast<int>(pid);
+    return;
+  }
+  secondProcessId = 0;
+  runSecondProcess();
+}
+
+void LogProcess::runSecondProcess()
+{
+  std::printf("LogProcess started...\n");
+  std::fflush(stdout);
+  const pid_t agent = getppid();
+  // The agent is gone when it no longer exists, or when this process was handed
+  // to another parent (the agent died but was not reaped yet).
+  for(;;)
+  {
+    usleep(1000000);
+    if(getppid() != agent || kill(agent, 0) != 0)
+      break;
+  }
+  std::printf("\nLogProcess AGENT TERMINATED\n");
+  std::fflush(stdout);
+  writeCrashLog();
+}
+
+void LogProcess::writeCrashLog()
+{
+  std::vector<char> chunk(crashLogChunk + 1);
+  std::size_t n = ring->read(chunk.data(), crashLogChunk);
+  if(n == 0)
+    return;
+  const std::string file = config->getString("file", "crash.log");
+  std::printf("Writing log messages to %s ...\n", file.c_str());
+  std::fflush(stdout);
+  FILE* out = std::fopen(file.c_str(), "w");
+  if(!out)
+  {
+    std::printf("LogProcess: cannot write crash log %s: %s\n", file.c_str(), std::strerror(errno));
+    std::fflush(stdout);
+    return;
+  }
+  do
+  {
+    chunk[n] = 0;
+    // Written by count, so a stray zero byte in a line does not cut the rest.
+    std::fwrite(chunk.data(), 1, n, out);
+    n = ring->read(chunk.data(), crashLogChunk);
+  } while(n > 0);
+  std::fclose(out);
+}
+
+LogProcess::~LogProcess()
+{
+  ring.reset();
+  if(secondProcessId > 0)
+  {
+    // An orderly end: the watcher goes before it can take this for a crash.
+    kill(static_cast<pid_t>(secondProcessId), SIGTERM);
+    waitpid(static_cast<pid_t>(secondProcessId), nullptr, 0);
+  }
+  if(socket)
+    socket->close();
+  socket.reset();
+  destination.reset();
+  localAddress.reset();
+  allowedAddress.reset();
+  config.reset();
+  sender.reset();
+  theInstance = nullptr;
+}
+
+LogProcess* LogProcess::instance()
+{
+  return theInstance;
+}
+
+void LogProcess::write(const std::string& name, const char* text, int length)
+{
+  if(length < 0)
+    length = 0;
+  std::lock_guard<std::mutex> lock(mutex);
+  if(verbose)
+  {
+    std::fputc('[', stdout);
+    std::fwrite(name.data(), 1, name.size(), stdout);
+    std::fwrite("] ", 1, 2, stdout);
+    std::fwrite(text, 1, static_cast<std::size_t>(length), stdout);
+  }
+  if(socket)
+  {
+    pollControlPort();
+    if(streaming && destination)
+    {
+      int n = std::snprintf(datagram, sizeof(datagram), "[%02d][%s] %.*s", playerNumber, name.c_str(), length, text);
+      if(n >= static_cast<int>(sizeof(datagram)))
+        n = static_cast<int>(sizeof(datagram)) - 1;
+      if(n > 0)
+        socket->send(datagram, static_cast<std::size_t>(n), *destination, 0, net::Socket::SINGLE_ATTEMPT);
+    }
+  }
+  if(ring)
+  {
+    ring->write("[", 1);
+    ring->write(name.data(), name.size());
+    ring->write("] ", 2);
+    ring->write(text, static_cast<std::size_t>(length));
+  }
+}
+
+void LogProcess::setPlayerNumber(int number)
+{
+  if(!theInstance)
+    return;
+  std::lock_guard<std::mutex> lock(theInstance->mutex);
+  theInstance->playerNumber = number == 0 ? 1 : number;
+  theInstance->openPort();
+}
+
+void LogProcess::openPort()
+{
+  if(socket || !config->getBool("udp", true))
+    return;
+  const int port = static_cast<std::uint16_t>(config->getInt("udpPort", 34500) + playerNumber);
+  const std::string allowedHost = config->getString("allowedHost", "127.0.0.1");
+  try
+  {
+    allowedAddress = std::make_unique<net::Addr>(0, allowedHost);
+  }
+  catch(const net::HostNotFound& e)
+  {
+    std::printf("LogProcess: cannot resolve log.allowedHost \"%s\" (%s); log stream only from 127.0.0.1\n",
+                allowedHost.c_str(), e.what());
+    allowedAddress.reset();
+  }
+  auto newSocket = std::make_unique<net::UDPSocket>();
+  newSocket->setReuseAddress(true);
+  newSocket->setNonBlocking(true);
+  localAddress = std::make_unique<net::Addr>(port, 0u);
+  try
+  {
+    newSocket->bind(*localAddress);
+  }
+  catch(const net::BindErr& e)
+  {
+    // Another agent may hold the port; playing on without a log stream is better than stopping.
+    std::printf("LogProcess: cannot bind UDP log port %d: %s\n", port, e.what());
+    localAddress.reset();
+    return;
+  }
+  socket = std::move(newSocket);
+}
+
+bool LogProcess::senderAllowed() const
+{
+  const unsigned int address = sender->getAddress();
+  return address == 0x7f000001u || (allowedAddress && address == allowedAddress->getAddress());
+}
+
+void LogProcess::pollControlPort()
+{
+  const int n = socket->receive(controlBuffer, sizeof(controlBuffer) - 1, *sender, 0, net::Socket::SINGLE_ATTEMPT);
+  if(n <= 0)
+    return;
+  controlBuffer[n] = 0;
+  const bool start = startsWith(controlBuffer, n, startCommand);
+  const bool stop = !start && startsWith(controlBuffer, n, stopCommand);
+  if(!start && !stop)
+    return;
+  if(!senderAllowed())
+  {
+    std::printf("LogProcess: log control from %s refused (not loopback or log.allowedHost)\n",
+                sender->getHost().c_str());
+    return;
+  }
+  if(start)
+  {
+    destination = std::make_unique<net::Addr>(config->getInt("udpPort", 34500), sender->getAddress());
+    streaming = true;
+  }
+  else
+  {
+    destination.reset();
+    streaming = false;
+  }
+}
+
+int LogProcess::getUdpPort() const
+{
+  return socket && localAddress ? localAddress->getPort() : 0;
+}

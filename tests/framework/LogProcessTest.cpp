@@ -1,0 +1,333 @@
+#include "common/communication/Addr.h"
+#include "common/communication/NetExceptions.h"
+#include "common/communication/UDPSocket.h"
+#include "framework/Config.h"
+#include "framework/Log.h"
+#include "framework/LogProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace
+{
+const unsigned loopback = 0x7f000001u;
+const unsigned loopback2 = 0x7f000002u; // another loopback address, standing in for a foreign host
+
+std::string readFile(const std::string& name)
+{
+  std::ifstream in(name, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+bool exists(const std::string& name)
+{
+  struct stat info;
+  return stat(name.c_str(), &info) == 0;
+}
+
+// Each test runs in a fresh working directory, so config/log.cfg and crash.log stay there.
+class LogProcessTest : public testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    char pattern[] = "/tmp/logprocess_test_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    directory = pattern;
+    ASSERT_NE(getcwd(previous, sizeof(previous)), nullptr);
+    ASSERT_EQ(chdir(directory.c_str()), 0);
+    configOverrides.clear();
+  }
+
+  void TearDown() override
+  {
+    configOverrides.clear();
+    ASSERT_EQ(chdir(previous), 0);
+    std::system(("rm -rf " + directory).c_str());
+  }
+
+  // A receiver on host:D and a free port D + playerNumber for the log process:
+  // the log port is "udpPort" + player number, the stream goes to "udpPort".
+  std::unique_ptr<net::UDPSocket> makeReceiver(unsigned host, int playerNumber, int& udpPort)
+  {
+    for(int attempt = 0; attempt < 50; ++attempt)
+    {
+      auto receiver = std::make_unique<net::UDPSocket>();
+      receiver->bind(net::Addr(0, host));
+      udpPort = receiver->getLocalAddress().getPort();
+      try
+      {
+        net::UDPSocket probe;
+        probe.bind(net::Addr(udpPort + playerNumber, 0u));
+      }
+      catch(const net::BindErr&)
+      {
+        continue;
+      }
+      receiver->setNonBlocking(true);
+      return receiver;
+    }
+    ADD_FAILURE() << "no pair of free UDP ports";
+    return nullptr;
+  }
+
+  static void control(unsigned fromHost, int port, const std::string& text)
+  {
+    net::UDPSocket client;
+    client.bind(net::Addr(0, fromHost));
+    client.send(text.data(), text.size(), net::Addr(port, loopback), 0, net::Socket::SINGLE_ATTEMPT);
+  }
+
+  // What arrives within a short wait (empty when nothing does).
+  static std::string datagram(net::UDPSocket& receiver)
+  {
+    char buffer[16384];
+    net::Addr from;
+    if(!receiver.canRead(300000L))
+      return "";
+    const int n = receiver.receive(buffer, sizeof(buffer), from, 0, net::Socket::SINGLE_ATTEMPT);
+    return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : "";
+  }
+
+  std::string directory;
+  char previous[4096];
+};
+}
+
+TEST_F(LogProcessTest, LineReachesConsoleAndStreamInItsForms)
+{
+  int udpPort = 0;
+  auto receiver = makeReceiver(loopback, 7, udpPort);
+  ASSERT_TRUE(receiver);
+  configOverrides.add("log", "secondProcess", "0");
+  configOverrides.add("log", "udpPort", std::to_string(udpPort));
+
+  LogProcess logProcess(true);
+  EXPECT_EQ(LogProcess::instance(), &logProcess);
+  EXPECT_FALSE(logProcess.isSecondProcess());
+  Log log("Test");
+  testing::internal::CaptureStdout();
+  log << "x = " << 5 << std::endl;
+  std::fflush(stdout);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "[Test] x = 5\n");
+
+  LogProcess::setPlayerNumber(7);
+  ASSERT_EQ(logProcess.getUdpPort(), udpPort + 7);
+  // The start request comes from another source port: the stream still goes to "udpPort".
+  control(loopback, udpPort + 7, "veltrunes log start");
+  testing::internal::CaptureStdout();
+  log << "x = " << 5 << std::endl;
+  EXPECT_TRUE(logProcess.isStreaming());
+  EXPECT_EQ(datagram(*receiver), "[07][Test] x = 5\n");
+  log << "y" << std::endl;
+  EXPECT_EQ(datagram(*receiver), "[07][Test] y\n");
+
+  control(loopback, udpPort + 7, "veltrunes log stop");
+  log << "z" << std::endl;
+  std::fflush(stdout);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "[Test] x = 5\n[Test] y\n[Test] z\n");
+  EXPECT_FALSE(logProcess.isStreaming());
+  EXPECT_EQ(datagram(*receiver), "");
+}
+
+TEST_F(LogProcessTest, StreamControlOnlyFromLoopbackOrTheConfiguredHost)
+{
+  int udpPort = 0;
+  auto receiver = makeReceiver(loopback2, 1, udpPort);
+  ASSERT_TRUE(receiver);
+  configOverrides.add("log", "secondProcess", "0");
+  configOverrides.add("log", "udpPort", std::to_string(udpPort));
+  {
+    LogProcess logProcess(false);
+    LogProcess::setPlayerNumber(0); // stored as 1
+    ASSERT_EQ(logProcess.getUdpPort(), udpPort + 1);
+    Log log("Secret");
+    testing::internal::CaptureStdout();
+    control(loopback2, udpPort + 1, "veltrunes log start");
+    log << "pose " << 1.5 << std::endl;
+    std::fflush(stdout);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("log control from 127.0.0.2 refused"), std::string::npos);
+    EXPECT_FALSE(logProcess.isStreaming());
+    EXPECT_EQ(datagram(*receiver), "");
+  }
+  configOverrides.add("log", "allowedHost", "127.0.0.2");
+  {
+    LogProcess logProcess(false);
+    LogProcess::setPlayerNumber(0);
+    Log log("Secret");
+    control(loopback2, udpPort + 1, "veltrunes log start");
+    log << "pose " << 1.5 << std::endl;
+    EXPECT_TRUE(logProcess.isStreaming());
+    EXPECT_EQ(datagram(*receiver), "[01][Secret] pose 1.500\n");
+    // A later player number changes the prefix, not the port already bound.
+    LogProcess::setPlayerNumber(11);
+    EXPECT_EQ(logProcess.getUdpPort(), udpPort + 1);
+    log << "again" << std::endl;
+    EXPECT_EQ(datagram(*receiver), "[11][Secret] again\n");
+  }
+}
+
+TEST_F(LogProcessTest, ControlDatagramsAreJudgedByTheirOwnFirstBytes)
+{
+  int udpPort = 0;
+  auto receiver = makeReceiver(loopback, 2, udpPort);
+  ASSERT_TRUE(receiver);
+  configOverrides.add("log", "secondProcess", "0");
+  configOverrides.add("log", "udpPort", std::to_string(udpPort));
+  LogProcess logProcess(false);
+  LogProcess::setPlayerNumber(2);
+  Log log("Ctl");
+  struct Case
+  {
+    std::string datagram;
+    bool streaming;
+  } cases[] = {
+    {"veltrunes log sta", false},                                 // too short
+    {"Veltrunes log start", false},                                // compared exactly
+    {"veltrunes log start" + std::string(200, '!'), true},         // longer than 63 bytes: the start counts
+    {"veltrunes log stopped", false},                              // begins with the stop text
+    {"veltrunes log start\n", true},
+    {"anything else", true},                                       // changes nothing
+  };
+  for(const Case& c : cases)
+  {
+    control(loopback, udpPort + 2, c.datagram);
+    log << "line" << std::endl;
+    EXPECT_EQ(logProcess.isStreaming(), c.streaming) << c.datagram;
+    EXPECT_EQ(datagram(*receiver), c.streaming ? "[02][Ctl] line\n" : "") << c.datagram;
+  }
+}
+
+TEST_F(LogProcessTest, NoPortWithUdpOffAndNoStreamAfterDestruction)
+{
+  configOverrides.add("log", "secondProcess", "0");
+  configOverrides.add("log", "udp", "0");
+  {
+    LogProcess logProcess(false);
+    LogProcess::setPlayerNumber(3);
+    EXPECT_EQ(logProcess.getUdpPort(), 0);
+  }
+  EXPECT_EQ(LogProcess::instance(), nullptr);
+  LogProcess::setPlayerNumber(3); // without a LogProcess: nothing happens
+  EXPECT_FALSE(exists("crash.log"));
+}
+
+TEST_F(LogProcessTest, SecondInstanceEndsTheProgram)
+{
+  configOverrides.add("log", "secondProcess", "0");
+  LogProcess logProcess(false);
+  EXPECT_EXIT({ LogProcess another(false); }, testing::ExitedWithCode(1), "Only one instance of LogProcess allowed!");
+}
+
+namespace
+{
+enum class AgentEnd
+{
+  killed,
+  exited,
+  orderly
+};
+
+std::string agentLine(int i)
+{
+  return "line " + std::to_string(i) + " " + std::string(static_cast<std::size_t>(i % 5000), static_cast<char>('a' + i % 26));
+}
+
+// Runs a stand-in agent in a child process with its output in agent.out: it
+// creates the LogProcess (which forks the watcher), writes at least `bytes` of
+// log text and ends as asked. Returns the text as the ring keeps it.
+std::string runAgent(AgentEnd end, std::size_t bytes)
+{
+  std::string expected;
+  int lines = 0;
+  while(expected.size() < bytes)
+    expected += "[Agent] " + agentLine(lines++) + "\n";
+
+  std::fflush(stdout);
+  const pid_t agent = fork();
+  if(agent == 0)
+  {
+    if(!std::freopen("agent.out", "w", stdout))
+      _exit(3);
+    {
+      LogProcess logProcess(false);
+      if(logProcess.isSecondProcess())
+        _exit(0); // the watcher, after writing the crash log
+      Log log("Agent");
+      for(int i = 0; i < lines; ++i)
+        log << agentLine(i) << std::endl;
+      if(end == AgentEnd::killed)
+        kill(getpid(), SIGKILL);
+      if(end == AgentEnd::exited)
+        std::exit(1); // as the agent does on a fatal set-up error: LogProcess not destroyed
+    }
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(agent, &status, 0);
+  if(end == AgentEnd::killed)
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  else
+    EXPECT_TRUE(WIFEXITED(status)) << status;
+  return expected;
+}
+
+std::string waitForCrashLog(const std::string& expectedTail, int timeoutMs)
+{
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  std::string content;
+  while(std::chrono::steady_clock::now() < deadline)
+  {
+    content = readFile("crash.log");
+    if(content.size() >= expectedTail.size() &&
+       content.compare(content.size() - expectedTail.size(), expectedTail.size(), expectedTail) == 0)
+      return content;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return content;
+}
+}
+
+TEST_F(LogProcessTest, KilledAgentLeavesTheNewestTextInTheCrashLog)
+{
+  const std::string expected = runAgent(AgentEnd::killed, 1200000);
+  const std::string tail = expected.substr(expected.size() - 1048575);
+  const auto start = std::chrono::steady_clock::now();
+  const std::string content = waitForCrashLog(tail, 4000);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
+  EXPECT_EQ(content.size(), 1048575u);
+  EXPECT_TRUE(content == tail);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(readFile("agent.out"),
+            "LogProcess started...\n\nLogProcess AGENT TERMINATED\nWriting log messages to crash.log ...\n");
+}
+
+TEST_F(LogProcessTest, ExitWithoutShutdownWritesTheConfiguredCrashLogButOrderlyEndDoesNot)
+{
+  runAgent(AgentEnd::orderly, 1000);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  EXPECT_FALSE(exists("crash.log"));
+
+  mkdir("config", 0755);
+  std::ofstream("config/log.cfg") << "file=agent-crash.log\n";
+  const std::string expected = runAgent(AgentEnd::exited, 1000);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+  while(readFile("agent-crash.log") != expected && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(readFile("agent-crash.log"), expected);
+  EXPECT_FALSE(exists("crash.log"));
+}

@@ -1,0 +1,292 @@
+#include "support/FakeSimServer.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <stdexcept>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace testsupport
+{
+namespace
+{
+// Anything longer cannot be a message of the agent: the stream is garbage.
+constexpr std::uint32_t maxFrame = 16u * 1024u * 1024u;
+}
+
+FakeSimServer::FakeSimServer()
+{
+  listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if(listenFd < 0)
+    throw std::runtime_error(std::string("FakeSimServer: socket: ") + std::strerror(errno));
+  const int one = 1;
+  setsockopt(listenFd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = 0;
+  socklen_t length = sizeof(address);
+  if(::bind(listenFd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) < 0 || ::listen(listenFd, 4) < 0 ||
+     getsockname(listenFd, reinterpret_cast<sockaddr*>(&address), &length) < 0)
+  {
+    const int error = errno;
+    ::close(listenFd);
+    throw std::runtime_error(std::string("FakeSimServer: bind/listen on 127.0.0.1: ") + std::strerror(error));
+  }
+  listenPort = ntohs(address.sin_port);
+  if(pipe2(wakeFds, O_CLOEXEC) < 0)
+  {
+    ::close(listenFd);
+    throw std::runtime_error("FakeSimServer: pipe failed");
+  }
+  worker = std::thread(&FakeSimServer::run, this);
+}
+
+FakeSimServer::~FakeSimServer()
+{
+  stopping = true;
+  const char byte = 0;
+  (void)!::write(wakeFds[1], &byte, 1);
+  worker.join();
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    if(clientFd >= 0)
+      ::close(clientFd);
+    clientFd = -1;
+  }
+  ::close(listenFd);
+  ::close(wakeFds[0]);
+  ::close(wakeFds[1]);
+}
+
+std::string FakeSimServer::frame(const std::string& text)
+{
+  const std::uint32_t n = static_cast<std::uint32_t>(text.size());
+  std::string result;
+  result.reserve(text.size() + 4);
+  result += static_cast<char>(n >> 24);
+  result += static_cast<char>(n >> 16);
+  result += static_cast<char>(n >> 8);
+  result += static_cast<char>(n);
+  result += text;
+  return result;
+}
+
+void FakeSimServer::dropClient()
+{
+  // Called with the mutex held, by the worker thread only, so that the
+  // descriptor is never closed under a poll that still uses it.
+  if(clientFd >= 0)
+    ::close(clientFd);
+  clientFd = -1;
+  pending.clear();
+  changed.notify_all();
+}
+
+void FakeSimServer::run()
+{
+  char buffer[65536];
+  while(!stopping)
+  {
+    pollfd entries[2];
+    entries[0] = {wakeFds[0], POLLIN, 0};
+    int fd;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      fd = clientFd;
+    }
+    entries[1] = {fd >= 0 ? fd : listenFd, POLLIN, 0};
+    const int result = ::poll(entries, 2, 200);
+    if(result < 0 && errno != EINTR)
+      break;
+    if(result <= 0)
+      continue;
+    if(entries[0].revents)
+    {
+      char drain[64];
+      (void)!::read(wakeFds[0], drain, sizeof(drain));
+      continue; // re-read the client descriptor before polling again
+    }
+    if(!entries[1].revents)
+      continue;
+    if(fd < 0)
+    {
+      const int accepted = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+      if(accepted >= 0)
+      {
+        const int one = 1;
+        setsockopt(accepted, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
+        std::lock_guard<std::mutex> lock(mutex);
+        clientFd = accepted;
+        ++connections;
+        changed.notify_all();
+      }
+      continue;
+    }
+    const ssize_t n = ::recv(fd, buffer, sizeof(buffer), 0);
+    std::lock_guard<std::mutex> lock(mutex);
+    if(n <= 0)
+    {
+      if(n < 0 && errno == EINTR)
+        continue;
+      dropClient();
+      continue;
+    }
+    handleInput(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+void FakeSimServer::handleInput(const char* data, std::size_t n)
+{
+  if(ignoring)
+    return;
+  pending.append(data, n);
+  std::size_t offset = 0;
+  while(pending.size() - offset >= 4)
+  {
+    const unsigned char* word = reinterpret_cast<const unsigned char*>(pending.data() + offset);
+    const std::uint32_t length = (std::uint32_t(word[0]) << 24) | (std::uint32_t(word[1]) << 16) |
+                                 (std::uint32_t(word[2]) << 8) | std::uint32_t(word[3]);
+    if(length > maxFrame)
+    {
+      dropClient();
+      return;
+    }
+    if(pending.size() - offset - 4 < length)
+      break;
+    received.emplace_back(pending, offset + 4, length);
+    offset += 4 + length;
+    if(!replies.empty())
+    {
+      const std::string reply = frame(replies.front());
+      replies.pop_front();
+      writeAll(reply.data(), reply.size());
+    }
+  }
+  pending.erase(0, offset);
+  changed.notify_all();
+}
+
+bool FakeSimServer::writeAll(const char* data, std::size_t n)
+{
+  if(clientFd < 0)
+    return false;
+  while(n > 0)
+  {
+    const ssize_t sent = ::send(clientFd, data, n, MSG_NOSIGNAL);
+    if(sent < 0 && errno == EINTR)
+      continue;
+    if(sent <= 0)
+      return false;
+    data += sent;
+    n -= static_cast<std::size_t>(sent);
+  }
+  return true;
+}
+
+bool FakeSimServer::waitForConnection(int timeoutMs)
+{
+  std::unique_lock<std::mutex> lock(mutex);
+  return changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return clientFd >= 0; });
+}
+
+bool FakeSimServer::isConnected() const
+{
+  std::lock_guard<std::mutex> lock(mutex);
+  return clientFd >= 0;
+}
+
+int FakeSimServer::connectionCount() const
+{
+  std::lock_guard<std::mutex> lock(mutex);
+  return connections;
+}
+
+bool FakeSimServer::waitForDisconnect(int timeoutMs)
+{
+  std::unique_lock<std::mutex> lock(mutex);
+  return changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return clientFd < 0; });
+}
+
+bool FakeSimServer::waitForFrames(std::size_t count, int timeoutMs)
+{
+  std::unique_lock<std::mutex> lock(mutex);
+  return changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return received.size() >= count; });
+}
+
+std::vector<std::string> FakeSimServer::frames() const
+{
+  std::lock_guard<std::mutex> lock(mutex);
+  return received;
+}
+
+std::size_t FakeSimServer::frameCount() const
+{
+  std::lock_guard<std::mutex> lock(mutex);
+  return received.size();
+}
+
+void FakeSimServer::clearFrames()
+{
+  std::lock_guard<std::mutex> lock(mutex);
+  received.clear();
+}
+
+bool FakeSimServer::send(const std::string& text)
+{
+  return sendRaw(frame(text));
+}
+
+bool FakeSimServer::sendSplit(const std::string& text, std::size_t bodyBytes, int pauseMs)
+{
+  const std::string whole = frame(text);
+  const std::size_t first = 4 + (bodyBytes < text.size() ? bodyBytes : text.size());
+  if(!sendRaw(whole.substr(0, first)))
+    return false;
+  std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+  return first == whole.size() || sendRaw(whole.substr(first));
+}
+
+bool FakeSimServer::sendTwoInOneWrite(const std::string& first, const std::string& second)
+{
+  return sendRaw(frame(first) + frame(second));
+}
+
+bool FakeSimServer::sendRaw(const std::string& bytes)
+{
+  std::lock_guard<std::mutex> lock(mutex);
+  return writeAll(bytes.data(), bytes.size());
+}
+
+void FakeSimServer::setReplies(const std::vector<std::string>& texts)
+{
+  std::lock_guard<std::mutex> lock(mutex);
+  replies.assign(texts.begin(), texts.end());
+}
+
+void FakeSimServer::setIgnoreFrames(bool ignore)
+{
+  std::lock_guard<std::mutex> lock(mutex);
+  ignoring = ignore;
+  pending.clear();
+}
+
+void FakeSimServer::closeConnection()
+{
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    if(clientFd < 0)
+      return;
+    // The worker sees the end of stream and closes the descriptor itself.
+    ::shutdown(clientFd, SHUT_RDWR);
+  }
+  waitForDisconnect(2000);
+}
+}
