@@ -15,6 +15,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <type_traits>
 
 #include "framework/Streamable.h"
 #include "framework/Streams.h"
@@ -85,6 +86,21 @@ bool takeNewDebugKeys(); // returns the newKeys flag and clears it
 void forEachDebugRequest(const std::function<void(DebugRequest&)>& visit); // under the lock
 void forEachDebugModify(const std::function<void(DebugModifyEntry&)>& visit); // under the lock
 
+namespace vt
+{
+// A value at the top level of a debug text: a streamable object as its members
+// (without braces), anything else as one value.
+template <class T> void streamDebugValue(InStream* in, OutStream* out, T& value)
+{
+  if constexpr(std::is_base_of_v<Streamable, T>)
+    value.serialize(in, out);
+  else if constexpr(HasSerializeMembers<T>::value)
+    value.serializeMembers(in, out);
+  else
+    streamValue(in, out, value);
+}
+} // namespace vt
+
 template <class T> void applyDebugModify(DebugModifyEntry& entry, T& value)
 {
   DebugLock lock;
@@ -93,7 +109,7 @@ template <class T> void applyDebugModify(DebugModifyEntry& entry, T& value)
     std::string text = entry.setValue;
     StringStream stream(text);
     InStream in(stream, false);
-    streamValue(&in, nullptr, value);
+    vt::streamDebugValue(&in, nullptr, value);
     if(entry.setMode.load() == 1)
       entry.setMode = 0;
   }
@@ -102,7 +118,7 @@ template <class T> void applyDebugModify(DebugModifyEntry& entry, T& value)
     entry.value.clear();
     StringStream stream(entry.value);
     OutStream out(stream, false);
-    streamValue(nullptr, &out, value);
+    vt::streamDebugValue(nullptr, &out, value);
     if(entry.setMode.load() == 1)
       entry.setMode = 0;
   }

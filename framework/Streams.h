@@ -35,14 +35,15 @@ protected:
 };
 
 // Over a caller's memory area. Without a capacity the caller guarantees the area
-// is large enough (the transfer code sizes it for the largest representation);
-// with one, writes beyond it are dropped and reads beyond it give zero bytes,
-// and overrun() tells that this happened.
+// is large enough (the transfer code sizes it for the largest representation).
+// Made with a capacity (for writing) or over `size` bytes of data (for reading),
+// it is bounded: writes beyond the capacity are dropped, reads beyond the data
+// give zero bytes, and overrun() tells that this happened.
 class BufferStream : public PhysicalOutStream, public PhysicalInStream
 {
 public:
   explicit BufferStream(void* buffer, int capacity = -1);
-  explicit BufferStream(const void* buffer, int capacity = -1);
+  BufferStream(const void* data, int size);
 
   void write(const void* data, int size) override;
   void read(void* data, int size) override;
@@ -56,6 +57,7 @@ public:
 
 private:
   int capacity;
+  bool bounded;
   bool overrunFlag = false;
 };
 
@@ -205,6 +207,7 @@ public:
   OutStream(PhysicalOutStream& stream, bool binary);
 
   void writeLabel(const char* name);
+  void writeLabel(const std::string& name) { writeLabel(name.c_str()); }
   void writeObject(Streamable& object);
   void writeData(const void* data, int size);
 
