@@ -6,6 +6,7 @@
  * and the parts of a seen robot reach the handler before the robot itself. */
 
 %require "3.8"
+%expect 0
 %define api.prefix {perception}
 %define api.pure full
 %define api.token.prefix {TK_}

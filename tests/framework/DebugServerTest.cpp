@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <thread>
 
@@ -30,6 +32,10 @@ protected:
   std::unique_ptr<net::TCPSocket> connect()
   {
     auto socket = std::make_unique<net::TCPSocket>(net::Addr(0, 0u), net::Addr(server.getPort(), "127.0.0.1"));
+    // Small commands one after another must not wait for the server's
+    // delayed acknowledgement.
+    const int on = 1;
+    setsockopt(socket->getDescriptor(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
     const std::size_t before = server.getClientCount();
     for(int i = 0; i < 200 && server.getClientCount() == before; ++i)
       cycle();
@@ -213,8 +219,8 @@ TEST_F(DebugServerTest, ZeroByteSwitchesToBinaryRecordsAndWatchStreams)
 
   // A text reply in binary mode is a type 0 record.
   send("dr nothing\n");
-  const std::string record = receive(5 + 4 + 17);
-  ASSERT_EQ(26u, record.size());
+  const std::string record = receive(5 + 4 + 18);
+  ASSERT_EQ(27u, record.size());
   EXPECT_EQ(0, record[0]);
   EXPECT_EQ("nothing undefined.", record.substr(9));
 
@@ -244,6 +250,8 @@ TEST_F(DebugServerTest, DebugRequestOnOnceAndOffWithItsText)
 
   send("dr " + name + " once\n");
   receiveAll(3);
+  ASSERT_NE(nullptr, findDebugRequest(name));
+  EXPECT_EQ(1, findDebugRequest(name)->mode.load());
   ASSERT_NE(nullptr, getDebugRequest(name.c_str()));
   receiveAll(3);
   EXPECT_EQ(nullptr, getDebugRequest(name.c_str()));
