@@ -65,6 +65,10 @@ void TorsoPoseProvider::execute()
   const TorsoAngles& angles = *getTorsoAngles();
   log << "torso angleX = " << angles.angleX << "  angleY = " << angles.angleY << std::endl;
 
+  const FKModel& fk = *getFKModel();
+  if(!fk.bodyPartPoses) // a copy from a process whose model was never set up
+    return;
+
   if(!valid)
     torsoPose.translation.z = 0.;
   lastTorsoPose = torsoPose;
@@ -72,7 +76,6 @@ void TorsoPoseProvider::execute()
 
   Pose3D B;
   B.rotation.rotateY(angles.angleY).rotateX(angles.angleX);
-  const FKModel& fk = *getFKModel();
   const Pose3D& leftFoot = fk.bodyPartPoses[leftFootPart];
   const Pose3D& rightFoot = fk.bodyPartPoses[rightFootPart];
   const Vector3<> qL = B.rotation * leftFoot.translation;

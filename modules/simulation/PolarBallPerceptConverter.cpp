@@ -19,6 +19,12 @@ void PolarBallPerceptConverter::update(BallPercept& ballPercept)
     ballPercept.confidence = 0.; // pos keeps the last sighting
     return;
   }
+  const FKModel& fk = *getFKModel();
+  if(!fk.bodyPartPoses) // a copy from a process whose model was never set up
+  {
+    ballPercept.confidence = 0.;
+    return;
+  }
   ballPercept.confidence = 1.;
 
   const double h = toRadians(polar.horizontalAngle);
@@ -27,7 +33,7 @@ void PolarBallPerceptConverter::update(BallPercept& ballPercept)
   const Vector3<> inHead(d * std::cos(v) * std::cos(h), d * std::cos(v) * std::sin(h), d * std::sin(v));
 
   const Pose3D& torsoOverGround = *getTorsoPose();
-  const Pose3D headOverGround = torsoOverGround * getFKModel()->bodyPartPoses[headPart];
+  const Pose3D headOverGround = torsoOverGround * fk.bodyPartPoses[headPart];
   ballPercept.pos = headOverGround * inHead;
 }
 
