@@ -5,12 +5,14 @@
 #include "framework/Module.h"
 #include "framework/Process.h"
 #include "framework/StopWatch.h"
-#include "support/AllocationCounter.h"
 #include "support/ModuleHarness.h"
 
 // The cost the framework adds to every step of a cycle: the plugin hooks
 // (the debug plugin's stop watch), the step's log line, and for update steps
 // the mutex, the debug lookup and the counters. The modules do nothing.
+
+// The benchmark program's allocation counter (the one replacement of operator new, ConfigBench.cpp).
+std::size_t benchAllocationCount();
 
 namespace
 {
@@ -105,6 +107,17 @@ void runCycles(benchmark::State& state, const std::string& configuration)
     state.SkipWithError("the bench process could not be sorted");
     return;
   }
+  {
+    // The counter must see allocations, or a zero below would mean nothing.
+    const std::size_t probe = benchAllocationCount();
+    std::string text(200, 'x');
+    benchmark::DoNotOptimize(text.data());
+    if(benchAllocationCount() == probe)
+    {
+      state.SkipWithError("allocation counter inactive");
+      return;
+    }
+  }
   Process* process = harness.process();
   const std::size_t steps = process->getExecutionOrder().size();
   // The first cycle creates the step watches and builds the step names; the
@@ -112,10 +125,10 @@ void runCycles(benchmark::State& state, const std::string& configuration)
   for(std::size_t i = 0; i <= steps; ++i)
     process->runCycle();
 
-  const std::size_t before = testsupport::allocationCount();
+  const std::size_t before = benchAllocationCount();
   for(auto _ : state)
     process->runCycle();
-  const std::size_t allocations = testsupport::allocationCount() - before;
+  const std::size_t allocations = benchAllocationCount() - before;
 
   state.counters["steps"] = static_cast<double>(steps);
   state.counters["step_time"] = benchmark::Counter(static_cast<double>(steps),
