@@ -25,6 +25,10 @@ END_REPRESENTATION
 REPRESENTATION(MtFourth, (int, value, 0))
 END_REPRESENTATION
 
+// A representation without fields: its presence is the information.
+REPRESENTATION(MtMarker)
+END_REPRESENTATION
+
 // The declaration order below is the registration order the sort relies on.
 MODULE(MtDeclarer)
   REQUIRES(MtFirst)
@@ -180,6 +184,10 @@ TEST(ModuleDeclarations, GeneratedNames)
   MtFirst first;
   EXPECT_STREQ(first.getName(), "MtFirst");
   EXPECT_EQ(first.getSize(), static_cast<int>(sizeof(MtFirst)));
+  MtMarker marker;
+  char buffer[8];
+  EXPECT_EQ(marker.writeToBuffer(buffer), 0);
+  EXPECT_STREQ(marker.getName(), "MtMarker");
 }
 
 TEST(ModuleAccess, ReadsProvidedValuesAndNullWithoutProvider)
