@@ -1,1 +1,79 @@
-int main() { return 0; }
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "framework/Config.h"
+#include "framework/Controller.h"
+#include "framework/DebugPlugin.h"
+#include "framework/LogProcess.h"
+#include "framework/MonitorConnectionPlugin.h"
+#include "framework/SharedFlags.h"
+#include "framework/StopFlag.h"
+
+namespace
+{
+/** Adds "name.key=value" to the command-line overrides; false when it has no "=" or no "." before it. */
+bool addOverride(const std::string& text)
+{
+  const std::size_t equals = text.find('=');
+  if(equals == std::string::npos)
+    return false;
+  const std::size_t dot = text.find('.');
+  if(dot == std::string::npos || dot > equals)
+    return false;
+  addConfigOverride(text.substr(0, dot), text.substr(dot + 1, equals - dot - 1), text.substr(equals + 1));
+  return true;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+  // The SIGINT handler writes straight to the descriptor; line buffering keeps
+  // earlier lines ahead of its message when the output goes to a file or pipe.
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+
+  bool verbose = false;
+  for(int i = 1; i < argc; ++i)
+  {
+    const char* argument = argv[i];
+    if(std::strcmp(argument, "-v") == 0)
+      verbose = true;
+    else if(std::strcmp(argument, "-c") == 0 || std::strcmp(argument, "--config") == 0)
+    {
+      if(i + 1 >= argc)
+        std::fprintf(stderr, "%s needs an override name.key=value; ignored.\n", argument);
+      else if(!addOverride(argv[++i]))
+        std::fprintf(stderr, "Override %s is not of the form name.key=value; ignored.\n", argv[i]);
+    }
+    else if(std::strcmp(argument, "-h") == 0 || std::strcmp(argument, "--help") == 0)
+    {
+      std::printf("help TODO\n");
+      return 0;
+    }
+  }
+
+  SharedFlags::instance();
+
+  LogProcess logProcess(verbose);
+  if(logProcess.isSecondProcess())
+    return 0;
+
+  struct sigaction action;
+  std::memset(&action, 0, sizeof(action));
+  action.sa_handler = &handleSigInt;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  std::signal(SIGPIPE, SIG_IGN);
+
+  Controller controller;
+  DebugPlugin debugPlugin(&controller);
+  DebugPlugin::setInstance(&debugPlugin);
+  controller.addPlugin(&debugPlugin);
+  MonitorConnectionPlugin monitorConnectionPlugin(&controller);
+  controller.addPlugin(&monitorConnectionPlugin);
+
+  controller.run();
+
+  return 0;
+}

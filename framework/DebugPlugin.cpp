@@ -1,0 +1,104 @@
+#include "framework/DebugPlugin.h"
+
+#include "framework/Controller.h"
+#include "framework/Process.h"
+
+namespace
+{
+DebugPlugin* theDebugPlugin = nullptr;
+}
+
+DebugPlugin::DebugPlugin(Controller* controller) : ControllerPlugin(controller) {}
+
+DebugPlugin::~DebugPlugin()
+{
+  if(theDebugPlugin == this)
+    theDebugPlugin = nullptr;
+}
+
+void DebugPlugin::setInstance(DebugPlugin* plugin)
+{
+  theDebugPlugin = plugin;
+}
+
+DebugPlugin* DebugPlugin::getInstance()
+{
+  return theDebugPlugin;
+}
+
+void DebugPlugin::init()
+{
+  for(const auto& process : controller->getProcesses())
+  {
+    ProcessState& state = processes[process.get()];
+    if(!state.context)
+      state.context = std::make_unique<DebugContext>();
+  }
+}
+
+void DebugPlugin::deinit()
+{
+  processes.clear();
+}
+
+DebugPlugin::ProcessState* DebugPlugin::find(const Process* process)
+{
+  auto found = processes.find(process);
+  return found == processes.end() ? nullptr : &found->second;
+}
+
+DebugContext* DebugPlugin::getContext(const Process* process) const
+{
+  auto found = processes.find(process);
+  return found == processes.end() ? nullptr : found->second.context.get();
+}
+
+void DebugPlugin::beforeAction(Process* process, Action* action)
+{
+  ProcessState* state = find(process);
+  if(!state)
+    return;
+  auto watch = state->stepWatches.find(action);
+  if(watch != state->stepWatches.end())
+    watch->second->start();
+  else
+    state->stepWatches.emplace(action, state->context->timing.start(action->getName()));
+}
+
+void DebugPlugin::afterAction(Process* process, Action* action)
+{
+  ProcessState* state = find(process);
+  if(!state)
+    return;
+  auto watch = state->stepWatches.find(action);
+  if(watch != state->stepWatches.end())
+    watch->second->stop();
+}
+
+void DebugPlugin::afterCycle(Process* process)
+{
+  if(ProcessState* state = find(process))
+    state->context->afterCycle();
+}
+
+DebugContext* DebugPlugin::getDebugContext(const char* name)
+{
+  if(!theDebugPlugin || !theDebugPlugin->controller)
+    return nullptr;
+  const Controller& controller = *theDebugPlugin->controller;
+  const Process* process = nullptr;
+  const auto& modules = controller.getModuleToProcess();
+  const auto& representations = controller.getRepresentationToProcess();
+  auto module = modules.find(name);
+  if(module != modules.end())
+    process = module->second;
+  else
+  {
+    auto representation = representations.find(name);
+    if(representation != representations.end())
+      process = representation->second;
+    else if(!representations.empty())
+      process = representations.begin()->second;
+  }
+  return process ? theDebugPlugin->getContext(process) : nullptr;
+}

@@ -1,0 +1,9 @@
+#pragma once
+
+#include "framework/ControllerPlugin.h"
+
+class MonitorConnectionPlugin : public ControllerPlugin
+{
+public:
+  using ControllerPlugin::ControllerPlugin;
+};

@@ -1,0 +1,344 @@
+#include "framework/Process.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+
+#include "framework/Controller.h"
+#include "framework/ControllerPlugin.h"
+#include "framework/DebugRegistry.h"
+#include "framework/Module.h"
+#include "framework/Representation.h"
+#include "framework/StopFlag.h"
+
+void ModuleExecution::run()
+{
+  if(!initialized)
+  {
+    module->init();
+    initialized = true;
+  }
+  module->execute();
+}
+
+const std::string& ModuleExecution::getName()
+{
+  if(name.empty())
+    name = std::string(module->getName()) + ":execute";
+  return name;
+}
+
+RepUpdate::RepUpdate(Module* module, Representation* representation, UpdateFunction update)
+  : watchKey(std::string("representation:") + representation->getName()),
+    module(module),
+    representation(representation),
+    update(update)
+{
+}
+
+void RepUpdate::run()
+{
+  std::lock_guard<std::mutex> lock(representation->mutex);
+  // Readers in other threads copy without the lock and keep the copy only
+  // when `updating` was clear and `updateCounter` unchanged around it. The
+  // exchange (an acquiring read-modify-write) keeps the flag ahead of the
+  // writes to the representation.
+  representation->updating.exchange(true, std::memory_order_acq_rel);
+  update(module, representation);
+  if(!representation->transferred)
+    if(DebugModifyEntry* entry = getDebugModify(watchKey.c_str()))
+      applyDebugModify(*entry, *representation);
+  representation->updateCounter.fetch_add(1, std::memory_order_release);
+  representation->updating.store(false, std::memory_order_release);
+}
+
+const std::string& RepUpdate::getName()
+{
+  if(name.empty())
+    name = std::string(module->getName()) + ":update" + representation->getName();
+  return name;
+}
+
+Process::Process(const std::string& name, int priority, Controller* controller)
+  : name(name), controller(controller), priority(priority), log(name)
+{
+}
+
+Process::~Process()
+{
+  thread.reset();
+  executionOrder.clear();
+  for(ObjectLoader<Representation>* loader : representations)
+    loader->destroy();
+  // The registrars in this list live inside the modules destroyed next.
+  representations.clear();
+  for(const std::string& moduleName : moduleNames)
+  {
+    ModuleRegistryEntry* entry = Controller::findModuleEntry(moduleName.c_str());
+    if(entry && entry->loader->instance)
+      entry->loader->destroy();
+  }
+}
+
+int Process::findRepresentation(const char* representationName) const
+{
+  for(std::size_t i = 0; i < representations.size(); ++i)
+    if(std::strcmp(representations[i]->getName(), representationName) == 0)
+      return static_cast<int>(i);
+  return -1;
+}
+
+Representation* Process::getRepresentation(const char* representationName) const
+{
+  const int index = findRepresentation(representationName);
+  return index < 0 ? nullptr : representations[static_cast<std::size_t>(index)]->instance;
+}
+
+int Process::addRepresentation(ObjectLoader<Representation>* registrar)
+{
+  const int index = findRepresentation(registrar->getName());
+  if(index >= 0)
+    return index;
+  representations.push_back(registrar);
+  return static_cast<int>(representations.size()) - 1;
+}
+
+int Process::loadModules()
+{
+  constructing = true;
+  std::printf("Load modules for process %s\n", name.c_str());
+  int count = 0;
+  for(const std::string& moduleName : moduleNames)
+  {
+    ModuleRegistryEntry* entry = Controller::findModuleEntry(moduleName.c_str());
+    if(!entry)
+      std::printf("Module %s not found!\n", moduleName.c_str());
+    else if(!entry->loader->instance)
+    {
+      std::printf("Create module %s\n", entry->loader->getName());
+      entry->loader->create();
+      ++count;
+    }
+  }
+  constructing = false;
+  return count;
+}
+
+int Process::loadRepresentations()
+{
+  std::printf("Load representations for process %s\n", name.c_str());
+  int count = 0;
+  for(ObjectLoader<Representation>* loader : representations)
+    if(!loader->instance && selectedProviders.count(loader->getName()))
+    {
+      loader->create();
+      ++count;
+    }
+  for(const auto& selection : selectedProviders)
+    if(findRepresentation(selection.first.c_str()) < 0)
+      std::printf("Representation %s not found!\n", selection.first.c_str());
+  return count;
+}
+
+bool Process::isLoaded(const std::string& moduleName) const
+{
+  const ModuleRegistryEntry* entry = Controller::findModuleEntry(moduleName.c_str());
+  return entry && entry->loader->instance;
+}
+
+bool Process::createExecutionOrder()
+{
+  executionOrder.clear();
+  const std::size_t n = representations.size();
+  std::vector<bool> hasProvider(n, false), required(n, false), available(n, false);
+  std::vector<bool> scheduled(moduleNames.size(), false);
+
+  for(std::size_t i = 0; i < n; ++i)
+  {
+    auto selection = selectedProviders.find(representations[i]->getName());
+    if(selection == selectedProviders.end())
+      continue;
+    const ModuleRegistryEntry* entry = Controller::findModuleEntry(selection->second.c_str());
+    if(!entry)
+    {
+      std::printf("Module %s not found!\n", selection->second.c_str());
+      return false;
+    }
+    const bool canProvide =
+        std::any_of(entry->provided.begin(), entry->provided.end(),
+                    [i](const ProvidedRepresentation& p) { return p.index == static_cast<int>(i); });
+    if(!canProvide)
+    {
+      std::printf("Module %s not able to provide %s!\n", selection->second.c_str(), selection->first.c_str());
+      return false;
+    }
+    hasProvider[i] = true;
+  }
+
+  for(;;)
+  {
+    bool metBlocked = false;
+    bool scheduledAny = false;
+    for(std::size_t k = 0; k < moduleNames.size(); ++k)
+    {
+      if(scheduled[k])
+        continue;
+      const ModuleRegistryEntry* entry = Controller::findModuleEntry(moduleNames[k].c_str());
+      if(!entry || !entry->loader->instance)
+        continue;
+      bool blocked = false;
+      for(int index : entry->required)
+      {
+        required[static_cast<std::size_t>(index)] = true;
+        blocked |= !available[static_cast<std::size_t>(index)];
+      }
+      for(int index : entry->requiredIfProvided)
+        if(hasProvider[static_cast<std::size_t>(index)])
+        {
+          required[static_cast<std::size_t>(index)] = true;
+          blocked |= !available[static_cast<std::size_t>(index)];
+        }
+      if(blocked)
+      {
+        metBlocked = true;
+        continue;
+      }
+      Module* module = entry->loader->instance;
+      executionOrder.push_back(std::make_unique<ModuleExecution>(module));
+      for(const ProvidedRepresentation& provided : entry->provided)
+      {
+        ObjectLoader<Representation>* loader = representations[static_cast<std::size_t>(provided.index)];
+        if(!loader->instance)
+          continue;
+        auto selection = selectedProviders.find(loader->getName());
+        if(selection == selectedProviders.end() || selection->second != moduleNames[k])
+          continue;
+        executionOrder.push_back(std::make_unique<RepUpdate>(module, loader->instance, provided.update));
+        available[static_cast<std::size_t>(provided.index)] = true;
+      }
+      scheduled[k] = true;
+      scheduledAny = true;
+    }
+    if(!metBlocked)
+      return true;
+    if(!scheduledAny)
+    {
+      printOrderFailure(hasProvider, required, scheduled);
+      return false;
+    }
+  }
+}
+
+void Process::printOrderFailure(const std::vector<bool>& hasProvider, const std::vector<bool>& required,
+                                const std::vector<bool>& scheduled)
+{
+  std::printf("Process %s: Could not create execution order!\n", name.c_str());
+  std::printf("Representations without provider:\n");
+  for(std::size_t i = 0; i < representations.size(); ++i)
+  {
+    if(!required[i] || hasProvider[i])
+      continue;
+    std::printf("    %s (required by", representations[i]->getName());
+    for(std::size_t k = 0; k < moduleNames.size(); ++k)
+    {
+      if(scheduled[k] || !isLoaded(moduleNames[k]))
+        continue;
+      for(int index : Controller::findModuleEntry(moduleNames[k].c_str())->required)
+        if(index == static_cast<int>(i))
+          std::printf(" %s", moduleNames[k].c_str());
+    }
+    std::printf(")\n");
+  }
+  std::printf("Cycles:\n");
+  std::vector<std::string> visited;
+  for(std::size_t k = 0; k < moduleNames.size(); ++k)
+  {
+    if(scheduled[k] || !isLoaded(moduleNames[k]))
+      continue;
+    visited.clear();
+    if(findCycle(moduleNames[k], std::string(), visited, hasProvider))
+      std::printf("%s\n", moduleNames[k].c_str());
+  }
+}
+
+bool Process::findCycle(const std::string& start, const std::string& current, std::vector<std::string>& visited,
+                        const std::vector<bool>& hasProvider)
+{
+  if(current == start)
+  {
+    std::printf("    ");
+    return true;
+  }
+  const std::string& module = current.empty() ? start : current;
+  if(!current.empty())
+    visited.push_back(current);
+  const ModuleRegistryEntry* entry = Controller::findModuleEntry(module.c_str());
+  if(!entry)
+    return false;
+
+  // The path is printed while the recursion unwinds: from the start module's
+  // provider back to the start module.
+  auto follow = [&](int index) {
+    const char* representation = representations[static_cast<std::size_t>(index)]->getName();
+    auto selection = selectedProviders.find(representation);
+    if(selection == selectedProviders.end())
+      return false;
+    const std::string& provider = selection->second;
+    if(std::find(visited.begin(), visited.end(), provider) != visited.end())
+      return false;
+    if(!findCycle(start, provider, visited, hasProvider))
+      return false;
+    std::printf("%s -> %s -> ", provider.c_str(), representation);
+    return true;
+  };
+  for(int index : entry->required)
+    if(follow(index))
+      return true;
+  for(int index : entry->requiredIfProvided)
+    if(hasProvider[static_cast<std::size_t>(index)] && follow(index))
+      return true;
+  return false;
+}
+
+void Process::run()
+{
+  std::printf("Process %s started.\n", name.c_str());
+  while(!stopRequested.load(std::memory_order_relaxed))
+    runCycle();
+}
+
+void Process::runCycle()
+{
+  cycleWatch.start();
+  const std::vector<ControllerPlugin*>& plugins = controller->getPlugins();
+  bool completed = true;
+  for(const std::unique_ptr<Action>& step : executionOrder)
+  {
+    if(stopRequested.load(std::memory_order_relaxed))
+    {
+      completed = false;
+      break;
+    }
+    Action* action = step.get();
+    for(ControllerPlugin* plugin : plugins)
+      plugin->beforeAction(this, action);
+    log << action->getName() << std::endl;
+    action->run();
+    for(ControllerPlugin* plugin : plugins)
+      plugin->afterAction(this, action);
+  }
+  if(completed && !stopRequested.load(std::memory_order_relaxed))
+    for(ControllerPlugin* plugin : plugins)
+      plugin->afterCycle(this);
+  cycleWatch.stop();
+  log << name << " thread timing" << "  cpu ms: " << cycleWatch.cpuMilliseconds()
+      << "  wall time ms: " << cycleWatch.wallMilliseconds() << std::endl;
+}
+
+void Process::start()
+{
+  if(!thread)
+    thread = std::make_unique<Thread<Process>>(this, &Process::run);
+  thread->start(priority);
+}

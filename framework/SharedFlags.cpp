@@ -1,0 +1,7 @@
+#include "framework/SharedFlags.h"
+
+SharedFlags& SharedFlags::instance()
+{
+  static SharedFlags flags;
+  return flags;
+}

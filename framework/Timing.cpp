@@ -1,0 +1,46 @@
+#include "framework/Timing.h"
+
+#include "framework/DebugRegistry.h"
+
+Timing::Timing() : reportPosition(watches.end()), log("Timing") {}
+
+StopWatch* Timing::start(const std::string& name)
+{
+  auto found = watches.find(name);
+  if(found == watches.end())
+  {
+    found = watches.emplace(name, Watch{StopWatch(), "timing:" + name}).first;
+    // The insertion may have rehashed the table.
+    reportPosition = watches.begin();
+  }
+  found->second.stopWatch.start();
+  return &found->second.stopWatch;
+}
+
+void Timing::reportNext()
+{
+  if(reportPosition == watches.end())
+    reportPosition = watches.begin();
+  if(reportPosition == watches.end())
+    return;
+  const std::string& name = reportPosition->first;
+  Watch& watch = reportPosition->second;
+  float milliseconds = static_cast<float>(watch.stopWatch.cpuMilliseconds());
+  log << name << "(" << static_cast<int>(milliseconds * 1000.f) << ") " << std::endl;
+
+  if(DebugModifyEntry* entry = getDebugModify(watch.debugKey.c_str()))
+  {
+    DebugLock lock;
+    if(entry->watchCount.load() > 0)
+    {
+      entry->value.clear();
+      StringStream stream(entry->value);
+      OutStream out(stream, false);
+      out.writer->writeFloat(milliseconds, *out.stream);
+      // A timing cannot be set; a one-time set is simply consumed.
+      if(entry->setMode.load() == 1)
+        entry->setMode = 0;
+    }
+  }
+  ++reportPosition;
+}

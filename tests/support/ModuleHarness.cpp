@@ -1,0 +1,165 @@
+#include "ModuleHarness.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "framework/LogProcess.h"
+#include "framework/ModuleRegistry.h"
+#include "framework/StopFlag.h"
+
+namespace fs = std::filesystem;
+
+namespace testsupport
+{
+namespace
+{
+std::string makeWorkDirectory()
+{
+  std::string pattern = (fs::temp_directory_path() / "veltrunes-harness-XXXXXX").string();
+  if(!mkdtemp(pattern.data()))
+    throw std::runtime_error("cannot create a temporary directory from " + pattern);
+  return pattern;
+}
+
+const char* const moduleFileName = "modules.cfg";
+} // namespace
+
+ModuleHarness::ModuleHarness(const std::string& moduleConfiguration)
+  : workDirectory(makeWorkDirectory()),
+    previousDirectory(fs::current_path().string()),
+    theDebugPlugin(&theController)
+{
+  fs::current_path(workDirectory);
+  fs::create_directories("config");
+  writeFile(moduleFileName, moduleConfiguration);
+  stopRequested = false;
+  DebugPlugin::setInstance(&theDebugPlugin);
+  theController.addPlugin(&theDebugPlugin);
+}
+
+ModuleHarness::~ModuleHarness()
+{
+  stop();
+  DebugPlugin::setInstance(nullptr);
+  logProcess.reset();
+  stopRequested = false;
+  std::error_code error;
+  fs::current_path(previousDirectory, error);
+  fs::remove_all(workDirectory, error);
+}
+
+void ModuleHarness::writeFile(const std::string& relativePath, const std::string& content) const
+{
+  const fs::path file = fs::path(workDirectory) / relativePath;
+  fs::create_directories(file.parent_path());
+  std::ofstream stream(file, std::ios::binary | std::ios::trunc);
+  stream << content;
+}
+
+std::string ModuleHarness::readFile(const std::string& relativePath) const
+{
+  std::ifstream stream(fs::path(workDirectory) / relativePath, std::ios::binary);
+  std::ostringstream text;
+  text << stream.rdbuf();
+  return text.str();
+}
+
+bool ModuleHarness::fileExists(const std::string& relativePath) const
+{
+  return fs::exists(fs::path(workDirectory) / relativePath);
+}
+
+void ModuleHarness::enableLog(bool echo)
+{
+  if(logProcess)
+    return;
+  writeFile("config/log.cfg", "secondProcess=0\nudp=0\n");
+  logProcess = std::make_unique<LogProcess>(echo);
+}
+
+void ModuleHarness::addPlugin(ControllerPlugin* plugin)
+{
+  theController.addPlugin(plugin);
+}
+
+bool ModuleHarness::init()
+{
+  return theController.init(moduleFileName);
+}
+
+void ModuleHarness::runCycles(int count, const std::string& processName)
+{
+  Process* selected = process(processName);
+  if(!selected)
+    throw std::logic_error("no process " + processName);
+  for(int i = 0; i < count; ++i)
+    selected->runCycle();
+}
+
+void ModuleHarness::runThreaded(int milliseconds)
+{
+  for(const auto& each : theController.getProcesses())
+    each->start();
+  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+  stopRequested = true;
+  for(const auto& each : theController.getProcesses())
+    while(each->getThread() && each->getThread()->isRunning())
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  stopRequested = false;
+}
+
+void ModuleHarness::stop()
+{
+  if(stopped)
+    return;
+  stopped = true;
+  theController.stop();
+}
+
+std::vector<std::string> ModuleHarness::steps(const std::string& processName) const
+{
+  std::vector<std::string> names;
+  if(Process* selected = process(processName))
+    for(const auto& step : selected->getExecutionOrder())
+      names.push_back(step->getName());
+  return names;
+}
+
+Process* ModuleHarness::process(const std::string& name) const
+{
+  const auto& processes = theController.getProcesses();
+  if(name.empty())
+    return processes.empty() ? nullptr : processes.front().get();
+  return theController.findProcess(name);
+}
+
+Representation* ModuleHarness::getRepresentation(const std::string& name, const std::string& processName) const
+{
+  Process* selected = process(processName);
+  return selected ? selected->getRepresentation(name.c_str()) : nullptr;
+}
+
+Module* ModuleHarness::getModule(const std::string& name) const
+{
+  ModuleRegistryEntry* entry = Controller::findModuleEntry(name.c_str());
+  return entry ? entry->loader->instance : nullptr;
+}
+
+std::string ModuleHarness::captureOutput(const std::function<void()>& action)
+{
+  std::fflush(stdout);
+  testing::internal::CaptureStdout();
+  action();
+  std::fflush(stdout);
+  return testing::internal::GetCapturedStdout();
+}
+}

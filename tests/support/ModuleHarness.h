@@ -1,0 +1,106 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/Controller.h"
+#include "framework/DebugPlugin.h"
+#include "framework/Process.h"
+#include "framework/Representation.h"
+
+class LogProcess;
+class Module;
+
+namespace testsupport
+{
+/**
+ * Runs modules through the real controller in a unit test: the module
+ * configuration is given as text, the modules are the registered classes of
+ * the test program (stand-in providers are declared in the test file).
+ *
+ *   MODULE(FakeFsr) PROVIDES(FSRData) END_MODULE          // in the test file
+ *   class FakeFsr : public FakeFsrBase { ... };
+ *   MAKE_MODULE(FakeFsr)
+ *
+ *   ModuleHarness harness("[main]\nFakeFsr FSRData\nGroundContactDetector GroundContactState\n");
+ *   harness.writeFile("config/GroundContactDetector.cfg", "threshold=0.5\n");
+ *   ASSERT_TRUE(harness.init());
+ *   harness.runCycles(3);
+ *   EXPECT_TRUE(harness.get<GroundContactState>()->contact);
+ *
+ * The harness works in a fresh temporary working directory (it changes the
+ * current directory until it is destroyed), so configuration files that
+ * modules read or write stay out of the build tree. It creates and publishes
+ * a DebugPlugin like the agent does. Cycles run in the test's thread, one
+ * process at a time; runThreaded() runs every process in its own thread.
+ */
+class ModuleHarness
+{
+public:
+  explicit ModuleHarness(const std::string& moduleConfiguration);
+  /** Stops the controller (destroying modules writes their configuration files) and removes the directory. */
+  ~ModuleHarness();
+  ModuleHarness(const ModuleHarness&) = delete;
+  ModuleHarness& operator=(const ModuleHarness&) = delete;
+
+  /** Writes a file below the working directory (e.g. "config/X.cfg"), creating its folders. */
+  void writeFile(const std::string& relativePath, const std::string& content) const;
+  /** The file's content; empty when it does not exist. */
+  std::string readFile(const std::string& relativePath) const;
+  bool fileExists(const std::string& relativePath) const;
+  const std::string& workDir() const { return workDirectory; }
+
+  /**
+   * Creates a LogProcess without crash-log process or UDP port; with `echo`
+   * it delivers the lines of every Log to standard output as "[name] text".
+   */
+  void enableLog(bool echo = true);
+  /** Adds a plugin after the DebugPlugin; call before init. */
+  void addPlugin(ControllerPlugin* plugin);
+
+  /** Controller::init with the configuration text: creates, registers and sorts. */
+  bool init();
+
+  /** Runs count cycles of a process (by default the first) in this thread. */
+  void runCycles(int count, const std::string& process = "");
+  /** Starts every process in its own thread, lets them run, sets stopRequested and waits for every loop to end. */
+  void runThreaded(int milliseconds);
+  /** Controller::stop: destroys processes, modules and representations; done by the destructor otherwise. */
+  void stop();
+
+  /** Names of the steps of a process's execution order. */
+  std::vector<std::string> steps(const std::string& process = "") const;
+  Process* process(const std::string& name = "") const;
+  Controller& controller() { return theController; }
+  DebugPlugin& debugPlugin() { return theDebugPlugin; }
+
+  /** The instance of a representation in a process (by default the first), or null. */
+  Representation* getRepresentation(const std::string& name, const std::string& process = "") const;
+  template <class R>
+  R* get(const std::string& process = "") const
+  {
+    return static_cast<R*>(getRepresentation(R::getNameStatic(), process));
+  }
+
+  /** The instance of a module class, or null when it was not created. */
+  Module* getModule(const std::string& name) const;
+  template <class M>
+  M* module() const
+  {
+    return static_cast<M*>(getModule(M::getNameStatic()));
+  }
+
+  /** Runs `action` and returns what it printed on standard output. */
+  static std::string captureOutput(const std::function<void()>& action);
+
+private:
+  std::string workDirectory;
+  std::string previousDirectory;
+  Controller theController;
+  DebugPlugin theDebugPlugin;
+  std::unique_ptr<LogProcess> logProcess;
+  bool stopped = false;
+};
+}
