@@ -2,54 +2,17 @@
 // perceptors, gyroscope, accelerometer, a heard message and vision with flags,
 // goal posts, the ball, 17 field lines and 10 other robots with all their
 // parts (about 4 KB). Reports ns per message, MB/s and the heap allocations
-// per message after warm-up, counted by the operator new below.
+// per message after warm-up, counted by the program's counting operator new
+// (support/AllocationCounter).
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdio>
-#include <cstdlib>
-#include <new>
 #include <string>
 
 #include "modules/simulation/ParserState.h"
 #include "modules/simulation/PerceptionReader.h"
-
-namespace
-{
-std::atomic<long long> allocations{0};
-}
-
-// Counting replacements of the global allocation functions, for this
-// benchmark program only. They are kept out of line so that the compiler does
-// not pair its built-in knowledge of operator new with the free() inside.
-[[gnu::noinline]] void* operator new(std::size_t size)
-{
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if(void* memory = std::malloc(size ? size : 1))
-    return memory;
-  throw std::bad_alloc();
-}
-[[gnu::noinline]] void* operator new[](std::size_t size)
-{
-  return operator new(size);
-}
-[[gnu::noinline]] void operator delete(void* memory) noexcept
-{
-  std::free(memory);
-}
-[[gnu::noinline]] void operator delete[](void* memory) noexcept
-{
-  std::free(memory);
-}
-[[gnu::noinline]] void operator delete(void* memory, std::size_t) noexcept
-{
-  std::free(memory);
-}
-[[gnu::noinline]] void operator delete[](void* memory, std::size_t) noexcept
-{
-  std::free(memory);
-}
+#include "support/AllocationCounter.h"
 
 namespace
 {
@@ -112,13 +75,13 @@ static void BM_ParsePerceptionMessage(benchmark::State& benchmarkState)
     return;
   }
 
-  const long long allocationsBefore = allocations.load();
+  const std::size_t allocationsBefore = testsupport::allocationCount();
   for(auto _ : benchmarkState)
   {
     state.startMessage();
     benchmark::DoNotOptimize(reader.parseMessage(message, state));
   }
-  const long long allocationsDuring = allocations.load() - allocationsBefore;
+  const std::size_t allocationsDuring = testsupport::allocationCount() - allocationsBefore;
 
   benchmarkState.SetBytesProcessed(static_cast<int64_t>(benchmarkState.iterations()) *
                                    static_cast<int64_t>(message.size()));

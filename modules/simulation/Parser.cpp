@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "framework/LogProcess.h"
+#include "modules/simulation/MonitorConnection.h"
 #include "modules/simulation/representations/JointId.h"
 
 namespace
@@ -95,6 +96,9 @@ void Parser::execute()
 void Parser::State::playerNumberReceived(int number)
 {
   LogProcess::setPlayerNumber(number);
+  // Experiments place robots through the monitor in the team frame; it needs the side to turn them.
+  if(parser.monitorConnection)
+    parser.monitorConnection->setPlayer(side == 0, number);
   parser.log << "received unum: " << number << std::endl;
 }
 
