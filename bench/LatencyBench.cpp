@@ -30,7 +30,6 @@
 
 #include "framework/Module.h"
 #include "modules/motion/representations/JointRequest.h"
-#include "support/AllocationCounter.h"
 #include "support/ModuleHarness.h"
 #include "support/TestPaths.h"
 
@@ -49,6 +48,9 @@ public:
   }
 };
 MAKE_MODULE(LatencyBenchJointRequest)
+
+/** Heap allocations of the benchmark program so far, all threads (ConfigBench.cpp). */
+std::size_t benchAllocationCount();
 
 namespace
 {
@@ -188,7 +190,7 @@ static void BM_AnswerLatency(benchmark::State& state)
       {
         // Every recorded message has passed once before the allocations are counted.
         if(i == static_cast<int>(frames.size()))
-          allocationsBefore = testsupport::allocationCount();
+          allocationsBefore = benchAllocationCount();
         const std::string& bytes = frames[(teamInfo + 1 + i) % frames.size()];
         writeAll(fd, bytes);
         const auto sent = std::chrono::steady_clock::now();
@@ -196,7 +198,7 @@ static void BM_AnswerLatency(benchmark::State& state)
         const auto answered = std::chrono::steady_clock::now();
         latencies.push_back(std::chrono::duration<double, std::micro>(answered - sent).count());
       }
-      allocationsAfter = testsupport::allocationCount();
+      allocationsAfter = benchAllocationCount();
     }
     catch(const std::exception& e)
     {
