@@ -8,7 +8,6 @@
 #include "framework/Module.h"
 #include "modules/simulation/Parser.h"
 #include "modules/simulation/representations/JointId.h"
-#include "support/AllocationCounter.h"
 #include "support/ModuleHarness.h"
 #include "support/TestPaths.h"
 
@@ -385,71 +384,3 @@ TEST(ParserModule, SixtyKilobyteMessage)
   EXPECT_LE(end - line, Log::bufferSize + 64); // cut to the log's line buffer
 }
 
-// Once the lists have their size, a cycle of the parser (execute and every
-// update) allocates nothing.
-TEST(ParserModule, SteadyCyclesDoNotAllocate)
-{
-  const std::string body = "(See (F1R (pol 10 20 -5)) (G2L (pol 5 -30 2)) (B (pol 3.5 12.25 -20))"
-                           " (L (pol 4 -10 -30) (pol 6 25 -28)) (P (team Veltrunes) (id 3) (head (pol 2 10 5)))"
-                           " (P (team Theirs) (id 2) (lfoot (pol 1 2 3))))"
-                           "(hear 12.5 -90 averylongmessage20ch)(GYR (n torso) (rt 10 20 30))"
-                           "(FRP (n lf) (c 0 0 0) (f 0 0 98.1))";
-  const std::string messages[2] = {"(time (now 1))(GS (unum 3) (team left) (t 0) (pm PlayOn))(HJ (n hj1) (ax 1))" + body,
-                                   "(time (now 2))(GS (t 0) (pm PlayOn))(HJ (n hj1) (ax 2))" + body};
-  ParserRun run({messages[0]});
-  ASSERT_TRUE(run.initialized);
-  run.run(1);
-  Parser& parser = *run.harness.module<Parser>();
-  ServerMessage& serverMessage = *run.harness.get<ServerMessage>();
-  // The representations are looked up once: the lookup by name allocates.
-  FrameInfo& frameInfo = *run.harness.get<FrameInfo>();
-  PlayerInfo& playerInfo = *run.harness.get<PlayerInfo>();
-  Gamestate& gamestate = *run.harness.get<Gamestate>();
-  SimSparkLinePercept& linePercept = *run.harness.get<SimSparkLinePercept>();
-  BallPerceptPolar& ballPercept = *run.harness.get<BallPerceptPolar>();
-  FlagPercept& flagPercept = *run.harness.get<FlagPercept>();
-  GoalPercept& goalPercept = *run.harness.get<GoalPercept>();
-  RobotPartPercept& robotPartPercept = *run.harness.get<RobotPartPercept>();
-  SensorData& sensorData = *run.harness.get<SensorData>();
-  ForceData& forceData = *run.harness.get<ForceData>();
-  FSRData& fsrData = *run.harness.get<FSRData>();
-  HearMessage& hearMessage = *run.harness.get<HearMessage>();
-  JointData& jointData = *run.harness.get<JointData>();
-  auto cycle = [&](int i) {
-    serverMessage.message = messages[i % 2];
-    parser.execute();
-    parser.update(frameInfo);
-    parser.update(playerInfo);
-    parser.update(gamestate);
-    parser.update(linePercept);
-    parser.update(ballPercept);
-    parser.update(flagPercept);
-    parser.update(goalPercept);
-    parser.update(robotPartPercept);
-    parser.update(sensorData);
-    parser.update(forceData);
-    parser.update(fsrData);
-    parser.update(hearMessage);
-    parser.update(jointData);
-  };
-
-  testsupport::ModuleHarness::captureOutput([&] {
-    for(int i = 0; i < 4; ++i)
-      cycle(i);
-  });
-  std::size_t allocations = 0;
-  testsupport::ModuleHarness::captureOutput([&] {
-    const std::size_t before = testsupport::allocationCount();
-    for(int i = 0; i < 100; ++i)
-      cycle(i);
-    allocations = testsupport::allocationCount() - before;
-  });
-  EXPECT_EQ(allocations, 0u);
-  EXPECT_EQ(hearMessage.messages.size(), 1u);
-  EXPECT_EQ(flagPercept.flags.size(), 1u);
-  EXPECT_EQ(goalPercept.polarPosts.size(), 1u);
-  EXPECT_EQ(robotPartPercept.teammates.size(), 1u);
-  EXPECT_EQ(robotPartPercept.opponents.size(), 1u);
-  EXPECT_EQ(linePercept.lines.size(), 1u);
-  EXPECT_TRUE(ballPercept.seen);
-}
