@@ -16,6 +16,10 @@
 //   double h = stepHeight;                              // every cycle: no lookup,
 //                                                       // no file, no allocation
 //
+// A handle is valid as long as the Config that made it. Config and handles may
+// be used from several threads: the tables are guarded by the Config's lock and
+// the bound numbers are atomics.
+//
 // A binding keeps the type of its first get. A get or set of another type
 // converts through the file text (as if the value were read from the file as
 // that type), so a mismatch can never write past the bound variable.

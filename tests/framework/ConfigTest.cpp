@@ -15,6 +15,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "framework/CStringKey.h"
 #include "framework/Config.h"
 #include "framework/DebugRegistry.h"
 
@@ -484,4 +485,36 @@ TEST_F(ConfigTest, HandlesAreSharedSafelyBetweenThreads)
   reader.join();
   EXPECT_FALSE(bad);
   EXPECT_EQ(counter.get(), 2000);
+}
+
+TEST(ConfigCStringKey, ViewsCopiesAndHash)
+{
+  char text[] = "speed";
+  const CStringKey view(text);
+  EXPECT_FALSE(view.owned);
+  EXPECT_EQ(view.str, text);
+  CStringKey copy(view);
+  EXPECT_TRUE(copy.owned);
+  EXPECT_NE(copy.str, text);
+  text[0] = 'S'; // the copy owns its characters
+  EXPECT_EQ(std::string(copy.str), "speed");
+  EXPECT_FALSE(copy == view);
+  EXPECT_TRUE(copy == CStringKey("speed"));
+
+  struct Case
+  {
+    const char* key;
+    std::uint64_t hash;
+  };
+  const std::uint64_t abcdefgh = 0x6867666564636261ull; // "abcdefgh" as a little-endian word
+  const std::vector<Case> cases = {
+      {"", 1},
+      {"short", 1},
+      {"abcdefg", 1},
+      {"abcdefgh", 1 + abcdefgh},
+      {"abcdefghXYZ", 1 + abcdefgh}, // the group holding the terminator never counts
+      {"abcdefghabcdefgh", 1 + 2 * abcdefgh},
+  };
+  for(const Case& c : cases)
+    EXPECT_EQ(CStringKey(c.key).hash(), static_cast<std::size_t>(c.hash)) << c.key;
 }
