@@ -1,9 +1,5 @@
 #pragma once
 
-#include "framework/ControllerPlugin.h"
-
-class MonitorConnectionPlugin : public ControllerPlugin
-{
-public:
-  using ControllerPlugin::ControllerPlugin;
-};
+// The monitor-connection plugin lives with the monitor connection in the
+// simulation server interface.
+#include "modules/simulation/MonitorConnectionPlugin.h"

@@ -1,0 +1,92 @@
+// Parse time of one realistic perception message: 22 joints, both foot force
+// perceptors, gyroscope, accelerometer, a heard message and vision with flags,
+// goal posts, the ball, 17 field lines and 10 other robots with all their
+// parts (about 4 KB). Reports ns per message, MB/s and the heap allocations
+// per message after warm-up, counted by the program's counting operator new
+// (support/AllocationCounter).
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+
+#include "modules/simulation/ParserState.h"
+#include "modules/simulation/PerceptionReader.h"
+#include "support/AllocationCounter.h"
+
+namespace
+{
+std::string realisticMessage()
+{
+  std::string players;
+  for(int id = 1; id <= 10; ++id)
+  {
+    char player[400];
+    std::snprintf(player, sizeof(player),
+                  " (P (team %s) (id %d) (head (pol %d.512 -21.347 -3.281)) (rlowerarm (pol %d.498 -20.983 -4.756))"
+                  " (llowerarm (pol %d.531 -22.106 -4.702)) (rfoot (pol %d.601 -21.224 -7.915))"
+                  " (lfoot (pol %d.588 -21.760 -7.863)))",
+                  id <= 5 ? "Veltrunes" : "Opponents", id <= 5 ? id + 1 : id - 4, id, id, id, id, id);
+    players += player;
+  }
+  return "(time (now 52.440))(GS (sl 0) (sr 0) (t 44.120) (pm PlayOn))"
+         "(hear 0.00 -14.93 kAq9Xb0CnQ3vW7zH1rLm)"
+         "(GYR (n torso) (rt 0.198 -0.000 -0.000))(ACC (n torso) (a -0.000 -0.000 9.818))"
+         "(HJ (n hj1) (ax -0.000))(HJ (n hj2) (ax -0.000))"
+         "(See (G2R (pol 20.074 -11.213 0.611)) (G1R (pol 20.059 -5.289 0.600)) (F1R (pol 22.408 18.446 -1.385))"
+         " (F2R (pol 22.422 -34.669 -1.292)) (B (pol 5.049 -8.419 -5.618))" +
+         players +
+         " (L (pol 8.137 -60.002 -3.862) (pol 11.180 54.885 -2.741)) (L (pol 22.375 -34.998 -1.293) (pol 22.387 "
+         "18.130 -1.353)) (L (pol 22.378 18.173 -1.455) (pol 10.761 59.777 -2.608)) (L (pol 22.379 -35.191 -1.640) "
+         "(pol 12.750 -60.030 -2.419)) (L (pol 18.466 1.288 -1.567) (pol 18.462 -17.474 -1.603)) (L (pol 18.475 "
+         "1.038 -1.479) (pol 20.252 0.539 -1.558)) (L (pol 18.458 -17.749 -1.610) (pol 20.290 -16.573 -1.437)) (L "
+         "(pol 7.052 -8.094 -4.274) (pol 6.777 1.739 -4.595)) (L (pol 6.775 1.750 -4.472) (pol 5.984 10.273 "
+         "-5.084)) (L (pol 5.986 10.700 -5.207) (pol 4.833 15.163 -6.359)) (L (pol 4.839 14.857 -6.288) (pol "
+         "3.650 10.616 -8.470)) (L (pol 3.651 10.712 -8.565) (pol 3.081 -8.381 -10.209)) (L (pol 3.079 -8.163 "
+         "-9.997) (pol 3.648 -27.275 -8.362)) (L (pol 3.646 -27.366 -8.560) (pol 4.837 -31.756 -6.414)) (L (pol "
+         "4.831 -31.628 -6.400) (pol 5.987 -26.936 -5.402)) (L (pol 5.985 -26.884 -5.336) (pol 6.772 -18.534 "
+         "-4.608)) (L (pol 6.781 -18.420 -4.706) (pol 7.059 -8.156 -4.327)))"
+         "(HJ (n raj1) (ax -90.000))(HJ (n raj2) (ax -12.500))(HJ (n raj3) (ax 0.000))(HJ (n raj4) (ax 30.000))"
+         "(HJ (n laj1) (ax -90.000))(HJ (n laj2) (ax 12.500))(HJ (n laj3) (ax 0.000))(HJ (n laj4) (ax -30.000))"
+         "(HJ (n rlj1) (ax -0.000))(HJ (n rlj2) (ax 0.000))(HJ (n rlj3) (ax 31.570))(HJ (n rlj4) (ax -60.214))"
+         "(HJ (n rlj5) (ax 28.644))(FRP (n rf) (c 0.000 -0.008 -0.013) (f 0.001 -0.100 22.590))"
+         "(HJ (n rlj6) (ax -0.000))(HJ (n llj1) (ax 0.000))(HJ (n llj2) (ax 0.000))(HJ (n llj3) (ax 31.570))"
+         "(HJ (n llj4) (ax -60.214))(HJ (n llj5) (ax 28.644))"
+         "(FRP (n lf) (c 0.000 -0.008 -0.013) (f -0.001 -0.099 22.590))(HJ (n llj6) (ax -0.000))";
+}
+} // namespace
+
+// One cycle of the parser's execute step: per-message reset and parse.
+static void BM_ParsePerceptionMessage(benchmark::State& benchmarkState)
+{
+  const std::string message = realisticMessage();
+  PerceptionReader reader;
+  ParserState state;
+  state.ownTeamName = "Veltrunes";
+  for(int i = 0; i < 10; ++i) // warm-up: the lists and the scanner buffer reach their size
+  {
+    state.startMessage();
+    reader.parseMessage(message, state);
+  }
+  if(state.teammateParts.size() != 25 || state.opponentParts.size() != 25 || state.heardCount != 1 ||
+     state.lines.size() != 17)
+  {
+    benchmarkState.SkipWithError("the benchmark message did not parse as expected");
+    return;
+  }
+
+  const std::size_t allocationsBefore = testsupport::allocationCount();
+  for(auto _ : benchmarkState)
+  {
+    state.startMessage();
+    benchmark::DoNotOptimize(reader.parseMessage(message, state));
+  }
+  const std::size_t allocationsDuring = testsupport::allocationCount() - allocationsBefore;
+
+  benchmarkState.SetBytesProcessed(static_cast<int64_t>(benchmarkState.iterations()) *
+                                   static_cast<int64_t>(message.size()));
+  benchmarkState.counters["bytes/msg"] = static_cast<double>(message.size());
+  benchmarkState.counters["allocs/msg"] =
+    static_cast<double>(allocationsDuring) / static_cast<double>(benchmarkState.iterations());
+}
+BENCHMARK(BM_ParsePerceptionMessage);

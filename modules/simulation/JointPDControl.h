@@ -1,0 +1,34 @@
+#pragma once
+
+#include "framework/Module.h"
+#include "modules/motion/representations/JointRequest.h"
+#include "modules/simulation/representations/FrameInfo.h"
+#include "modules/simulation/representations/JointData.h"
+#include "modules/simulation/representations/JointRequestWithSpeeds.h"
+
+MODULE(JointPDControl)
+  REQUIRES(FrameInfo)
+  REQUIRES(JointData)
+  REQUIRES(JointRequest)
+  PROVIDES(JointRequestWithSpeeds)
+END_MODULE
+
+/**
+ * The simulated joints take speed commands while motion control produces
+ * angles: a proportional-derivative law on the error between requested and
+ * measured angle turns the joint request into joint speeds (rad/s). A request
+ * that carries its own speeds passes through unchanged.
+ */
+class JointPDControl : public JointPDControlBase
+{
+public:
+  JointPDControl();
+
+  void update(JointRequestWithSpeeds& jointRequestWithSpeeds) override;
+
+private:
+  ConfigValue<float> pFactor; ///< rad/s per rad of error
+  ConfigValue<float> dFactor; ///< applied to the change of the error per ms of simulator time
+  float previousError[22]; ///< requested minus measured angle of the last controlled cycle (rad)
+  double previousTime = 0.0; ///< simulator time of the last controlled cycle (ms)
+};

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "framework/Module.h"
+#include "modules/simulation/ParserState.h"
+#include "modules/simulation/PerceptionReader.h"
+#include "modules/simulation/representations/BallPerceptPolar.h"
+#include "modules/simulation/representations/FSRData.h"
+#include "modules/simulation/representations/FlagPercept.h"
+#include "modules/simulation/representations/ForceData.h"
+#include "modules/simulation/representations/FrameInfo.h"
+#include "modules/simulation/representations/Gamestate.h"
+#include "modules/simulation/representations/GoalPercept.h"
+#include "modules/simulation/representations/HearMessage.h"
+#include "modules/simulation/representations/JointData.h"
+#include "modules/simulation/representations/PlayerInfo.h"
+#include "modules/simulation/representations/RobotPartPercept.h"
+#include "modules/simulation/representations/SensorData.h"
+#include "modules/simulation/representations/ServerMessage.h"
+#include "modules/simulation/representations/SimSparkLinePercept.h"
+
+MODULE(Parser)
+  REQUIRES(ServerMessage)
+  PROVIDES(FrameInfo)
+  PROVIDES(PlayerInfo)
+  PROVIDES(Gamestate)
+  PROVIDES(SimSparkLinePercept)
+  PROVIDES(BallPerceptPolar)
+  PROVIDES(FlagPercept)
+  PROVIDES(GoalPercept)
+  PROVIDES(RobotPartPercept)
+  PROVIDES(SensorData)
+  PROVIDES(ForceData)
+  PROVIDES(FSRData)
+  PROVIDES(HearMessage)
+  PROVIDES(JointData)
+END_MODULE
+
+// Turns every server message into the robot's picture of itself and the game.
+// execute parses the message into the working state (ParserState); the
+// updates that follow in the same cycle publish it. A message that fails to
+// parse still counts, and what was read before the error is published.
+class Parser : public ParserBase
+{
+public:
+  Parser();
+
+  void init() override;
+  void execute() override;
+
+  void update(FrameInfo& frameInfo) override;
+  void update(PlayerInfo& playerInfo) override;
+  void update(Gamestate& gamestate) override;
+  void update(SimSparkLinePercept& simSparkLinePercept) override;
+  void update(BallPerceptPolar& ballPerceptPolar) override;
+  void update(FlagPercept& flagPercept) override;
+  void update(GoalPercept& goalPercept) override;
+  void update(RobotPartPercept& robotPartPercept) override;
+  void update(SensorData& sensorData) override;
+  void update(ForceData& forceData) override;
+  void update(FSRData& fsrData) override;
+  void update(HearMessage& hearMessage) override;
+  void update(JointData& jointData) override;
+
+private:
+  // The working state, with the side effects of a received player number.
+  class State : public ParserState
+  {
+  public:
+    explicit State(Parser& parser) : parser(parser) {}
+
+  protected:
+    void playerNumberReceived(int number) override;
+
+  private:
+    Parser& parser;
+  };
+
+  bool parseGroundtruth = false;
+  PerceptionReader reader;
+  State state;
+};

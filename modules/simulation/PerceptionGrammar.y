@@ -1,0 +1,261 @@
+/* Grammar of the perception messages of the 3D soccer simulation server.
+ *
+ * The token order below is the order of the "expecting" lists in syntax error
+ * messages; do not reorder. The lists are right-recursive on purpose: every
+ * action runs at the closing parenthesis of its perception, in message order,
+ * and the parts of a seen robot reach the handler before the robot itself. */
+
+%require "3.8"
+%expect 0
+%define api.prefix {perception}
+%define api.pure full
+%define api.token.prefix {TK_}
+%define parse.error custom
+%param {PerceptionReader& reader}
+
+%code requires {
+class PerceptionReader;
+}
+
+%code {
+#include <cstdio>
+#include <cstring>
+
+#include "modules/simulation/PerceptionHandler.h"
+#include "modules/simulation/PerceptionReader.h"
+#include "modules/simulation/PerceptionScanner.h"
+
+// 200 stack entries live on the call stack; deeper messages grow the stack
+// on the heap, up to a hard limit that bounds the memory of a hostile message.
+#define YYINITDEPTH 200
+#define YYMAXDEPTH 10000
+
+static int perceptionlex(PERCEPTIONSTYPE* value, PerceptionReader& reader)
+{
+  return perceptionScan(value, reader.scanner());
+}
+
+static void perceptionerror(PerceptionReader& reader, const char* message)
+{
+  reader.reportError(message);
+}
+}
+
+%union {
+  int integer;
+  float real;
+  const char* word;
+}
+
+%token OBR CBR VISION NAME POL RLOWERARM LLOWERARM HEAD RFOOT LFOOT LINE TIME NOW
+%token U_JOINT H_JOINT AXIS HEAR SELF GYRO ACC TOUCH_SENS VALUE ID TEAM PLAYER BALL
+%token RATE MYSELF GAMESTATE SCORELEFT SCORERIGHT G_TIME GROUNDTRUTH UP Z FORWARD POSE
+%token PLAYMODE FORCE_SENS FORCE CONTACT UNUM
+%token <integer> _INT
+%token SINT IINT
+%token <real> _FLOAT
+%token <word> STR
+
+%type <real> iod
+
+%%
+
+full_msg: time_msg gamestate_msg perceptions
+        ;
+
+perceptions: %empty
+           | hear_msg perceptions
+           | gyro_msg perceptions
+           | acc_msg perceptions
+           | vision_msg perceptions
+           | groundtruth_msg perceptions
+           | joint perceptions
+           | touch_msg perceptions
+           | force_msg perceptions
+           ;
+
+time_msg: OBR TIME OBR NOW iod CBR CBR
+          { reader.handler().timeMsg($5); }
+        ;
+
+gamestate_msg: OBR GAMESTATE gamestate_parts CBR
+             ;
+
+gamestate_parts: %empty
+               | unumdata gamestate_parts
+               | scores gamestate_parts
+               | timeplaymode gamestate_parts
+               ;
+
+unumdata: OBR UNUM _INT CBR OBR TEAM STR CBR
+          { reader.handler().unumData($3, $7); }
+        ;
+
+scores: OBR SCORELEFT _INT CBR OBR SCORERIGHT _INT CBR
+      ;
+
+timeplaymode: OBR G_TIME iod CBR OBR PLAYMODE STR CBR
+              { reader.handler().timePlayMode($3, $7); }
+            ;
+
+hear_msg: OBR HEAR iod iod STR CBR
+          { reader.handler().hearMsg(nullptr, $3, $4, $5, false); }
+        | OBR HEAR STR iod iod STR CBR
+          { reader.handler().hearMsg($3, $4, $5, $6, false); }
+        | OBR HEAR iod SELF STR CBR
+          { reader.handler().hearMsg(nullptr, $3, 0.f, $5, true); }
+        | OBR HEAR STR iod SELF STR CBR
+          { reader.handler().hearMsg($3, $4, 0.f, $6, true); }
+        | OBR HEAR iod iod error CBR
+        ;
+
+gyro_msg: OBR GYRO OBR NAME STR CBR OBR RATE iod iod iod CBR CBR
+          { reader.handler().gyroMsg($9, $10, $11); }
+        ;
+
+acc_msg: OBR ACC OBR NAME STR CBR OBR RATE iod iod iod CBR CBR
+         { reader.handler().accMsg($9, $10, $11); }
+       ;
+
+groundtruth_msg: OBR GROUNDTRUTH groundtruth_data CBR
+               ;
+
+groundtruth_data: %empty
+                | groundtruth_ball groundtruth_data
+                | groundtruth_myself groundtruth_data
+                | groundtruth_player groundtruth_data
+                ;
+
+groundtruth_ball: OBR BALL OBR iod iod iod CBR CBR
+                  { reader.handler().groundtruthBall($4, $5, $6); }
+                ;
+
+groundtruth_myself: OBR MYSELF OBR POSE iod iod iod CBR CBR
+                    { reader.handler().groundtruthMyself($5, $6, $7, 0.f, 0.f, 0.f, 0.f, 0.f, 0.f, 0.f); }
+                  | OBR MYSELF OBR POSE iod iod iod CBR OBR UP iod iod iod CBR OBR Z iod CBR CBR
+                    { reader.handler().groundtruthMyself($5, $6, $7, $11, $12, $13, $17, 0.f, 0.f, 0.f); }
+                  | OBR MYSELF OBR POSE iod iod iod CBR OBR UP iod iod iod CBR OBR Z iod CBR
+                    OBR FORWARD iod iod iod CBR CBR
+                    { reader.handler().groundtruthMyself($5, $6, $7, $11, $12, $13, $17, $21, $22, $23); }
+                  ;
+
+groundtruth_player: OBR PLAYER OBR TEAM STR CBR OBR ID iod CBR OBR POSE iod iod iod CBR CBR
+                    { reader.handler().groundtruthPlayer($5, $9, $13, $14, $15); }
+                  ;
+
+vision_msg: OBR VISION objects CBR
+          ;
+
+objects: %empty
+       | static_obj objects
+       | line_obj objects
+       | player_obj objects
+       | ball_obj objects
+       | myself_obj objects
+       ;
+
+static_obj: OBR STR OBR POL iod iod iod CBR CBR
+            { reader.handler().staticObj($2, $5, $6, $7); }
+          ;
+
+line_obj: OBR LINE OBR POL iod iod iod CBR OBR POL iod iod iod CBR CBR
+          { reader.handler().lineObj($5, $6, $7, $11, $12, $13); }
+        ;
+
+player_obj: OBR PLAYER OBR TEAM STR CBR OBR ID iod CBR robot_part CBR
+            { reader.handler().playerObj($5, $9); }
+          ;
+
+robot_part: %empty
+          | part_head
+          | part_larm
+          | part_rarm
+          | part_lfoot
+          | part_rfoot
+          ;
+
+part_head: OBR HEAD OBR POL iod iod iod CBR CBR robot_part
+           { reader.handler().robotPart(0, $5, $6, $7); }
+         ;
+
+part_larm: OBR LLOWERARM OBR POL iod iod iod CBR CBR robot_part
+           { reader.handler().robotPart(2, $5, $6, $7); }
+         ;
+
+part_rarm: OBR RLOWERARM OBR POL iod iod iod CBR CBR robot_part
+           { reader.handler().robotPart(1, $5, $6, $7); }
+         ;
+
+part_lfoot: OBR LFOOT OBR POL iod iod iod CBR CBR robot_part
+            { reader.handler().robotPart(4, $5, $6, $7); }
+          ;
+
+part_rfoot: OBR RFOOT OBR POL iod iod iod CBR CBR robot_part
+            { reader.handler().robotPart(3, $5, $6, $7); }
+          ;
+
+ball_obj: OBR BALL OBR POL iod iod iod CBR CBR
+          { reader.handler().ballObj($5, $6, $7); }
+        ;
+
+myself_obj: OBR MYSELF iod iod iod CBR
+          ;
+
+joint: hinge_joint
+     | universal_joint
+     ;
+
+universal_joint: OBR U_JOINT OBR NAME STR CBR OBR AXIS iod CBR OBR AXIS iod CBR CBR
+               ;
+
+hinge_joint: OBR H_JOINT OBR NAME STR CBR OBR AXIS iod CBR CBR
+             { reader.handler().hingeJoint($5, $9); }
+           ;
+
+touch_msg: OBR TOUCH_SENS OBR NAME STR CBR OBR VALUE iod CBR CBR
+         ;
+
+force_msg: OBR FORCE_SENS OBR NAME STR CBR OBR CONTACT iod iod iod CBR OBR FORCE iod iod iod CBR CBR
+           { reader.handler().forceMsg($5, $9, $10, $11, $15, $16, $17); }
+         ;
+
+iod: _INT   { $$ = static_cast<float>($1); }
+   | _FLOAT { $$ = $1; }
+   ;
+
+%%
+
+// Builds the message the way the agent's logs have always shown it: token names
+// as declared above, "$end" for the end of the text, and the expected tokens
+// only when there are one to four of them.
+static int yyreport_syntax_error(const yypcontext_t* context, PerceptionReader& reader)
+{
+  enum { maxExpected = 4 };
+  const yysymbol_kind_t unexpected = yypcontext_token(context);
+  if(unexpected == YYSYMBOL_YYEMPTY)
+  {
+    reader.reportError("syntax error");
+    return 0;
+  }
+  yysymbol_kind_t expected[maxExpected];
+  const int count = yypcontext_expected_tokens(context, expected, maxExpected);
+
+  auto name = [](yysymbol_kind_t kind) -> const char* {
+    switch(kind)
+    {
+      case YYSYMBOL_YYEOF: return "$end";
+      case YYSYMBOL_YYerror: return "error";
+      case YYSYMBOL_YYUNDEF: return "$undefined";
+      default: return yysymbol_name(kind);
+    }
+  };
+
+  char message[256];
+  std::size_t length = static_cast<std::size_t>(
+    std::snprintf(message, sizeof(message), "syntax error, unexpected %s", name(unexpected)));
+  for(int i = 0; i < count && length < sizeof(message); ++i)
+    length += static_cast<std::size_t>(std::snprintf(message + length, sizeof(message) - length, "%s%s",
+                                                     i == 0 ? ", expecting " : " or ", name(expected[i])));
+  reader.reportError(message);
+  return 0;
+}

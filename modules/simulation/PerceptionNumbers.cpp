@@ -1,0 +1,63 @@
+#include "modules/simulation/PerceptionNumbers.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace PerceptionNumbers
+{
+namespace
+{
+// Exact powers of ten: every one up to 1e22 is representable in a double.
+constexpr double powersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                  1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+} // namespace
+
+int toInt(const char* digits, std::size_t length)
+{
+  // Up to 18 digits cannot overflow a 64-bit accumulator; longer runs take the
+  // library path, which saturates like the C conversion does.
+  std::int64_t value = 0;
+  if(length <= 18)
+  {
+    for(std::size_t i = 0; i < length; ++i)
+      value = value * 10 + (digits[i] - '0');
+  }
+  else
+    value = std::strtoll(digits, nullptr, 10); // the scanner's text ends with a zero byte
+  return static_cast<int>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(value)));
+}
+
+float toFloat(const char* text, std::size_t length)
+{
+  // The server's numbers are short decimals ("-0.000", "22.408"). With at most
+  // 15 significant digits the digits form an exact integer m, and m / 10^k is
+  // a single IEEE division of two exact values: correctly rounded, so the
+  // same double strtod gives. Everything else takes strtod itself.
+  const char* p = text;
+  const char* const end = text + length;
+  const bool negative = p < end && *p == '-';
+  p += negative;
+  std::uint64_t mantissa = 0;
+  int digits = 0;
+  int scale = 0; // decimal places
+  for(; p < end && *p >= '0' && *p <= '9'; ++p, ++digits)
+    mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
+  if(p < end && *p == '.')
+    for(++p; p < end && *p >= '0' && *p <= '9'; ++p, ++digits, ++scale)
+      mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
+  if(p < end && *p == 'e') // "e-" with or without digits
+  {
+    p += 2;
+    int exponent = 0;
+    for(; p < end && exponent < 1000; ++p)
+      exponent = exponent * 10 + (*p - '0');
+    scale += exponent;
+    if(p < end)
+      scale = 1000; // absurdly long exponent: leave it to strtod
+  }
+  if(digits > 15 || scale > 22)
+    return static_cast<float>(std::strtod(text, nullptr)); // the scanner's text ends with a zero byte
+  const double magnitude = static_cast<double>(mantissa) / powersOfTen[scale];
+  return static_cast<float>(negative ? -magnitude : magnitude);
+}
+}

@@ -1,0 +1,101 @@
+#include "modules/simulation/PerceptionReader.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "modules/simulation/PerceptionScanner.h"
+
+// The generated parser (PerceptionGrammar.y).
+int perceptionparse(PerceptionReader& reader);
+
+namespace
+{
+// Characters shown before the offending token in an error report.
+constexpr std::size_t excerptContext = 30;
+}
+
+PerceptionReader::PerceptionReader()
+{
+  scannerState = perceptionScannerCreate(this);
+  if(!scannerState)
+  {
+    // Same end as the scanner's own fatal errors: nothing can be read without it.
+    std::fprintf(stderr, "PerceptionReader: out of memory for the scanner\n");
+    std::exit(2);
+  }
+}
+
+PerceptionReader::~PerceptionReader()
+{
+  perceptionScannerDestroy(scannerState);
+}
+
+bool PerceptionReader::parseMessage(const std::string& message, PerceptionHandler& messageHandler)
+{
+  return parseMessage(message.data(), message.size(), messageHandler);
+}
+
+bool PerceptionReader::parseMessage(const char* message, std::size_t length, PerceptionHandler& messageHandler)
+{
+  std::memset(words, 0, sizeof(words));
+  currentHandler = &messageHandler;
+  text = message;
+  textLength = length;
+  inputPosition = 0;
+  consumed = 0;
+  tokenStart = 0;
+  atEnd = false;
+  perceptionScannerRestart(scannerState);
+
+  const bool accepted = perceptionparse(*this) == 0;
+
+  currentHandler = nullptr;
+  text = nullptr;
+  textLength = 0;
+  return accepted;
+}
+
+std::size_t PerceptionReader::readInput(char* buffer, std::size_t maxLength)
+{
+  const std::size_t length = std::min(maxLength, textLength - inputPosition);
+  if(length > 0)
+    std::memcpy(buffer, text + inputPosition, length);
+  inputPosition += length;
+  return length;
+}
+
+const char* PerceptionReader::storeWord(const char* word, std::size_t length)
+{
+  char* target = words[nextWord];
+  nextWord ^= 1;
+  if(length > maxWordLength)
+    length = maxWordLength;
+  std::memcpy(target, word, length);
+  target[length] = 0;
+  return target;
+}
+
+void PerceptionReader::reportError(const char* message)
+{
+  // The excerpt ends with the token at which the error was found and shows up
+  // to 30 characters before it; at the end of the text, its last 30 characters.
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  if(atEnd)
+  {
+    end = textLength;
+    begin = textLength > excerptContext ? textLength - excerptContext : 0;
+  }
+  else
+  {
+    end = consumed;
+    begin = tokenStart > excerptContext ? tokenStart - excerptContext : 0;
+  }
+  std::fputs("Parser error: ", stdout);
+  std::fputs(message, stdout);
+  std::fputs(" \n Msg_Excerpt: ", stdout);
+  std::fwrite(text + begin, 1, end - begin, stdout);
+  std::fputs(" \n", stdout);
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+class PerceptionHandler;
+
+// Reads one perception message of the simulation server with the generated
+// scanner (PerceptionScanner.l) and LALR(1) grammar (PerceptionGrammar.y) and
+// calls one PerceptionHandler callback per recognised perception.
+//
+// Every reader owns its own scanner and word buffers, so readers are
+// independent of each other; one reader runs one parse at a time. After the
+// first messages nothing is allocated per message: the scanner's input buffer
+// and the parser stack (up to 200 entries on the call stack) are reused.
+//
+// A syntax error is printed on standard output as
+// "Parser error: <message> \n Msg_Excerpt: <excerpt> \n"; the callbacks that ran
+// before the error keep their effect.
+class PerceptionReader
+{
+public:
+  // Longest word passed on; longer words are cut.
+  static constexpr std::size_t maxWordLength = 512;
+
+  PerceptionReader();
+  ~PerceptionReader();
+  PerceptionReader(const PerceptionReader&) = delete;
+  PerceptionReader& operator=(const PerceptionReader&) = delete;
+
+  // Parses one message; true when the whole text was a valid message. Callers
+  // in the agent treat both outcomes alike (the message counts as parsed).
+  bool parseMessage(const std::string& text, PerceptionHandler& handler);
+  bool parseMessage(const char* text, std::size_t length, PerceptionHandler& handler);
+
+  // --- Used by the generated scanner and grammar only. ---
+  PerceptionHandler& handler() { return *currentHandler; }
+  void* scanner() { return scannerState; }
+  // Copies the next piece of the message into the scanner's buffer.
+  std::size_t readInput(char* buffer, std::size_t maxLength);
+  // Called for every matched text, skipped blanks included. A token may
+  // start with the one space the scanner takes along with it.
+  void advance(const char* matched, std::size_t length)
+  {
+    tokenStart = consumed + (matched[0] == ' ');
+    consumed += length;
+  }
+  void reachedEnd() { atEnd = true; }
+  // Copies a word into the next of the two word buffers (cut to maxWordLength)
+  // and returns it. The grammar never needs more than two words at once.
+  const char* storeWord(const char* word, std::size_t length);
+  // Prints a parser error with the excerpt around the current token.
+  void reportError(const char* message);
+
+private:
+  void* scannerState = nullptr;
+  PerceptionHandler* currentHandler = nullptr;
+
+  // The message of the current parse.
+  const char* text = nullptr;
+  std::size_t textLength = 0;
+  std::size_t inputPosition = 0; // how much the scanner has read
+  std::size_t consumed = 0;      // end of the last matched text
+  std::size_t tokenStart = 0;    // start of the last matched text
+  bool atEnd = false;            // the scanner has reported the end of the text
+
+  char words[2][maxWordLength + 1] = {};
+  int nextWord = 0; // alternates across parses as well
+};

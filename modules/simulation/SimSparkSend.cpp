@@ -1,0 +1,122 @@
+#include "modules/simulation/SimSparkSend.h"
+
+#include "common/communication/CommUnit.h"
+#include "math/Common.h"
+
+#include <cmath>
+#include <cstdio>
+
+const char* const SimSparkSend::effectorNames[22] = {
+  "(he1 ", "(he2 ", "(lle1 ", "(lle2 ", "(lle3 ", "(lle4 ", "(lle5 ", "(lle6 ", "(rle1 ", "(rle2 ", "(rle3 ",
+  "(rle4 ", "(rle5 ", "(rle6 ", "(lae1 ", "(lae2 ", "(lae3 ", "(lae4 ", "(rae1 ", "(rae2 ", "(rae3 ", "(rae4 "};
+
+const int SimSparkSend::effectorJoints[22] = {0,  1,  10, 11, 12, 13, 14, 15, 16, 17, 18,
+                                              19, 20, 21, 2,  3,  4,  5,  6,  7,  8,  9};
+
+namespace
+{
+constexpr double degreesPerRadian = 57.29577951308232;
+}
+
+SimSparkSend::SimSparkSend()
+{
+  // 22 effectors of at most ~20 characters plus beam and a 20-character say.
+  text.reserve(1024);
+}
+
+void SimSparkSend::appendNumber(double value)
+{
+  char number[32];
+  const int length = std::snprintf(number, sizeof(number), "%g", value);
+  if(length > 0)
+    text.append(number, static_cast<std::size_t>(length) < sizeof(number) ? length : sizeof(number) - 1);
+}
+
+void SimSparkSend::discardStaleInput(net::CommUnit& connection)
+{
+  while(connection.isOpen())
+  {
+    if(connection.receive(false).empty())
+      break;
+    log << "Received server message before sending response to previous message. Message descarded. Agent slow?"
+        << std::endl;
+  }
+}
+
+void SimSparkSend::execute()
+{
+  const SimsparkInfo* info = getSimsparkInfo();
+  const JointRequestWithSpeeds* request = getJointRequestWithSpeeds();
+  if(!info || !request || !info->connection)
+    return; // the connection is lost for good; the stop flag ends the cycle loop
+
+  text.clear();
+  // A joint speed that is not finite would reach the server as "nan" or "inf";
+  // such a joint is held (speed 0) and the joints are named in one log line.
+  int nonFinite[22];
+  int numOfNonFinite = 0;
+  for(int i = 0; i < 22; ++i)
+  {
+    const int joint = effectorJoints[i];
+    const float speed = static_cast<float>(request->joints[joint].speed * degreesPerRadian);
+    text += effectorNames[i];
+    if(std::isfinite(speed))
+      appendNumber(speed);
+    else
+    {
+      nonFinite[numOfNonFinite++] = i;
+      text += '0';
+    }
+    text += ')';
+  }
+
+  const SayMessage* say = getSayMessage();
+  if(say && say->active)
+  {
+    text += "(say ";
+    text += say->message;
+    text += ')';
+  }
+
+  const BeamRequest* beam = getBeamRequest();
+  if(beam && beam->active)
+  {
+    const double angle = beam->pose.rotation / pi * 180.0;
+    const double x = beam->pose.translation.x, y = beam->pose.translation.y;
+    if(std::isfinite(x) && std::isfinite(y) && std::isfinite(angle))
+    {
+      text += "(beam ";
+      appendNumber(x);
+      text += ' ';
+      appendNumber(y);
+      text += ' ';
+      appendNumber(angle);
+      text += ')';
+    }
+    else
+      log << "beam request with non-finite pose not sent" << std::endl;
+  }
+  text += "(syn)";
+
+  if(numOfNonFinite > 0)
+  {
+    log << "non-finite joint speed sent as 0:";
+    for(int i = 0; i < numOfNonFinite; ++i)
+    {
+      log << ' ';
+      for(const char* c = effectorNames[nonFinite[i]] + 1; *c != ' '; ++c)
+        log << *c;
+    }
+    log << std::endl;
+  }
+
+  if(info->connection != lastConnection)
+  {
+    discardStaleInput(*info->connection);
+    lastConnection = info->connection;
+  }
+  info->connection->send(text);
+  log << text << std::endl;
+}
+
+MAKE_MODULE(SimSparkSend)

@@ -1,0 +1,320 @@
+// The server connection end to end: the real agent binary against a fake
+// simulation server on a loopback port.
+
+#include "support/AgentProcess.h"
+#include "support/FakeSimServer.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <netinet/in.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using testsupport::AgentProcess;
+using testsupport::FakeSimServer;
+
+namespace
+{
+const std::string connectionOnly = "[main]\n"
+                                   "SimSparkConnection ServerMessage\n"
+                                   "SimSparkConnection SimsparkInfo\n";
+
+const std::string withParser = connectionOnly + "Parser FrameInfo\n"
+                                                "Parser PlayerInfo\n"
+                                                "Parser Gamestate\n"
+                                                "Parser JointData\n";
+
+const std::string noTeamInfo = "(time (now 2.260))(GS (sl 0) (sr 0) (t 0.000) (pm BeforeKickOff))"
+                               "(HJ (n hj1) (ax -0.000))(HJ (n hj2) (ax -0.000))";
+const std::string teamInfo = "(time (now 2.300))(GS (unum 1) (team left) (sl 0) (sr 0) (t 0.000) "
+                             "(pm BeforeKickOff))(HJ (n hj1) (ax 0.000))(HJ (n hj2) (ax 0.000))";
+
+std::vector<std::string> agentArguments(int port, const std::vector<std::string>& extra = {})
+{
+  std::vector<std::string> arguments = {"-v", "-c", "SimSparkConnection.ip=127.0.0.1", "-c",
+                                        "SimSparkConnection.port=" + std::to_string(port)};
+  for(const std::string& argument : extra)
+    arguments.push_back(argument);
+  return arguments;
+}
+
+std::size_t count(const std::string& text, const std::string& part)
+{
+  std::size_t n = 0;
+  for(std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+    ++n;
+  return n;
+}
+
+/** A port on which nothing listens (bound once, then released). */
+int unusedPort()
+{
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
+  socklen_t len = sizeof(addr);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  close(fd);
+  return ntohs(addr.sin_port);
+}
+
+class ConnectionTest : public ::testing::Test
+{
+protected:
+  void start(const std::vector<std::string>& extra = {}, const std::string& modules = connectionOnly)
+  {
+    agent.writeFile("config/modules.cfg", modules);
+    agent.start(agentArguments(server.port(), extra));
+    ASSERT_TRUE(server.waitForConnection(5000)) << agent.output();
+  }
+
+  void TearDown() override
+  {
+    if(agent.isRunning())
+    {
+      server.closeConnection();
+      if(!agent.wait(5000))
+        agent.sendSignal(SIGKILL);
+    }
+  }
+
+  FakeSimServer server;
+  AgentProcess agent;
+};
+} // namespace
+
+TEST_F(ConnectionTest, SceneThenInitAfterFirstMessageThenSynUntilTeamInfo)
+{
+  start();
+  ASSERT_TRUE(server.waitForFrames(1));
+  EXPECT_EQ(server.frames()[0], "(scene rsg/agent/nao/nao_hetero.rsg 0)(syn)");
+  EXPECT_EQ(FakeSimServer::frame(server.frames()[0]).substr(0, 4), std::string("\0\0\0\x2B", 4));
+
+  // Nothing more until the server speaks.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(server.frameCount(), 1u);
+
+  // The first message: the init message, then "(syn)" because it carries no team info.
+  server.send(noTeamInfo);
+  ASSERT_TRUE(server.waitForFrames(3));
+  EXPECT_EQ(server.frames()[1], "(init (unum 0)(teamname Veltrunes))(syn)");
+  EXPECT_EQ(FakeSimServer::frame(server.frames()[1]).substr(0, 4), std::string("\0\0\0\x28", 4));
+  EXPECT_EQ(server.frames()[2], "(syn)");
+
+  // Each further message without team info gets exactly one "(syn)" (sent one
+  // at a time: messages waiting together are drained and only the last kept).
+  server.send(noTeamInfo);
+  ASSERT_TRUE(server.waitForFrames(4));
+  server.send(noTeamInfo);
+  ASSERT_TRUE(server.waitForFrames(5));
+  EXPECT_EQ(server.frames()[3], "(syn)");
+  EXPECT_EQ(server.frames()[4], "(syn)");
+  ASSERT_TRUE(agent.waitForOutput("[SimSparkConnection] Discarding message without team info.", 2000));
+  EXPECT_EQ(count(agent.output(), "[SimSparkConnection] Discarding message without team info."), 3u);
+  EXPECT_EQ(count(agent.output(), "[SimSparkConnection] sending init message: "
+                                  "(init (unum 0)(teamname Veltrunes))(syn)"),
+            1u);
+
+  // The first message with team info is delivered, and so is every later one.
+  server.send(teamInfo);
+  ASSERT_TRUE(agent.waitForOutput("[SimSparkConnection] " + teamInfo, 2000));
+  server.send(noTeamInfo);
+  ASSERT_TRUE(agent.waitForOutput("[SimSparkConnection] " + noTeamInfo, 2000));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(server.frameCount(), 5u);
+  EXPECT_EQ(count(agent.output(), "Discarding message without team info."), 3u);
+}
+
+TEST_F(ConnectionTest, SceneAndInitFollowTheConfiguration)
+{
+  struct Case
+  {
+    std::vector<std::string> overrides;
+    std::string scene;
+    std::string init;
+  };
+  const std::vector<Case> cases = {
+    {{"-c", "SimSparkConnection.robotType=4"}, "(scene rsg/agent/nao/nao_hetero.rsg 4)(syn)",
+     "(init (unum 0)(teamname Veltrunes))(syn)"},
+    {{"-c", "SimSparkConnection.teamname=a=b"}, "(scene rsg/agent/nao/nao_hetero.rsg 0)(syn)",
+     "(init (unum 0)(teamname a=b))(syn)"},
+    {{"-c", "SimSparkConnection.unum=7", "-c", "SimSparkConnection.rsg_layout=rsg/agent/nao/other.rsg"},
+     "(scene rsg/agent/nao/other.rsg 0)(syn)", "(init (unum 7)(teamname Veltrunes))(syn)"},
+  };
+  for(const Case& c : cases)
+  {
+    FakeSimServer server;
+    AgentProcess agent;
+    agent.writeFile("config/modules.cfg", connectionOnly);
+    agent.start(agentArguments(server.port(), c.overrides));
+    ASSERT_TRUE(server.waitForFrames(1));
+    EXPECT_EQ(server.frames()[0], c.scene);
+    server.send(teamInfo);
+    ASSERT_TRUE(server.waitForFrames(2));
+    EXPECT_EQ(server.frames()[1], c.init);
+    server.closeConnection();
+    EXPECT_TRUE(agent.wait(5000));
+    EXPECT_EQ(agent.exitStatus(), 0);
+  }
+}
+
+TEST_F(ConnectionTest, ParserWithoutConnectionCannotBeOrdered)
+{
+  const int port = unusedPort();
+  agent.writeFile("config/modules.cfg", "[main]\nParser FrameInfo\n");
+  EXPECT_EQ(agent.run(agentArguments(port), 10000), 0);
+  const std::string out = agent.output();
+  EXPECT_NE(out.find("    ServerMessage (required by Parser)"), std::string::npos) << out;
+  EXPECT_NE(out.find("Could not initialize main process!"), std::string::npos) << out;
+  EXPECT_NE(out.find("Closing..."), std::string::npos) << out;
+  EXPECT_EQ(out.find("(CommUnit)"), std::string::npos) << out;
+}
+
+TEST_F(ConnectionTest, NoServerListeningEndsAfterTwoAttempts)
+{
+  const int port = unusedPort();
+  agent.writeFile("config/modules.cfg", connectionOnly);
+  const auto before = std::chrono::steady_clock::now();
+  EXPECT_EQ(agent.run(agentArguments(port), 10000), 0);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
+  const std::string out = agent.output();
+  const std::string refused =
+      "(CommUnit) connection to (127.0.0.1:" + std::to_string(port) + ") failed with: Connection refused";
+  EXPECT_EQ(count(out, refused), 2u) << out;
+  EXPECT_EQ(count(out, "[SimSparkConnection] Lost connection to server!"), 1u) << out;
+  EXPECT_GE(seconds, 1.0);
+}
+
+TEST_F(ConnectionTest, LostConnectionEndsTheProgram)
+{
+  start();
+  ASSERT_TRUE(server.waitForFrames(1));
+  server.send(teamInfo);
+  ASSERT_TRUE(server.waitForFrames(2));
+  server.closeConnection();
+  ASSERT_TRUE(agent.wait(5000));
+  EXPECT_EQ(agent.exitStatus(), 0);
+  EXPECT_NE(agent.output().find("[SimSparkConnection] Lost connection to server!"), std::string::npos);
+  EXPECT_EQ(server.connectionCount(), 1);
+}
+
+TEST_F(ConnectionTest, ReconnectAfterLostConnection)
+{
+  start({"-c", "SimSparkConnection.reconnect=1"});
+  ASSERT_TRUE(server.waitForFrames(1));
+  server.send(teamInfo);
+  ASSERT_TRUE(server.waitForFrames(2));
+  const auto closed = std::chrono::steady_clock::now();
+  server.closeConnection();
+
+  // About a second later: a new connection that starts over with the scene message.
+  ASSERT_TRUE(server.waitForFrames(3, 5000));
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - closed).count();
+  EXPECT_EQ(server.connectionCount(), 2);
+  EXPECT_EQ(server.frames()[2], "(scene rsg/agent/nao/nao_hetero.rsg 0)(syn)");
+  EXPECT_GE(seconds, 0.9);
+  EXPECT_LT(seconds, 3.0);
+  EXPECT_EQ(agent.output().find("Lost connection to server!"), std::string::npos);
+
+  // The new connection sends the init message again after the server's first message.
+  server.send(teamInfo);
+  ASSERT_TRUE(server.waitForFrames(4));
+  EXPECT_EQ(server.frames()[3], "(init (unum 0)(teamname Veltrunes))(syn)");
+  agent.sendSignal(SIGINT);
+  server.send(teamInfo);
+  EXPECT_TRUE(agent.wait(5000));
+}
+
+TEST_F(ConnectionTest, TwoWaitingMessagesDeliverTheLater)
+{
+  start({}, withParser);
+  ASSERT_TRUE(server.waitForFrames(1));
+  server.send(teamInfo);
+  ASSERT_TRUE(agent.waitForOutput("[SimSparkConnection] " + teamInfo, 2000));
+  const std::string first = "(time (now 3.000))(GS (t 0.70) (pm PlayOn))";
+  const std::string second = "(time (now 3.020))(GS (t 0.72) (pm PlayOn))";
+  server.sendTwoInOneWrite(first, second);
+  ASSERT_TRUE(agent.waitForOutput("[SimSparkConnection] " + second, 2000));
+  const std::string out = agent.output();
+  EXPECT_EQ(count(out, "[SimSparkConnection] WARNING: received two messages!"), 1u);
+  EXPECT_EQ(out.find("[SimSparkConnection] " + first), std::string::npos);
+}
+
+TEST_F(ConnectionTest, LongMessageIsDeliveredWhole)
+{
+  start({}, withParser);
+  ASSERT_TRUE(server.waitForFrames(1));
+  server.send(teamInfo);
+  ASSERT_TRUE(agent.waitForOutput("[SimSparkConnection] " + teamInfo, 2000));
+  // 60 KB of heard messages: far longer than a log line; the agent keeps going.
+  std::string message = "(time (now 4.000))(GS (t 1.00) (pm PlayOn))";
+  while(message.size() < 60000)
+    message += "(hear 1.00 self 0123456789abcdefghij)";
+  server.send(message);
+  const std::string next = "(time (now 4.020))(GS (t 1.02) (pm PlayOn))";
+  server.send(next);
+  ASSERT_TRUE(agent.waitForOutput("[SimSparkConnection] " + next, 5000)) << agent.output().size();
+  EXPECT_TRUE(agent.isRunning());
+}
+
+TEST_F(ConnectionTest, PrivateServerIsStartedWithFreePortsAndStopped)
+{
+  // The script stands in for rcssserver3d: it records its arguments and runs
+  // until SIGINT. Nothing listens on its ports, so the agent gives up after
+  // its second connect (which restarts the server) and stops the server at exit.
+  const std::string script = agent.path("bin/fake_rcssserver3d.sh");
+  agent.writeFile("bin/fake_rcssserver3d.sh", "#!/bin/sh\n"
+                                              "echo \"$@\" >> '" +
+                                                  agent.path("server_args.txt") +
+                                                  "'\n"
+                                                  "trap 'exit 0' INT\n"
+                                                  "while :; do sleep 0.05; done\n");
+  chmod(script.c_str(), 0755);
+  agent.writeFile("config/modules.cfg", connectionOnly);
+  ASSERT_EQ(agent.run(agentArguments(server.port(), {"-c", "SimSparkConnection.startSimspark=1", "-c",
+                                                     "SimSparkConnection.startSimsparkCmd=" + script}),
+                      20000),
+            0);
+  const std::string out = agent.output();
+  const std::size_t at = out.find("Starting simspark on ");
+  ASSERT_NE(at, std::string::npos) << out;
+  int agentPort = 0, serverPort = 0;
+  char host[256] = {0};
+  ASSERT_EQ(std::sscanf(out.c_str() + at, "Starting simspark on %255s using ports %d and %d.", host, &agentPort,
+                        &serverPort),
+            3);
+  EXPECT_EQ(serverPort, agentPort + 100);
+  const std::string args = agent.readFile("server_args.txt");
+  EXPECT_EQ(args.substr(0, args.find('\n')),
+            "--agent-port " + std::to_string(agentPort) + " --server-port " + std::to_string(serverPort));
+  EXPECT_NE(out.find("(CommUnit) connection to (127.0.0.1:" + std::to_string(agentPort) + ") failed"),
+            std::string::npos);
+  // One stop at the restart before the second connect, one at program exit.
+  EXPECT_EQ(count(out, "Starting simspark on "), 2u) << out;
+  EXPECT_EQ(count(out, "Simspark stopped."), 2u) << out;
+  EXPECT_EQ(server.connectionCount(), 0);
+}
+
+TEST_F(ConnectionTest, MissingPrivateServerCommandIsReported)
+{
+  agent.writeFile("config/modules.cfg", connectionOnly);
+  ASSERT_EQ(agent.run(agentArguments(server.port(), {"-c", "SimSparkConnection.startSimspark=1", "-c",
+                                                     "SimSparkConnection.startSimsparkCmd=no_such_rcssserver3d"}),
+                      20000),
+            0);
+  const std::string out = agent.output();
+  EXPECT_NE(out.find("SimsparkStarter: cannot run 'no_such_rcssserver3d': No such file or directory"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(out.find("Simspark stopped."), std::string::npos) << out;
+}

@@ -1,0 +1,337 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "modules/simulation/PerceptionHandler.h"
+#include "modules/simulation/PerceptionReader.h"
+
+namespace
+{
+// Writes every callback as one line of text, numbers with %g.
+class RecordingHandler : public PerceptionHandler
+{
+public:
+  std::vector<std::string> events;
+
+  void timeMsg(float now) override { add("time %g", now); }
+  void unumData(int unum, const char* side) override { add("unum %d %s", unum, side); }
+  void timePlayMode(double gameTime, const char* playMode) override { add("pm %g %s", gameTime, playMode); }
+  void hearMsg(const char* team, float time, float direction, const char* text, bool self) override
+  {
+    add("hear %s %g %g %s %d", team ? team : "-", time, direction, text, self ? 1 : 0);
+  }
+  void gyroMsg(float x, float y, float z) override { add("gyr %g %g %g", x, y, z); }
+  void accMsg(float x, float y, float z) override { add("acc %g %g %g", x, y, z); }
+  void hingeJoint(const char* name, float angle) override { add("hj %s %g", name, angle); }
+  void forceMsg(const char* name, float cx, float cy, float cz, float fx, float fy, float fz) override
+  {
+    add("frp %s %g %g %g %g %g %g", name, cx, cy, cz, fx, fy, fz);
+  }
+  void staticObj(const char* name, float d, float h, float v) override { add("obj %s %g %g %g", name, d, h, v); }
+  void lineObj(float d1, float h1, float v1, float d2, float h2, float v2) override
+  {
+    add("line %g %g %g %g %g %g", d1, h1, v1, d2, h2, v2);
+  }
+  void robotPart(int kind, float d, float h, float v) override { add("part %d %g %g %g", kind, d, h, v); }
+  void playerObj(const char* team, float id) override { add("player %s %g", team, id); }
+  void ballObj(float d, float h, float v) override { add("ball %g %g %g", d, h, v); }
+  void groundtruthBall(float x, float y, float z) override { add("gtball %g %g %g", x, y, z); }
+  void groundtruthMyself(float x, float y, float a, float ux, float uy, float uz, float h, float fx, float fy,
+                         float fz) override
+  {
+    add("gtme %g %g %g %g %g %g %g %g %g %g", x, y, a, ux, uy, uz, h, fx, fy, fz);
+  }
+  void groundtruthPlayer(const char* team, float id, float x, float y, float a) override
+  {
+    add("gtplayer %s %g %g %g %g", team, id, x, y, a);
+  }
+
+private:
+  template <typename... Args> void add(const char* format, Args... args)
+  {
+    char line[1200];
+    std::snprintf(line, sizeof(line), format, args...);
+    events.emplace_back(line);
+  }
+};
+
+struct ParseResult
+{
+  bool accepted;
+  std::vector<std::string> events;
+  std::string output;
+};
+
+ParseResult parse(PerceptionReader& reader, const std::string& text)
+{
+  RecordingHandler handler;
+  testing::internal::CaptureStdout();
+  const bool accepted = reader.parseMessage(text, handler);
+  std::fflush(stdout);
+  return {accepted, handler.events, testing::internal::GetCapturedStdout()};
+}
+
+const std::string head = "(time (now 1))(GS (t 0) (pm PlayOn))";
+
+std::string errorReport(const std::string& message, const std::string& excerpt)
+{
+  return "Parser error: " + message + " \n Msg_Excerpt: " + excerpt + " \n";
+}
+} // namespace
+
+// Messages that parse: which callbacks run, with which values, in which order.
+TEST(PerceptionReader, RecognisedPerceptions)
+{
+  struct Case
+  {
+    std::string text;
+    std::vector<std::string> events;
+  };
+  const std::vector<Case> cases = {
+    {"(time (now 12.5))(GS (t 0.00) (pm PlayOn))", {"time 12.5", "pm 0 PlayOn"}},
+    {"(time (now 2.300))(GS (unum 1) (team left) (sl 0) (sr 0) (t 0.000) (pm BeforeKickOff))",
+     {"time 2.3", "unum 1 left", "pm 0 BeforeKickOff"}},
+    // Game-state items in any order and repeated; scores are dropped.
+    {"(time (now 1))(GS (t 3) (pm A1) (sl 1) (sr 2) (unum 7) (team right) (t 4) (pm A2))",
+     {"time 1", "pm 3 A1", "unum 7 right", "pm 4 A2"}},
+    {"(time (now 1))(GS)", {"time 1"}},
+    // Blanks are spaces, tabs and line feeds; none are needed around parentheses.
+    // A tab or line feed directly before a word belongs to it, though.
+    {"(time (now 1))\n\t(GS(t 5)(pm \tPlayOn))\n", {"time 1", "pm 5 PlayOn"}},
+    {" (time  (now 1)) \t(GS ( t 5) (pm  PlayOn) ) ", {"time 1", "pm 5 PlayOn"}},
+    {head + "(HJ (n \thj1) (ax \n 1))(HJ (n hj2)\n(ax \t2))", {"time 1", "pm 0 PlayOn", "hj hj1 1", "hj hj2 2"}},
+    // Body sensors; "a" and "rt" are the same token, so are "n" and "name", "ax", "ax1" and "ax2".
+    {head + "(GYR (n torso) (rt 10 20 30))(ACC (name torso) (a 1 2 9.81))(HJ (n laj1) (ax 90))"
+            "(HJ (n hj1) (ax2 -0.000))(UJ (n x) (ax1 1) (ax2 2))(TCH (n bumper) (val 1))"
+            "(FRP (n lf) (c 0 0.08 0) (f 0 0 9.81))",
+     {"time 1", "pm 0 PlayOn", "gyr 10 20 30", "acc 1 2 9.81", "hj laj1 90", "hj hj1 -0",
+      "frp lf 0 0.08 0 0 0 9.81"}},
+    // Numbers: integers, reals, negative exponents, nan.
+    {head + "(HJ (n hj1) (ax 1e-5))(HJ (n hj2) (ax 5.))(HJ (n x) (ax -1.5e-05))(HJ (n y) (ax 5e-))"
+            "(GYR (n torso) (rt nan NaN 0))",
+     {"time 1", "pm 0 PlayOn", "hj hj1 1e-05", "hj hj2 5", "hj x -1.5e-05", "hj y 5", "gyr 1000 1000 0"}},
+    // Vision: objects in message order; parts of a player in reverse order, before the player.
+    {head + "(See (F1R (pol 10 20 -5)) (B (pol 3.5 12.25 -20)) (L (pol 4 -10 -30) (pol 6 25 -28)) "
+            "(P (team X) (id 2) (head (pol 1 2 3)) (lfoot (pol 4 5 6))) (mypos 1 2 3) "
+            "(P (team Y) (id 2.7)) (P (team Z) (id 3) (rlowerarm (pol 7 8 9)) (llowerarm (pol 1 1 1)) "
+            "(rfoot (pol 2 2 2))))",
+     {"time 1", "pm 0 PlayOn", "obj F1R 10 20 -5", "ball 3.5 12.25 -20", "line 4 -10 -30 6 25 -28",
+      "part 4 4 5 6", "part 0 1 2 3", "player X 2", "player Y 2.7", "part 3 2 2 2", "part 2 1 1 1",
+      "part 1 7 8 9", "player Z 3"}},
+    // Hearing, all four forms.
+    {head + "(hear 12.5 -90 abc)(hear 12.5 self def)(hear Other 12.5 45 ghi)(hear Ours 3 self jkl)",
+     {"time 1", "pm 0 PlayOn", "hear - 12.5 -90 abc 0", "hear - 12.5 0 def 1", "hear Other 12.5 45 ghi 0",
+      "hear Ours 3 0 jkl 1"}},
+    // Ground truth, all three forms of the own pose.
+    {head + "(GT (B (1 2 0.04)) (mypos (pose 1 2 0.5)) (mypos (pose 1 2 3) (up 0 0 1) (z 0.3)) "
+            "(mypos (pose 1 2 3) (up 0 0 1) (z 0.3) (forward 1 0 0)) (P (team X) (id 4) (pose 5 6 7)))",
+     {"time 1", "pm 0 PlayOn", "gtball 1 2 0.04", "gtme 1 2 0.5 0 0 0 0 0 0 0", "gtme 1 2 3 0 0 1 0.3 0 0 0",
+      "gtme 1 2 3 0 0 1 0.3 1 0 0", "gtplayer X 4 5 6 7"}},
+    // Integers keep their low 32 bits.
+    {"(time (now 1))(GS (unum 4294967299) (team left))", {"time 1", "unum 3 left"}},
+  };
+  PerceptionReader reader;
+  for(const Case& c : cases)
+  {
+    const ParseResult result = parse(reader, c.text);
+    EXPECT_TRUE(result.accepted) << c.text;
+    EXPECT_EQ(result.output, "") << c.text;
+    EXPECT_EQ(result.events, c.events) << c.text;
+  }
+}
+
+// Malformed messages: the exact report, the callbacks that ran before the error
+// and, where the grammar recovers, the callbacks after it.
+TEST(PerceptionReader, SyntaxErrors)
+{
+  struct Case
+  {
+    std::string text;
+    std::string message;
+    std::vector<std::string> events;
+    bool recovered = false; // the grammar skipped the bad perception and accepted the rest
+  };
+  const std::vector<Case> cases = {
+    {"", "syntax error, unexpected $end, expecting OBR", {}},
+    {"(GS (t 0) (pm PlayOn))", "syntax error, unexpected GAMESTATE, expecting TIME", {}},
+    {"(time (now 1))(GS (unum 1.0) (team left))", "syntax error, unexpected _FLOAT, expecting _INT", {"time 1"}},
+    {head + "(HJ (n hj1) (ax 5))(AGENTSTATE (temp 1))(HJ (n hj2) (ax 6))", "syntax error, unexpected STR",
+     {"time 1", "pm 0 PlayOn", "hj hj1 5"}},
+    // A heard text of several words is dropped and the parse goes on.
+    {head + "(hear 12.5 -30 hello world)(HJ (n hj1) (ax 5))", "syntax error, unexpected STR, expecting CBR",
+     {"time 1", "pm 0 PlayOn", "hj hj1 5"}, true},
+    // "a" is a keyword, so it cannot be a heard text.
+    {head + "(hear 12.5 -30 a)(HJ (n hj1) (ax 5))", "syntax error, unexpected RATE, expecting STR",
+     {"time 1", "pm 0 PlayOn", "hj hj1 5"}, true},
+    // With a team name there is no recovery.
+    {head + "(hear T 12.5 -30 hello world)(HJ (n hj1) (ax 5))", "syntax error, unexpected STR, expecting CBR",
+     {"time 1", "pm 0 PlayOn"}},
+    // A number with a positive exponent is a word.
+    {head + "(HJ (n hj1) (ax 1e5))", "syntax error, unexpected STR, expecting _INT or _FLOAT",
+     {"time 1", "pm 0 PlayOn"}},
+    // A tab right after a number makes it a word.
+    {head + "(HJ (n hj1) (ax 1\t))", "syntax error, unexpected STR, expecting _INT or _FLOAT",
+     {"time 1", "pm 0 PlayOn"}},
+    // A keyword with a tab or line feed right after it, or a word starting with one, is a different word.
+    {head + "(HJ (n\thj1) (ax 1))", "syntax error, unexpected STR, expecting NAME", {"time 1", "pm 0 PlayOn"}},
+    {head + "(\tHJ (n hj1) (ax 1))", "syntax error, unexpected STR", {"time 1", "pm 0 PlayOn"}},
+    {head + "(HJ (n hj1) ( ax 1\n))", "syntax error, unexpected STR, expecting _INT or _FLOAT", {"time 1", "pm 0 PlayOn"}},
+    {head + "(HJ (n hj1) (ax 5)) extra", "syntax error, unexpected STR, expecting $end",
+     {"time 1", "pm 0 PlayOn", "hj hj1 5"}},
+    {head + "(See (B (pol 1 2 3)) (F1L (pol 4 5 6))", "syntax error, unexpected $end, expecting CBR",
+     {"time 1", "pm 0 PlayOn", "ball 1 2 3", "obj F1L 4 5 6"}},
+    // Parts of an unfinished player never reach a playerObj.
+    {head + "(See (P (team X) (id 1) (head (pol 1 2 3)) (nose (pol 1 2 3))))",
+     // Five tokens would fit there, too many to list.
+     "syntax error, unexpected STR",
+     {"time 1", "pm 0 PlayOn"}},
+  };
+  PerceptionReader reader;
+  for(const Case& c : cases)
+  {
+    const ParseResult result = parse(reader, c.text);
+    EXPECT_EQ(result.accepted, c.recovered) << c.text;
+    // The message is the first line of the report.
+    EXPECT_EQ(result.output.substr(0, result.output.find(" \n")), "Parser error: " + c.message) << c.text;
+    EXPECT_EQ(result.events, c.events) << c.text;
+  }
+}
+
+TEST(PerceptionReader, ErrorExcerptShowsThirtyCharactersBeforeTheTokenUpToItsEnd)
+{
+  PerceptionReader reader;
+  EXPECT_EQ(parse(reader, "").output, errorReport("syntax error, unexpected $end, expecting OBR", ""));
+  EXPECT_EQ(parse(reader, "(time (now 1))(GS (unum 1.0) (team left))").output,
+            errorReport("syntax error, unexpected _FLOAT, expecting _INT", "(time (now 1))(GS (unum 1.0"));
+  EXPECT_EQ(parse(reader, "(time (now 1))(GS (unum 1) (team left)) (HJ (n hj1) (ax 1e5))").output,
+            errorReport("syntax error, unexpected STR, expecting _INT or _FLOAT",
+                        " (team left)) (HJ (n hj1) (ax 1e5"));
+  // At the end of the text: its last 30 characters.
+  EXPECT_EQ(parse(reader, head + "(See (B (pol 1 2 3))").output,
+            errorReport("syntax error, unexpected $end, expecting CBR", "m PlayOn))(See (B (pol 1 2 3))"));
+  // A short text at its end: all of it.
+  EXPECT_EQ(parse(reader, "(time").output,
+            errorReport("syntax error, unexpected $end, expecting OBR", "(time"));
+}
+
+TEST(PerceptionReader, ErrorsRightAfterARecovery)
+{
+  auto reports = [](const std::string& output) {
+    std::size_t count = 0;
+    for(std::size_t at = output.find("Parser error"); at != std::string::npos; at = output.find("Parser error", at + 1))
+      ++count;
+    return count;
+  };
+  PerceptionReader reader;
+  // Once three tokens after the recovered hear perception have been accepted,
+  // the next error is reported and recovered again.
+  ParseResult result = parse(reader, head + "(hear 1 2 a b)(hear 1 2 c d)(HJ (n hj1) (ax 5))");
+  EXPECT_TRUE(result.accepted);
+  EXPECT_EQ(result.events, (std::vector<std::string>{"time 1", "pm 0 PlayOn", "hj hj1 5"}));
+  EXPECT_EQ(reports(result.output), 2u) << result.output;
+
+  // An error within those three tokens, outside a hear perception, ends the
+  // parse without a second report.
+  result = parse(reader, head + "(hear 1 2 a b))(HJ (n hj1) (ax 5))");
+  EXPECT_FALSE(result.accepted);
+  EXPECT_EQ(result.events, (std::vector<std::string>{"time 1", "pm 0 PlayOn"}));
+  EXPECT_EQ(reports(result.output), 1u) << result.output;
+
+  // Inside the hear perception, tokens up to the next ")" are dropped.
+  result = parse(reader, head + "(hear 1 2 a ( b c)(HJ (n hj1) (ax 5))");
+  EXPECT_TRUE(result.accepted);
+  EXPECT_EQ(result.events, (std::vector<std::string>{"time 1", "pm 0 PlayOn", "hj hj1 5"}));
+  EXPECT_EQ(reports(result.output), 1u) << result.output;
+}
+
+TEST(PerceptionReader, LongWordsAreCutTo512Characters)
+{
+  PerceptionReader reader;
+  const std::string name(600, 'x');
+  const ParseResult result = parse(reader, head + "(HJ (n " + name + ") (ax 5))");
+  EXPECT_TRUE(result.accepted);
+  ASSERT_EQ(result.events.size(), 3u);
+  EXPECT_EQ(result.events[2], "hj " + name.substr(0, 512) + " 5");
+}
+
+TEST(PerceptionReader, TwoWordsOfOneRuleStayValidTogether)
+{
+  // The heard text and the team name are both words of one rule; a third word
+  // in the next perception must not clobber them before the action runs.
+  PerceptionReader reader;
+  const ParseResult result = parse(reader, head + "(hear Ours 1 2 message)(HJ (n joint) (ax 1))");
+  EXPECT_EQ(result.events[2], "hear Ours 1 2 message 0");
+  EXPECT_EQ(result.events[3], "hj joint 1");
+}
+
+TEST(PerceptionReader, DeepMessagesGrowTheStackUpToItsLimit)
+{
+  PerceptionReader reader;
+  std::string joints;
+  for(int i = 0; i < 1000; ++i)
+    joints += "(HJ (n hj1) (ax 1))";
+  ParseResult result = parse(reader, head + joints);
+  EXPECT_TRUE(result.accepted);
+  EXPECT_EQ(result.events.size(), 1002u);
+
+  // Every perception of a message stays on the parser stack until the message
+  // ends, so 10000 perceptions exceed its bound of 10000 entries.
+  for(int i = 0; i < 9000; ++i)
+    joints += "(HJ (n hj1) (ax 1))";
+  result = parse(reader, head + joints);
+  EXPECT_FALSE(result.accepted);
+  EXPECT_EQ(result.output.substr(0, 39), "Parser error: memory exhausted \n Msg_Ex");
+
+  // The reader is usable afterwards.
+  result = parse(reader, head);
+  EXPECT_TRUE(result.accepted);
+  EXPECT_EQ(result.output, "");
+}
+
+TEST(PerceptionReader, AbandonedParseLeavesNothingForTheNextMessage)
+{
+  PerceptionReader reader;
+  ParseResult result = parse(reader, head + "(See (B (pol 1 2 3)) (HJ (n hj1) (ax 1)) tail tail tail");
+  EXPECT_FALSE(result.accepted);
+  result = parse(reader, "(time (now 2))(GS (t 1) (pm PlayOn))(HJ (n hj2) (ax 2))");
+  EXPECT_TRUE(result.accepted);
+  EXPECT_EQ(result.events, (std::vector<std::string>{"time 2", "pm 1 PlayOn", "hj hj2 2"}));
+}
+
+TEST(PerceptionReader, ZeroBytesAreWordCharacters)
+{
+  PerceptionReader reader;
+  const std::string text = head + std::string("(HJ (n a\0b) (ax 1))", 19);
+  const ParseResult result = parse(reader, text);
+  EXPECT_TRUE(result.accepted);
+  ASSERT_EQ(result.events.size(), 3u);
+  EXPECT_EQ(result.events[2], "hj a 1"); // the word is passed as a C string
+}
+
+TEST(PerceptionReader, RealServerMessagesParseCleanly)
+{
+  std::FILE* file = std::fopen((std::string(VELTRUNES_SOURCE_DIR) + "/tests/data/perceptions-one-agent.txt").c_str(), "r");
+  ASSERT_NE(file, nullptr);
+  PerceptionReader reader;
+  char line[8192];
+  int messages = 0;
+  std::size_t joints = 0;
+  while(std::fgets(line, sizeof(line), file))
+  {
+    std::string text(line);
+    if(!text.empty() && text.back() == '\n')
+      text.pop_back();
+    const ParseResult result = parse(reader, text);
+    EXPECT_TRUE(result.accepted) << result.output;
+    EXPECT_EQ(result.output, "");
+    for(const std::string& event : result.events)
+      joints += event.compare(0, 3, "hj ") == 0;
+    ++messages;
+  }
+  std::fclose(file);
+  EXPECT_EQ(messages, 300);
+  EXPECT_EQ(joints, 300u * 22u);
+}
