@@ -155,3 +155,9 @@ void MonitorConnection::drainInput()
   if(connection && connection->isOpen())
     connection->flushInput();
 }
+
+bool MonitorConnection::isConnected()
+{
+  std::lock_guard<std::mutex> lock(mutex);
+  return connection && connection->isOpen();
+}

@@ -47,6 +47,9 @@ public:
   /** Discards whatever the server has sent on the connection. */
   void drainInput();
 
+  /** Whether a connection object exists and is open (a drain that met the end of the stream closes it). */
+  bool isConnected();
+
 private:
   bool connectLocked();
   bool sendChecked(const char* text, bool valuesFinite, bool connected);

@@ -115,10 +115,11 @@ bool SimSparkConnection::receive(ServerMessage& serverMessage, bool& received)
     }
 
     // The first receive of an update waits (in rounds of 60 s) for as long as
-    // the connection stays open; once a message is in, messages that are
-    // already waiting are drained without waiting and only the last is kept.
+    // the connection stays open and no stop is requested; once a message is
+    // in, messages that are already waiting are drained without waiting and
+    // only the last is kept.
     bool lastGotMessage = false;
-    while(isOpen() && (lastGotMessage || !received))
+    while(isOpen() && (lastGotMessage || (!received && !stopRequested)))
     {
       const std::string& text = connection->receive(!received);
       if(!text.empty())
@@ -157,8 +158,11 @@ void SimSparkConnection::update(ServerMessage& serverMessage)
     // The previous cycle's PlayerInfo: its provider runs later in the cycle.
     // A private server that let this agent play under another number than 1
     // for long is restarted by closing the connection here.
-    const PlayerInfo* playerInfo =
-        static_cast<const PlayerInfo*>(Controller::getRepresentation("PlayerInfo", getName()));
+    if(!playerInfoLookedUp)
+    {
+      playerInfo = static_cast<const PlayerInfo*>(Controller::getRepresentation("PlayerInfo", getName()));
+      playerInfoLookedUp = true;
+    }
     if(playerInfo && playerInfo->unum > 1 && messageCounter > 250 && connection)
     {
       std::printf("[SkillKickPSO] [SimSparkConnection] !!!!!!!! unum %d !!!!!!!!!!\n", playerInfo->unum);

@@ -6,6 +6,8 @@
 
 #include <memory>
 
+class PlayerInfo;
+
 namespace net
 {
 class CommUnit;
@@ -57,4 +59,8 @@ private:
   int lastMessageTime = 0; ///< wall clock, whole seconds
   int messageCounter = 0;
   int robotType = 0;
+
+  /** Read without a declared requirement (the parser provides it later in the cycle); looked up once. */
+  const PlayerInfo* playerInfo = nullptr;
+  bool playerInfoLookedUp = false;
 };

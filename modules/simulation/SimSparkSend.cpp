@@ -110,11 +110,15 @@ void SimSparkSend::execute()
     log << std::endl;
   }
 
-  if(info->connection != lastConnection)
+  // A new connection object may reuse the address of the one it replaced, so
+  // the message counter, which starts again at every connect and otherwise
+  // advances by one per cycle, tells a new connection as well.
+  if(info->connection != lastConnection || info->messageCounter <= lastMessageCounter)
   {
     discardStaleInput(*info->connection);
     lastConnection = info->connection;
   }
+  lastMessageCounter = info->messageCounter;
   info->connection->send(text);
   log << text << std::endl;
 }

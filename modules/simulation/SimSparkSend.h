@@ -45,4 +45,5 @@ private:
 
   std::string text; ///< the message being built; keeps its capacity between cycles
   const net::CommUnit* lastConnection = nullptr;
+  int lastMessageCounter = 0;
 };
