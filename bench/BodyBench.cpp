@@ -1,12 +1,15 @@
 #include "framework/JointValues.h"
 #include "modules/body/BodyPart.h"
 #include "modules/body/RobotModel.h"
-#include "support/AllocationCounter.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstddef>
 #include <memory>
 #include <string>
+
+// The benchmark program's allocation counter (the one replacement of operator new, ConfigBench.cpp).
+std::size_t benchAllocationCount();
 
 namespace
 {
@@ -48,10 +51,10 @@ static void BM_ForwardKinematics23Parts(benchmark::State& state)
 {
   {
     // The counter must see allocations, or a zero below would mean nothing.
-    const std::size_t probe = testsupport::allocationCount();
+    const std::size_t probe = benchAllocationCount();
     std::string text(200, 'x');
     benchmark::DoNotOptimize(text.data());
-    if(testsupport::allocationCount() == probe)
+    if(benchAllocationCount() == probe)
       state.SkipWithError("allocation counter inactive");
   }
   const std::unique_ptr<BodyPart> body = makeBody();
@@ -61,14 +64,14 @@ static void BM_ForwardKinematics23Parts(benchmark::State& state)
   for(int i = 0; i < 22; ++i)
     joints[i].angle = 0.05f * static_cast<float>(i % 7) - 0.15f;
 
-  const std::size_t before = testsupport::allocationCount();
+  const std::size_t before = benchAllocationCount();
   for(auto _ : state)
   {
     joints[13].angle += 1e-6f; // a new measurement every cycle
     model.update(joints);
     benchmark::DoNotOptimize(model.centerOfMass);
   }
-  const std::size_t allocations = testsupport::allocationCount() - before;
+  const std::size_t allocations = benchAllocationCount() - before;
   state.counters["allocations"] = static_cast<double>(allocations);
   if(allocations != 0)
     state.SkipWithError("the forward kinematics allocated");
