@@ -41,10 +41,10 @@ void RepUpdate::run()
 {
   std::lock_guard<std::mutex> lock(representation->mutex);
   // Readers in other threads copy without the lock and keep the copy only
-  // when `updating` was clear and `updateCounter` unchanged around it; the
-  // fence keeps the flag ahead of the writes to the representation.
-  representation->updating.store(true, std::memory_order_relaxed);
-  std::atomic_thread_fence(std::memory_order_release);
+  // when `updating` was clear and `updateCounter` unchanged around it. The
+  // exchange (an acquiring read-modify-write) keeps the flag ahead of the
+  // writes to the representation.
+  representation->updating.exchange(true, std::memory_order_acq_rel);
   update(module, representation);
   if(!representation->transferred)
     if(DebugModifyEntry* entry = getDebugModify(watchKey.c_str()))

@@ -78,12 +78,12 @@ bool ModuleHarness::fileExists(const std::string& relativePath) const
   return fs::exists(fs::path(workDirectory) / relativePath);
 }
 
-void ModuleHarness::enableLog()
+void ModuleHarness::enableLog(bool echo)
 {
   if(logProcess)
     return;
   writeFile("config/log.cfg", "secondProcess=0\nudp=0\n");
-  logProcess = std::make_unique<LogProcess>(true);
+  logProcess = std::make_unique<LogProcess>(echo);
 }
 
 void ModuleHarness::addPlugin(ControllerPlugin* plugin)

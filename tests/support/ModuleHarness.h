@@ -53,10 +53,10 @@ public:
   const std::string& workDir() const { return workDirectory; }
 
   /**
-   * Delivers the lines of every Log to standard output as "[name] text"
-   * (a LogProcess without crash-log process or UDP port). Call before init.
+   * Creates a LogProcess without crash-log process or UDP port; with `echo`
+   * it delivers the lines of every Log to standard output as "[name] text".
    */
-  void enableLog();
+  void enableLog(bool echo = true);
   /** Adds a plugin after the DebugPlugin; call before init. */
   void addPlugin(ControllerPlugin* plugin);
 
