@@ -1,0 +1,115 @@
+#include "framework/DebugModify.h"
+
+#include "framework/DebugCommandReader.h"
+#include "framework/DebugDataLabeledText.h"
+#include "framework/DebugDataText.h"
+
+DebugModify::DebugModify()
+{
+  for(const char* command : {"get", "watch", "set", "setOnce", "unset"})
+    queues.commandLines.produce(std::string(command) + " STREAMABLE");
+}
+
+DebugModify::~DebugModify()
+{
+  for(auto& entry : subscriptions)
+    if(entry.second.mode != 0)
+      --entry.second.target->watchCount;
+}
+
+void DebugModify::handle()
+{
+  if(takeNewDebugKeys())
+    forEachDebugModify([this](DebugModifyEntry& entry) {
+      if(entry.isNew.exchange(0) == 1)
+        queues.registrations.produce({"STREAMABLE", entry.key});
+    });
+
+  std::size_t kept = 0;
+  for(std::size_t i = 0; i < active.size(); ++i)
+  {
+    Subscription* subscription = active[i];
+    DebugModifyEntry& entry = *subscription->target;
+    const int accessCount = entry.accessCount.load();
+    if(accessCount != subscription->lastAccess && subscription->mode != 0)
+    {
+      std::string value;
+      {
+        DebugLock lock;
+        value = entry.value;
+      }
+      if(subscription->mode == 1)
+      {
+        queues.output.produce(std::make_unique<DebugDataText>("set " + entry.key + " " + value));
+        setMode(entry, 0);
+      }
+      else
+        queues.output.produce(std::make_unique<DebugDataLabeledText>(entry.key, value));
+    }
+    subscription->lastAccess = accessCount;
+    if(subscription->mode != 0)
+      active[kept++] = subscription;
+    else
+      subscription->listed = false;
+  }
+  active.resize(kept);
+
+  std::string line;
+  while(queues.input.consume(line))
+    execute(line);
+}
+
+void DebugModify::execute(const std::string& line)
+{
+  const std::string command = getWord(line, 0);
+  const std::string key = getWord(line, 1);
+  DebugModifyEntry* entry = findDebugModify(key);
+  if(!entry)
+  {
+    queues.output.produce(std::make_unique<DebugDataText>(key + " undefined."));
+    return;
+  }
+  if(command == "get")
+    setMode(*entry, 1);
+  else if(command == "watch")
+    setMode(*entry, getWord(line, 2) == "off" ? 0 : 2);
+  else if(command == "unset")
+  {
+    DebugLock lock;
+    entry->setMode = 0;
+    entry->setValue.clear();
+  }
+  else if(command == "set" || command == "setOnce")
+  {
+    DebugLock lock;
+    entry->setValue = line.substr(static_cast<std::size_t>(getWordStart(line, 2)));
+    entry->setMode = command == "set" ? 2 : 1;
+  }
+}
+
+void DebugModify::setMode(DebugModifyEntry& entry, int mode)
+{
+  auto found = subscriptions.find(entry.key);
+  if(found == subscriptions.end())
+  {
+    Subscription fresh;
+    fresh.target = &entry;
+    fresh.lastAccess = entry.accessCount.load();
+    found = subscriptions.emplace(entry.key, fresh).first;
+  }
+  Subscription& subscription = found->second;
+  if(subscription.mode == mode)
+    return;
+  if(subscription.mode == 0)
+  {
+    ++entry.watchCount;
+    if(!subscription.listed)
+    {
+      subscription.listed = true;
+      active.push_back(&subscription);
+    }
+  }
+  else if(mode == 0)
+    --entry.watchCount;
+  subscription.mode = mode;
+}

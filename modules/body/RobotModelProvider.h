@@ -1,0 +1,29 @@
+#pragma once
+
+#include "framework/Module.h"
+#include "modules/body/BodyPart.h"
+#include "modules/body/representations/FKModel.h"
+#include "modules/simulation/representations/JointData.h"
+
+MODULE(RobotModelProvider)
+  REQUIRES(JointData)
+  PROVIDES(FKModel)
+END_MODULE
+
+// Builds the kinematic tree of the simulated Nao (robot type 0) and recomputes
+// the FKModel from the measured joint angles every cycle. The FKModel, and every
+// model set up like it, shares the tree, which lives as long as this module.
+class RobotModelProvider : public RobotModelProviderBase
+{
+public:
+  ~RobotModelProvider() override;
+
+  void init() override;
+  void update(FKModel& fkModel) override;
+
+private:
+  bool setupDone = false;
+  BodyPart* root = nullptr; // torso, owns the tree
+  int numParts = 0;
+  bool anchorAtJoint = false;
+};

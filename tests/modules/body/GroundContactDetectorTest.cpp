@@ -1,0 +1,127 @@
+#include "BodyTestInputs.h"
+
+#include "framework/DebugRegistry.h"
+#include "modules/body/representations/GroundContactState.h"
+#include "support/ModuleHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+using testsupport::ModuleHarness;
+
+namespace
+{
+class GroundContactDetectorTest : public ::testing::Test
+{
+protected:
+  void SetUp() override { start(""); }
+
+  void TearDown() override
+  {
+    avgEntry->watchCount = 0;
+    thresholdEntry->setMode = 0;
+  }
+
+  void start(const std::string& configFile)
+  {
+    bodytest::inputs() = bodytest::Inputs();
+    harness.reset(); // one working directory at a time
+    harness = std::make_unique<ModuleHarness>(
+      bodytest::processConfig({"BodyTestInputs FSRData", "GroundContactDetector GroundContactState"}));
+    if(!configFile.empty())
+      harness->writeFile("config/GroundContactDetector.cfg", configFile);
+    ASSERT_TRUE(harness->init());
+    avgEntry = registerDebugModify("module:GroundContactDetector:avg");
+    avgEntry->watchCount = 1;
+    thresholdEntry = registerDebugModify("config:GroundContactDetector:threshold");
+  }
+
+  bool run(int cycles = 1)
+  {
+    harness->runCycles(cycles);
+    return harness->get<GroundContactState>()->contact;
+  }
+
+  double avg() const
+  {
+    DebugLock lock;
+    return std::atof(avgEntry->value.c_str());
+  }
+
+  std::unique_ptr<ModuleHarness> harness;
+  DebugModifyEntry* avgEntry = nullptr;
+  DebugModifyEntry* thresholdEntry = nullptr;
+};
+} // namespace
+
+TEST_F(GroundContactDetectorTest, StandingRobotGainsContactInTheFifthCycle)
+{
+  EXPECT_TRUE(harness->get<GroundContactState>()->contact); // before the first update
+  bodytest::inputs().setLoad(2.f, 2.f);
+  const double expected[] = {0.4, 0.76, 1.084, 1.3756, 1.63804};
+  for(int cycle = 0; cycle < 5; ++cycle)
+  {
+    const bool contact = run();
+    EXPECT_NEAR(avg(), expected[cycle], 1e-6) << cycle + 1;
+    EXPECT_EQ(contact, cycle == 4) << cycle + 1;
+  }
+}
+
+TEST_F(GroundContactDetectorTest, LiftedRobotLosesContactInTheTenthCycle)
+{
+  bodytest::inputs().setLoad(2.f, 2.f);
+  run(300);
+  EXPECT_NEAR(avg(), 4.0, 1e-5);
+  bodytest::inputs().setLoad(0.f, 0.f);
+  EXPECT_TRUE(run(9)); // 4.0 * 0.9^9 = 1.55
+  EXPECT_FALSE(run()); // 4.0 * 0.9^10 = 1.39
+}
+
+TEST_F(GroundContactDetectorTest, BrokenFootUsesTheDecayingPeakOfTheOther)
+{
+  // factor 1 makes avg the plain sum of both feet.
+  start("leftBroken=1\nfactor=1\n");
+  bodytest::inputs().setLoad(0.f, 4.f);
+  run();
+  EXPECT_NEAR(avg(), 8.0, 1e-6);
+  bodytest::inputs().setLoad(5.f, 3.f); // the left sensors are ignored
+  run();
+  EXPECT_NEAR(avg(), 3.98 + 3.0, 1e-5);
+
+  start("leftBroken=1\nrightBroken=1\nfactor=1\n");
+  bodytest::inputs().setLoad(1.f, 4.f);
+  run();
+  EXPECT_NEAR(avg(), 8.0, 1e-6); // both feet end with the shared substitute
+}
+
+TEST_F(GroundContactDetectorTest, AvgEqualToTheThresholdIsNoContact)
+{
+  start("factor=1\n");
+  bodytest::inputs().setLoad(0.75f, 0.75f);
+  EXPECT_FALSE(run());
+  bodytest::inputs().setLoad(0.75f, 0.76f);
+  EXPECT_TRUE(run());
+}
+
+TEST_F(GroundContactDetectorTest, ThresholdSetOverTheDebugInterfaceActsInTheNextCycle)
+{
+  bodytest::inputs().setLoad(2.f, 2.f);
+  EXPECT_TRUE(run(20));
+  {
+    DebugLock lock;
+    thresholdEntry->setValue = "10";
+    thresholdEntry->setMode = 2;
+  }
+  EXPECT_FALSE(run());
+}
+
+TEST_F(GroundContactDetectorTest, DefaultsAreWrittenToTheConfigurationFile)
+{
+  run();
+  harness->stop();
+  EXPECT_EQ(harness->readFile("config/GroundContactDetector.cfg"),
+            "factor=0.1\nleftBroken=0\nrightBroken=0\nthreshold=1.5\n");
+}

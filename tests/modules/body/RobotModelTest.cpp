@@ -1,0 +1,382 @@
+#include "BodyTestInputs.h"
+
+#include "framework/Streams.h"
+#include "math/Common.h"
+#include "modules/body/BodyPart.h"
+#include "modules/body/RobotModel.h"
+#include "modules/body/representations/FKModel.h"
+#include "support/ModuleHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+using testsupport::ModuleHarness;
+
+namespace
+{
+constexpr double tolerance = 1e-9;
+
+void expectVector(const Vector3<>& actual, double x, double y, double z, double eps = tolerance)
+{
+  EXPECT_NEAR(actual.x, x, eps);
+  EXPECT_NEAR(actual.y, y, eps);
+  EXPECT_NEAR(actual.z, z, eps);
+}
+
+void expectRotation(const RotationMatrix& actual, const RotationMatrix& expected, double eps = tolerance)
+{
+  for(int c = 0; c < 3; ++c)
+    expectVector(actual.c[c], expected.c[c].x, expected.c[c].y, expected.c[c].z, eps);
+}
+
+// Torso -> arm (turns about z) -> hand (turns about x), with offset anchors so
+// that the anchor handling shows, and a chain of 20 links hanging below the
+// torso to make up the 23 parts a model needs.
+struct SmallTree
+{
+  std::unique_ptr<BodyPart> torso;
+  BodyPart* arm;
+  BodyPart* hand;
+
+  SmallTree()
+  {
+    torso = std::make_unique<BodyPart>(-1, "torso", nullptr, Vector3<>(), Vector3<>(), 2.0, 0, 0, 0, Vector3<>(), 2);
+    arm = new BodyPart(0, "arm", torso.get(), Vector3<>(0.1, 0, 0.2), Vector3<>(-0.05, 0, 0), 0.5, 0, 0, 0, Vector3<>(0, 0, 2), 2);
+    hand = new BodyPart(1, "hand", arm, Vector3<>(0.1, 0, 0), Vector3<>(-0.02, 0.01, 0), 0.25, 0, 0, 0, Vector3<>(1, 0, 0), 2);
+    BodyPart* parent = torso.get();
+    for(int i = 2; i < 22; ++i)
+      parent = new BodyPart(i, "link", parent, Vector3<>(0, 0, -0.01), Vector3<>(0, 0, 0.005), 0.1, 0, 0, 0, Vector3<>(0, 1, 0), 1);
+  }
+};
+
+// setup in a child process: its exit status and what it printed.
+std::pair<int, std::string> setupInChild(const BodyPart* root, int parts)
+{
+  int fds[2];
+  if(pipe(fds) != 0)
+    return {-1, ""};
+  std::fflush(stdout); // or the child would print the parent's pending output again
+  const pid_t child = fork();
+  if(child == 0)
+  {
+    dup2(fds[1], 1);
+    RobotModel model;
+    model.setup(root, parts, false);
+    _exit(0);
+  }
+  close(fds[1]);
+  std::string text;
+  char buffer[256];
+  for(ssize_t n; (n = read(fds[0], buffer, sizeof(buffer))) > 0;)
+    text.append(buffer, static_cast<std::size_t>(n));
+  close(fds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text};
+}
+
+double angleSet(int i)
+{
+  return 0.1 * (i % 7) - 0.3 + 0.01 * i;
+}
+} // namespace
+
+TEST(RobotModelTest, SetupAcceptsOnlyTwentyThreeParts)
+{
+  SmallTree tree;
+  for(int parts : {22, 24})
+  {
+    const auto [status, text] = setupInChild(tree.torso.get(), parts);
+    EXPECT_EQ(status, 1) << parts;
+    EXPECT_EQ(text, "ERROR model joints != NUM_JOINT_ID !!!\n") << parts;
+  }
+  EXPECT_EQ(setupInChild(tree.torso.get(), 23).first, 0);
+
+  RobotModel model;
+  model.setup(tree.torso.get(), 23, false);
+  EXPECT_EQ(model.numJoints, 22);
+  for(int i = 0; i < 22; ++i)
+    EXPECT_EQ(model.jointPoses[i], Pose3D());
+  for(int i = 0; i < 23; ++i)
+    EXPECT_EQ(model.bodyPartPoses[i], Pose3D());
+}
+
+TEST(RobotModelTest, ComputePlacesPartsAboutTheirAnchors)
+{
+  SmallTree tree;
+  RobotModel model;
+  model.setup(tree.torso.get(), 23, false);
+  double angles[22] = {};
+  angles[0] = pi_2; // arm about z (the axis length 2 is normalised)
+  angles[1] = pi_2; // hand about x
+  model.compute(angles);
+
+  // Arm joint at torso + translation + anchor = (0.05, 0, 0.2); the arm origin
+  // is the joint minus the turned anchor (-0.05, 0, 0) -> (0, 0.05, 0) offset.
+  expectVector(model.jointPoses[0].translation, 0.05, 0, 0.2);
+  expectRotation(model.jointPoses[0].rotation, RotationMatrix());
+  expectVector(model.bodyPartPoses[1].translation, 0.05, 0.05, 0.2);
+  expectRotation(model.bodyPartPoses[1].rotation, RotationMatrix::fromAxisAngle(Vector3<>(0, 0, 1), pi_2));
+
+  // Hand joint: arm origin + Rz(90)(0.1 - 0.02, 0.01, 0) = (0.05 - 0.01, 0.05 + 0.08, 0.2).
+  expectVector(model.jointPoses[1].translation, 0.04, 0.13, 0.2);
+  // The hand's x axis in the arm frame is the torso's y axis: Rz(90) * Rx(90).
+  const RotationMatrix handRotation = RotationMatrix::fromAxisAngle(Vector3<>(0, 0, 1), pi_2) *
+                                      RotationMatrix::fromAxisAngle(Vector3<>(1, 0, 0), pi_2);
+  expectRotation(model.bodyPartPoses[2].rotation, handRotation);
+  const Vector3<> handOrigin = Vector3<>(0.04, 0.13, 0.2) - handRotation * Vector3<>(-0.02, 0.01, 0);
+  expectVector(model.bodyPartPoses[2].translation, handOrigin.x, handOrigin.y, handOrigin.z);
+}
+
+TEST(RobotModelTest, ComputeIsRepeatableAndAnchorModeOnlyMovesStoredPoses)
+{
+  SmallTree tree;
+  RobotModel atOrigin, atJoint;
+  atOrigin.setup(tree.torso.get(), 23, false);
+  atJoint.setup(tree.torso.get(), 23, true);
+  double angles[22];
+  for(int i = 0; i < 22; ++i)
+    angles[i] = angleSet(i);
+
+  atOrigin.compute(angles);
+  const Vector3<> firstCenter = atOrigin.centerOfMass;
+  const Pose3D firstHand = atOrigin.bodyPartPoses[2];
+  atOrigin.compute(angles);
+  EXPECT_EQ(atOrigin.centerOfMass, firstCenter); // sums are cleared first
+  EXPECT_EQ(atOrigin.bodyPartPoses[2], firstHand);
+  EXPECT_DOUBLE_EQ(atOrigin.totalMass, 2.0 + 0.5 + 0.25 + 20 * 0.1);
+
+  atJoint.compute(angles);
+  expectVector(atJoint.centerOfMass, firstCenter.x, firstCenter.y, firstCenter.z, 1e-15);
+  for(int i = 0; i < 22; ++i)
+  {
+    const Pose3D& stored = atJoint.bodyPartPoses[i + 1];
+    const Pose3D& origin = atOrigin.bodyPartPoses[i + 1];
+    expectRotation(stored.rotation, origin.rotation, 0.);
+    const BodyPart* part = i == 0 ? tree.arm : i == 1 ? tree.hand : nullptr;
+    if(part)
+    {
+      const Vector3<> joint = origin.translation + origin.rotation * part->anchor;
+      expectVector(stored.translation, joint.x, joint.y, joint.z);
+      expectVector(stored.translation, atOrigin.jointPoses[i].translation.x, atOrigin.jointPoses[i].translation.y,
+                   atOrigin.jointPoses[i].translation.z);
+    }
+  }
+}
+
+TEST(RobotModelTest, SetupLikeSharesTheTreeAndStartsFromIdentity)
+{
+  SmallTree tree;
+  RobotModel original, copy;
+  original.setup(tree.torso.get(), 23, true);
+  double angles[22];
+  for(int i = 0; i < 22; ++i)
+    angles[i] = angleSet(i);
+  copy.setupLike(original);
+  copy.compute(angles);
+  ASSERT_NE(copy.bodyPartPoses[2], Pose3D());
+
+  copy.setupLike(original);
+  EXPECT_EQ(copy.root, tree.torso.get());
+  EXPECT_TRUE(copy.anchorAtJoint);
+  EXPECT_EQ(copy.numJoints, 22);
+  for(int i = 0; i < 23; ++i)
+    EXPECT_EQ(copy.bodyPartPoses[i], Pose3D());
+}
+
+TEST(RobotModelTest, SerialisationCarriesThePosesNotTheirAddresses)
+{
+  SmallTree tree;
+  FKModel model;
+  model.setup(tree.torso.get(), 23, false);
+  for(int i = 0; i < 22; ++i)
+    model.jointAngles[i] = angleSet(i);
+  model.compute(model.jointAngles);
+
+  std::vector<char> buffer(1 << 16);
+  const int written = model.writeToBuffer(buffer.data());
+  // 45 poses of 96 bytes, 2 vectors and 2 masses, the count, the flag and the angles.
+  EXPECT_EQ(written, 4 + 45 * 96 + 2 * 24 + 2 * 8 + 1 + 22 * 8);
+
+  FKModel copy; // never set up, as in another process
+  EXPECT_EQ(copy.readFromBuffer(buffer.data()), written);
+  ASSERT_EQ(copy.numJoints, 22);
+  EXPECT_EQ(copy.root, nullptr);
+  for(int i = 0; i < 22; ++i)
+    EXPECT_EQ(copy.jointPoses[i], model.jointPoses[i]);
+  for(int i = 0; i < 23; ++i)
+    EXPECT_EQ(copy.bodyPartPoses[i], model.bodyPartPoses[i]);
+  EXPECT_EQ(copy.centerOfMass, model.centerOfMass);
+  EXPECT_EQ(copy.upperBodyMoment, model.upperBodyMoment);
+  EXPECT_EQ(copy.totalMass, model.totalMass);
+  EXPECT_EQ(copy.upperBodyMass, model.upperBodyMass);
+  EXPECT_EQ(copy.jointAngles[21], model.jointAngles[21]);
+
+  // A model that was never set up travels as an empty one, and is read as one.
+  FKModel empty, emptyCopy;
+  std::vector<char> small(1024);
+  const int emptySize = empty.writeToBuffer(small.data());
+  EXPECT_EQ(emptyCopy.readFromBuffer(small.data()), emptySize);
+  EXPECT_EQ(emptyCopy.numJoints, 0);
+  EXPECT_FALSE(emptyCopy.bodyPartPoses);
+
+  // A count this body cannot have allocates nothing.
+  const int bogus = 1000000;
+  std::copy(reinterpret_cast<const char*>(&bogus), reinterpret_cast<const char*>(&bogus) + 4, buffer.begin());
+  FKModel rejected;
+  rejected.readFromBuffer(buffer.data());
+  EXPECT_EQ(rejected.numJoints, 0);
+  EXPECT_FALSE(rejected.jointPoses);
+}
+
+TEST(RobotModelTest, TextFormShowsTheValues)
+{
+  SmallTree tree;
+  FKModel model;
+  model.setup(tree.torso.get(), 23, false);
+  model.compute(model.jointAngles);
+  std::string text;
+  StringStream stream(text);
+  OutStream out(stream, false);
+  model.serialize(nullptr, &out);
+  EXPECT_NE(text.find("[numJoints] 22 "), std::string::npos) << text;
+  EXPECT_NE(text.find("[totalMass] 4.750000 "), std::string::npos) << text;
+  EXPECT_NE(text.find("[bodyPartPoses] {[rotation] {"), std::string::npos) << text;
+}
+
+// ---------------------------------------------------------------------------
+// The simulated robot.
+
+namespace
+{
+class RobotModelProviderTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    bodytest::inputs() = bodytest::Inputs();
+    harness.reset(); // one working directory at a time
+    harness = std::make_unique<ModuleHarness>(
+      bodytest::processConfig({"BodyTestInputs JointData", "RobotModelProvider FKModel"}));
+    ASSERT_TRUE(harness->init());
+  }
+
+  const FKModel& run(const JointValues& joints)
+  {
+    bodytest::inputs().joints = joints;
+    harness->runCycles(1);
+    return *harness->get<FKModel>();
+  }
+
+  std::unique_ptr<ModuleHarness> harness;
+};
+
+// Masses (kg) of the parts in the order torso, joint 0 .. joint 21.
+const double partMasses[23] = {1.2171, 0.05, 0.35, 0.07, 0.15, 0.035, 0.2, 0.07, 0.15, 0.035, 0.2, 0.09,
+                               0.125, 0.275, 0.225, 0.125, 0.2, 0.09, 0.125, 0.275, 0.225, 0.125, 0.2};
+} // namespace
+
+TEST_F(RobotModelProviderTest, ZeroPoseMatchesTheRobotDescription)
+{
+  const FKModel& fk = run(JointValues());
+  ASSERT_NE(fk.root, nullptr);
+  const double eps = 1e-6;
+  expectVector(fk.centerOfMass, 0.016279, 0, -0.078405, eps);
+  EXPECT_NEAR(fk.totalMass, 4.6071, 1e-12);
+  expectVector(fk.upperBodyMoment, 0.0683, 0, 0.13123, eps);
+  EXPECT_NEAR(fk.upperBodyMass, 2.5271, 1e-12);
+
+  expectVector(fk.bodyPartPoses[16].translation, 0.025, 0.055, -0.37, eps);  // footL
+  expectVector(fk.bodyPartPoses[22].translation, 0.025, -0.055, -0.37, eps); // footR
+  expectVector(fk.jointPoses[13].translation, -0.005, 0.055, -0.235, eps);   // knees
+  expectVector(fk.jointPoses[19].translation, -0.005, -0.055, -0.235, eps);
+  expectVector(fk.jointPoses[10].translation, -0.01, 0.055, -0.115, eps);    // hips
+  expectVector(fk.jointPoses[16].translation, -0.01, -0.055, -0.115, eps);
+  expectVector(fk.bodyPartPoses[2].translation, 0, 0, 0.155, eps);           // head
+  expectVector(fk.jointPoses[1].translation, 0, 0, 0.15, eps);
+  expectVector(fk.bodyPartPoses[3].translation, 0, 0.098, 0.075, eps);       // shoulderL, in the torso frame
+
+  // In the zero pose every frame is aligned with the torso.
+  for(int i = 0; i < 23; ++i)
+    expectRotation(fk.bodyPartPoses[i].rotation, RotationMatrix(), 1e-12);
+}
+
+TEST_F(RobotModelProviderTest, PositiveAnglesTurnAsTheSimulatorDefinesThem)
+{
+  // Left shoulder pitch -90 deg hangs the arm down: the lower arm, 0.14 m in
+  // front of the shoulder and 0.009 m above it, ends 0.14 m below and 0.009 m in front.
+  JointValues joints;
+  joints[2].angle = static_cast<float>(-pi_2);
+  // Left knee -40 deg swings the shank backwards about the knee axis (y points left).
+  joints[13].angle = static_cast<float>(fromDegrees(-40.));
+  // Head yaw +40 deg turns the head to the left.
+  joints[0].angle = static_cast<float>(fromDegrees(40.));
+  const FKModel& fk = run(joints);
+
+  const double eps = 1e-6;
+  expectVector(fk.bodyPartPoses[6].translation, 0.009, 0.098, 0.075 - 0.14, eps);
+
+  // Foot origin relative to the knee joint in the zero pose: (0.03, 0, -0.135).
+  const double a = static_cast<double>(joints[13].angle);
+  const Vector3<> foot = fk.bodyPartPoses[16].translation;
+  const Vector3<> knee = fk.jointPoses[13].translation;
+  const RotationMatrix turn = RotationMatrix::fromAxisAngle(Vector3<>(0, -1, 0), a);
+  const Vector3<> expected = knee + turn * Vector3<>(0.03, 0, -0.135);
+  expectVector(foot, expected.x, expected.y, expected.z, 1e-6);
+  EXPECT_LT(foot.x, 0.025 - 0.09); // about 9 cm backwards
+  EXPECT_GT(foot.z, -0.37 + 0.01); // and a little up
+
+  const Vector3<> headForward = fk.bodyPartPoses[2].rotation * Vector3<>(1, 0, 0);
+  EXPECT_NEAR(std::atan2(headForward.y, headForward.x), static_cast<double>(joints[0].angle), 1e-6);
+}
+
+TEST_F(RobotModelProviderTest, MassesAreFixedAndTheCentreIsTheWeightedMeanOfTheOrigins)
+{
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> angle(-1.5f, 1.5f);
+  for(int round = 0; round < 5; ++round)
+  {
+    JointValues joints;
+    for(int i = 0; i < 22; ++i)
+      joints[i].angle = angle(random);
+    const FKModel& fk = run(joints);
+    EXPECT_NEAR(fk.totalMass, 4.6071, 1e-12);
+    EXPECT_NEAR(fk.upperBodyMass, 2.5271, 1e-12);
+
+    Vector3<> sum, upper;
+    for(int i = 0; i < 23; ++i)
+    {
+      sum += fk.bodyPartPoses[i].translation * partMasses[i];
+      if(i <= 10)
+        upper += fk.bodyPartPoses[i].translation * partMasses[i];
+    }
+    const Vector3<> mean = sum / 4.6071;
+    expectVector(fk.centerOfMass, mean.x, mean.y, mean.z, 1e-12);
+    expectVector(fk.upperBodyMoment, upper.x, upper.y, upper.z, 1e-12);
+  }
+}
+
+TEST_F(RobotModelProviderTest, SetsUpOnceAndIgnoresTheExtraEntries)
+{
+  JointValues joints;
+  for(int i = 0; i < 22; ++i)
+    joints[i].angle = 0.05f * static_cast<float>(i % 5);
+  const FKModel& first = run(joints);
+  const Pose3D* poses = first.bodyPartPoses.get();
+  const Vector3<> center = first.centerOfMass;
+
+  for(int i = 22; i < 26; ++i)
+    joints[i].angle = 1.0f;
+  const FKModel& second = run(joints);
+  EXPECT_EQ(second.bodyPartPoses.get(), poses); // recomputed, not set up again
+  EXPECT_EQ(second.centerOfMass, center);
+}

@@ -1,0 +1,255 @@
+#include "BodyTestInputs.h"
+
+#include "framework/DebugRegistry.h"
+#include "modules/body/representations/Odometry.h"
+#include "modules/body/representations/TorsoPose.h"
+#include "support/ModuleHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+using testsupport::ModuleHarness;
+
+namespace
+{
+const Pose3D standingLeft(0.025, 0.055, -0.37);
+const Pose3D standingRight(0.025, -0.055, -0.37);
+
+class TorsoPoseProviderTest : public ::testing::Test
+{
+protected:
+  void SetUp() override { start({}); }
+
+  // Inputs from the stand-in providers (feet placed directly), plus extra
+  // module lines and a configuration file of the provider.
+  void start(std::vector<const char*> extra, const std::string& configFile = "", bool withLog = false)
+  {
+    bodytest::inputs() = bodytest::Inputs();
+    std::vector<const char*> lines = {"BodyTestInputs PlayerInfo", "BodyTestInputs TorsoAngles",
+                                      "BodyTestInputs GroundContactState"};
+    lines.insert(lines.end(), extra.begin(), extra.end());
+    bool realBody = false;
+    for(const char* line : extra)
+      realBody = realBody || std::string(line) == "RobotModelProvider FKModel";
+    if(realBody)
+      lines.push_back("BodyTestInputs JointData");
+    else
+      lines.push_back("BodyTestInputs FKModel");
+    lines.push_back("TorsoPoseProvider TorsoPose");
+    lines.push_back("TorsoPoseProvider Odometry");
+    std::string text = "[main]\n";
+    for(const char* line : lines)
+      text += std::string(line) + "\n";
+    harness.reset(); // one working directory at a time
+    harness = std::make_unique<ModuleHarness>(text);
+    if(!configFile.empty())
+      harness->writeFile("config/TorsoPoseProvider.cfg", configFile);
+    if(withLog)
+      harness->enableLog();
+    ASSERT_TRUE(harness->init());
+  }
+
+  void run(int cycles = 1) { harness->runCycles(cycles); }
+  const TorsoPose& torsoPose() const { return *harness->get<TorsoPose>(); }
+  const Pose2D& odometry() const { return harness->get<Odometry>()->pose; }
+
+  // Both feet on the ground under the hips, the right one lifted by `lift`
+  // (so that the left one supports by height).
+  static void stand(double lift = 0.)
+  {
+    bodytest::inputs().leftFoot = standingLeft;
+    bodytest::inputs().rightFoot = standingRight;
+    bodytest::inputs().rightFoot.translation.z += lift;
+  }
+
+  // The left foot turned by yaw relative to the torso, i.e. the torso turned by
+  // -yaw relative to that foot.
+  static void turnLeftFoot(double yaw)
+  {
+    bodytest::inputs().leftFoot.rotation = RotationMatrix::fromAxisAngle(Vector3<>(0, 0, 1), yaw);
+  }
+
+  // The yaw of each foot is kept in single precision, so turns are exact to about 1e-8.
+  static void expectPose(const Pose2D& pose, double rotation, double x, double y, double eps = 1e-7)
+  {
+    EXPECT_NEAR(pose.rotation, rotation, eps);
+    EXPECT_NEAR(pose.translation.x, x, eps);
+    EXPECT_NEAR(pose.translation.y, y, eps);
+  }
+
+  std::unique_ptr<ModuleHarness> harness;
+};
+} // namespace
+
+TEST_F(TorsoPoseProviderTest, ZeroPoseOfTheSimulatedBody)
+{
+  start({"RobotModelProvider FKModel"});
+  run();
+  EXPECT_NEAR(torsoPose().translation.x, -0.025, 1e-9);
+  EXPECT_NEAR(torsoPose().translation.y, 0., 1e-9);
+  EXPECT_NEAR(torsoPose().translation.z, 0.37, 1e-9);
+  EXPECT_EQ(torsoPose().rotation, RotationMatrix());
+  EXPECT_TRUE(torsoPose().valid);
+
+  // Standing still: the foot-to-foot steps cancel.
+  run(50);
+  expectPose(odometry(), 0., 0., 0., 1e-12);
+  const Pose3D& offset = torsoPose().torsoOffset;
+  EXPECT_NEAR(offset.translation.abs(), 0., 1e-12);
+  EXPECT_NEAR(offset.rotation.getZAngle(), 0., 1e-12);
+}
+
+TEST_F(TorsoPoseProviderTest, TiltTurnsTheTorsoOverTheGround)
+{
+  stand();
+  bodytest::inputs().angleX = 0.1;
+  bodytest::inputs().angleY = 0.2;
+  run();
+  RotationMatrix expected;
+  expected.rotateY(0.2).rotateX(0.1);
+  EXPECT_EQ(torsoPose().rotation, expected);
+  const Vector3<> qL = expected * standingLeft.translation;
+  const Vector3<> qR = expected * standingRight.translation;
+  EXPECT_NEAR(torsoPose().translation.x, -(qL.x + qR.x) / 2, 1e-12);
+  EXPECT_NEAR(torsoPose().translation.y, -(qL.y + qR.y) / 2, 1e-12);
+  EXPECT_NEAR(torsoPose().translation.z, -std::min(qL.z, qR.z), 1e-12);
+}
+
+TEST_F(TorsoPoseProviderTest, ExecuteLogsTheTorsoAngles)
+{
+  start({}, "", true);
+  bodytest::inputs().angleY = -0.12345;
+  const std::string output = ModuleHarness::captureOutput([this] { run(); });
+  EXPECT_NE(output.find("[TorsoPoseProvider] torso angleX = 0.000  angleY = -0.123\n"), std::string::npos) << output;
+}
+
+TEST_F(TorsoPoseProviderTest, StepOfTheSwingFootCountsHalf)
+{
+  stand(0.01); // left foot supports
+  run();
+  bodytest::inputs().rightFoot.translation.x += 0.05; // right foot 5 cm ahead
+  run();
+  expectPose(odometry(), 0., 0.025, 0.);
+}
+
+TEST_F(TorsoPoseProviderTest, TurnOverTheSupportFoot)
+{
+  stand(0.01);
+  run();
+  turnLeftFoot(-0.1); // the torso turns by +0.1 over the left foot
+  run();
+  // The midpoint turns about the left foot, 0.055 m to its left.
+  expectPose(odometry(), 0.1, 0.055 * std::sin(0.1), 0.055 * (1 - std::cos(0.1)));
+
+  // The next step is made in the turned frame.
+  bodytest::inputs().rightFoot.translation.x += 0.05;
+  run();
+  expectPose(odometry(), 0.1, 0.055 * std::sin(0.1) + 0.025 * std::cos(0.1),
+             0.055 * (1 - std::cos(0.1)) + 0.025 * std::sin(0.1));
+}
+
+TEST_F(TorsoPoseProviderTest, NoStepAroundACycleWithoutContact)
+{
+  stand(0.01);
+  run();
+  bodytest::inputs().contact = false;
+  bodytest::inputs().rightFoot.translation.x += 0.05;
+  run();
+  EXPECT_FALSE(torsoPose().valid);
+  expectPose(odometry(), 0., 0., 0.);
+  bodytest::inputs().contact = true;
+  bodytest::inputs().rightFoot.translation.x += 0.05;
+  run();
+  EXPECT_TRUE(torsoPose().valid);
+  expectPose(odometry(), 0., 0., 0.);
+  bodytest::inputs().rightFoot.translation.x += 0.05;
+  run();
+  expectPose(odometry(), 0., 0.025, 0.);
+}
+
+TEST_F(TorsoPoseProviderTest, NoStepBelowTheMinimumHeight)
+{
+  for(const double height : {0.28, 0.281})
+  {
+    SetUp();
+    stand(0.01);
+    bodytest::inputs().leftFoot.translation.z = -height;
+    bodytest::inputs().rightFoot.translation.z = -height + 0.01;
+    run();
+    bodytest::inputs().rightFoot.translation.x += 0.05;
+    run();
+    EXPECT_NEAR(odometry().translation.x, height > 0.28 ? 0.025 : 0., 1e-9) << height;
+  }
+}
+
+TEST_F(TorsoPoseProviderTest, WalkingEngineChoosesTheSupportFoot)
+{
+  // The right foot is the higher one, so by height the left one supports and
+  // its turn shows in the odometry; a walking engine in its right-support half
+  // makes the right foot (which does not turn) the pivot.
+  struct Case
+  {
+    bool active;
+    float position;
+    double rotation;
+  };
+  for(const Case& c : {Case{true, 0.3f, 0.}, Case{true, 0.5f, 0.1}, Case{true, -1.f, 0.1}, Case{false, 0.3f, 0.1}})
+  {
+    start({"BodyTestInputs WalkingEngineOutput"});
+    bodytest::inputs().walkActive = c.active;
+    bodytest::inputs().positionInWalkCycle = c.position;
+    stand(0.01);
+    run();
+    turnLeftFoot(-0.1);
+    run();
+    EXPECT_NEAR(odometry().rotation, c.rotation, 1e-7) << c.active << " " << c.position;
+  }
+}
+
+TEST_F(TorsoPoseProviderTest, FactorsAndCorrectionScaleTheSteps)
+{
+  start({}, "nao3_odometry_factor_translati=2\nnao3_odometry_factor_rotation=0\n");
+  stand(0.01);
+  run();
+  turnLeftFoot(-0.1);
+  run();
+  expectPose(odometry(), 0., 2 * 0.055 * std::sin(0.1), 2 * 0.055 * (1 - std::cos(0.1)));
+
+  start({"BodyTestInputs WalkCorrection"});
+  bodytest::inputs().odometryRotationCorrection = 5.;
+  stand(0.01);
+  run();
+  EXPECT_NEAR(odometry().rotation, 0., 1e-12); // first cycle: no step at all
+  turnLeftFoot(-0.1);
+  run();
+  EXPECT_NEAR(odometry().rotation, 0.1 - 0.05, 1e-7);
+}
+
+TEST_F(TorsoPoseProviderTest, FactorKeysCarryThePlayerNumberCutTo30Characters)
+{
+  run(3);
+  harness->stop();
+  EXPECT_EQ(harness->readFile("config/TorsoPoseProvider.cfg"),
+            "nao3_odometry_factor_rotation=1\nnao3_odometry_factor_translati=1\n");
+}
+
+TEST_F(TorsoPoseProviderTest, OdometryStepIsPublishedForWatching)
+{
+  DebugModifyEntry* entry = registerDebugModify("module:TorsoPoseProvider:odometryOffset");
+  entry->watchCount = 1;
+  stand(0.01);
+  run();
+  bodytest::inputs().rightFoot.translation.x += 0.05;
+  run();
+  std::string value;
+  {
+    DebugLock lock;
+    value = entry->value;
+  }
+  entry->watchCount = 0;
+  EXPECT_NE(value.find("[x] 0.025000 "), std::string::npos) << value;
+}
