@@ -9,6 +9,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -26,7 +28,7 @@ protected:
     dir = pattern;
   }
 
-  void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+  void TearDown() override { std::filesystem::remove_all(dir); }
 
   std::string write(const std::string& name, const std::string& content) const
   {
@@ -104,9 +106,9 @@ TEST_F(ActionFileTest, TokensAndEchoedCharacters)
 {
   struct Case
   {
-    const char* text;
+    std::string text;
     std::vector<float> numbers;
-    const char* printed;
+    std::string printed;
   };
   const Case cases[] = {
     {"12", {12.f}, ""},
@@ -123,6 +125,8 @@ TEST_F(ActionFileTest, TokensAndEchoedCharacters)
     {"1\r\n2\r\n", {1.f, 2.f}, "\r\r"},
     {"3 - 4", {3.f, 4.f}, "-"},
     {"0.1", {0.1f}, ""},
+    {"-1" + std::string(400, '0'), {-std::numeric_limits<float>::infinity()}, ""},
+    {"0." + std::string(400, '0') + "1", {0.f}, ""},
     {"12# comment 5 6\n13", {12.f, 13.f}, ""},
     {"# 1 2 3\n4", {4.f}, ""},
     {"\t4\t\n", {4.f}, ""},
@@ -131,7 +135,7 @@ TEST_F(ActionFileTest, TokensAndEchoedCharacters)
   {
     SpecialAction action;
     const int padding = 20 - static_cast<int>(c.numbers.size());
-    const std::string printed = load(std::string(c.text) + " " + zeros(padding) + "100\n", action);
+    const std::string printed = load(c.text + " " + zeros(padding) + "100\n", action);
     EXPECT_EQ(printed, c.printed) << c.text;
     ASSERT_EQ(action.size(), 1u) << c.text;
     const std::vector<float> angles = fileOrder(action.getNextState());
