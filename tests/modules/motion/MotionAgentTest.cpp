@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -321,6 +322,10 @@ TEST_F(MotionAgentTest, ShippedConfigurationAnswersEveryMessageDead)
   std::stringstream modules;
   modules << shipped.rdbuf();
   ASSERT_FALSE(modules.str().empty());
+  // With the shipped special-action files, as the agent runs from the repository.
+  const std::filesystem::path actions = std::filesystem::path(testsupport::sourceDir()) / "actions";
+  if(std::filesystem::is_directory(actions))
+    std::filesystem::copy(actions, agent.path("actions"), std::filesystem::copy_options::recursive);
   start(modules.str());
 
   // The left shoulder is reported at 30 degrees: dead means "stay where you are".
