@@ -4,6 +4,7 @@
 #include "framework/JointValues.h"
 #include "math/Pose2D.h"
 #include "math/Vector3.h"
+#include "modules/motion/representations/WalkRequest.h"
 
 #include <cstdint>
 
@@ -24,5 +25,6 @@ REPRESENTATION(WalkingEngineOutput,
   // -1 when the provider does not know
   (float, positionInWalkCycle, -1.f),
   (float, reservedValue, 0.f),
+  (WalkRequest, executedWalk, WalkRequest()),    // the walk request being executed, with the kick actually played
   (Vector3<>, reservedVector, Vector3<>()))
 END_REPRESENTATION

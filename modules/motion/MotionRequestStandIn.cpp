@@ -1,0 +1,3 @@
+#include "modules/motion/MotionRequestStandIn.h"
+
+MAKE_MODULE(MotionRequestStandIn)

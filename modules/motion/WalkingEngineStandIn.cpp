@@ -1,0 +1,3 @@
+#include "modules/motion/WalkingEngineStandIn.h"
+
+MAKE_MODULE(WalkingEngineStandIn)
