@@ -84,15 +84,23 @@ void SideModelProvider::update(SideModel& sideModel)
 
   SharedFlags::instance().side = sideModel.sideInt;
 
-  if(ringBufferSumWatch->watchCount.load(std::memory_order_relaxed) > 0)
+  publish(*ringBufferSumWatch, sum);
+  publish(*stillInOwnSideWatch, sideModel.sideInt);
+}
+
+void SideModelProvider::publish(DebugModifyEntry& entry, int value)
+{
+  // Outputs only: a value a client sets is ignored.
+  // The access count tells the debug server that there is a new value to send.
+  if(entry.watchCount.load(std::memory_order_relaxed) > 0)
   {
-    int watched = sum;
-    applyDebugModify(*ringBufferSumWatch, watched);
-  }
-  if(stillInOwnSideWatch->watchCount.load(std::memory_order_relaxed) > 0)
-  {
-    int watched = sideModel.sideInt;
-    applyDebugModify(*stillInOwnSideWatch, watched);
+    char text[16];
+    std::snprintf(text, sizeof(text), "%d ", value); // the text form of an int
+    {
+      DebugLock lock;
+      entry.value = text;
+    }
+    ++entry.accessCount;
   }
 }
 

@@ -43,6 +43,7 @@ public:
 private:
   void addVote(int vote);
   void clearVotes();
+  static void publish(DebugModifyEntry& entry, int value);
 
   ConfigValue<int> sideSelectionThreshold; // votes that decide a side
   ConfigValue<double> ambiguousX;          // m: half-width of the undecided band around the centre line

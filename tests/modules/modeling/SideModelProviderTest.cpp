@@ -72,6 +72,13 @@ TEST_F(SideModelProviderTest, VotesDecideTheSideAfterCrossingIntoTheOpponentHalf
   DebugModifyEntry* sideEntry = registerDebugModify("module:SideModelProvider:stillInOwnSide");
   ++sumEntry->watchCount;
   ++sideEntry->watchCount;
+  {
+    // The values are outputs: a client's set must not show up as the sum.
+    DebugLock lock;
+    sumEntry->setValue = "33";
+    sumEntry->setMode = 2;
+  }
+  const int accessesBefore = sumEntry->accessCount.load();
 
   // A full ring of own-half votes.
   placeAt(-3.0);
@@ -96,6 +103,9 @@ TEST_F(SideModelProviderTest, VotesDecideTheSideAfterCrossingIntoTheOpponentHalf
     EXPECT_EQ(sumEntry->value, std::to_string(expectedSum) + " ");
     EXPECT_EQ(sideEntry->value, std::to_string(expectedSide) + " ");
   }
+  // One new value per cycle for the debug server to send.
+  EXPECT_EQ(sumEntry->accessCount.load() - accessesBefore, 120);
+  sumEntry->setMode = 0;
   --sumEntry->watchCount;
   --sideEntry->watchCount;
 }
