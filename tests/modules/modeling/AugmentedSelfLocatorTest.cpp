@@ -234,10 +234,10 @@ TEST_F(AugmentedSelfLocatorTest, ParticleCountOutsideItsRangeIsReportedAndClampe
     int particles;
     const char* message;
   };
-  for(const Case& c : {Case{"0", 1, "AugmentedSelfLocator: supParticles = 0 is outside 1..100000, using 1\n"},
-                       Case{"-5", 1, "AugmentedSelfLocator: supParticles = -5 is outside 1..100000, using 1\n"},
-                       Case{"2000000", 100000,
-                            "AugmentedSelfLocator: supParticles = 2000000 is outside 1..100000, using 100000\n"},
+  for(const Case& c : {Case{"0", 1, "AugmentedSelfLocator: supParticles = 0 is outside 1..10000, using 1\n"},
+                       Case{"-5", 1, "AugmentedSelfLocator: supParticles = -5 is outside 1..10000, using 1\n"},
+                       Case{"2000000", 10000,
+                            "AugmentedSelfLocator: supParticles = 2000000 is outside 1..10000, using 10000\n"},
                        Case{"50", 50, ""}})
   {
     SCOPED_TRACE(c.value);

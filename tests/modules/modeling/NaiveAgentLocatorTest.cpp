@@ -148,7 +148,14 @@ TEST_F(NaiveAgentLocatorTest, RobotSeenOnlyByArmsOrFeetCountsFromTimeZero)
   // Feet 0.47 m below the camera: a robot lying on the ground.
   inputs().teammateParts = {part(4, RobotPartPerceptPart::leftFoot, std::sqrt(4.f + 0.47f * 0.47f), 0.f,
                                  static_cast<float>(toDegrees(std::atan2(-0.47, 2.0))))};
-  for(int i = 0; i < 20; ++i)
+  // Before the simulator's clock runs (FrameInfo starts at -1 s) the
+  // confidence is capped at 1 instead of dividing by zero.
+  inputs().time = -1.0;
+  harness.runCycles(1);
+  ASSERT_EQ(teammates(harness).size(), 1u);
+  EXPECT_EQ(teammates(harness)[0].confidence, 1.0);
+  inputs().time = 0.0;
+  for(int i = 0; i < 19; ++i)
     cycle(harness);
   ASSERT_EQ(teammates(harness).size(), 1u);
   EXPECT_NEAR(teammates(harness)[0].confidence, 1.0 / (inputs().time + 1.0), 1e-12);
