@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "framework/LogProcess.h"
+#include "math/Common.h"
+#include "math/RotationMatrix.h"
 #include "modules/simulation/MonitorConnection.h"
 #include "modules/simulation/representations/JointId.h"
 
@@ -198,6 +200,53 @@ void Parser::update(HearMessage& hearMessage)
 {
   hearMessage.messages.assign(state.heardMessages.begin(),
                               state.heardMessages.begin() + static_cast<std::ptrdiff_t>(state.heardCount));
+}
+
+void Parser::update(Groundtruth& groundtruth)
+{
+  if(!parseGroundtruth)
+    return;
+  groundtruth.myself = state.groundtruthPose;
+  groundtruth.height = state.groundtruthHeight;
+  groundtruth.uprightVec = state.groundtruthUp;
+  groundtruth.forwardVec = state.groundtruthForward;
+  groundtruth.ball = Vector2<>(state.groundtruthBallPosition.x, state.groundtruthBallPosition.y);
+  groundtruth.ball3D = state.groundtruthBallPosition;
+  // Assignments reuse the lists' memory once they have reached their usual size.
+  groundtruth.teammates = state.groundtruthTeammates;
+  groundtruth.opponents = state.groundtruthOpponents;
+  groundtruth.valid = state.groundtruthValid;
+
+  // Torso poses, server frame: x axis along the forward vector, z along the up vector.
+  const double heading = groundtruth.myself.rotation;
+  const Vector3<>& u = groundtruth.uprightVec;
+  const Vector3<>& f = groundtruth.forwardVec;
+  groundtruth.torsoPose = Pose3D(groundtruth.myself.translation.x, groundtruth.myself.translation.y, groundtruth.height);
+  groundtruth.torsoOverGround = Pose3D(0., 0., groundtruth.height);
+  groundtruth.torsoPose.rotation.rotateZ(heading);
+  if(u.abs() >= 0.001 && f.abs() >= 0.001)
+  {
+    const double theta = std::atan2(f.z, f.x);
+    RotationMatrix turnY;
+    turnY.rotateY(theta);
+    const Vector3<> v = turnY * u;
+    const double phi = std::atan2(v.y, v.z);
+    groundtruth.torsoPose.rotation.rotateY(-theta).rotateX(-phi);
+    groundtruth.torsoOverGround.rotation.rotateY(-theta).rotateX(-phi);
+  }
+
+  // Own pose and ball into the team frame; on the right side it is the server frame turned by pi.
+  if(state.side == 1)
+  {
+    const double c = std::cos(pi);
+    const double s = std::sin(pi);
+    Vector2<>& p = groundtruth.myself.translation;
+    p = Vector2<>(p.x * c - p.y * s, p.x * s + p.y * c);
+    groundtruth.myself.rotation += pi; // not normalised
+    Vector2<>& b = groundtruth.ball;
+    b = Vector2<>(b.x * c - b.y * s, b.x * s + b.y * c);
+    groundtruth.ball3D = RotationMatrix::fromRollPitchYaw(0., 0., pi) * groundtruth.ball3D;
+  }
 }
 
 void Parser::update(JointData& jointData)

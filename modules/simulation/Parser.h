@@ -10,6 +10,7 @@
 #include "modules/simulation/representations/FrameInfo.h"
 #include "modules/simulation/representations/Gamestate.h"
 #include "modules/simulation/representations/GoalPercept.h"
+#include "modules/simulation/representations/Groundtruth.h"
 #include "modules/simulation/representations/HearMessage.h"
 #include "modules/simulation/representations/JointData.h"
 #include "modules/simulation/representations/PlayerInfo.h"
@@ -32,6 +33,7 @@ MODULE(Parser)
   PROVIDES(ForceData)
   PROVIDES(FSRData)
   PROVIDES(HearMessage)
+  PROVIDES(Groundtruth)
   PROVIDES(JointData)
 END_MODULE
 
@@ -59,6 +61,7 @@ public:
   void update(ForceData& forceData) override;
   void update(FSRData& fsrData) override;
   void update(HearMessage& hearMessage) override;
+  void update(Groundtruth& groundtruth) override;
   void update(JointData& jointData) override;
 
 private:

@@ -5,12 +5,13 @@
 #include <cstring>
 #include <limits>
 
+#include "math/Common.h"
+#include "math/RotationMatrix.h"
 #include "modules/simulation/representations/Gamestate.h"
 #include "modules/simulation/representations/JointId.h"
 
 namespace
 {
-constexpr double pi = 3.141592653589793;
 constexpr double degreesToRadians = 0.017453292519943295; // pi / 180
 
 // Server play-mode texts in PlayMode order (0..16), for either own side.
@@ -60,6 +61,8 @@ ParserState::ParserState()
   teammateParts.reserve(64);
   opponentParts.reserve(64);
   pendingParts.reserve(16);
+  groundtruthTeammates.reserve(16);
+  groundtruthOpponents.reserve(16);
 }
 
 void ParserState::startMessage()
@@ -74,6 +77,9 @@ void ParserState::startMessage()
   teammateParts.clear();
   opponentParts.clear();
   pendingParts.clear();
+  groundtruthTeammates.clear();
+  groundtruthOpponents.clear();
+  groundtruthValid = false;
 }
 
 int ParserState::playModeOf(const char* text) const
@@ -193,4 +199,49 @@ void ParserState::ballObj(float distance, float horizontal, float vertical)
 {
   ball = PolarObservation{distance, horizontal, vertical};
   ballSeen = true;
+}
+
+void ParserState::groundtruthBall(float x, float y, float z)
+{
+  groundtruthBallPosition = Vector3<>(x, y, z);
+  groundtruthValid = true;
+}
+
+void ParserState::groundtruthMyself(float x, float y, float heading, float upX, float upY, float upZ, float height,
+                                    float forwardX, float forwardY, float forwardZ)
+{
+  groundtruthPose = Pose2D(heading, x, y);
+  groundtruthHeight = height;
+  // Into the robot's heading frame.
+  RotationMatrix unturn;
+  unturn.rotateZ(-static_cast<double>(heading));
+  groundtruthUp = unturn * Vector3<>(upX, upY, upZ);
+  groundtruthForward = unturn * Vector3<>(forwardX, forwardY, forwardZ);
+  groundtruthValid = true;
+}
+
+void ParserState::groundtruthPlayer(const char* team, float id, float x, float y, float heading)
+{
+  std::vector<OtherRobotsData::Robot>* list = &groundtruthOpponents;
+  if(ownTeamName == team)
+  {
+    if(id == static_cast<float>(unum))
+      return; // this robot itself
+    list = &groundtruthTeammates;
+  }
+  // Relative to the own pose as it stands at this moment of the message.
+  const double x0 = groundtruthPose.translation.x;
+  const double y0 = groundtruthPose.translation.y;
+  const double a0 = groundtruthPose.rotation;
+  const double dx = x - x0;
+  const double dy = y - y0;
+  OtherRobotsData::Robot robot;
+  robot.unum = truncateToInt(id);
+  robot.pose = Pose2D(heading, x, y);
+  robot.upright = Vector3<>(0., 0., 1.);
+  robot.relativePose = Pose2D(normalizeAngle(heading - a0), dx * std::cos(a0) + dy * std::sin(a0),
+                              -dx * std::sin(a0) + dy * std::cos(a0));
+  robot.confidence = 1.0; // the simulator's truth
+  list->push_back(robot);
+  groundtruthValid = true;
 }

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "framework/JointValues.h"
+#include "math/Pose2D.h"
 #include "math/Vector3.h"
+#include "modules/modeling/representations/OtherRobotsData.h"
 #include "modules/simulation/PerceptionHandler.h"
 #include "modules/simulation/representations/HearMessage.h"
 #include "modules/simulation/representations/PolarObservation.h"
@@ -56,6 +58,10 @@ public:
   void robotPart(int kind, float distance, float horizontal, float vertical) override;
   void playerObj(const char* team, float id) override;
   void ballObj(float distance, float horizontal, float vertical) override;
+  void groundtruthBall(float x, float y, float z) override;
+  void groundtruthMyself(float x, float y, float heading, float upX, float upY, float upZ, float height,
+                         float forwardX, float forwardY, float forwardZ) override;
+  void groundtruthPlayer(const char* team, float id, float x, float y, float heading) override;
 
   // Kept across messages.
   std::string ownTeamName;     // as sent in the init message
@@ -76,6 +82,13 @@ public:
   Vector3<> vectorRight;
   PolarObservation ball;       // the last ball report
 
+  // Ground truth, server frame, m and rad; kept across messages.
+  Pose2D groundtruthPose;      // own torso position and heading
+  double groundtruthHeight = 0.0;
+  Vector3<> groundtruthUp;     // torso up vector in the heading frame
+  Vector3<> groundtruthForward; // torso forward vector in the heading frame
+  Vector3<> groundtruthBallPosition;
+
   // Cleared for every message.
   bool updatedLeft = false;
   bool updatedRight = false;
@@ -88,6 +101,9 @@ public:
   std::vector<RobotPartPercept::Part> teammateParts;
   std::vector<RobotPartPercept::Part> opponentParts;
   std::vector<RobotPartPercept::Part> pendingParts; // parts of the robot whose playerObj comes next
+  std::vector<OtherRobotsData::Robot> groundtruthTeammates; // without this robot
+  std::vector<OtherRobotsData::Robot> groundtruthOpponents;
+  bool groundtruthValid = false; // this message carried a ground-truth item
 
 protected:
   // Called by unumData once the player number and side are stored.

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "framework/Module.h"
+#include "modules/body/representations/JointCalibration.h"
+#include "modules/body/representations/RobotDimensions.h"
+
+class JointCalibratorOutput;
+
+MODULE(MotionConfigLoader)
+  PROVIDES(JointCalibration)
+  PROVIDES(RobotDimensions)
+END_MODULE
+
+// Publishes the body dimensions ("config/RobotDimensions.cfg", mm) and the
+// joint limits ("config/JointCalibration.cfg", degrees in the file, rad in the
+// representation). Both files are read once, in the first cycle; keys they lack
+// are added with their defaults. Joint offsets come from a JointCalibratorOutput
+// when one has been transferred into the process.
+class MotionConfigLoader : public MotionConfigLoaderBase
+{
+public:
+  void update(JointCalibration& jointCalibration) override;
+  void update(RobotDimensions& robotDimensions) override;
+
+private:
+  const JointCalibratorOutput* calibratorOutput = nullptr;
+  bool calibratorOutputLookedUp = false;
+};
