@@ -1,6 +1,7 @@
 // MotionConfigLoader: body dimensions and joint limits from their files.
 
 #include "framework/Module.h"
+#include "modules/body/RobotDrawing.h"
 #include "modules/body/representations/JointCalibration.h"
 #include "modules/body/representations/JointCalibratorOutput.h"
 #include "modules/body/representations/RobotDimensions.h"
@@ -49,6 +50,32 @@ public:
 };
 
 MAKE_MODULE(ConfigTestCalibrator)
+
+// Stands in for the body state and localisation the robot drawing waits for.
+MODULE(ConfigTestPosture)
+  PROVIDES(TorsoPose)
+  PROVIDES(RobotPose)
+  PROVIDES(JointData)
+END_MODULE
+
+class ConfigTestPosture : public ConfigTestPostureBase
+{
+public:
+  void update(TorsoPose& torsoPose) override
+  {
+    torsoPose.translation = Vector3<>(0., 0., 0.35);
+    torsoPose.rotation = RotationMatrix();
+    torsoPose.rotation.rotateY(0.5);
+  }
+  void update(RobotPose&) override {}
+  void update(JointData& jointData) override
+  {
+    for(int i = 0; i < 22; ++i)
+      jointData.joints[i].angle = 0.01f * static_cast<float>(i);
+  }
+};
+
+MAKE_MODULE(ConfigTestPosture)
 
 namespace
 {
@@ -215,4 +242,22 @@ TEST(ConfigMotionLoader, RobotDimensionsTextFormLeavesOutTheLoadedFlag)
   EXPECT_EQ(text.find("loaded"), std::string::npos) << text;
   EXPECT_EQ(text.find("[lowerCameraOffsetX]"), 0u) << text;
   EXPECT_NE(text.find("[armOffset] {[x] 0"), std::string::npos) << text;
+}
+
+TEST(ConfigMotionLoader, TheRobotDrawingTakesTheCalibratedAngles)
+{
+  ModuleHarness harness("[main]\nRobotDrawing\nConfigTestPosture TorsoPose\nConfigTestPosture RobotPose\n"
+                        "ConfigTestPosture JointData\nMotionConfigLoader JointCalibration\n"
+                        "MotionConfigLoader RobotDimensions\n");
+  ASSERT_TRUE(harness.init());
+  // Listed first, the drawing is still ordered after everything it requires.
+  EXPECT_EQ(harness.steps().back(), "RobotDrawing:execute");
+  harness.runCycles(2);
+  const RobotDrawing& drawing = *harness.module<RobotDrawing>();
+  ASSERT_EQ(drawing.getAngles().size(), 22u);
+  EXPECT_EQ(drawing.getAngles()[21], 0.21f); // factor 1 from the loader
+  EXPECT_EQ(drawing.getTorsoPosition(), Vector3<>(0., 0., 0.35));
+  EXPECT_NEAR(drawing.getXAxisPoint().x, std::cos(0.5), 1e-12);
+  EXPECT_NEAR(drawing.getXAxisPoint().z, 0.35 - std::sin(0.5), 1e-12);
+  EXPECT_NEAR(drawing.getZAxisPoint().x, std::sin(0.5), 1e-12);
 }
