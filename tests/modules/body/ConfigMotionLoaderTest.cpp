@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <fstream>
 #include <memory>
@@ -151,7 +152,7 @@ TEST(ConfigMotionLoader, LimitsInDegreesBecomeRadiansInSinglePrecision)
   EXPECT_EQ(calibration.minAngles[10], static_cast<double>(halfPi)); // the float, widened
   EXPECT_NE(calibration.minAngles[10], -M_PI / 2);
   EXPECT_EQ(calibration.maxAngles[10], static_cast<double>(static_cast<float>(M_PI / 180.)));
-  EXPECT_TRUE(std::isinf(calibration.joints[13].maxAngle)); // the largest double in degrees is no float
+  EXPECT_EQ(calibration.joints[13].maxAngle, FLT_MAX); // beyond the float range: saturated
   EXPECT_EQ(calibration.joints[0].minAngle, 0.f);           // no number reads as 0
 }
 
