@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <sys/socket.h>
+#include <string_view>
 #include <thread>
 
 namespace
@@ -391,10 +392,10 @@ void NetworkConnection::closeRemote(const char*)
   received.clear();
 }
 
-std::shared_ptr<NetworkConnection::Record> NetworkConnection::findRecord(const std::string& name)
+std::shared_ptr<NetworkConnection::Record> NetworkConnection::findRecord(const char* name)
 {
   std::lock_guard<std::mutex> lock(mutex);
-  const auto found = received.find(name);
+  const auto found = received.find(std::string_view(name));
   return found == received.end() ? nullptr : found->second;
 }
 
@@ -502,7 +503,7 @@ void NetworkConnection::request(const std::string& name)
 
 bool NetworkConnection::fetch(Representation& representation, Log& log, bool pump)
 {
-  const std::string name = representation.getName();
+  const char* name = representation.getName();
   std::shared_ptr<Record> record = findRecord(name);
   for(int k = 0;; ++k)
   {

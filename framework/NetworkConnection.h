@@ -119,13 +119,13 @@ private:
   void request(const std::string& name);
   bool connectRemote();
   bool isAllowed(std::uint32_t address) const;
-  std::shared_ptr<Record> findRecord(const std::string& name);
+  std::shared_ptr<Record> findRecord(const char* name);
 
   std::mutex mutex; // sockets, peers, received and process entries
   std::unique_ptr<net::TCPSocket> server;
   std::vector<std::unique_ptr<Peer>> clients;
   std::unique_ptr<Peer> remote;
-  std::map<std::string, std::shared_ptr<Record>> received;
+  std::map<std::string, std::shared_ptr<Record>, std::less<>> received;
   std::vector<std::unique_ptr<ProcessEntry>> processes;
   std::string remoteHost;
   int remotePort = 0;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <string_view>
 #include <thread>
 
 namespace
@@ -100,7 +101,7 @@ void RepTransfer::updateRepresentation(Module* module, Representation* represent
 void RepTransfer::copy(Representation& destination)
 {
   const char* representationName = destination.getName();
-  auto found = sourceLookup.find(representationName);
+  auto found = sourceLookup.find(std::string_view(representationName));
   if(found == sourceLookup.end())
   {
     const int index = source->findRepresentation(representationName);

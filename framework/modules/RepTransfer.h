@@ -42,7 +42,7 @@ private:
   std::string name;
   Process* source;
   std::vector<std::unique_ptr<ObjectLoader<Representation>>> registrars;
-  std::map<std::string, Representation*> sourceLookup;
+  std::map<std::string, Representation*, std::less<>> sourceLookup; // looked up without building a string
   std::vector<char> buffer;
   std::vector<std::string> oversized; // representations already reported as too large
 };

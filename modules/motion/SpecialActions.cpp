@@ -1,0 +1,189 @@
+#include "modules/motion/SpecialActions.h"
+
+#include <cstdio>
+
+#include "math/Common.h"
+#include "modules/motion/representations/MotionId.h"
+#include "modules/motion/representations/SpecialActionId.h"
+
+SpecialActions::SpecialActions() : currentAction(SpecialActionId::NONE)
+{
+  actionFiles = {
+    {SpecialActionId::STAND, "actions/stand.act"},
+    {SpecialActionId::STAND_UP_FRONT, "actions/stand_up_front.act"},
+    {SpecialActionId::STAND_UP_BACK, "actions/stand_up_back.act"},
+    {SpecialActionId::KICK_RIGHT, "actions/kick_right.act"},
+    {SpecialActionId::KICK_LEFT, "actions/kick_left.act"},
+    {SpecialActionId::KICK_RIGHT_6M, "actions/kick_right_6m.act"},
+    {SpecialActionId::KICK_LEFT_6M, "actions/kick_left_6m.act"},
+    {SpecialActionId::KICK_RIGHT_SMALL_FORWARD, "actions/kick_right_small_forward.act"},
+    {SpecialActionId::KICK_LEFT_SMALL_FORWARD, "actions/kick_left_small_forward.act"},
+    {SpecialActionId::KICK_RIGHT_SIDE, "actions/kick_right_side.act"},
+    {SpecialActionId::KICK_LEFT_SIDE, "actions/kick_left_side.act"},
+    {SpecialActionId::KICK_RIGHT_FORWARD_SIDE, "actions/kick_right_forward_side.act"},
+    {SpecialActionId::KICK_LEFT_FORWARD_SIDE, "actions/kick_left_forward_side.act"},
+    {SpecialActionId::KICK_RIGHT_FORWARD_SIDE_90, "actions/kick_right_forward_side_90.act"},
+    {SpecialActionId::KICK_LEFT_FORWARD_SIDE_90, "actions/kick_left_forward_side_90.act"}};
+}
+
+void SpecialActions::init()
+{
+  if(!getPlayerInfo()->isValid)
+    return;
+  const SimsparkInfo* simsparkInfo = getSimsparkInfo();
+  const int robotType = simsparkInfo ? simsparkInfo->robotType : 0;
+
+  for(const auto& [id, path] : actionFiles)
+  {
+    // A file for this robot type ("actions/kick_left.act.1") comes first.
+    char variant[255];
+    std::snprintf(variant, sizeof(variant), "%s.%d", path.c_str(), robotType);
+    SpecialAction action(variant);
+    if(action.size() == 0)
+      action = SpecialAction(path);
+    actionsById[id] = action;
+  }
+  loaded = true;
+}
+
+void SpecialActions::buildGeneratedAction(const std::vector<float>& values)
+{
+  SpecialAction action;
+  SpecialActionState state; // reused: every group sets the same joints again
+  for(std::size_t i = 0; i < values.size(); ++i)
+  {
+    const int m = static_cast<int>(i % 21);
+    if(m < 12)
+      state.setJoint(m + 10, values[i]); // legs, joints 10..21
+    else if(m < 20)
+      state.setJoint(m - 10, values[i]); // arms, joints 2..9
+    else
+    {
+      state.setDuration(values[i]);
+      action.addState(state);
+    }
+  }
+  actionsById[SpecialActionId::GENERATED] = action;
+}
+
+bool SpecialActions::requestedAction(const MotionRequest& request, int& action)
+{
+  switch(request.motion)
+  {
+    case MotionId::SPECIAL_ACTION: action = request.specialActionRequest; return true;
+    case MotionId::KICK_RIGHT: action = SpecialActionId::KICK_RIGHT; return true;
+    case MotionId::KICK_LEFT: action = SpecialActionId::KICK_LEFT; return true;
+    case MotionId::KICK_RIGHT_6M: action = SpecialActionId::KICK_RIGHT_6M; return true;
+    case MotionId::KICK_LEFT_6M: action = SpecialActionId::KICK_LEFT_6M; return true;
+    case MotionId::STAND: action = SpecialActionId::STAND; return true;
+    default: action = SpecialActionId::NONE; return false;
+  }
+}
+
+void SpecialActions::update(SpecialActionsOutput& output)
+{
+  if(!loaded)
+  {
+    init();
+    if(!loaded)
+      return;
+  }
+
+  const GeneratedSpecialAction* generated = generatedSpecialAction.get("GeneratedSpecialAction", getName());
+  if(generated && generated->timeStamp > generatedTimeStamp)
+  {
+    generatedTimeStamp = generated->timeStamp;
+    buildGeneratedAction(generated->values);
+  }
+
+  const BeamRequest* beamRequest = getBeamRequest();
+  if(beamRequest && beamRequest->active)
+  {
+    // Start over from the first keyframe while the robot is placed.
+    const auto playing = actionsById.find(currentAction);
+    if(playing != actionsById.end())
+      playing->second.reset();
+    currentAction = SpecialActionId::NONE;
+  }
+
+  int action;
+  const bool requested = requestedAction(*getMotionRequest(), action);
+  if(generated && action == generated->kind)
+    action = SpecialActionId::GENERATED;
+
+  if(currentAction == SpecialActionId::STAND && action != SpecialActionId::STAND)
+  {
+    actionsById[SpecialActionId::STAND].reset();
+    currentAction = SpecialActionId::NONE;
+  }
+
+  if(currentAction == SpecialActionId::NONE)
+  {
+    const auto entry = actionsById.find(action);
+    if(!requested || entry == actionsById.end() || entry->second.size() == 0)
+    {
+      output.active = false;
+      return;
+    }
+    currentAction = action;
+  }
+
+  output.executedSpecialAction = currentAction;
+  SpecialAction& playing = actionsById[currentAction];
+  if(playing.size() == 0)
+  {
+    // A generated action rebuilt without keyframes while it played.
+    playing.reset();
+    currentAction = SpecialActionId::NONE;
+    output.active = false;
+    return;
+  }
+
+  const int now = getFrameInfo()->timeMs;
+  if(playing.getCurrentIndex() == 0)
+  {
+    // The first keyframe is shown as it is; fading in from the posture
+    // before is the motion selector's job.
+    keyframeStartTime = now;
+    fromState = playing.getNextState();
+    toState = playing.getNextState();
+  }
+
+  // Unsigned 32-bit difference, so a wrapped clock still counts forward. A
+  // keyframe without duration (only in a file whose keyframes all lack one)
+  // is reached at once instead of producing a division by zero.
+  const std::uint32_t elapsed = static_cast<std::uint32_t>(now) - static_cast<std::uint32_t>(keyframeStartTime);
+  const double duration = toState.getDuration();
+  toState.setProgress(duration > 0.0 ? static_cast<double>(elapsed) / duration : 1.0);
+  if(toState.getProgress() >= 1.0)
+  {
+    // The reached keyframe is shown this cycle; the overshoot of the frame
+    // is not carried into the next transition.
+    fromState = toState;
+    toState = playing.getNextState();
+    keyframeStartTime = now;
+  }
+
+  const double ratio = toState.getProgress();
+  for(int joint = 2; joint <= 21; ++joint)
+    currentState.setJoint(joint, static_cast<float>(static_cast<double>(fromState.getJoint(joint)) * (1.0 - ratio) +
+                                                    static_cast<double>(toState.getJoint(joint)) * ratio));
+
+  output.joints[0].angle = 0.f;
+  output.joints[1].angle = 0.f;
+  for(int joint = 2; joint <= 21; ++joint)
+    output.joints[joint].angle = static_cast<float>(static_cast<double>(currentState.getJoint(joint)) / 180.0 * pi);
+  output.active = currentAction != SpecialActionId::NONE;
+
+  if(playing.isFinished())
+  {
+    // This cycle still shows the last keyframe.
+    playing.reset();
+    currentAction = SpecialActionId::NONE;
+  }
+
+  for(int joint = 0; joint <= 21; ++joint)
+    output.joints[joint].hardness = 1.f;
+}
+
+MAKE_MODULE(SpecialActions)

@@ -1,0 +1,278 @@
+// The agent binary with several processes and with two programs exchanging
+// representations over loopback, fed by fake simulation servers.
+
+#include "common/communication/Addr.h"
+#include "common/communication/TCPSocket.h"
+#include "support/AgentProcess.h"
+#include "support/FakeSimServer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <regex>
+#include <string>
+#include <sys/socket.h>
+#include <thread>
+
+namespace
+{
+using namespace std::chrono_literals;
+using testsupport::AgentProcess;
+using testsupport::FakeSimServer;
+
+const std::string simulationModules = "SimSparkConnection ServerMessage\n"
+                                      "SimSparkConnection SimsparkInfo\n"
+                                      "Parser FrameInfo\n"
+                                      "Parser PlayerInfo\n"
+                                      "Parser JointData\n";
+
+std::string perception(double time)
+{
+  char header[96];
+  std::snprintf(header, sizeof(header), "(time (now %.3f))(GS (unum 2) (team left) (t 0.00) (pm PlayOn))", time);
+  std::string message = header;
+  for(const char* joint : {"hj1", "hj2", "raj1", "raj2", "raj3", "raj4", "laj1", "laj2", "laj3", "laj4", "rlj1",
+                           "rlj2", "rlj3", "rlj4", "rlj5", "rlj6", "llj1", "llj2", "llj3", "llj4", "llj5", "llj6"})
+    message += std::string("(HJ (n ") + joint + ") (ax 0.00))";
+  return message;
+}
+
+// Plays the simulation server's clock: one perception every 20 ms.
+class Feeder
+{
+public:
+  explicit Feeder(FakeSimServer& server, double start = 10.0) : server(server), time(start)
+  {
+    thread = std::thread([this] {
+      while(!done)
+      {
+        if(this->server.isConnected())
+        {
+          time = time + 0.02;
+          this->server.send(perception(time));
+        }
+        std::this_thread::sleep_for(20ms);
+      }
+    });
+  }
+  ~Feeder()
+  {
+    done = true;
+    thread.join();
+  }
+
+private:
+  FakeSimServer& server;
+  std::atomic<double> time;
+  std::atomic<bool> done{false};
+  std::thread thread;
+};
+
+int freePort()
+{
+  net::TCPSocket probe;
+  probe.bind(net::Addr(0, "127.0.0.1"));
+  return probe.getLocalAddress().getPort();
+}
+
+// A developer tool on the agent's debug port.
+class DebugClient
+{
+public:
+  explicit DebugClient(int port)
+  {
+    for(int attempt = 0; attempt < 200 && !socket; ++attempt)
+    {
+      try
+      {
+        socket = std::make_unique<net::TCPSocket>(net::Addr(0, 0u), net::Addr(port, "127.0.0.1"));
+      }
+      catch(const std::exception&)
+      {
+        std::this_thread::sleep_for(25ms);
+      }
+    }
+    if(socket)
+    {
+      const int on = 1;
+      setsockopt(socket->getDescriptor(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
+    }
+  }
+
+  bool connected() const { return socket != nullptr; }
+
+  void send(const std::string& text) { socket->send(text.data(), text.size(), MSG_NOSIGNAL); }
+
+  // Collects replies until `lines` line ends have arrived or the time is up.
+  std::string receiveLines(int lines, std::chrono::milliseconds limit = 5000ms)
+  {
+    std::string text;
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while(std::chrono::steady_clock::now() < end &&
+          static_cast<int>(std::count(text.begin(), text.end(), '\n')) < lines)
+    {
+      if(!socket->canRead(20000))
+        continue;
+      char chunk[65536];
+      const int n = socket->receive(chunk, sizeof(chunk), 0, net::Socket::SINGLE_ATTEMPT);
+      if(n <= 0)
+        break;
+      text.append(chunk, static_cast<std::size_t>(n));
+    }
+    return text;
+  }
+
+  std::string ask(const std::string& command, int lines = 1)
+  {
+    send(command);
+    return receiveLines(lines);
+  }
+
+  // Repeats a get until the key exists and returns the reply.
+  std::string getWhenDefined(const std::string& key)
+  {
+    std::string reply;
+    for(int i = 0; i < 100; ++i)
+    {
+      reply = ask("get " + key + "\n");
+      if(reply.find(" undefined.") == std::string::npos)
+        break;
+      std::this_thread::sleep_for(20ms);
+    }
+    return reply;
+  }
+
+private:
+  std::unique_ptr<net::TCPSocket> socket;
+};
+}
+
+TEST(DebugServerAgent, AnswersOnLoopbackWhateverTheCommandsLookLike)
+{
+  const int port = freePort();
+  AgentProcess agent;
+  agent.writeFile("config/modules.cfg", "[main]\nDebugModule\n");
+  agent.start({"-c", "DebugModule.port=" + std::to_string(port)});
+  ASSERT_TRUE(agent.waitForOutput("Process main started.", 5000)) << agent.output();
+  DebugClient client(port);
+  ASSERT_TRUE(client.connected());
+
+  EXPECT_EQ("foo undefined.\n", client.ask("dr foo\n"));
+  client.send("bogus\n");
+  EXPECT_TRUE(agent.waitForOutput("Unknown command: bogus\n", 5000)) << agent.output();
+  EXPECT_EQ("a undefined.\nb undefined.\n", client.ask("dr a\ndr b\n", 2));
+  client.send("dr sp");
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ("split undefined.\n", client.ask("lit\n"));
+  const std::string timing = client.getWhenDefined("timing:DebugModule:execute");
+  EXPECT_TRUE(std::regex_match(timing, std::regex("set timing:DebugModule:execute [0-9]+\\.[0-9]{6} \n"))) << timing;
+
+  agent.sendSignal(SIGINT);
+  ASSERT_TRUE(agent.wait(5000));
+  EXPECT_EQ(0, agent.exitStatus());
+  EXPECT_NE(std::string::npos, agent.readFile("config/DebugModule.cfg").find("address=127.0.0.1\n"));
+}
+
+TEST(TransferAgent, TwoProcessesShareFrameInfo)
+{
+  FakeSimServer server;
+  Feeder feeder(server);
+  const int port = freePort();
+  AgentProcess agent;
+  agent.writeFile("config/modules.cfg",
+                  "[cognition]\n" + simulationModules + "[motion]\ncognition FrameInfo\nDebugModule\n");
+  agent.start({"-c", "SimSparkConnection.ip=127.0.0.1", "-c", "SimSparkConnection.port=" + std::to_string(server.port()),
+               "-c", "DebugModule.port=" + std::to_string(port)});
+  ASSERT_TRUE(agent.waitForOutput("Process motion started.", 5000)) << agent.output();
+  EXPECT_TRUE(agent.waitForOutput("Process cognition started.", 5000)) << agent.output();
+  EXPECT_NE(std::string::npos, agent.output().find("Create module cognition2motion\n"));
+
+  // The copy runs in motion's cycles: its step shows up in the timings.
+  DebugClient client(port);
+  ASSERT_TRUE(client.connected());
+  const std::string timing = client.getWhenDefined("timing:cognition2motion:updateFrameInfo");
+  EXPECT_EQ(0u, timing.find("set timing:cognition2motion:updateFrameInfo ")) << timing;
+
+  std::this_thread::sleep_for(300ms);
+  agent.sendSignal(SIGINT);
+  ASSERT_TRUE(agent.wait(5000)) << agent.output();
+  EXPECT_EQ(0, agent.exitStatus());
+  EXPECT_EQ(std::string::npos, agent.errorOutput().find("ThreadSanitizer")) << agent.errorOutput();
+}
+
+TEST(TransferAgent, RepresentationTheSourceDoesNotHaveEndsTheProgramInOrder)
+{
+  FakeSimServer server;
+  Feeder feeder(server);
+  AgentProcess agent;
+  agent.writeFile("config/modules.cfg", "[cognition]\n" + simulationModules +
+                                          "[motion]\nJointPDControl JointRequestWithSpeeds\n"
+                                          "cognition FrameInfo\ncognition JointData\ncognition JointRequest\n");
+  const int status = agent.run({"-c", "SimSparkConnection.ip=127.0.0.1", "-c",
+                                "SimSparkConnection.port=" + std::to_string(server.port())},
+                               10000);
+  const std::string output = agent.output();
+  EXPECT_EQ(0, status) << output;
+  const std::size_t error = output.find("[RepTransfer] ERROR: Representation JointRequest is not provided.\n");
+  EXPECT_NE(std::string::npos, error) << output;
+  EXPECT_NE(std::string::npos, output.find("Closing...\n", error)) << output;
+}
+
+TEST(NetworkAgent, WithoutAPeerThereIsNoConnection)
+{
+  const int unused = freePort();
+  AgentProcess agent;
+  agent.writeFile("config/modules.cfg", "[debug]\nParser\nnetwork ServerMessage\nnetwork FrameInfo\n");
+  agent.start({"-c", "NetworkModule.localPort=" + std::to_string(freePort()), "-c",
+               "NetworkModule.remotePort=" + std::to_string(unused), "-c", "NetworkModule.remoteHost=127.0.0.1"});
+  EXPECT_TRUE(agent.waitForOutput("NetworkModule: No connection!\n", 20000)) << agent.output();
+  agent.sendSignal(SIGINT);
+  ASSERT_TRUE(agent.wait(5000)) << agent.output();
+  EXPECT_EQ(0, agent.exitStatus());
+}
+
+TEST(NetworkAgent, TwoAgentsOnLoopbackExchangeFrameInfo)
+{
+  // The sender runs the simulation modules in "cognition", whose network
+  // module marks its cycles; its hub is the "debug" process. Neither network
+  // line names a representation of its process: they only create the modules.
+  FakeSimServer server;
+  Feeder feeder(server, 42.0);
+  const int senderPort = freePort();
+  AgentProcess sender;
+  sender.writeFile("config/modules.cfg", "[cognition]\n" + simulationModules +
+                                           "network NetworkCycles\n[debug]\nnetwork NetworkHub\n");
+  sender.start({"-c", "SimSparkConnection.ip=127.0.0.1", "-c", "SimSparkConnection.port=" + std::to_string(server.port()),
+                "-c", "NetworkModule.localPort=" + std::to_string(senderPort)});
+  ASSERT_TRUE(sender.waitForOutput("Process debug started.", 5000)) << sender.output();
+
+  // The receiver parses the sender's server messages itself and takes its
+  // FrameInfo as received; the debug server shows it.
+  const int debugPort = freePort();
+  AgentProcess receiver;
+  receiver.writeFile("config/modules.cfg", "[debug]\nParser\nnetwork ServerMessage\nnetwork FrameInfo\nDebugModule\n");
+  receiver.start({"-c", "NetworkModule.localPort=" + std::to_string(freePort()), "-c",
+                  "NetworkModule.remotePort=" + std::to_string(senderPort), "-c", "NetworkModule.remoteHost=127.0.0.1",
+                  "-c", "DebugModule.port=" + std::to_string(debugPort)});
+  EXPECT_TRUE(receiver.waitForOutput("NetworkModule: Sending request for FrameInfo\n", 10000)) << receiver.output();
+  DebugClient client(debugPort);
+  ASSERT_TRUE(client.connected());
+  const std::string frameInfo = client.getWhenDefined("representation:FrameInfo");
+  std::smatch match;
+  ASSERT_TRUE(std::regex_search(frameInfo, match, std::regex("\\[time\\] ([0-9.]+) "))) << frameInfo;
+  EXPECT_GT(std::stod(match[1]), 42.0) << frameInfo;
+
+  receiver.sendSignal(SIGINT);
+  EXPECT_TRUE(receiver.wait(5000)) << receiver.output();
+  EXPECT_EQ(0, receiver.exitStatus());
+  EXPECT_TRUE(sender.waitForOutput("Client removed.\n", 5000)) << sender.output();
+  sender.sendSignal(SIGINT);
+  EXPECT_TRUE(sender.wait(5000)) << sender.output();
+  EXPECT_EQ(0, sender.exitStatus());
+}
