@@ -1,27 +1,13 @@
 #include "modules/body/CognitionConfigLoader.h"
 
-#include <climits>
-#include <cmath>
 #include <cstdio>
 
 #include "framework/Config.h"
+#include "modules/body/ConfigNumbers.h"
 #include "modules/simulation/representations/SimsparkInfo.h"
 
 namespace
 {
-// Truncated towards zero like a cast, but a value outside the range of int
-// (or no number) cannot make the conversion undefined.
-int truncateToInt(double value)
-{
-  if(std::isnan(value))
-    return 0;
-  if(value >= static_cast<double>(INT_MAX))
-    return INT_MAX;
-  if(value <= static_cast<double>(INT_MIN))
-    return INT_MIN;
-  return static_cast<int>(value);
-}
-
 const char* const colorClassNames[ColorConfiguration::numOfColorClasses] = {"undefined", "ball", "field", "goal",
                                                                             "line",      "blue", "red"};
 
@@ -49,7 +35,7 @@ void CognitionConfigLoader::update(FieldDimensions& fieldDimensions)
     return;
   Config file("FieldDimensions");
   FieldDimensions& f = fieldDimensions;
-  const auto get = [&file](const char* key) { return static_cast<float>(file.getDouble(key, -1.)); };
+  const auto get = [&file](const char* key) { return narrowToFloat(file.getDouble(key, -1.)); };
   f.fieldLength = get("fieldLength");
   f.halfFieldLength = f.fieldLength * 0.5f;
   f.fieldWidth = get("fieldWidth");
@@ -148,10 +134,10 @@ void CognitionConfigLoader::update(CameraCalibration& cameraCalibration)
   {
     {
       Config file(cameraFile.name);
-      camera.cameraTiltCorrection = static_cast<float>(file.getDouble("cameraTiltCorrection", 0.));
-      camera.cameraRollCorrection = static_cast<float>(file.getDouble("cameraRollCorrection", 0.));
-      camera.bodyTiltCorrection = static_cast<float>(file.getDouble("bodyTiltCorrection", 0.));
-      camera.bodyRollCorrection = static_cast<float>(file.getDouble("bodyRollCorrection", 0.));
+      camera.cameraTiltCorrection = narrowToFloat(file.getDouble("cameraTiltCorrection", 0.));
+      camera.cameraRollCorrection = narrowToFloat(file.getDouble("cameraRollCorrection", 0.));
+      camera.bodyTiltCorrection = narrowToFloat(file.getDouble("bodyTiltCorrection", 0.));
+      camera.bodyRollCorrection = narrowToFloat(file.getDouble("bodyRollCorrection", 0.));
       camera.upper2lowerRotation.x = file.getDouble("upper2lowerRotation.x", 0.);
       camera.upper2lowerRotation.y = file.getDouble("upper2lowerRotation.y", 0.);
       camera.upper2lowerRotation.z = file.getDouble("upper2lowerRotation.z", 0.);

@@ -5,6 +5,7 @@
 
 #include "framework/Config.h"
 #include "math/Common.h"
+#include "modules/body/ConfigNumbers.h"
 #include "modules/body/representations/JointCalibratorOutput.h"
 
 void MotionConfigLoader::update(JointCalibration& jointCalibration)
@@ -22,8 +23,8 @@ void MotionConfigLoader::update(JointCalibration& jointCalibration)
       std::snprintf(maxKey, sizeof(maxKey), "max%02d", i);
       JointCalibration::Joint& joint = jointCalibration.joints[i];
       // The file holds degrees.
-      joint.minAngle = static_cast<float>(file.getDouble(minKey, 0.) * pi / 180.);
-      joint.maxAngle = static_cast<float>(file.getDouble(maxKey, 0.) * pi / 180.);
+      joint.minAngle = narrowToFloat(file.getDouble(minKey, 0.) * pi / 180.);
+      joint.maxAngle = narrowToFloat(file.getDouble(maxKey, 0.) * pi / 180.);
       joint.offset = 0.f;
       joint.factor = 1.f;
       jointCalibration.minAngles[i] = joint.minAngle;
@@ -42,7 +43,7 @@ void MotionConfigLoader::update(JointCalibration& jointCalibration)
   }
   if(calibratorOutput && calibratorOutput->offsetsValid)
     for(int i = 0; i < 22; ++i)
-      jointCalibration.joints[i].offset = static_cast<float>(calibratorOutput->offsets[i]);
+      jointCalibration.joints[i].offset = narrowToFloat(calibratorOutput->offsets[i]);
 }
 
 void MotionConfigLoader::update(RobotDimensions& robotDimensions)
@@ -58,16 +59,16 @@ void MotionConfigLoader::update(RobotDimensions& robotDimensions)
   robotDimensions.upperCameraOffsetZ = file.getDouble("upperCameraOffsetZ", 63.64);
   robotDimensions.neckOffsetZ = file.getDouble("neckOffsetZ", 126.5);
   robotDimensions.hipOffsetZ = file.getDouble("hipOffsetZ", 85.);
-  robotDimensions.lengthBetweenLegs = static_cast<float>(file.getDouble("lengthBetweenLegs", 100.));
-  robotDimensions.upperLegLength = static_cast<float>(file.getDouble("upperLegLength", 100.));
-  robotDimensions.lowerLegLength = static_cast<float>(file.getDouble("lowerLegLength", 102.9));
-  robotDimensions.heightLeg5Joint = static_cast<float>(file.getDouble("heightLeg5Joint", 45.19));
+  robotDimensions.lengthBetweenLegs = narrowToFloat(file.getDouble("lengthBetweenLegs", 100.));
+  robotDimensions.upperLegLength = narrowToFloat(file.getDouble("upperLegLength", 100.));
+  robotDimensions.lowerLegLength = narrowToFloat(file.getDouble("lowerLegLength", 102.9));
+  robotDimensions.heightLeg5Joint = narrowToFloat(file.getDouble("heightLeg5Joint", 45.19));
   robotDimensions.armOffset.x = file.getDouble("armOffset.x", 0.);
   robotDimensions.armOffset.y = file.getDouble("armOffset.y", 98.);
   robotDimensions.armOffset.z = file.getDouble("armOffset.z", 185.);
-  robotDimensions.yElbowShoulder = static_cast<float>(file.getDouble("yElbowShoulder", 15.));
-  robotDimensions.upperArmLength = static_cast<float>(file.getDouble("upperArmLength", 105.));
-  robotDimensions.lowerArmLength = static_cast<float>(file.getDouble("lowerArmLength", 130.));
+  robotDimensions.yElbowShoulder = narrowToFloat(file.getDouble("yElbowShoulder", 15.));
+  robotDimensions.upperArmLength = narrowToFloat(file.getDouble("upperArmLength", 105.));
+  robotDimensions.lowerArmLength = narrowToFloat(file.getDouble("lowerArmLength", 130.));
 }
 
 MAKE_MODULE(MotionConfigLoader)

@@ -1,6 +1,7 @@
 // MotionConfigLoader: body dimensions and joint limits from their files.
 
 #include "framework/Module.h"
+#include "modules/body/RobotDrawing.h"
 #include "modules/body/representations/JointCalibration.h"
 #include "modules/body/representations/JointCalibratorOutput.h"
 #include "modules/body/representations/RobotDimensions.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <fstream>
 #include <memory>
@@ -49,6 +51,32 @@ public:
 };
 
 MAKE_MODULE(ConfigTestCalibrator)
+
+// Stands in for the body state and localisation the robot drawing waits for.
+MODULE(ConfigTestPosture)
+  PROVIDES(TorsoPose)
+  PROVIDES(RobotPose)
+  PROVIDES(JointData)
+END_MODULE
+
+class ConfigTestPosture : public ConfigTestPostureBase
+{
+public:
+  void update(TorsoPose& torsoPose) override
+  {
+    torsoPose.translation = Vector3<>(0., 0., 0.35);
+    torsoPose.rotation = RotationMatrix();
+    torsoPose.rotation.rotateY(0.5);
+  }
+  void update(RobotPose&) override {}
+  void update(JointData& jointData) override
+  {
+    for(int i = 0; i < 22; ++i)
+      jointData.joints[i].angle = 0.01f * static_cast<float>(i);
+  }
+};
+
+MAKE_MODULE(ConfigTestPosture)
 
 namespace
 {
@@ -124,7 +152,7 @@ TEST(ConfigMotionLoader, LimitsInDegreesBecomeRadiansInSinglePrecision)
   EXPECT_EQ(calibration.minAngles[10], static_cast<double>(halfPi)); // the float, widened
   EXPECT_NE(calibration.minAngles[10], -M_PI / 2);
   EXPECT_EQ(calibration.maxAngles[10], static_cast<double>(static_cast<float>(M_PI / 180.)));
-  EXPECT_TRUE(std::isinf(calibration.joints[13].maxAngle)); // the largest double in degrees is no float
+  EXPECT_EQ(calibration.joints[13].maxAngle, FLT_MAX); // beyond the float range: saturated
   EXPECT_EQ(calibration.joints[0].minAngle, 0.f);           // no number reads as 0
 }
 
@@ -215,4 +243,22 @@ TEST(ConfigMotionLoader, RobotDimensionsTextFormLeavesOutTheLoadedFlag)
   EXPECT_EQ(text.find("loaded"), std::string::npos) << text;
   EXPECT_EQ(text.find("[lowerCameraOffsetX]"), 0u) << text;
   EXPECT_NE(text.find("[armOffset] {[x] 0"), std::string::npos) << text;
+}
+
+TEST(ConfigMotionLoader, TheRobotDrawingTakesTheCalibratedAngles)
+{
+  ModuleHarness harness("[main]\nRobotDrawing\nConfigTestPosture TorsoPose\nConfigTestPosture RobotPose\n"
+                        "ConfigTestPosture JointData\nMotionConfigLoader JointCalibration\n"
+                        "MotionConfigLoader RobotDimensions\n");
+  ASSERT_TRUE(harness.init());
+  // Listed first, the drawing is still ordered after everything it requires.
+  EXPECT_EQ(harness.steps().back(), "RobotDrawing:execute");
+  harness.runCycles(2);
+  const RobotDrawing& drawing = *harness.module<RobotDrawing>();
+  ASSERT_EQ(drawing.getAngles().size(), 22u);
+  EXPECT_EQ(drawing.getAngles()[21], 0.21f); // factor 1 from the loader
+  EXPECT_EQ(drawing.getTorsoPosition(), Vector3<>(0., 0., 0.35));
+  EXPECT_NEAR(drawing.getXAxisPoint().x, std::cos(0.5), 1e-12);
+  EXPECT_NEAR(drawing.getXAxisPoint().z, 0.35 - std::sin(0.5), 1e-12);
+  EXPECT_NEAR(drawing.getZAxisPoint().x, std::sin(0.5), 1e-12);
 }
