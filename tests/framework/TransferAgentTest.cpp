@@ -275,4 +275,6 @@ TEST(NetworkAgent, TwoAgentsOnLoopbackExchangeFrameInfo)
   sender.sendSignal(SIGINT);
   EXPECT_TRUE(sender.wait(5000)) << sender.output();
   EXPECT_EQ(0, sender.exitStatus());
+  EXPECT_EQ(std::string::npos, sender.errorOutput().find("ThreadSanitizer")) << sender.errorOutput();
+  EXPECT_EQ(std::string::npos, receiver.errorOutput().find("ThreadSanitizer")) << receiver.errorOutput();
 }
