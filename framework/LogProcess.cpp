@@ -51,6 +51,8 @@ LogProcess::LogProcess(bool verbose) : verbose(verbose)
   // Whatever stdio holds now would otherwise be written by both processes.
   std::fflush(stdout);
   std::fflush(stderr);
+  // Taken before the fork: by the time the child runs, the agent may already be gone.
+  const pid_t agent = getpid();
   const pid_t pid = fork();
   if(pid < 0)
   {
@@ -63,20 +65,19 @@ LogProcess::LogProcess(bool verbose) : verbose(verbose)
     return;
   }
   secondProcessId = 0;
-  runSecondProcess();
+  runSecondProcess(static_cast<int>(agent));
 }
 
-void LogProcess::runSecondProcess()
+void LogProcess::runSecondProcess(int agent)
 {
   std::printf("LogProcess started...\n");
   std::fflush(stdout);
-  const pid_t agent = getppid();
   // The agent is gone when it no longer exists, or when this process was handed
   // to another parent (the agent died but was not reaped yet).
   for(;;)
   {
     usleep(1000000);
-    if(getppid() != agent || kill(agent, 0) != 0)
+    if(getppid() != agent || kill(static_cast<pid_t>(agent), 0) != 0)
       break;
   }
   std::printf("\nLogProcess AGENT TERMINATED\n");

@@ -60,7 +60,7 @@ private:
   void openPort();
   void pollControlPort();
   bool senderAllowed() const;
-  void runSecondProcess();
+  void runSecondProcess(int agentId);
   void writeCrashLog();
 
   bool verbose;
