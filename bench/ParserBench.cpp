@@ -2,21 +2,25 @@
 // perceptors, gyroscope, accelerometer, a heard message and vision with flags,
 // goal posts, the ball, 17 field lines and 10 other robots with all their
 // parts (about 4 KB). Reports ns per message, MB/s and the heap allocations
-// per message after warm-up, counted by the program's counting operator new
-// (support/AllocationCounter).
+// per message after warm-up, counted by the benchmark program's counting
+// operator new (benchAllocationCount, ConfigBench.cpp).
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <string>
 
+#include "framework/Module.h"
+#include "modules/simulation/Parser.h"
 #include "modules/simulation/ParserState.h"
 #include "modules/simulation/PerceptionReader.h"
-#include "support/AllocationCounter.h"
+#include "support/ModuleHarness.h"
+
+std::size_t benchAllocationCount();
 
 namespace
 {
-std::string realisticMessage()
+std::string realisticMessage(const char* now, const char* kneeAngle)
 {
   std::string players;
   for(int id = 1; id <= 10; ++id)
@@ -29,7 +33,7 @@ std::string realisticMessage()
                   id <= 5 ? "Veltrunes" : "Opponents", id <= 5 ? id + 1 : id - 4, id, id, id, id, id);
     players += player;
   }
-  return "(time (now 52.440))(GS (sl 0) (sr 0) (t 44.120) (pm PlayOn))"
+  return std::string("(time (now ") + now + "))(GS (sl 0) (sr 0) (t 44.120) (pm PlayOn))"
          "(hear 0.00 -14.93 kAq9Xb0CnQ3vW7zH1rLm)"
          "(GYR (n torso) (rt 0.198 -0.000 -0.000))(ACC (n torso) (a -0.000 -0.000 9.818))"
          "(HJ (n hj1) (ax -0.000))(HJ (n hj2) (ax -0.000))"
@@ -51,15 +55,24 @@ std::string realisticMessage()
          "(HJ (n rlj1) (ax -0.000))(HJ (n rlj2) (ax 0.000))(HJ (n rlj3) (ax 31.570))(HJ (n rlj4) (ax -60.214))"
          "(HJ (n rlj5) (ax 28.644))(FRP (n rf) (c 0.000 -0.008 -0.013) (f 0.001 -0.100 22.590))"
          "(HJ (n rlj6) (ax -0.000))(HJ (n llj1) (ax 0.000))(HJ (n llj2) (ax 0.000))(HJ (n llj3) (ax 31.570))"
-         "(HJ (n llj4) (ax -60.214))(HJ (n llj5) (ax 28.644))"
+         "(HJ (n llj4) (ax " + kneeAngle + "))(HJ (n llj5) (ax 28.644))"
          "(FRP (n lf) (c 0.000 -0.008 -0.013) (f -0.001 -0.099 22.590))(HJ (n llj6) (ax -0.000))";
+}
+
+void report(benchmark::State& benchmarkState, std::size_t messageSize, std::size_t allocations)
+{
+  benchmarkState.SetBytesProcessed(static_cast<int64_t>(benchmarkState.iterations()) *
+                                   static_cast<int64_t>(messageSize));
+  benchmarkState.counters["bytes/msg"] = static_cast<double>(messageSize);
+  benchmarkState.counters["allocs/msg"] =
+    static_cast<double>(allocations) / static_cast<double>(benchmarkState.iterations());
 }
 } // namespace
 
-// One cycle of the parser's execute step: per-message reset and parse.
+// The parser's execute step alone: per-message reset and parse.
 static void BM_ParsePerceptionMessage(benchmark::State& benchmarkState)
 {
-  const std::string message = realisticMessage();
+  const std::string message = realisticMessage("52.440", "-60.214");
   PerceptionReader reader;
   ParserState state;
   state.ownTeamName = "Veltrunes";
@@ -75,18 +88,91 @@ static void BM_ParsePerceptionMessage(benchmark::State& benchmarkState)
     return;
   }
 
-  const std::size_t allocationsBefore = testsupport::allocationCount();
+  const std::size_t allocationsBefore = benchAllocationCount();
   for(auto _ : benchmarkState)
   {
     state.startMessage();
     benchmark::DoNotOptimize(reader.parseMessage(message, state));
   }
-  const std::size_t allocationsDuring = testsupport::allocationCount() - allocationsBefore;
-
-  benchmarkState.SetBytesProcessed(static_cast<int64_t>(benchmarkState.iterations()) *
-                                   static_cast<int64_t>(message.size()));
-  benchmarkState.counters["bytes/msg"] = static_cast<double>(message.size());
-  benchmarkState.counters["allocs/msg"] =
-    static_cast<double>(allocationsDuring) / static_cast<double>(benchmarkState.iterations());
+  report(benchmarkState, message.size(), benchAllocationCount() - allocationsBefore);
 }
 BENCHMARK(BM_ParsePerceptionMessage);
+
+// Stands in for the server connection in the cycle benchmark.
+MODULE(BenchServerMessage)
+  PROVIDES(ServerMessage)
+END_MODULE
+
+class BenchServerMessage : public BenchServerMessageBase
+{
+public:
+  void update(ServerMessage& serverMessage) override { serverMessage.teamname = "Veltrunes"; }
+};
+MAKE_MODULE(BenchServerMessage)
+
+// A whole parser cycle as the framework runs it: execute and the thirteen
+// updates. Two messages alternate so that the joint angles change.
+static void BM_ParserCycle(benchmark::State& benchmarkState)
+{
+  const std::string messages[2] = {realisticMessage("52.440", "-60.214"), realisticMessage("52.460", "-60.302")};
+  std::string output;
+  testsupport::ModuleHarness::captureOutput([&] {
+    testsupport::ModuleHarness harness("[main]\nBenchServerMessage ServerMessage\n"
+                                       "Parser FrameInfo\nParser PlayerInfo\nParser Gamestate\n"
+                                       "Parser SimSparkLinePercept\nParser BallPerceptPolar\nParser FlagPercept\n"
+                                       "Parser GoalPercept\nParser RobotPartPercept\nParser SensorData\n"
+                                       "Parser ForceData\nParser FSRData\nParser HearMessage\nParser JointData\n");
+    if(!harness.init())
+    {
+      benchmarkState.SkipWithError("the parser could not be set up");
+      return;
+    }
+    harness.runCycles(1);
+    Parser& parser = *harness.module<Parser>();
+    ServerMessage& serverMessage = *harness.get<ServerMessage>();
+    FrameInfo& frameInfo = *harness.get<FrameInfo>();
+    PlayerInfo& playerInfo = *harness.get<PlayerInfo>();
+    Gamestate& gamestate = *harness.get<Gamestate>();
+    SimSparkLinePercept& linePercept = *harness.get<SimSparkLinePercept>();
+    BallPerceptPolar& ballPercept = *harness.get<BallPerceptPolar>();
+    FlagPercept& flagPercept = *harness.get<FlagPercept>();
+    GoalPercept& goalPercept = *harness.get<GoalPercept>();
+    RobotPartPercept& robotPartPercept = *harness.get<RobotPartPercept>();
+    SensorData& sensorData = *harness.get<SensorData>();
+    ForceData& forceData = *harness.get<ForceData>();
+    FSRData& fsrData = *harness.get<FSRData>();
+    HearMessage& hearMessage = *harness.get<HearMessage>();
+    JointData& jointData = *harness.get<JointData>();
+    int next = 0;
+    auto cycle = [&] {
+      serverMessage.message = messages[next];
+      next ^= 1;
+      parser.execute();
+      parser.update(frameInfo);
+      parser.update(playerInfo);
+      parser.update(gamestate);
+      parser.update(linePercept);
+      parser.update(ballPercept);
+      parser.update(flagPercept);
+      parser.update(goalPercept);
+      parser.update(robotPartPercept);
+      parser.update(sensorData);
+      parser.update(forceData);
+      parser.update(fsrData);
+      parser.update(hearMessage);
+      parser.update(jointData);
+    };
+    for(int i = 0; i < 10; ++i)
+      cycle();
+    if(robotPartPercept.teammates.size() != 25 || hearMessage.messages.size() != 1 || flagPercept.flags.size() != 2)
+    {
+      benchmarkState.SkipWithError("the benchmark messages did not parse as expected");
+      return;
+    }
+    const std::size_t allocationsBefore = benchAllocationCount();
+    for(auto _ : benchmarkState)
+      cycle();
+    report(benchmarkState, messages[0].size(), benchAllocationCount() - allocationsBefore);
+  });
+}
+BENCHMARK(BM_ParserCycle);

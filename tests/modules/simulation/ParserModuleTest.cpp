@@ -383,3 +383,4 @@ TEST(ParserModule, SixtyKilobyteMessage)
   ASSERT_NE(end, std::string::npos);
   EXPECT_LE(end - line, Log::bufferSize + 64); // cut to the log's line buffer
 }
+
