@@ -164,6 +164,8 @@ static void BM_AnswerLatency(benchmark::State& state)
                                        "JointPDControl JointRequestWithSpeeds\n"
                                        "SimSparkSend\n");
     harness.writeFile("config/SimSparkConnection.cfg", "ip=127.0.0.1\nport=" + std::to_string(port) + "\n");
+    // Every log line goes into the log ring, as in the agent without "-v".
+    harness.enableLog(false);
     if(!harness.init())
     {
       state.SkipWithError("the agent process could not be set up");
