@@ -74,7 +74,8 @@ public:
   void execute() override
   {
     const TransferTestCount* count = getTransferTestCount();
-    if(!count)
+    // Copies made before the source's first update hold the defaults.
+    if(!count || count->count == 0)
       return;
     ++reads;
     if(count->text != "count " + std::to_string(count->count) ||
