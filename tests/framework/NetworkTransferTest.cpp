@@ -271,11 +271,15 @@ TEST_F(NetworkServeTest, RequestSubscribesAndDataFollowsEveryCycle)
   EXPECT_FALSE(peer.socket.canRead(50000)) << "one message per cycle";
 }
 
-TEST_F(NetworkServeTest, RequestForAnUnknownRepresentationIsIgnored)
+TEST_F(NetworkServeTest, RequestsForUnknownOrTransferredRepresentationsAreIgnored)
 {
   Peer peer(connection.getLocalPort());
   cycle();
   peer.send(message(1, "NoSuchThing"));
+  EXPECT_EQ("", cycleUntilMessage(peer, 20));
+  // A copy from another process is not this program's to serve.
+  harness.get<NetworkTestData>("server")->transferred = true;
+  peer.send(message(1, "NetworkTestData"));
   EXPECT_EQ("", cycleUntilMessage(peer, 20));
   EXPECT_EQ(1u, connection.getClientCount());
 }
