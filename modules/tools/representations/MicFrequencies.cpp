@@ -16,15 +16,22 @@ void MicFrequencies::serialize(InStream* in, OutStream* out)
   streamValue(in, out, received);
   const long long blockBytes = static_cast<long long>(received) * static_cast<long long>(sizeof(double));
   const long long left = in->binary ? in->stream->remaining() : -1;
-  if(received < 0 || (left >= 0 && blockBytes * numOfChannels > left) || (left < 0 && received > maxUncheckedSize))
+  // The size comes from another program: never allocate for values that did
+  // not arrive.
+  if(received < 0)
   {
-    // The size comes from another program: never allocate for values that did
-    // not arrive.
-    if(left >= 0)
-      std::printf("MicFrequencies: refused size %d: %lld bytes of values received, %lld needed.\n", received, left,
-                  blockBytes * numOfChannels);
-    else
-      std::printf("MicFrequencies: refused size %d (allowed 0 to %d).\n", received, maxUncheckedSize);
+    std::printf("MicFrequencies: refused size %d: sizes cannot be negative.\n", received);
+    return;
+  }
+  if(left >= 0 && blockBytes * numOfChannels > left)
+  {
+    std::printf("MicFrequencies: refused size %d: %lld bytes of values received, %lld needed.\n", received, left,
+                blockBytes * numOfChannels);
+    return;
+  }
+  if(left < 0 && received > maxUncheckedSize)
+  {
+    std::printf("MicFrequencies: refused size %d (allowed 0 to %d).\n", received, maxUncheckedSize);
     return;
   }
   if(received != size)
