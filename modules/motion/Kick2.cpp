@@ -124,7 +124,7 @@ void Kick2::update(Kick2Output& output)
       startKeyFrame(keyFrameIndex);
       const std::uint32_t elapsed = static_cast<std::uint32_t>(time - keyFrameStart);
       const std::uint32_t duration = static_cast<std::uint32_t>(keyFrameDuration);
-      if(elapsed > duration)
+      if(elapsed > duration || duration == 0)
         continue;
       progress = static_cast<double>(elapsed / duration);
       break;
@@ -160,7 +160,7 @@ bool Kick2::startKick(int id)
   if(!request || !robotModel.root || !getFrameInfo() || !getRobotDimensions())
     return false; // nothing commanded to start from, or no body model to compute it
 
-  currentKeyFrames = &keyFrames[id];
+  currentKeyFrames = &keyFrames.find(id)->second;
   const auto arms = armJoints.find(id);
   targetJoints = arms != armJoints.end() ? arms->second : JointValues();
   keyFrameIndex = 0;
