@@ -6,8 +6,10 @@
 #include <memory>
 #include <string>
 
+#include "FormationAgentRun.h"
 #include "FormationTestInputs.h"
 #include "modules/behavior2/BlockOpponent.h"
+#include "support/AgentProcess.h"
 #include "support/ModuleHarness.h"
 
 using formationtest::robot;
@@ -177,6 +179,26 @@ TEST(BlockingPositionOrder, WithoutTheTeammatesReportsTheExecutionOrderNamesThem
   bool initialized = true;
   const std::string output = ModuleHarness::captureOutput([&] { initialized = harness.init(); });
   EXPECT_FALSE(initialized);
+  EXPECT_NE(output.find("Process main: Could not create execution order!"), std::string::npos) << output;
+  EXPECT_NE(output.find("TeamRobotPose (required by BlockOpponent)"), std::string::npos) << output;
+  EXPECT_NE(output.find("TeamOtherRobots (required by BlockOpponent)"), std::string::npos) << output;
+  EXPECT_NE(output.find("Could not initialize main process!"), std::string::npos) << output;
+}
+
+TEST(BlockingPositionOrder, TheAgentWithoutTeamCommunicationDoesNotStart)
+{
+  // The behaviour configuration of the agent tests without the module that
+  // provides what the teammates report.
+  std::string modules;
+  for(const std::string& line : testsupport::splitLines(formationtest::behaviorModules))
+    if(line.compare(0, 12, "BeliefShare ") != 0)
+      modules += line + "\n";
+  testsupport::AgentProcess agent;
+  agent.writeFile("config/modules.cfg", modules);
+  // Nothing runs; the program closes in order (status 0) after the report.
+  EXPECT_EQ(agent.run({}, 10000), 0) << agent.output();
+  const std::string output = agent.output();
+  EXPECT_EQ(output.find("Process main started."), std::string::npos) << output;
   EXPECT_NE(output.find("Process main: Could not create execution order!"), std::string::npos) << output;
   EXPECT_NE(output.find("TeamRobotPose (required by BlockOpponent)"), std::string::npos) << output;
   EXPECT_NE(output.find("TeamOtherRobots (required by BlockOpponent)"), std::string::npos) << output;
