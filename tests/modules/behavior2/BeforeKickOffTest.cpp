@@ -3,13 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "FormationTestInputs.h"
 #include "modules/behavior2/BeforeKickOff.h"
 #include "modules/motion/representations/SpecialActionId.h"
 #include "support/ModuleHarness.h"
+#include "support/TestPaths.h"
 
 using formationtest::world;
 using formationtest::World;
@@ -225,4 +230,37 @@ TEST_F(BeforeKickOffTest, FallReactionEverywhereButBeforeTheKickOff)
     EXPECT_DOUBLE_EQ(output.beamRequest.pose.translation.x, -12.0);
     EXPECT_EQ(lastOutput.find("using unum"), std::string::npos) << lastOutput;
   }
+}
+
+// The shipped kick-off formation on the simulated field: every player in the
+// own half, on the field, outside the centre circle (2 m) and at least 2 m
+// from every other; player 2 on the default spot.
+TEST_F(BeforeKickOffTest, TheShippedFormationPlacesElevenPlayersApartInTheOwnHalf)
+{
+  std::ifstream file(std::string(testsupport::sourceDir()) + "/config/BeforeKickOff.cfg");
+  std::stringstream shipped;
+  shipped << file.rdbuf();
+  ASSERT_FALSE(shipped.str().empty());
+  start(shipped.str());
+  std::vector<Vector2<>> spots;
+  for(int unum = 1; unum <= 11; ++unum)
+  {
+    world().unum = unum;
+    world().pose = Pose2D(0.0, 20.0, 20.0);
+    const BeforeKickOffOutput& output = cycle();
+    ASSERT_TRUE(output.beamRequest.active) << unum;
+    const Vector2<>& spot = output.beamRequest.pose.translation;
+    EXPECT_LT(spot.x, 0.0) << unum;
+    EXPECT_GT(spot.x, -15.0) << unum;
+    EXPECT_LT(std::abs(spot.y), 10.0) << unum;
+    EXPECT_GT(spot.abs(), 2.0) << unum;
+    for(const Vector2<>& other : spots)
+      EXPECT_GE((spot - other).abs(), 2.0) << unum;
+    spots.push_back(spot);
+  }
+  EXPECT_DOUBLE_EQ(spots[1].x, -12.0);
+  EXPECT_DOUBLE_EQ(spots[1].y, 0.0);
+  // Nothing was missing from the file, so it is left as shipped.
+  harness->stop();
+  EXPECT_EQ(harness->readFile("config/BeforeKickOff.cfg"), shipped.str());
 }
