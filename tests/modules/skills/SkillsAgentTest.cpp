@@ -86,10 +86,6 @@ const std::string motionModules = "WalkingEngineStandIn WalkingEngineOutput\n"
                                   "JointPDControl JointRequestWithSpeeds\n"
                                   "SimSparkSend\n";
 
-// Printed once per cycle with -v; counting it paces the messages, because the
-// server connection keeps only the newest of several waiting messages.
-const std::string cycleLine = "[SkillCombinator] ";
-
 std::string fixed(double value, int decimals)
 {
   char text[64];
@@ -268,7 +264,8 @@ public:
     return ::testing::AssertionSuccess();
   }
 
-  // Sends one message and waits until the agent's cycle on it has ended.
+  // Sends one message and waits until the agent has answered it: the answer
+  // (joint speeds, "(he1 ...") is the last thing a cycle sends.
   ::testing::AssertionResult cycle(const char* playMode, const std::string& players = "")
   {
     time += 0.02;
@@ -277,7 +274,10 @@ public:
     ++cycles;
     for(int i = 0; i < 2500; ++i)
     {
-      if(count(agent.output(), cycleLine) >= cycles)
+      int answers = 0;
+      for(const std::string& frame : server.frames())
+        answers += frame.find("(he1 ") != std::string::npos;
+      if(answers >= cycles)
         return ::testing::AssertionSuccess();
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
