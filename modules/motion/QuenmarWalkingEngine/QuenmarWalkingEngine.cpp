@@ -541,7 +541,9 @@ void QuenmarWalkingEngine::runWalkTest()
       MotionRequest& motionRequest = const_cast<MotionRequest&>(*getMotionRequest());
       motionRequest.complexWalkRequest.mode = WalkRequest::speedMode;
       motionRequest.complexWalkRequest.speed = speed;
-      if(speedMeasurementStart == 0 && (odometryPose - walkTestStartOdometry).translation.abs() >= 550.)
+      // Odometry is in metres; the run-up before the measurement is 550 mm,
+      // and the measured stretch (to where the robot is lifted) 1800 mm.
+      if(speedMeasurementStart == 0 && (odometryPose - walkTestStartOdometry).translation.abs() * 1000. >= 550.)
       {
         speedMeasurementStart = getFrameInfo()->timeMs;
         std::printf("testing: Started speed measurement\n");
@@ -557,7 +559,7 @@ void QuenmarWalkingEngine::runWalkTest()
     std::string measured;
     if(speedMeasurementStart != 0)
     {
-      const double measuredSpeed = 1800. / ((getFrameInfo()->timeMs - speedMeasurementStart) * 0.001);
+      const double measuredSpeed = 1800. / ((getFrameInfo()->timeMs - speedMeasurementStart) * 0.001); // mm/s
       std::printf("testing: Stopped speed measurement\n");
       char text[64];
       std::snprintf(text, sizeof(text), ": speed=%g", measuredSpeed);

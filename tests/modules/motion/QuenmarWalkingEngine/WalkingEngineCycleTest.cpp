@@ -5,9 +5,12 @@
 #include "WalkingEngineFixture.h"
 
 #include <cmath>
+#include <fstream>
+#include <sstream>
 
 #include "math/Common.h"
 #include "modules/motion/representations/MotionId.h"
+#include "support/TestPaths.h"
 #include "tools/QuenmarIK/LegJointConversion.h"
 
 using MotionType = QuenmarWalkingEngine::MotionType;
@@ -350,4 +353,80 @@ TEST_F(WalkingEngineCycleTest, SpeedMaxChangeThroughQmacc)
   setDebugValue("qmacc", "12.5", 1);
   run(1);
   EXPECT_EQ(engine->parameters.speedMaxChange.translation.x, 12.5);
+}
+
+namespace
+{
+Pose2D& odometryStandIn()
+{
+  static Pose2D pose;
+  return pose;
+}
+} // namespace
+
+MODULE(WalkStandInOdometry)
+  PROVIDES(Odometry)
+END_MODULE
+class WalkStandInOdometry : public WalkStandInOdometryBase
+{
+public:
+  void update(Odometry& odometry) override { odometry.pose = odometryStandIn(); }
+};
+MAKE_MODULE(WalkStandInOdometry)
+
+TEST_F(WalkingEngineCycleTest, WalkTestDrivesTheRequestAndReportsWhenLifted)
+{
+  odometryStandIn() = Pose2D();
+  start("measuredComBiasX=10\n", "WalkStandInOdometry Odometry\n");
+  run(1);
+  switchDebugRequest("module:WalkingEngine:testing", 2);
+  EXPECT_EQ(run(1), "testing: Started walk test with x=0, y=0, r=0, h=258\n");
+  EXPECT_TRUE(engine->walkTestRunning);
+  EXPECT_EQ(engine->testJointSums.getCount(), 1);
+
+  // 0.5 m from the start: not yet; 0.6 m: the speed is measured from now.
+  odometryStandIn() = Pose2D(0., 0.5, 0.);
+  EXPECT_EQ(run(1), "");
+  odometryStandIn() = Pose2D(0., 0.6, 0.);
+  walkStandIns().frameInfo.timeMs = 50000;
+  EXPECT_EQ(run(1), "testing: Started speed measurement\n");
+  EXPECT_EQ(engine->speedMeasurementStart, 50000);
+  EXPECT_EQ(harness->get<MotionRequest>()->complexWalkRequest.mode, WalkRequest::speedMode);
+
+  // Lifted from the ground 3 s later: the results, and the next test speed.
+  walkStandIns().frameInfo.timeMs = 53000;
+  walkStandIns().groundContactState.contact = false;
+  const std::string printed = run(1);
+  EXPECT_EQ(0u, printed.find("testing: Stopped speed measurement\n"
+                             "testing: Results for walking with x=0, y=0, r=0, h=258: speed=600, avgError="))
+    << printed;
+  EXPECT_NE(printed.find(", stdDev="), std::string::npos);
+  EXPECT_NE(printed.find(", current="), std::string::npos);
+  EXPECT_NE(printed.find("\nmv -60 0 400 0 0\n"), std::string::npos) << printed;
+  EXPECT_FALSE(engine->walkTestRunning);
+  EXPECT_EQ(engine->walkTestIndex, 1);
+
+  // Back on the ground: the second speed turns on the spot.
+  walkStandIns().groundContactState.contact = true;
+  EXPECT_EQ(run(1), "testing: Started walk test with x=0, y=0, r=0.5, h=258\n");
+  EXPECT_EQ(harness->get<MotionRequest>()->complexWalkRequest.speed, Pose2D(0.5, 0., 0.));
+  switchDebugRequest("module:WalkingEngine:testing", 0);
+}
+
+TEST_F(WalkingEngineCycleTest, ShippedRecordLoadsSilently)
+{
+  std::ifstream file(std::string(testsupport::sourceDir()) + "/config/QuenmarWalkingEngine.cfg");
+  std::stringstream content;
+  content << file.rdbuf();
+  ASSERT_FALSE(content.str().empty());
+  start(content.str());
+  EXPECT_EQ(run(1), "");
+  QuenmarWalkingEngine::Parameters defaults;
+  std::string expected;
+  std::string loaded;
+  StringStream expectedStream(expected);
+  OutStream(expectedStream, false).writeObject(defaults);
+  StringStream loadedStream(loaded);
+  OutStream(loadedStream, false).writeObject(engine->parameters);
+  EXPECT_EQ(loaded, expected);
 }
