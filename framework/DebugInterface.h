@@ -6,10 +6,6 @@
 #include <string>
 #include <vector>
 
-namespace net
-{
-class TCPSocket;
-}
 class DebugData;
 
 // The debug server: a TCP server for developer tools, polled once per cycle by

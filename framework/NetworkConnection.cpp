@@ -174,10 +174,10 @@ void NetworkConnection::hubPass()
       if(receiveFrom(*clients[i], true))
         ++i;
       else
-        removeClient(i, nullptr);
+        removeClient(i);
     }
     if(remote && !receiveFrom(*remote, false))
-      closeRemote(nullptr);
+      closeRemote();
   }
 
   serve();
@@ -188,7 +188,7 @@ void NetworkConnection::hubPass()
     if(flush(*clients[i]))
       ++i;
     else
-      removeClient(i, nullptr);
+      removeClient(i);
   }
 }
 
@@ -365,7 +365,7 @@ bool NetworkConnection::flush(Peer& peer)
   return true;
 }
 
-void NetworkConnection::removeClient(std::size_t index, const char*)
+void NetworkConnection::removeClient(std::size_t index)
 {
   Peer* peer = clients[index].get();
   peer->socket->close();
@@ -381,7 +381,7 @@ void NetworkConnection::removeClient(std::size_t index, const char*)
   std::fflush(stdout);
 }
 
-void NetworkConnection::closeRemote(const char*)
+void NetworkConnection::closeRemote()
 {
   if(remote)
   {
@@ -492,7 +492,7 @@ void NetworkConnection::request(const std::string& name)
           }
         }
         if(sent < total)
-          closeRemote(nullptr);
+          closeRemote();
         return;
       }
     }

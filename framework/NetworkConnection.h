@@ -113,8 +113,8 @@ private:
   void appendData(Representation& representation, Peer& peer);
   // One attempt to send what the peer's buffer holds; false when the connection failed.
   bool flush(Peer& peer);
-  void removeClient(std::size_t index, const char* reason);
-  void closeRemote(const char* reason);
+  void removeClient(std::size_t index);
+  void closeRemote();
   // Under the mutex: sends a request, connecting first when needed.
   void request(const std::string& name);
   bool connectRemote();

@@ -122,7 +122,14 @@ void RepTransfer::copy(Representation& destination)
     return;
   }
 
-  if(lockSource(*sourceRepresentation))
+  // The first copy waits for a running update of the source, so the
+  // destination never starts from defaults; later copies skip a cycle in which
+  // the source is being updated and keep the previous value, so a process is
+  // not held up by a provider that waits for input.
+  const bool locked = destination.updateCounter.load(std::memory_order_relaxed) == 0
+                        ? lockSource(*sourceRepresentation)
+                        : sourceRepresentation->mutex.try_lock();
+  if(locked)
   {
     int size = sourceRepresentation->writeToBufferChecked(buffer.data(), static_cast<int>(buffer.size()));
     while(size < 0 && buffer.size() < static_cast<std::size_t>(maxBufferSize))

@@ -17,7 +17,9 @@ class Process;
 //
 // Every copy holds the source representation's mutex, which its provider's
 // update step holds too, so a copy never sees a half-written (or, for lists
-// and strings, freed) representation.
+// and strings, freed) representation. The first copy waits for a running
+// update; a later one that meets a running update is skipped, and the
+// destination keeps the previous cycle's value.
 class RepTransfer : public Module
 {
 public:

@@ -17,14 +17,22 @@ Pose3D FootPoseIK::interpolateFootPose(const Pose3D& from, const Pose3D& to, dou
                 from.translation + (to.translation - from.translation) * t);
 }
 
+Pose3D FootPoseIK::getAnklePose(const RobotModel& model, bool left)
+{
+  // The ankle pitch joint is where the chain's foot frame sits (the body's
+  // ankle roll axis passes through it); the foot part, moved by the roll
+  // joint, carries the foot's orientation. The foot part's own origin lies
+  // 3 cm ahead of and 3.5 cm below the ankle.
+  return Pose3D(model.bodyPartPoses[(left ? lAnkleRoll : rAnkleRoll) + 1].rotation,
+                model.jointPoses[left ? lAnklePitch : rAnklePitch].translation);
+}
+
 void FootPoseIK::getFootPoses(const RobotModel& model, Pose3D& left, Pose3D& right)
 {
-  // The ankle pitch joint is where the chain's foot frame sits; the foot part
-  // (moved by the roll joint) carries the foot's orientation.
-  left = Pose3D(model.bodyPartPoses[lAnkleRoll + 1].rotation,
-                model.jointPoses[lAnklePitch].translation - model.centerOfMass);
-  right = Pose3D(model.bodyPartPoses[rAnkleRoll + 1].rotation,
-                 model.jointPoses[rAnklePitch].translation - model.centerOfMass);
+  left = getAnklePose(model, true);
+  left.translation -= model.centerOfMass;
+  right = getAnklePose(model, false);
+  right.translation -= model.centerOfMass;
 }
 
 Pose3D FootPoseIK::toIKFrame(const Pose3D& foot, const Vector3<>& centerOfMass, const RobotDimensions& dimensions)

@@ -26,7 +26,10 @@ public:
    */
   static Pose3D interpolateFootPose(const Pose3D& from, const Pose3D& to, double t);
 
-  /** The feet of a computed model in the frame above (its own centre of mass). */
+  /** The ankle of one foot of a computed model with the foot's orientation, in the torso frame (m). */
+  static Pose3D getAnklePose(const RobotModel& model, bool left);
+
+  /** The feet of a computed model in the frame above (relative to its own centre of mass). */
   static void getFootPoses(const RobotModel& model, Pose3D& left, Pose3D& right);
 
   /** A foot pose relative to `centerOfMass` (torso frame, m) in the frame and unit of QuenmarIK (mm, origin between the hips). */

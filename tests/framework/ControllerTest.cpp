@@ -170,9 +170,9 @@ TEST(ControllerConfiguration, SectionsModulesAndSelections)
       // One module object cannot run in two threads.
       {"[q]\nCtAlpha\n[p]\nCtAlpha CtRep\n", "q 0: CtAlpha |\np 0: |\n",
        "Module CtAlpha already runs in process q!\n"},
-      // Transfer and network lines need their modules, which come later.
-      {"[p]\nCtAlpha CtRep\n[q]\np CtRep\nnetwork CtRep\n", "p 0: CtAlpha | CtRep=CtAlpha\nq 0: |\n",
-       "Module p2q not found!\nModule network_q not found!\n"},
+      // Transfer and network lines add their modules; the first selection wins.
+      {"[p]\nCtAlpha CtRep\n[q]\np CtRep\nnetwork CtRep\n",
+       "p 0: CtAlpha | CtRep=CtAlpha\nq 0: p2q network_q | CtRep=p2q\n", ""},
       {"[p]\np CtRep\n", "p 0: |\n", "Process p cannot receive CtRep from itself!\n"},
   };
   for(const Case& c : cases)

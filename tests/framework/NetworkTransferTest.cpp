@@ -161,6 +161,36 @@ public:
   int port = 0;
 };
 
+// Binds (without listening) `count` consecutive loopback ports, so that a
+// connection to any of them is refused and no other test can take them.
+std::vector<std::unique_ptr<net::TCPSocket>> reserveRefusingPorts(int count, int& first)
+{
+  for(int attempt = 0; attempt < 100; ++attempt)
+  {
+    net::TCPSocket probe;
+    probe.bind(net::Addr(0, 0u));
+    first = probe.getLocalAddress().getPort();
+    probe.close();
+    if(first + count > 65535)
+      continue;
+    std::vector<std::unique_ptr<net::TCPSocket>> sockets;
+    try
+    {
+      for(int i = 0; i < count; ++i)
+      {
+        sockets.push_back(std::make_unique<net::TCPSocket>());
+        sockets.back()->bind(net::Addr(first + i, 0u));
+      }
+      return sockets;
+    }
+    catch(const std::exception&)
+    {
+    }
+  }
+  first = 0;
+  return {};
+}
+
 std::string nameOf(const std::string& m)
 {
   std::int32_t length;
@@ -241,11 +271,15 @@ TEST_F(NetworkServeTest, RequestSubscribesAndDataFollowsEveryCycle)
   EXPECT_FALSE(peer.socket.canRead(50000)) << "one message per cycle";
 }
 
-TEST_F(NetworkServeTest, RequestForAnUnknownRepresentationIsIgnored)
+TEST_F(NetworkServeTest, RequestsForUnknownOrTransferredRepresentationsAreIgnored)
 {
   Peer peer(connection.getLocalPort());
   cycle();
   peer.send(message(1, "NoSuchThing"));
+  EXPECT_EQ("", cycleUntilMessage(peer, 20));
+  // A copy from another process is not this program's to serve.
+  harness.get<NetworkTestData>("server")->transferred = true;
+  peer.send(message(1, "NetworkTestData"));
   EXPECT_EQ("", cycleUntilMessage(peer, 20));
   EXPECT_EQ(1u, connection.getClientCount());
 }
@@ -384,9 +418,9 @@ TEST(NetworkModuleTest, ReceivesFromTheRemoteProgramAndSurvivesALyingOne)
 
 TEST(NetworkModuleTest, WithoutARemoteProgramTheUpdateReportsNoConnectionAndEndsWithTheProgram)
 {
-  FakeRemote closed; // a port nobody accepts on once closed
-  const int port = closed.port;
-  closed.server.close();
+  int port = 0;
+  const auto refusing = reserveRefusingPorts(50, port);
+  ASSERT_NE(0, port);
   testsupport::ModuleHarness harness("[debug]\nnetwork NetworkTestData\nNetworkTestConsumer\n");
   harness.writeFile("config/NetworkModule.cfg", "localPort=0\nremoteHost=127.0.0.1\nremotePort=" +
                                                      std::to_string(port) + "\n");

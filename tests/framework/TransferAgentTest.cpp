@@ -19,6 +19,7 @@
 #include <string>
 #include <sys/socket.h>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -79,6 +80,36 @@ int freePort()
   net::TCPSocket probe;
   probe.bind(net::Addr(0, "127.0.0.1"));
   return probe.getLocalAddress().getPort();
+}
+
+// Binds (without listening) `count` consecutive loopback ports, so that a
+// connection to any of them is refused and no other test can take them.
+std::vector<std::unique_ptr<net::TCPSocket>> reserveRefusingPorts(int count, int& first)
+{
+  for(int attempt = 0; attempt < 100; ++attempt)
+  {
+    net::TCPSocket probe;
+    probe.bind(net::Addr(0, 0u));
+    first = probe.getLocalAddress().getPort();
+    probe.close();
+    if(first + count > 65535)
+      continue;
+    std::vector<std::unique_ptr<net::TCPSocket>> sockets;
+    try
+    {
+      for(int i = 0; i < count; ++i)
+      {
+        sockets.push_back(std::make_unique<net::TCPSocket>());
+        sockets.back()->bind(net::Addr(first + i, 0u));
+      }
+      return sockets;
+    }
+    catch(const std::exception&)
+    {
+    }
+  }
+  first = 0;
+  return {};
 }
 
 // A developer tool on the agent's debug port.
@@ -226,7 +257,9 @@ TEST(TransferAgent, RepresentationTheSourceDoesNotHaveEndsTheProgramInOrder)
 
 TEST(NetworkAgent, WithoutAPeerThereIsNoConnection)
 {
-  const int unused = freePort();
+  int unused = 0;
+  const auto refusing = reserveRefusingPorts(50, unused);
+  ASSERT_NE(0, unused);
   AgentProcess agent;
   agent.writeFile("config/modules.cfg", "[debug]\nParser\nnetwork ServerMessage\nnetwork FrameInfo\n");
   agent.start({"-c", "NetworkModule.localPort=" + std::to_string(freePort()), "-c",
@@ -275,4 +308,6 @@ TEST(NetworkAgent, TwoAgentsOnLoopbackExchangeFrameInfo)
   sender.sendSignal(SIGINT);
   EXPECT_TRUE(sender.wait(5000)) << sender.output();
   EXPECT_EQ(0, sender.exitStatus());
+  EXPECT_EQ(std::string::npos, sender.errorOutput().find("ThreadSanitizer")) << sender.errorOutput();
+  EXPECT_EQ(std::string::npos, receiver.errorOutput().find("ThreadSanitizer")) << receiver.errorOutput();
 }

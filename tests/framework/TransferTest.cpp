@@ -74,7 +74,8 @@ public:
   void execute() override
   {
     const TransferTestCount* count = getTransferTestCount();
-    if(!count)
+    // Copies made before the source's first update hold the defaults.
+    if(!count || count->count == 0)
       return;
     ++reads;
     if(count->text != "count " + std::to_string(count->count) ||
@@ -155,37 +156,46 @@ TEST(TransferTest, CopiesTheSourceEveryCycleOfTheDestination)
   EXPECT_FALSE(stopRequested.load());
 }
 
-TEST(TransferTest, CopyWaitsForTheRunningUpdateOfTheSource)
+TEST(TransferTest, FirstCopyWaitsForTheRunningUpdateLaterOnesSkipIt)
 {
   testsupport::ModuleHarness harness(
     "[cognition]\nTransferTestCounter TransferTestCount\n[motion]\ncognition TransferTestCount\nTransferTestReader\n");
   ASSERT_TRUE(harness.init());
   auto* source = harness.get<TransferTestCount>("cognition");
   auto* destination = harness.get<TransferTestCount>("motion");
-  harness.runCycles(1, "cognition");
-  harness.runCycles(1, "motion");
-  ASSERT_EQ(1, destination->count);
 
-  for(int round = 0; round < 2; ++round)
-  {
-    // The test plays the source's update step: it holds the mutex while it
-    // changes the representation.
-    source->mutex.lock();
-    source->count = 41 + round;
-    std::atomic<bool> copied{false};
-    std::thread motion([&] {
-      harness.runCycles(1, "motion");
-      copied = true;
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_FALSE(copied.load()) << "the copy must wait for the update, also after the first copy";
-    source->text = "count " + std::to_string(source->count);
-    source->values.assign(static_cast<std::size_t>(source->count % 50 + 1), source->count);
-    source->mutex.unlock();
-    motion.join();
-    EXPECT_EQ(41 + round, destination->count);
-    EXPECT_EQ(0, harness.module<TransferTestReader>()->torn);
-  }
+  // The test plays the source's update step: it holds the mutex while it
+  // changes the representation.
+  source->mutex.lock();
+  source->count = 41;
+  std::atomic<bool> copied{false};
+  std::thread motion([&] {
+    harness.runCycles(1, "motion");
+    copied = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(copied.load()) << "the first copy must wait for the update";
+  source->text = "count 41";
+  source->values.assign(42, 41);
+  source->mutex.unlock();
+  motion.join();
+  EXPECT_EQ(41, destination->count);
+  EXPECT_TRUE(destination->transferred);
+
+  // A later copy during an update leaves the previous value, still marked.
+  source->mutex.lock();
+  source->count = 42;
+  source->text = "half-written";
+  harness.runCycles(1, "motion");
+  EXPECT_EQ(41, destination->count);
+  EXPECT_EQ("count 41", destination->text);
+  EXPECT_EQ(2, destination->updateCounter.load());
+  source->text = "count 42";
+  source->values.assign(43, 42);
+  source->mutex.unlock();
+  harness.runCycles(1, "motion");
+  EXPECT_EQ(42, destination->count);
+  EXPECT_EQ(0, harness.module<TransferTestReader>()->torn);
 }
 
 TEST(TransferTest, ThreadedRunNeverSeesATornCopy)

@@ -165,14 +165,9 @@ public:
 
   Pose3D foot(bool left, const double* legAngles)
   {
-    JointValues joints;
+    double angles[RobotModel::numJointIds] = {};
     for(int i = 0; i < 6; ++i)
-      joints[(left ? 10 : 16) + i].angle = static_cast<float>(legAngles[i]);
-    double angles[RobotModel::numJointIds];
-    for(int i = 0; i < RobotModel::numJointIds; ++i)
-      angles[i] = joints[i].angle;
-    for(int i = 0; i < 6; ++i)
-      angles[(left ? 10 : 16) + i] = legAngles[i]; // without the float rounding
+      angles[(left ? 10 : 16) + i] = legAngles[i]; // in double precision, unlike JointValues
     model.compute(angles);
     return model.bodyPartPoses[left ? 16 : 22];
   }
@@ -198,8 +193,11 @@ Pose3D naoV4Foot(bool left, const double* q)
   return p;
 }
 
+using SolverFunction = bool (*)(const double*, const double*, LegSolutions&);
+
 template <class IK>
-void checkRandomPoses(const std::string& name, bool left, const std::function<Pose3D(bool, const double*)>& forward)
+void checkRandomPoses(const std::string& name, bool left, SolverFunction solver,
+                      const std::function<Pose3D(bool, const double*)>& forward)
 {
   std::mt19937 random(left ? 7 : 8);
   double lower[6], upper[6];
@@ -223,9 +221,7 @@ void checkRandomPoses(const std::string& name, bool left, const std::function<Po
       for(int c = 0; c < 3; ++c)
         r[3 * row + c] = target.rotation.c[c][row];
     LegSolutions solutions;
-    ASSERT_TRUE((left ? (name[0] == 'S' ? simnao::solveLeftLeg : naov4::solveLeftLeg)
-                      : (name[0] == 'S' ? simnao::solveRightLeg : naov4::solveRightLeg))(p, r, solutions))
-      << name << " sample " << n;
+    ASSERT_TRUE(solver(p, r, solutions)) << name << " sample " << n;
     bool original = false;
     for(int s = 0; s < solutions.count; ++s)
     {
@@ -256,14 +252,14 @@ TEST(IKLegSolver, SimulatedNaoSolutionsReproduceTheBodysFootPoses)
 {
   SimulatedBody body;
   const auto forward = [&](bool left, const double* q) { return body.foot(left, q); };
-  checkRandomPoses<SimNaoLeftLegIK>("SimNao left", true, forward);
-  checkRandomPoses<SimNaoRightLegIK>("SimNao right", false, forward);
+  checkRandomPoses<SimNaoLeftLegIK>("SimNao left", true, simnao::solveLeftLeg, forward);
+  checkRandomPoses<SimNaoRightLegIK>("SimNao right", false, simnao::solveRightLeg, forward);
 }
 
 TEST(IKLegSolver, NaoV4SolutionsReproduceTheFootPoses)
 {
-  checkRandomPoses<NaoV4LeftLegIK>("NaoV4 left", true, naoV4Foot);
-  checkRandomPoses<NaoV4RightLegIK>("NaoV4 right", false, naoV4Foot);
+  checkRandomPoses<NaoV4LeftLegIK>("NaoV4 left", true, naov4::solveLeftLeg, naoV4Foot);
+  checkRandomPoses<NaoV4RightLegIK>("NaoV4 right", false, naov4::solveRightLeg, naoV4Foot);
 }
 
 TEST(IKLegSolver, UnreachablePosesHaveNoSolutionAndKeepTheStoredOne)

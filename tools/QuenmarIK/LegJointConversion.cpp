@@ -26,14 +26,3 @@ void LegJointConversion::toBody(JointValues& joints, const JointCalibration* cal
     joints[joint].angle = factor * (signs[i] * joints[joint].angle + zeroOffsets[i]);
   }
 }
-
-void LegJointConversion::fromBody(JointValues& joints, const JointCalibration* calibration)
-{
-  for(int i = 0; i < numLegJoints; ++i)
-  {
-    const int joint = firstLegJoint + i;
-    const float factor = calibration ? calibration->joints[joint].factor : 1.f;
-    const float angle = factor != 0.f ? joints[joint].angle / factor : 0.f;
-    joints[joint].angle = signs[i] * (angle - zeroOffsets[i]);
-  }
-}

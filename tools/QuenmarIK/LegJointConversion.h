@@ -35,7 +35,4 @@ public:
 
   /** Entries 10..21 from the chain's angles to the body's, in place; `calibration` may be null. */
   static void toBody(JointValues& joints, const JointCalibration* calibration);
-
-  /** The inverse of toBody for entries 10..21, in place. */
-  static void fromBody(JointValues& joints, const JointCalibration* calibration);
 };
