@@ -116,11 +116,13 @@ public:
   // Stores the record under "params" and writes the configuration file now.
   void saveParameters();
 
-  // Output sign of each joint between the engine's angles (those of the leg
-  // inverse kinematics) and the body's joint convention. The pitch joints of
-  // the legs (hip, knee, ankle) turn about -y on the simulated body and
-  // about +y in the inverse kinematics.
-  static constexpr double jointSigns[22] = {1,  -1, -1, 1,  1,  1, -1, -1, -1, -1, 1,
+  // Output sign of each joint between the engine's angles and the simulated
+  // body's joint convention. The engine's pitch joints turn about +y; those
+  // of the simulated body (shoulders, hips, knees, ankles) about -y, so a
+  // shoulder pitch of -pi/2 (arms hanging) and a bent knee are negative on
+  // the body. The legs' entries are those of the leg inverse kinematics'
+  // conversion (LegJointConversion), which also adds the thigh's zero offset.
+  static constexpr double jointSigns[22] = {1,  -1, 1,  1,  1,  1, 1,  -1, -1, -1, 1,
                                             -1, -1, -1, -1, -1, 1, 1,  -1, -1, -1, 1};
 
   // Inputs of this cycle (mm, origin at the hip centre).

@@ -348,6 +348,9 @@ TEST(WalkingEngineAgentTest, StandingArmsAtSpeedZero)
   EXPECT_EQ(values["lae3"], "-90");
   EXPECT_EQ(values["rae2"], "-11.4592");
   EXPECT_EQ(values["rae3"], "90");
+  // Arms hanging at the sides, as in the stand action.
+  EXPECT_EQ(values["lae1"], "-90");
+  EXPECT_EQ(values["rae1"], "-90");
   // Knees bent forward: negative on the simulated body, the same on both legs.
   EXPECT_LT(std::atof(values["lle4"].c_str()), -20.) << values["lle4"];
   EXPECT_EQ(values["lle4"], values["rle4"]);

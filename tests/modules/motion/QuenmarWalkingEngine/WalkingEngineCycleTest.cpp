@@ -78,11 +78,12 @@ TEST_F(WalkingEngineCycleTest, HeadAndArmsLeaveInTheBodyConvention)
   const JointValues& joints = output().joints;
   EXPECT_FLOAT_EQ(joints[0].angle, 2.5f);
   EXPECT_FLOAT_EQ(joints[1].angle, static_cast<float>(fromDegrees(45.)));
-  // Arms at rest: shoulder pitch -pi/2 and elbow roll -walkArmRotation/2 in
-  // the engine, shoulder roll standArmJointAngles.x (here doubled by the
-  // calibration factor), elbow yaw -pi/2; signed per side.
-  const float expected[8] = {static_cast<float>(pi_2), 0.4f, static_cast<float>(-pi_2), -0.2f,
-                             static_cast<float>(pi_2), -0.2f, static_cast<float>(pi_2), 0.2f};
+  // Arms at rest: hanging (shoulder pitch -pi/2 on the simulated body, as in
+  // the stand action), shoulder roll standArmJointAngles.x outwards (here
+  // doubled by the calibration factor), elbow yaw -pi/2 and elbow roll
+  // -walkArmRotation/2 in the engine; signed per side.
+  const float expected[8] = {static_cast<float>(-pi_2), 0.4f, static_cast<float>(-pi_2), -0.2f,
+                             static_cast<float>(-pi_2), -0.2f, static_cast<float>(pi_2), 0.2f};
   for(int i = 0; i < 8; ++i)
     EXPECT_NEAR(joints[2 + i].angle, expected[i], 1e-6f) << "joint " << 2 + i;
 
