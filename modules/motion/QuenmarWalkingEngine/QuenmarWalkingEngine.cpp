@@ -14,8 +14,6 @@
 #include "tools/QuenmarIK/LegJointConversion.h"
 #include "tools/QuenmarIK/QuenmarIK.h"
 
-constexpr double QuenmarWalkingEngine::jointSigns[22];
-
 namespace
 {
 // Names of the debug plots, after "module:WalkingEngine:", in the order of
@@ -59,12 +57,13 @@ const WalkOverride walkOverrides[] = {
   {"module:WalkingEngine:rotate180L", Pose2D(pi - 0.001, 0., 0.)},
   {"module:WalkingEngine:rotate180R", Pose2D(-(pi - 0.001), 0., 0.)}};
 
-// The foot's pose at its ankle joint (mm, origin at the hip centre's height):
-// the body model keeps a part's pose at its own origin, the joint pose holds
-// where the joint sits.
-Pose3D ankleMm(const RobotModel& model, int ankleJoint, double hipOffsetZ)
+// The pose of the body part that `joint` moves, placed at that joint (mm, z
+// raised by hipOffsetZ): the body model keeps a part's pose at the part's own
+// origin, its joint pose holds where the joint sits. For the ankle rolls this
+// is the foot at its ankle.
+Pose3D partAtJointMm(const RobotModel& model, int joint, double hipOffsetZ)
 {
-  Pose3D pose(model.bodyPartPoses[ankleJoint + 1].rotation, model.jointPoses[ankleJoint].translation * 1000.);
+  Pose3D pose(model.bodyPartPoses[joint + 1].rotation, model.jointPoses[joint].translation * 1000.);
   pose.translation.z += hipOffsetZ;
   return pose;
 }
@@ -294,7 +293,7 @@ void QuenmarWalkingEngine::updateInputs()
   bodyPartPosesMm[0].translation *= 1000.;
   bodyPartPosesMm[0].translation.z += hipOffsetZ;
   for(int joint = 0; joint < RobotModel::numJointIds; ++joint)
-    bodyPartPosesMm[joint + 1] = ankleMm(fkModel, joint, hipOffsetZ);
+    bodyPartPosesMm[joint + 1] = partAtJointMm(fkModel, joint, hipOffsetZ);
   centerOfMassMm = fkModel.centerOfMass * 1000.;
   centerOfMassMm.z += hipOffsetZ;
 }
@@ -496,8 +495,8 @@ void QuenmarWalkingEngine::applyStepFactors(WalkingEngineOutput& output)
   // Feet in metres relative to the torso; each foot's forward distance from the
   // centre of mass shrinks by its factor.
   const double hipOffsetZ = getRobotDimensions()->hipOffsetZ;
-  Pose3D leftFoot = ankleMm(stepFactorModel, leftAnkleRoll, 0.);
-  Pose3D rightFoot = ankleMm(stepFactorModel, rightAnkleRoll, 0.);
+  Pose3D leftFoot = partAtJointMm(stepFactorModel, leftAnkleRoll, 0.);
+  Pose3D rightFoot = partAtJointMm(stepFactorModel, rightAnkleRoll, 0.);
   const double comX = stepFactorModel.centerOfMass.x * 1000.;
   leftFoot.translation.x = (leftFoot.translation.x - comX) * std::min(std::max(stepFactorTransition, left), 1.) + comX;
   rightFoot.translation.x = (rightFoot.translation.x - comX) * std::min(std::max(stepFactorTransition, right), 1.) + comX;

@@ -250,7 +250,6 @@ public:
 /** Runs `action` with standard output captured (the agent loop runs in another thread of this process). */
 template <class Action> std::string captured(Action action)
 {
-  if(std::getenv("WALK_NOCAPTURE")) { action(); return std::string(); }
   std::fflush(stdout);
   testing::internal::CaptureStdout();
   action();
