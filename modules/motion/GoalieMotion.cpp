@@ -23,6 +23,7 @@ constexpr int joystickHandAxis = 3;   // moves the reaching hand forward and bac
 // The feet are placed relative to the centre of mass of the posture they
 // produce, found by repeating the inverse kinematics from the last result.
 constexpr int legPasses = 5;
+constexpr double maxOverrunMs = 1e9;
 
 Pose3D foot(double x, double y, double z)
 {
@@ -39,7 +40,7 @@ Pose3D turned(const Pose3D& pose, double roll, double pitch, double yaw)
 
 void GoalieMotion::init()
 {
-  robotModel.setupLike(*getFKModel());
+  setUpModel();
 
   // Head and arms during GOALIE_MOTION (rad): arms down, the left one turned
   // out and bent, ready to reach sideways.
@@ -66,6 +67,15 @@ void GoalieMotion::init()
   holdKeyFrame[MotionId::GOALIE_MOTION] = 3;
 }
 
+bool GoalieMotion::setUpModel()
+{
+  // A copy of the FKModel from another process carries no body tree to share.
+  const FKModel* fkModel = getFKModel();
+  if(!robotModel.root && fkModel && fkModel->root)
+    robotModel.setupLike(*fkModel);
+  return robotModel.root != nullptr;
+}
+
 const JointValues& GoalieMotion::lastCommand()
 {
   // Without a joint request in this process (or before a copy of it has
@@ -84,7 +94,7 @@ void GoalieMotion::update(GoalieMotionOutput& output)
 
   output.finished = false;
   const FrameInfo* frameInfo = getFrameInfo();
-  const bool ready = frameInfo && getFKModel() && getRobotDimensions();
+  const bool ready = frameInfo && getRobotDimensions() && getFKModel() && setUpModel();
   if(!ready || (!running && keyFrames.find(requested) == keyFrames.end()))
   {
     // Copies from another process that have not arrived yet stop the motion.
@@ -129,9 +139,9 @@ void GoalieMotion::update(GoalieMotionOutput& output)
     {
       const int previousDuration = keyFrameDuration;
       startKeyFrame(keyFrameIndex);
-      // The overrun is carried into the new key frame, but never more than
-      // one whole key frame, so that the start stamp stays in range.
-      const double overrun = std::min((progress - 1.0) * previousDuration, static_cast<double>(keyFrameDuration));
+      // The overrun is carried into the new key frame. A clock that went back
+      // makes the unsigned difference huge; the bound keeps the stamp an int.
+      const double overrun = std::min((progress - 1.0) * previousDuration, maxOverrunMs);
       keyFrameStart = now - static_cast<int>(overrun);
       progress = static_cast<double>(static_cast<std::uint32_t>(now - keyFrameStart) /
                                      static_cast<std::uint32_t>(keyFrameDuration));

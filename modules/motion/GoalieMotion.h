@@ -72,6 +72,8 @@ private:
   void startKeyFrame(int index);
   /** Head towards the ball and, for GOALIE_MOTION, the left hand out beside the robot. */
   void hold(JointValues& joints);
+  /** Sets up the own body model like the FKModel's once that has a body tree; false until then. */
+  bool setUpModel();
   /** The posture the motion starts from: the last joint command, or the measured joints without one. */
   const JointValues& lastCommand();
 
