@@ -131,14 +131,14 @@ protected:
       request->mode = 0;
   }
 
-  void start(const std::string& dimensions = shippedFile("config/RobotDimensions.cfg"))
+  void start(const std::string& dimensions = shippedFile("config/RobotDimensions.cfg"), bool withJointRequest = true)
   {
     harness = std::make_unique<ModuleHarness>(
       "[main]\nMotionTestFrameInfo FrameInfo\nMotionTestJointData JointData\nMotionTestBallPos BallPos\n"
       "GoalieTestInputs JoystickData\nGoalieTestInputs TorsoAngles\nGoalieTestInputs TorsoPose\n"
       "MotionConfigLoader JointCalibration\nMotionConfigLoader RobotDimensions\nRobotModelProvider FKModel\n"
-      "MotionTestMotionSelection MotionSelection\nMotionTestMotionRequest MotionRequest\n"
-      "GoalieTestJointRequest JointRequest\nGoalieMotion GoalieMotionOutput\n");
+      "MotionTestMotionSelection MotionSelection\nMotionTestMotionRequest MotionRequest\n" +
+      std::string(withJointRequest ? "GoalieTestJointRequest JointRequest\n" : "") + "GoalieMotion GoalieMotionOutput\n");
     harness->writeFile("config/RobotDimensions.cfg", dimensions);
     harness->writeFile("config/JointCalibration.cfg", shippedFile("config/JointCalibration.cfg"));
     ASSERT_TRUE(harness->init());
@@ -172,25 +172,35 @@ protected:
 
 TEST_F(GoalieMotionTest, TheFirstCycleHoldsTheLastCommandedPosture)
 {
-  start();
-  EXPECT_EQ(cycle(), "");
-  EXPECT_FALSE(output().active);
+  // The last command differs from the measured crouch in the head and the right knee.
+  JointValues& command = goalieInputs().jointRequest.joints;
+  command[0].angle = 0.2f;
+  command[19].angle = static_cast<float>(-70 * degrees);
+  for(bool withJointRequest : {true, false})
+  {
+    harness.reset();
+    start(shippedFile("config/RobotDimensions.cfg"), withJointRequest);
+    motionStandIns().motionRequest.motion = MotionId::DEAD;
+    EXPECT_EQ(cycle(), "");
+    EXPECT_FALSE(output().active);
 
-  motionStandIns().motionRequest.motion = MotionId::GOALIE_MOTION;
-  EXPECT_EQ(cycle(), "state 0  progress 0.000000\n");
-  ASSERT_TRUE(output().active);
-  EXPECT_FALSE(output().finished);
-  const JointValues& command = goalieInputs().jointRequest.joints;
-  // Head and arms as commanded; the legs from the feet of the commanded posture.
-  for(int i = 0; i < 10; ++i)
-  {
-    EXPECT_FLOAT_EQ(output().joints[i].angle, command[i].angle) << i;
-    EXPECT_FLOAT_EQ(output().joints[i].hardness, 0.3f) << i;
-  }
-  for(int i = 10; i < 22; ++i)
-  {
-    EXPECT_NEAR(output().joints[i].angle, command[i].angle, 0.01) << i;
-    EXPECT_FLOAT_EQ(output().joints[i].hardness, 1.f) << i;
+    motionStandIns().motionRequest.motion = MotionId::GOALIE_MOTION;
+    EXPECT_EQ(cycle(), "state 0  progress 0.000000\n");
+    ASSERT_TRUE(output().active);
+    EXPECT_FALSE(output().finished);
+    // Head and arms as commanded; the legs from the feet of the commanded
+    // posture. Without a joint request in the process, the measured posture.
+    const JointValues& start = withJointRequest ? command : motionStandIns().jointData.joints;
+    for(int i = 0; i < 10; ++i)
+    {
+      EXPECT_FLOAT_EQ(output().joints[i].angle, start[i].angle) << i;
+      EXPECT_FLOAT_EQ(output().joints[i].hardness, 0.3f) << i;
+    }
+    for(int i = 10; i < 22; ++i)
+    {
+      EXPECT_NEAR(output().joints[i].angle, start[i].angle, 0.01) << i;
+      EXPECT_FLOAT_EQ(output().joints[i].hardness, 1.f) << i;
+    }
   }
 }
 
