@@ -20,8 +20,9 @@
 #include "modules/simulation/representations/JointData.h"
 #include "modules/tools/representations/JoystickData.h"
 
-// JointData, MotionSelection and TorsoAngles are not read: they only place the
-// module in the execution order (after the selector, before the combinator).
+// MotionSelection and TorsoAngles are not read: they only place the module in
+// the execution order (after the selector, before the combinator). JointData
+// is the starting posture while no joint command has been written yet.
 MODULE(GoalieMotion)
   REQUIRES(JoystickData)
   REQUIRES(BallPos)
