@@ -158,7 +158,7 @@ void Test::update(SkillRequest& skillRequest)
   }
 
   // Stand for the first second on the ground.
-  if(static_cast<unsigned>(now - firstContactTime) <= 999u)
+  if(static_cast<unsigned>(now) - static_cast<unsigned>(firstContactTime.load()) <= 999u)
   {
     skillRequest.skill = SkillRequest::none;
     skillRequest.motionRequest.motion = MotionId::STAND;

@@ -15,12 +15,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -429,6 +433,48 @@ TEST_F(TestModuleTest, PlayerNumberFromTheFourthCharacterOfTheHostName)
   EXPECT_EQ(playerInfo.teamname, "kept");
   const std::string line = std::string("[Test] hostname: ") + hostName + "  unum: " + std::to_string(expected) + "\n";
   EXPECT_EQ(output.find(line) != std::string::npos, logged) << output;
+}
+
+namespace
+{
+// Whether this process may give a child a host name of its own (root or
+// CAP_SYS_ADMIN); asked in a throw-away child.
+bool canNameTheHost()
+{
+  const pid_t child = fork();
+  if(child == 0)
+    _exit(unshare(CLONE_NEWUTS) == 0 ? 0 : 1);
+  int status = 0;
+  return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// In a process of its own: renames the host, runs one PlayerInfo update and
+// ends with 0 when the player number is `expected`; the log goes to stderr.
+void runUnderHostName(const char* hostName, int expected)
+{
+  if(unshare(CLONE_NEWUTS) != 0 || sethostname(hostName, std::strlen(hostName)) != 0)
+    std::_Exit(2);
+  ::Test::firstContactTime = -1;
+  ModuleHarness harness(toolstest::processConfig({"ToolsTestInputs FrameInfo", "ToolsTestInputs JointData",
+                                                  "ToolsTestInputs FallState", "ToolsTestInputs FieldDimensions",
+                                                  "ToolsTestInputs Odometry", "Test PlayerInfo"}));
+  harness.enableLog();
+  if(!harness.init())
+    std::_Exit(3);
+  const std::string output = ModuleHarness::captureOutput([&] { harness.runCycles(1); });
+  std::fprintf(stderr, "%s", output.c_str());
+  std::fflush(stderr);
+  std::_Exit(harness.get<PlayerInfo>()->unum == expected ? 0 : 1);
+}
+} // namespace
+
+TEST(TestModuleHostName, ARobotHostNameGivesThePlayerNumberAndALogLine)
+{
+  if(!canNameTheHost())
+    GTEST_SKIP() << "renaming the host in a child needs CAP_SYS_ADMIN";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(runUnderHostName("nao5abc", 5), ::testing::ExitedWithCode(0), "\\[Test\\] hostname: nao5abc  unum: 5\n");
+  EXPECT_EXIT(runUnderHostName("naoX", 2), ::testing::ExitedWithCode(0), "\\[Test\\] hostname: naoX  unum: 2\n");
 }
 
 TEST_F(TestModuleTest, LocalRobotPoseFollowsOdometryWithoutWrappingTheAngle)
