@@ -117,7 +117,7 @@ void FormationWorld::update(OtherRobots& r)
 
 void FormationWorld::update(LocalOtherRobots& r)
 {
-  r.teammates = world().teammates;
+  r.teammates = world().localTeammates;
   r.opponents = world().opponents;
 }
 

@@ -39,6 +39,7 @@ struct World
   Vector2<> ball;              // field coordinates
   std::vector<OtherRobotsData::Robot> teammates;
   std::vector<OtherRobotsData::Robot> opponents;
+  std::vector<OtherRobotsData::Robot> localTeammates; // this robot's own view (LocalOtherRobots)
   Pose2D teamRobotPose;        // own pose as teammates echo it
   std::vector<OtherRobotsData::Robot> teamTeammates; // as teammates report them
   BlockPosition blockPosition; // for Formation without BlockOpponent

@@ -171,6 +171,9 @@ TEST_F(RoleAssignmentTest, ClosestToBallCountsBetterTeammatesAndNearOnesTwice)
     {"lying at the ball", false, PlayMode::playOn, {0.0, 0.0}, {-3.0, 0.0}, lyingRobot(2, -0.5, 0.0), false},
     {"lying 6 m from this player", false, PlayMode::playOn, {0.0, 0.0}, {-8.0, 0.0}, lyingRobot(2, -2.0, 0.0),
      false},
+    // Standing exactly on its approach point, its approach direction is
+    // undefined: never counted.
+    {"a teammate exactly at the ball", false, PlayMode::playOn, {0.0, 0.0}, {-3.0, 0.0}, robot(2, 0.0, 0.0), true},
   };
   for(const Case& c : cases)
   {
@@ -298,4 +301,29 @@ TEST_F(RoleAssignmentTest, BallApproachCostIsTheDistanceRaisedByTheDetour)
   EXPECT_NEAR(f.ballApproachCost(Vector2<>(0.0, 0.0), ball, ball), 1.0, 1e-6); // straight at the opponent goal
   EXPECT_NEAR(f.ballApproachCost(Vector2<>(2.0, 0.0), ball, ball), 1.0 + 0.7 * pi, 1e-5); // from the front
   EXPECT_EQ(f.ballApproachCost(ball, ball, ball), 0.f); // already there
+}
+
+TEST_F(RoleAssignmentTest, HelperQueriesOnTheTeamOrTheOwnView)
+{
+  start();
+  world().unum = 5;
+  world().ball = Vector2<>(0.0, 0.0);
+  world().pose = Pose2D(0.0, -3.0, 0.0);
+  world().teammates = {robot(2, -2.0, 0.0)};        // one better teammate in the team view
+  world().localTeammates = {robot(2, -4.0, 0.0)};   // none in the own view
+  cycle();
+  const Formation& f = formation();
+  EXPECT_FALSE(f.isClosestToBall(-1, false, false));
+  EXPECT_TRUE(f.isClosestToBall(-1, false, true));
+  EXPECT_TRUE(f.isClosestToBall(-1, true, false));
+  EXPECT_FALSE(f.isClosestToBall(5, true, true)) << "the excluded player number";
+
+  EXPECT_TRUE(f.inOwnPenaltyArea(Vector2<>(-13.3, 2.9)));
+  EXPECT_FALSE(f.inOwnPenaltyArea(Vector2<>(-13.19, 0.0)));
+  EXPECT_FALSE(f.inOwnPenaltyArea(Vector2<>(-14.0, -3.0)));
+
+  // Player 1 never counts as nearer.
+  world().teammates = {robot(1, -0.5, 0.0), robot(2, -0.5, 0.5), robot(3, -9.0, 0.0)};
+  cycle();
+  EXPECT_EQ(formation().countNearerTeammates(Vector2<>(0.0, 0.0)), 1);
 }
