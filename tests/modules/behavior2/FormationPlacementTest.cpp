@@ -320,3 +320,20 @@ TEST_F(FormationPlacementTest, ADefenderInTheOwnPenaltyAreaMovesIntoTheGapBetwee
   });
   EXPECT_EQ(output, "in penalty area\n");
 }
+
+TEST_F(FormationPlacementTest, NegativeCountsFromTheConfigurationAreReportedAndTakenAsZero)
+{
+  start("numberOfBlocker=-1\nnumberOfStrikerSupporter=-2\n");
+  world().ball = Vector2<>(0.0, 0.0);
+  world().pose = Pose2D(0.0, -5.0, 1.0);
+  world().teammates = {robot(2, -0.5, 0.0), robot(3, 2.0, 2.0)};
+  const std::string output = ModuleHarness::captureOutput([&] { publish(); });
+  EXPECT_NE(output.find("Formation: numberOfBlocker -1 is negative, using 0\n"), std::string::npos) << output;
+  EXPECT_NE(output.find("Formation: numberOfStrikerSupporter -2 is negative, using 0\n"), std::string::npos)
+    << output;
+  EXPECT_EQ(formation().getCurrentBlockers(), 0);
+  EXPECT_EQ(formation().getNumberOfStrikerSupporter(), 0);
+  const PlayerRole& role = *harness->get<PlayerRole>();
+  EXPECT_EQ(role.roleInt, PlayerRole::supporter);
+  EXPECT_TRUE(std::isfinite(role.pose.translation.x) && std::isfinite(role.pose.translation.y));
+}
