@@ -137,4 +137,20 @@ void TeamComInputs::update(TeamComDataOut& teamComDataOut)
   teamComDataOut.chunks = inputs.chunksOut;
 }
 
+void TeamComInputs::update(TeamRobotPose& teamRobotPose)
+{
+  static_cast<RobotPoseData&>(teamRobotPose) = inputs.teamRobotPose;
+}
+
+void TeamComInputs::update(TeamBallPos& teamBallPos)
+{
+  static_cast<BallPosData&>(teamBallPos) = inputs.teamBall;
+}
+
+void TeamComInputs::update(TeamOtherRobots& teamOtherRobots)
+{
+  teamOtherRobots.teammates = inputs.teamTeammates;
+  teamOtherRobots.opponents = inputs.teamOpponents;
+}
+
 MAKE_MODULE(TeamComInputs)

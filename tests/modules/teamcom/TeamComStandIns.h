@@ -25,7 +25,10 @@
 #include "modules/teamcom/representations/TC_BeliefShareOut.h"
 #include "modules/teamcom/representations/TeamComDataIn.h"
 #include "modules/teamcom/representations/TeamComDataOut.h"
+#include "modules/teamcom/representations/TeamBallPos.h"
 #include "modules/teamcom/representations/TeamComInfo.h"
+#include "modules/teamcom/representations/TeamOtherRobots.h"
+#include "modules/teamcom/representations/TeamRobotPose.h"
 
 struct TeamComTestInputs
 {
@@ -46,6 +49,11 @@ struct TeamComTestInputs
   double error = 0.0;
   std::vector<BitField*> chunksIn;  // TeamComDataIn and TC_BeliefShareIn
   std::vector<BitField*> chunksOut; // TC_BeliefShareOut and TeamComDataOut
+  // For belief combination tested without belief sharing.
+  RobotPoseData teamRobotPose;
+  BallPosData teamBall;
+  std::vector<OtherRobotsData::Robot> teamTeammates;
+  std::vector<OtherRobotsData::Robot> teamOpponents;
 
   /** Back to the defaults; the local pose has confidence 1 at the origin. */
   void reset();
@@ -82,6 +90,9 @@ MODULE(TeamComInputs)
   PROVIDES(TC_BeliefShareIn)
   PROVIDES(TC_BeliefShareOut)
   PROVIDES(TeamComDataOut)
+  PROVIDES(TeamRobotPose)
+  PROVIDES(TeamBallPos)
+  PROVIDES(TeamOtherRobots)
 END_MODULE
 
 class TeamComInputs : public TeamComInputsBase
@@ -105,6 +116,9 @@ public:
   void update(TC_BeliefShareIn& beliefShareIn) override;
   void update(TC_BeliefShareOut& beliefShareOut) override;
   void update(TeamComDataOut& teamComDataOut) override;
+  void update(TeamRobotPose& teamRobotPose) override;
+  void update(TeamBallPos& teamBallPos) override;
+  void update(TeamOtherRobots& teamOtherRobots) override;
 
 private:
   TeamComTestInputs& inputs;
