@@ -21,8 +21,11 @@ unsigned PositionBitField::encodeCoordinate(double value, double range, int bits
     value = 0.0;
   // The upper bound lies 1 mm inside the area, so its edge goes into the last cell.
   value = std::max(std::min(value, range + 0.5 - 0.001), -(range + 0.5));
-  const double cell = (value + range + 0.5) / (2.0 * range + 1.0) * std::ldexp(1.0, bits);
-  return cell > 0.0 ? static_cast<unsigned>(cell) : 0u;
+  const double cells = std::ldexp(1.0, bits);
+  const double cell = (value + range + 0.5) / (2.0 * range + 1.0) * cells;
+  // Only a broken field size (no positive range) could put the cell outside;
+  // it must still be a cell.
+  return cell > 0.0 ? static_cast<unsigned>(std::min(cell, cells - 1.0)) : 0u;
 }
 
 double PositionBitField::decodeCoordinate(unsigned k, double range, int bits)

@@ -50,6 +50,12 @@ TEST(SayCodec, KnownTexts)
   SayCodec codec;
   BitField bits(120);
   EXPECT_EQ(encodeBits(codec, bits), std::string(20, 'a'));
+  for(int i = 0; i < 120; ++i)
+    bits.setBit(i, true);
+  ASSERT_TRUE(codec.decode(std::string(20, 'a')));
+  codec.read(bits);
+  for(int i = 0; i < 120; ++i)
+    ASSERT_FALSE(bits.getBit(i)) << i;
 
   for(int i = 0; i < 120; ++i)
     bits.setBit(i, true);

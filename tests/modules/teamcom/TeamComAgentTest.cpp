@@ -85,7 +85,8 @@ const char* const teamComModules = "[main]\n"
                                    "BeliefCombinator BallPos\n"
                                    "BeliefCombinator OtherRobots\n"
                                    "TeamComSend SayMessage\n"
-                                   "MotionRequestStandIn MotionRequest\n"
+                                   "MotionConfigLoader JointCalibration\n"
+                                   "Test MotionRequest\n"
                                    "WalkingEngineStandIn WalkingEngineOutput\n"
                                    "MotionSelector MotionSelection\n"
                                    "SpecialActions SpecialActionsOutput\n"
@@ -277,6 +278,10 @@ public:
       server.send(perception(time + 0.02, 1, Pose2D(), false));
       agent.wait(5000);
     }
+    // In a sanitizer build the agent reports what it found on standard error.
+    const std::string errors = agent.errorOutput();
+    EXPECT_EQ(errors.find("runtime error"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
   }
 
   ::testing::AssertionResult start(const std::string& debugCommands = "")
