@@ -6,6 +6,7 @@
 
 #include "SetPlayTestInputs.h"
 #include "modules/behavior2/KickOffOwn.h"
+#include "modules/motion/representations/MotionRequest.h"
 #include "support/ModuleHarness.h"
 
 using namespace setplaytest;
@@ -88,4 +89,29 @@ TEST_F(KickOffOwnTest, FallenStrikerOnlyStandsUpAndReadsNoConfiguration)
   EXPECT_EQ(output.skillRequest.kickTarget, Pose2D());
   harness->stop();
   EXPECT_EQ(harness->readFile("config/KickOffOwn.cfg").find("desired_kickoff_pos"), std::string::npos);
+}
+
+TEST(KickOffOwnFall, FallenStrikerGetsTheStandUpActionThroughBothCombinators)
+{
+  reset();
+  inputs().gamestate.playmodeInt = ownKickOff;
+  inputs().playerRole.roleInt = 1;
+  inputs().fallState.orientation = FallOrientation::fallenForwards;
+  std::vector<std::string> lines =
+    standIns({"FieldDimensions", "BallPos", "LocalBallPos", "RobotPose", "FallState", "PlayerRole", "FrameInfo",
+              "Gamestate", "BallPercept", "ForceData", "SkillKickParameters", "SkillMoveToPosOutput",
+              "SkillGetBallOutput", "SkillDribbleOutput"});
+  for(const char* line : {"KickOffOwn KickOffOwnOutput", "BehaviorCombinator SkillRequest",
+                          "BehaviorCombinator BeamRequest", "SkillKick SkillKickOutput",
+                          "SkillCombinator MotionRequest"})
+    lines.push_back(line);
+  ModuleHarness harness(processConfig(lines));
+  harness.enableLog(true);
+  ASSERT_TRUE(harness.init());
+  const std::string output = ModuleHarness::captureOutput([&] { harness.runCycles(1); });
+  EXPECT_NE(output.find("[BehaviorCombinator] active behavior: KickOffOwn\n"), std::string::npos) << output;
+  EXPECT_NE(output.find("[SkillCombinator] skill NONE\n"), std::string::npos) << output;
+  const MotionRequest& motion = *harness.get<MotionRequest>();
+  EXPECT_EQ(motion.motion, MotionId::SPECIAL_ACTION);
+  EXPECT_EQ(motion.specialActionRequest, 1); // stand up from the front
 }
