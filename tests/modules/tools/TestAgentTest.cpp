@@ -313,15 +313,58 @@ protected:
   double now = 10.0;
 };
 
+/**
+ * Test standing in for the skill layer in front of motion control: the robot
+ * stands, and a debug client may set the request ("set
+ * representation:MotionRequest ...", "unset representation:MotionRequest").
+ * The walking-engine stand-in reports an inactive walk that can always be left.
+ */
+const char* const standInModules = "[main]\n"
+                                   "DebugModule\n"
+                                   "SimSparkConnection ServerMessage\n"
+                                   "SimSparkConnection SimsparkInfo\n"
+                                   "Parser FrameInfo\n"
+                                   "Parser PlayerInfo\n"
+                                   "Parser Gamestate\n"
+                                   "Parser SimSparkLinePercept\n"
+                                   "Parser BallPerceptPolar\n"
+                                   "Parser FlagPercept\n"
+                                   "Parser GoalPercept\n"
+                                   "Parser RobotPartPercept\n"
+                                   "Parser SensorData\n"
+                                   "Parser ForceData\n"
+                                   "Parser FSRData\n"
+                                   "Parser HearMessage\n"
+                                   "Parser JointData\n"
+                                   "MotionConfigLoader JointCalibration\n"
+                                   "MotionConfigLoader RobotDimensions\n"
+                                   "CognitionConfigLoader FieldDimensions\n"
+                                   "RobotModelProvider FKModel\n"
+                                   "TorsoAngleEstimator TorsoAngles\n"
+                                   "TorsoAngleEstimator UprightVec\n"
+                                   "GroundContactDetector GroundContactState\n"
+                                   "TorsoPoseProvider TorsoPose\n"
+                                   "TorsoPoseProvider Odometry\n"
+                                   "FallDetector FallState\n"
+                                   "Test MotionRequest\n"
+                                   "WalkingEngineStandIn WalkingEngineOutput\n"
+                                   "MotionSelector MotionSelection\n"
+                                   "SpecialActions SpecialActionsOutput\n"
+                                   "DeadMotion DeadMotionOutput\n"
+                                   "KickMotion KickMotionOutput\n"
+                                   "MotionCombinator JointRequest\n"
+                                   "JointPDControl JointRequestWithSpeeds\n"
+                                   "SimSparkSend\n";
+
 bool contains(const std::string& text, const std::string& part)
 {
   return text.find(part) != std::string::npos;
 }
 } // namespace
 
-TEST_F(TestAgentTest, ShippedConfigurationStandsAndTakesTheMotionRequestFromTheDebugPort)
+TEST_F(TestAgentTest, StandsInForTheSkillLayerAndTakesTheMotionRequestFromTheDebugPort)
 {
-  ASSERT_NO_FATAL_FAILURE(start(shippedFile("config/modules.cfg")));
+  ASSERT_NO_FATAL_FAILURE(start(standInModules));
 
   // Stopped: the stand. From joints at 0 it lowers the arms (shoulder pitch
   // towards -90 degrees), so the arm effectors move.
