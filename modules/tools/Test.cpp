@@ -103,7 +103,20 @@ void Test::update(MotionRequest& motionRequest)
   if(specialActionRequest)
   {
     motionRequest.motion = MotionId::SPECIAL_ACTION;
-    motionRequest.specialActionRequest = specialActionToUse;
+    // The id comes from a file a person edits: an id no action has would be
+    // passed on to every reader of the request.
+    const int id = specialActionToUse;
+    if(id >= SpecialActionId::STAND && id <= SpecialActionId::NONE)
+    {
+      motionRequest.specialActionRequest = id;
+      specialActionIdReported = false;
+    }
+    else if(!specialActionIdReported)
+    {
+      specialActionIdReported = true;
+      std::printf("Test: specialActionToUse=%d is no special action (0..%d); ignored.\n", id,
+                  static_cast<int>(SpecialActionId::NONE));
+    }
   }
 
   if(gafacDemo)

@@ -110,6 +110,7 @@ private:
   ConfigValue<double> walkRequestR;
   ConfigValue<bool> specialActionRequest;
   ConfigValue<int> specialActionToUse;
+  bool specialActionIdReported = false; // the bad id has been reported once
   ConfigValue<bool> gafacDemo;
   ConfigValue<bool> moveTo;
   ConfigValue<double> moveToX;

@@ -192,6 +192,9 @@ TEST_F(TestModuleTest, RunningRequestByKeysAndFallPosture)
     {"walkRequest=1\nspecialActionRequest=1\nspecialActionToUse=3\n", FallOrientation::upright,
      MotionId::SPECIAL_ACTION, 3},
     {"gafacDemo=1\nspecialActionRequest=1\nspecialActionToUse=3\n", FallOrientation::upright, MotionId::DEAD, 3},
+    // An id no action has is ignored: the stand or stand-up chosen before stays.
+    {"specialActionRequest=1\nspecialActionToUse=99\n", FallOrientation::fallenBackwards, MotionId::SPECIAL_ACTION, 2},
+    {"specialActionRequest=1\nspecialActionToUse=-1\n", FallOrientation::upright, MotionId::SPECIAL_ACTION, 0},
   };
   for(const Case& c : cases)
   {
