@@ -51,7 +51,7 @@ if ! [[ $team =~ ^[A-Za-z0-9][A-Za-z0-9_-]*$ ]]; then
   exit 2
 fi
 
-source_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd) || exit 1
+source_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd -P) || exit 1
 agent=${VELTRUNES_AGENT:-$source_dir/build/agent}
 run_dir=${VELTRUNES_RUN_DIR:-$source_dir/run}
 
@@ -70,7 +70,7 @@ data_folders=(actions Kicks motions misc formation kinect)
 
 team_dir=$run_dir/$team
 mkdir -p "$team_dir" || exit 1
-team_dir=$(cd "$team_dir" && pwd) || exit 1
+team_dir=$(cd "$team_dir" && pwd -P) || exit 1
 
 for unum in $(seq 1 11); do
   dir=$team_dir/$unum
@@ -87,6 +87,7 @@ pids=()
 stopping=0
 stop_players()
 {
+  [ ${#pids[@]} -gt 0 ] || { stopping=1; return; }
   if [ $stopping -eq 0 ]; then
     stopping=1
     echo "start-team.sh: stopping the players (again to kill them)"
@@ -107,7 +108,9 @@ for unum in $(seq 1 11); do
   echo "start-team.sh: player $unum started (pid $!), output in $dir/output.log"
 done
 # A signal that came in while the players were being started reaches all of them.
-[ $stopping -eq 1 ] && kill -INT "${pids[@]}" 2>/dev/null
+if [ $stopping -eq 1 ]; then
+  kill -INT "${pids[@]}" 2>/dev/null
+fi
 
 status=0
 for i in "${!pids[@]}"; do
