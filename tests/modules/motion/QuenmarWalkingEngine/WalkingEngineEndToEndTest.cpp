@@ -4,9 +4,10 @@
 //
 // The fake body is the kinematic model itself and tracks perfectly: joint
 // speed control gets the gain that makes every joint arrive at its request in
-// one 20 ms cycle, and the engine needs no bias of the measured centre of
-// mass (config/QuenmarWalkingEngine.cfg is the shipped one with
-// measuredComBiasX=0).
+// one 20 ms cycle. Its torso stays upright (the fake inertial sensors always
+// say so), so the engine is told the body as it is: the shipped
+// config/QuenmarWalkingEngine.cfg with no bias of the measured centre of mass
+// and no torso roll while walking (walkComBodyRotation 0).
 
 #include "modules/motion/representations/MotionId.h"
 #include "modules/motion/representations/MotionRequest.h"
@@ -388,9 +389,8 @@ TEST_F(WalkingEngineEndToEndTest, WalksForwardOnRequestAndStandsAgainWhenStandIs
   // Stand: the walk ends (with a stop step); then the motion selector may leave it.
   setRequest(MotionId::STAND, Pose2D());
   EXPECT_GE(waitForRequestedMotionType(0, 100), 0);
-  EXPECT_TRUE(agent.waitForOutput("[MotionSelector] target motion from request: 15\n", 0) ||
-              (cycles(100), agent.waitForOutput("[MotionSelector] target motion from request: 15\n", 2000)))
-    << agent.output();
+  cycles(100);
+  EXPECT_TRUE(agent.waitForOutput("[MotionSelector] target motion from request: 15\n", 2000)) << agent.output();
   cycles(150); // the stand action fades in and moves the feet a little
   const double standing = field(get("representation:Odometry"), "x");
   cycles(100);
