@@ -235,6 +235,43 @@ TEST_F(ConnectionTest, ReconnectAfterLostConnection)
   EXPECT_TRUE(agent.wait(5000));
 }
 
+// Ctrl+C while the agent waits for a server that has gone silent ends the
+// agent at once, not at the end of the 60 s receive round: with the connection
+// in the main thread (the signal interrupts its wait) and in a process thread
+// of its own (the signal goes to the main thread).
+TEST(ConnectionCtrlC, SilentServerEndsPromptly)
+{
+  const std::vector<std::string> configurations = {
+    connectionOnly, "[server]\nSimSparkConnection ServerMessage\nSimSparkConnection SimsparkInfo\n[other]\n"};
+  for(const std::string& modules : configurations)
+  {
+    FakeSimServer server;
+    AgentProcess agent;
+    agent.writeFile("config/modules.cfg", modules);
+    agent.start(agentArguments(server.port()));
+    ASSERT_TRUE(server.waitForFrames(1, 10000)) << agent.output();
+    server.send(teamInfo);
+    ASSERT_TRUE(server.waitForFrames(2, 10000)) << agent.output(); // init: the agent waits for the next message
+    // Nothing is sent from here on; the agent is in its blocking wait.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const auto interrupted = std::chrono::steady_clock::now();
+    agent.sendSignal(SIGINT);
+    // Generous for a loaded machine; without the stop the wait would last 60 s.
+    ASSERT_TRUE(agent.wait(15000)) << modules << agent.output();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - interrupted).count();
+    EXPECT_EQ(agent.exitStatus(), 0) << modules;
+    const std::string output = agent.output();
+    const std::size_t pressed = output.find("Ctrl+C pressed.");
+    ASSERT_NE(pressed, std::string::npos) << output;
+    EXPECT_NE(output.find("Closing...", pressed), std::string::npos) << output;
+    for(const char* error : {"(CommUnit)", "Lost connection", "bytes read only", "ERROR", "Error"})
+      EXPECT_EQ(output.find(error), std::string::npos) << error << "\n" << output;
+    EXPECT_EQ(agent.errorOutput(), "") << modules;
+    RecordProperty(modules.rfind("[main]", 0) == 0 ? "secondsToEndOneProcess" : "secondsToEndTwoProcesses",
+                   std::to_string(seconds));
+  }
+}
+
 TEST_F(ConnectionTest, TwoWaitingMessagesDeliverTheLater)
 {
   start({}, withParser);
