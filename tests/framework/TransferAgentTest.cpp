@@ -293,7 +293,8 @@ TEST(NetworkAgent, TwoAgentsOnLoopbackExchangeFrameInfo)
   receiver.start({"-c", "NetworkModule.localPort=" + std::to_string(freePort()), "-c",
                   "NetworkModule.remotePort=" + std::to_string(senderPort), "-c", "NetworkModule.remoteHost=127.0.0.1",
                   "-c", "DebugModule.port=" + std::to_string(debugPort)});
-  EXPECT_TRUE(receiver.waitForOutput("NetworkModule: Sending request for FrameInfo\n", 10000)) << receiver.output();
+  EXPECT_TRUE(receiver.waitForOutput("NetworkModule: Sending request for FrameInfo\n", 10000))
+    << receiver.output() << "\nsender:\n" << sender.output();
   DebugClient client(debugPort);
   ASSERT_TRUE(client.connected());
   const std::string frameInfo = client.getWhenDefined("representation:FrameInfo");
