@@ -271,6 +271,34 @@ TEST_F(NetworkServeTest, RequestSubscribesAndDataFollowsEveryCycle)
   EXPECT_FALSE(peer.socket.canRead(50000)) << "one message per cycle";
 }
 
+// A provider that waits for input (the server connection) holds its
+// representation for nearly its whole cycle. The copy is made when the
+// process completes its cycle, so the hub sends it even though it finds the
+// representation locked at every one of its passes.
+TEST_F(NetworkServeTest, RepresentationOfAWaitingProviderIsSentAllTheSame)
+{
+  Peer peer(connection.getLocalPort());
+  NetworkTestData& data = *harness.get<NetworkTestData>("server");
+  const auto waitingCycle = [&] {
+    harness.runCycles(1, "server");
+    connection.markReady(process);
+    // The next cycle's update has begun and waits.
+    std::lock_guard<std::mutex> updating(data.mutex);
+    connection.hubPass();
+  };
+  waitingCycle();
+  peer.send(message(1, "NetworkTestData"));
+  std::string received;
+  for(int i = 0; i < 200 && received.empty(); ++i)
+  {
+    waitingCycle();
+    if(peer.socket.canRead(1000))
+      received = peer.receiveMessage();
+  }
+  ASSERT_FALSE(received.empty());
+  EXPECT_EQ("NetworkTestData", nameOf(received));
+}
+
 TEST_F(NetworkServeTest, RequestsForUnknownOrTransferredRepresentationsAreIgnored)
 {
   Peer peer(connection.getLocalPort());
