@@ -117,6 +117,25 @@ void ModuleHarness::runThreaded(int milliseconds)
   stopRequested = false;
 }
 
+bool ModuleHarness::runThreadedUntil(const std::function<bool()>& done, int timeoutMs)
+{
+  for(const auto& each : theController.getProcesses())
+    each->start();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  bool reached = done();
+  while(!reached && std::chrono::steady_clock::now() < deadline)
+  {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    reached = done();
+  }
+  stopRequested = true;
+  for(const auto& each : theController.getProcesses())
+    while(each->getThread() && each->getThread()->isRunning())
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  stopRequested = false;
+  return reached;
+}
+
 void ModuleHarness::stop()
 {
   if(stopped)

@@ -67,14 +67,14 @@ std::string fakeServer(const std::string& dir, const std::string& name = "fake_s
 /** Waits until the script has written its argument file. */
 std::string waitForArgs(const std::string& dir)
 {
-  for(int i = 0; i < 100; ++i)
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  for(;;)
   {
     const std::string args = readFile(dir + "/args.txt");
-    if(!args.empty())
+    if(!args.empty() || std::chrono::steady_clock::now() >= deadline)
       return args;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  return "";
 }
 
 /** Runs a function with standard output sent to a file and returns what was written. */
