@@ -150,7 +150,68 @@ public:
   // near-zero pivot and PosInfValue/NegInfValue for a near-infinite quotient;
   // the matrix itself is never changed.
   Matrix invert() const;
+
+  // Solves this * x = b by Gaussian elimination with partial pivoting over a
+  // ranking of the rows, on copies (the matrix and b stay as they are). In
+  // each column the row with the largest magnitude becomes the pivot; on equal
+  // magnitudes the earlier ranked row stays. Returns false and leaves x
+  // untouched when a pivot is exactly 0 (a NaN pivot does not count as 0).
+  bool solve(const Vector<n, V>& b, Vector<n, V>& x) const;
 };
+
+template <int m, int n, class V>
+bool Matrix<m, n, V>::solve(const Vector<n, V>& b, Vector<n, V>& x) const
+{
+  static_assert(m == n, "only a square system can be solved");
+
+  Matrix a(*this);
+  Vector<n, V> rhs(b);
+  int ranking[n];
+  for(int i = 0; i < n; ++i)
+    ranking[i] = i;
+
+  for(int i = 0; i < n - 1; ++i)
+  {
+    int best = i;
+    for(int j = i + 1; j < n; ++j)
+      if(std::abs(a.c[i][ranking[j]]) > std::abs(a.c[i][ranking[best]]))
+        best = j;
+    std::swap(ranking[i], ranking[best]);
+
+    const int pivotRow = ranking[i];
+    const V pivot = a.c[i][pivotRow];
+    if(pivot == V(0))
+      return false;
+
+    for(int j = i + 1; j < n; ++j)
+    {
+      const int row = ranking[j];
+      const V f = a.c[i][row] / pivot;
+      a.c[i][row] = V(0);
+      rhs[row] -= f * rhs[pivotRow];
+      for(int k = i + 1; k < n; ++k)
+        a.c[k][row] -= f * a.c[k][pivotRow];
+    }
+  }
+
+  const V lastPivot = a.c[n - 1][ranking[n - 1]];
+  if(lastPivot == V(0))
+    return false;
+
+  rhs[ranking[n - 1]] /= lastPivot;
+  for(int i = n - 2; i >= 0; --i)
+  {
+    const int row = ranking[i];
+    V sum = V(0);
+    for(int k = i + 1; k < n; ++k)
+      sum += a.c[k][row] * rhs[ranking[k]];
+    rhs[row] = (rhs[row] - sum) / a.c[i][row];
+  }
+
+  for(int k = 0; k < n; ++k)
+    x[k] = rhs[ranking[k]];
+  return true;
+}
 
 template <int m, int n, class V>
 Matrix<m, n, V> Matrix<m, n, V>::invert() const

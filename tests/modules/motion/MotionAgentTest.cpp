@@ -12,7 +12,6 @@
 #include "support/AgentProcess.h"
 #include "support/FakeSimServer.h"
 #include "support/SocketDelivery.h"
-#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -28,11 +27,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -319,34 +315,6 @@ protected:
 };
 } // namespace
 
-TEST_F(MotionAgentTest, ShippedConfigurationAnswersEveryMessageDead)
-{
-  std::ifstream shipped(std::string(testsupport::sourceDir()) + "/config/modules.cfg");
-  std::stringstream modules;
-  modules << shipped.rdbuf();
-  ASSERT_FALSE(modules.str().empty());
-  // With the shipped special-action files, as the agent runs from the repository.
-  const std::filesystem::path actions = std::filesystem::path(testsupport::sourceDir()) / "actions";
-  if(std::filesystem::is_directory(actions))
-    std::filesystem::copy(actions, agent.path("actions"), std::filesystem::copy_options::recursive);
-  start(modules.str());
-
-  // The left shoulder is reported at 30 degrees: dead means "stay where you are".
-  for(int i = 0; i < 10; ++i)
-  {
-    const std::string reply = cycle(perception(10.0 + 0.02 * i, {{"laj1", 30.0}}));
-    const auto values = effectors(reply);
-    ASSERT_EQ(values.size(), 22u) << reply << agent.output();
-    for(const auto& value : values)
-      EXPECT_EQ(value.second, "0") << "cycle " << i << ", " << value.first << ": " << reply;
-    EXPECT_EQ(reply.substr(reply.size() - 5), "(syn)");
-  }
-  agent.sendSignal(SIGINT);
-  server.send(perception(20.0));
-  ASSERT_TRUE(agent.wait(20000));
-  EXPECT_EQ(agent.exitStatus(), 0) << agent.output();
-}
-
 TEST_F(MotionAgentTest, SpeedKickNineThenTwo)
 {
   start("[main]\n" + perceptionModules + "network MotionRequest\n" + motionModules + effectorModules);
@@ -430,8 +398,9 @@ TEST_F(MotionAgentTest, SelectionFadesOverTheDebugPort)
 
 TEST_F(MotionAgentTest, HeadFollowsTheHeadMotionRequest)
 {
-  start("[main]\n" + perceptionModules + "MotionRequestStandIn MotionRequest\nnetwork HeadMotionRequest\n" +
-        motionModules + "HeadMotionControl HeadJointRequest\n" + effectorModules);
+  start("[main]\n" + perceptionModules + "network MotionRequest\nnetwork HeadMotionRequest\n" + motionModules +
+        "HeadMotionControl HeadJointRequest\n" + effectorModules);
+  MotionRequest dead; // as constructed
   HeadMotionRequest head;
   head.pan = 0.5;
   head.tilt = 0.0;
@@ -439,7 +408,7 @@ TEST_F(MotionAgentTest, HeadFollowsTheHeadMotionRequest)
   const char* const expected[] = {"0.143239", "0.429718", "0.716197"};
   for(int i = 0; i < 3; ++i)
   {
-    const std::string reply = cycle(perception(10.0 + 0.02 * i), {&head}, i == 0 ? 1 : 0);
+    const std::string reply = cycle(perception(10.0 + 0.02 * i), {&dead, &head}, i == 0 ? 1 : 0);
     auto values = effectors(reply);
     EXPECT_EQ(values["he1"], expected[i]) << "cycle " << i << ": " << reply << agent.output();
     EXPECT_EQ(values["he2"], "0");

@@ -1,0 +1,7 @@
+#pragma once
+
+#include "framework/Representation.h"
+#include "modules/behavior2/representations/BehaviorOutput.h"
+
+REPRESENTATION_OF(GoalkickOwnOutput, BehaviorOutput)
+END_REPRESENTATION

@@ -1,0 +1,257 @@
+#include "modules/motion/GoalieMotion.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
+#include "framework/DebugRegistry.h"
+#include "math/Common.h"
+#include "modules/motion/ArmJointConversion.h"
+#include "modules/motion/FootPoseIK.h"
+#include "modules/motion/representations/MotionId.h"
+#include "tools/QuenmarIK/QuenmarIK.h"
+
+namespace
+{
+constexpr int leftKnee = 13;
+constexpr int rightKnee = 19;
+constexpr double holdProgress = 0.99; // the held pose stays 1 % short of the hold key frame
+constexpr float upperBodyHardness = 0.3f;
+constexpr int leftArm = 2;            // first joint of the left arm
+constexpr int joystickHandAxis = 3;   // moves the reaching hand forward and back
+// The feet are placed relative to the centre of mass of the posture they
+// produce, found by repeating the inverse kinematics from the last result.
+constexpr int legPasses = 5;
+constexpr double maxOverrunMs = 1e9;
+
+Pose3D foot(double x, double y, double z)
+{
+  return Pose3D(x, y, z);
+}
+
+// A foot pose turned as a whole about the centre of mass by roll, pitch and yaw.
+Pose3D turned(const Pose3D& pose, double roll, double pitch, double yaw)
+{
+  const RotationMatrix rotation = RotationMatrix::fromRollPitchYaw(roll, pitch, yaw);
+  return Pose3D(rotation * pose.rotation, rotation * pose.translation);
+}
+} // namespace
+
+void GoalieMotion::init()
+{
+  setUpModel();
+
+  // Head and arms during GOALIE_MOTION (rad): arms down, the left one turned
+  // out and bent, ready to reach sideways.
+  JointValues arms;
+  const float armAngles[10] = {0.f, 0.f, -1.87f, 0.5437963f, -1.8707963f, -0.6f,
+                               -1.57f, -0.1437963f, 1.8707963f, 0.f};
+  for(int i = 0; i < 10; ++i)
+    arms[i].angle = armAngles[i];
+  armJoints[MotionId::GOALIE_MOTION] = arms;
+
+  // The right foot of key frames 2 and 3 is spread out by turning it about
+  // the forward axis; playing those key frames turns it once more by their
+  // body roll.
+  std::vector<GoalieKeyFrame>& dive = keyFrames[MotionId::GOALIE_MOTION];
+  dive.emplace_back(foot(-0.01, 0.02, -0.22), foot(-0.01, -0.08, -0.22), 500, true, true);
+  dive.emplace_back(foot(-0.01, 0.0, -0.22), foot(-0.01, -0.1, -0.2), 500, true, true, -0.15 * pi);
+  dive.emplace_back(foot(-0.02, 0.0, -0.175), turned(foot(-0.01, -0.05, -0.22), -pi_4, 0.0, 0.0), 500, true, true,
+                    -pi_4);
+  dive.emplace_back(foot(-0.02, 0.0, -0.16), turned(foot(-0.01, -0.05, -0.24), -pi_4, 0.0, 0.0), 100, false, true,
+                    -pi_4);
+  dive.emplace_back(foot(-0.03, 0.0, -0.18), foot(-0.03, -0.1, -0.14), 1000, true, true, -pi / 8.0, 0.25);
+  dive.emplace_back(foot(-0.03, 0.0, -0.18), foot(-0.03, -0.1, -0.18), 500, true, true, -pi / 8.0, 0.35);
+  dive.emplace_back(foot(-0.02, 0.05, -0.22), foot(-0.02, -0.05, -0.22), 1000, true, true, 0.0, 0.1);
+  holdKeyFrame[MotionId::GOALIE_MOTION] = 3;
+}
+
+bool GoalieMotion::setUpModel()
+{
+  // A copy of the FKModel from another process carries no body tree to share.
+  const FKModel* fkModel = getFKModel();
+  if(!robotModel.root && fkModel && fkModel->root)
+    robotModel.setupLike(*fkModel);
+  return robotModel.root != nullptr;
+}
+
+const JointValues& GoalieMotion::lastCommand()
+{
+  // Without a joint request in this process, before a copy of it has arrived,
+  // or in the very first cycle (its provider runs after this module), the
+  // measured posture is the best guess of the last command.
+  const JointRequest* request = jointRequest.get(JointRequest::getNameStatic(), getNameStatic());
+  if(request && request->updateCounter.load(std::memory_order_relaxed) > 0)
+    return request->joints;
+  return getJointData()->joints;
+}
+
+void GoalieMotion::update(GoalieMotionOutput& output)
+{
+  const MotionRequest* request = getMotionRequest();
+  int requested = request ? request->motion : MotionId::DEAD;
+  if(getDebugRequest("goalieLF"))
+    requested = MotionId::GOALIE_MOTION;
+
+  output.finished = false;
+  const FrameInfo* frameInfo = getFrameInfo();
+  const bool ready = frameInfo && getRobotDimensions() && getFKModel() && setUpModel();
+  if(!ready || (!running && keyFrames.find(requested) == keyFrames.end()))
+  {
+    // Copies from another process that have not arrived yet stop the motion.
+    running = running && ready;
+    output.active = false;
+    return;
+  }
+
+  const int now = frameInfo->timeMs;
+  output.active = true;
+  if(!running)
+  {
+    currentKeyFrames = &keyFrames[requested];
+    targetJoints = armJoints[requested];
+    keyFrameIndex = 0;
+    startKeyFrame(0);
+    keyFrameStart = now;
+    running = true;
+    runningMotion = requested;
+    lastGoodJoints = startJoints;
+  }
+
+  // Time as an unsigned difference: a start stamp ahead of now counts as long past.
+  double progress = static_cast<std::uint32_t>(now - keyFrameStart) / static_cast<double>(keyFrameDuration);
+
+  const auto holdEntry = holdKeyFrame.find(runningMotion);
+  const int holdIndex = holdEntry == holdKeyFrame.end() ? 0 : holdEntry->second;
+  bool holding = false;
+  if(keyFrameIndex == holdIndex && progress >= 1.0 && requested == runningMotion)
+  {
+    progress = holdProgress;
+    keyFrameStart = now - static_cast<int>(keyFrameDuration * holdProgress);
+    holding = true;
+  }
+
+  std::printf("state %d  progress %lf\n", keyFrameIndex, progress);
+
+  if(progress >= 1.0)
+  {
+    ++keyFrameIndex;
+    if(keyFrameIndex < static_cast<int>(currentKeyFrames->size()))
+    {
+      const int previousDuration = keyFrameDuration;
+      startKeyFrame(keyFrameIndex);
+      // The overrun is carried into the new key frame. A clock that went back
+      // makes the unsigned difference huge; the bound keeps the stamp an int.
+      const double overrun = std::min((progress - 1.0) * previousDuration, maxOverrunMs);
+      keyFrameStart = now - static_cast<int>(overrun);
+      progress = static_cast<double>(static_cast<std::uint32_t>(now - keyFrameStart) /
+                                     static_cast<std::uint32_t>(keyFrameDuration));
+    }
+    else
+    {
+      running = false;
+      output.finished = true;
+      progress = 1.0;
+    }
+  }
+  // Never extrapolate beyond the key frames.
+  progress = std::max(0.0, std::min(progress, 1.0));
+
+  FootPoses feet;
+  feet.left = FootPoseIK::interpolateFootPose(startFootPoses.left, targetFootPoses.left, progress);
+  feet.right = FootPoseIK::interpolateFootPose(startFootPoses.right, targetFootPoses.right, progress);
+  output.joints = JointValues::interpolate(startJoints, targetJoints, progress);
+
+  if(!FootPoseIK::calcLegJoints(feet.left, feet.right, getFKModel()->centerOfMass, robotModel, output.joints,
+                                *getRobotDimensions(), getJointCalibration(), legPasses))
+  {
+    std::printf("Feet poses not reachable!\n");
+    // Hold the last posture that could be reached; a motion that is still
+    // requested starts again from key frame 0 next cycle.
+    output.joints = lastGoodJoints;
+    running = false;
+    return;
+  }
+
+  const GoalieKeyFrame& current =
+    (*currentKeyFrames)[std::min<std::size_t>(static_cast<std::size_t>(keyFrameIndex), currentKeyFrames->size() - 1)];
+  for(int i = 0; i < 10; ++i)
+    output.joints[i].hardness = upperBodyHardness;
+  for(int i = 10; i < 22; ++i)
+    output.joints[i].hardness = 1.f;
+  output.joints[leftKnee].hardness = current.leftKneeHard ? 1.f : 0.f;
+  output.joints[rightKnee].hardness = current.rightKneeHard ? 1.f : 0.f;
+
+  if(holding)
+    hold(output.joints);
+  lastGoodJoints = output.joints;
+}
+
+void GoalieMotion::startKeyFrame(int index)
+{
+  if(index == 0)
+  {
+    // The motion starts from the posture last commanded.
+    const JointValues& command = lastCommand();
+    robotModel.update(command);
+    FootPoseIK::getFootPoses(robotModel, startFootPoses.left, startFootPoses.right);
+    startJoints = command;
+  }
+  else
+  {
+    startFootPoses = targetFootPoses;
+    startJoints = targetJoints;
+  }
+
+  const GoalieKeyFrame& keyFrame = (*currentKeyFrames)[static_cast<std::size_t>(index)];
+  const RotationMatrix tilt = RotationMatrix::fromRollPitchYaw(keyFrame.bodyRoll, keyFrame.bodyPitch, 0.0);
+  targetFootPoses.left = Pose3D(tilt * keyFrame.leftFoot.rotation, tilt * keyFrame.leftFoot.translation);
+  targetFootPoses.right = Pose3D(tilt * keyFrame.rightFoot.rotation, tilt * keyFrame.rightFoot.translation);
+  keyFrameDuration = keyFrame.durationMs;
+}
+
+void GoalieMotion::hold(JointValues& joints)
+{
+  const TorsoPose* torsoPose = getTorsoPose();
+  const BallPos* ballPos = getBallPos();
+  if(!torsoPose || !ballPos)
+    return;
+
+  // Ground coordinates into torso coordinates.
+  const Pose3D groundToTorso = static_cast<const Pose3D&>(*torsoPose).inverse();
+  const Vector3<> ball = groundToTorso * Vector3<>(ballPos->relativePos.x, ballPos->relativePos.y, 0.0);
+  joints[0].angle = static_cast<float>(std::atan2(ball.y, ball.x));
+  joints[1].angle = static_cast<float>(std::atan2(ball.z, ball.x));
+
+  const JointCalibration* calibration = getJointCalibration();
+  const RobotDimensions& dimensions = *getRobotDimensions();
+  if(runningMotion != MotionId::GOALIE_MOTION || !calibration)
+    return;
+
+  // The left hand reaches for a point beside the robot, 13 cm above the
+  // ground, on the ball's side; the joystick moves it forward and back.
+  const JoystickData* joystick = getJoystickData();
+  const double forward = joystick ? 0.2 * joystick->axes[joystickHandAxis] : 0.0;
+  const Vector3<> target(forward, std::max(0.25, std::min(ballPos->relativePos.y, 0.45)), 0.13);
+  Vector3<> hand = (groundToTorso * target) * 1000.0 - dimensions.armOffset;
+
+  // Slightly inside full reach, so that the elbow circle does not degenerate.
+  const float maxArmReach = (dimensions.upperArmLength + dimensions.lowerArmLength) * 0.9999f;
+  if(hand.squareAbs() >= static_cast<double>(maxArmReach) * maxArmReach)
+    hand.normalize(maxArmReach);
+
+  Vector3<> elbow;
+  if(!QuenmarIK::calcElbowPosForHandPos(hand, Vector3<>(1.0, 0.0, 0.0), 1, elbow, dimensions, *calibration))
+  {
+    std::printf("arm IK not reachable\n");
+    return;
+  }
+  JointValues arm;
+  QuenmarIK::calcJointsForElbowPos(elbow, hand, arm, leftArm, dimensions);
+  ArmJointConversion::toBody(arm, leftArm, calibration);
+  for(int i = leftArm; i < leftArm + 4; ++i)
+    joints[i].angle = arm[i].angle;
+}
+
+MAKE_MODULE(GoalieMotion)

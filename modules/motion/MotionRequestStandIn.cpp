@@ -1,3 +1,0 @@
-#include "modules/motion/MotionRequestStandIn.h"
-
-MAKE_MODULE(MotionRequestStandIn)

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "math/Range.h"
+#include "math/Vector2.h"
+#include "math/Vector3.h"
+
+enum class SupportLeg : int
+{
+  left = 0,
+  right = 1
+};
+
+// Sideways, types 2 to 7 move their pivot; forward, the stop steps (3, 5, 7)
+// do. 4 and 6 are never produced.
+enum class StepType : int
+{
+  solvedStep = 0,  // a normalStep after its first forward solve (pivot range widened)
+  normalStep = 1,
+  startStep = 2,   // the first step from standing
+  stopStep = 3,    // the last step; the walk ends in stand
+  stopStepToStandLeft = 5,
+  stopStepToStandRight = 7
+};
+
+// One step of the walk as a linear inverted pendulum per axis (x forward, y
+// sideways): mm, mm/s, s, rad. Positions are in the step's frame: x from the
+// support foot forward, y from the line on which the centre of mass crosses
+// from one foot to the other. Per axis, at step time t:
+//   p(t) = r + rv t + x0 cosh(k t) + xv0 sinh(k t) / k
+//   v(t) = rv + x0 k sinh(k t) + xv0 cosh(k t)
+struct PendulumParameters
+{
+  // Offset of a step's frame from the previous step's frame.
+  struct StepSize
+  {
+    Vector3<> translation; // mm
+    float rotation = 0.f;  // rad
+  };
+
+  Vector2<> x0;         // centre of mass relative to the pivot at t = 0
+  Vector2<> xv0;        // centre-of-mass velocity at t = 0
+  Vector2<> r;          // pivot (zero-moment point) at t = 0
+  Vector2<> rv;         // pivot velocity; non-zero only for moving-pivot steps
+  Vector2<> k;          // sqrt(g / height) per axis, 1/s
+  float te = 0.f;       // step time at which the step ends (> 0)
+  float tb = 0.f;       // step time at which it begins (< 0)
+  StepSize s;
+  Vector3<> lift;         // offset of the swinging foot at full lift
+  Vector3<> liftRotation; // rotation vector of the swinging foot at full lift
+  Vector3<> antiLift;     // centre-of-mass offset while the foot is lifted
+  StepType stepType = StepType::normalStep;
+  Vector2<> startPosition; // centre of mass at tb, where the previous step must deliver it
+  Vector2<> startVelocity; // centre-of-mass velocity at tb
+  Range<float> nextStepSizeXRange; // allowed s.x of the following step
+  Range<float> refXRange;          // allowed r.x of this step
+  int kickType = 0;                // WalkRequest kick type played in this step, 0 none
+  float refX = 0.f;                // r.x as planned
+};

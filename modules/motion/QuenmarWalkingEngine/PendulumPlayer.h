@@ -1,0 +1,28 @@
+#pragma once
+
+#include "modules/motion/QuenmarWalkingEngine/LegStance.h"
+#include "modules/motion/QuenmarWalkingEngine/PendulumParameters.h"
+
+class QuenmarWalkingEngine;
+
+// The pendulum of the step being walked (its own fields), the step after it
+// (`next`), the support leg and the time within the active step. The engine
+// owns its players; a player only points back to it for the parameters.
+class PendulumPlayer : public PendulumParameters
+{
+public:
+  QuenmarWalkingEngine* engine = nullptr;
+  SupportLeg supportLeg = SupportLeg::left;
+  bool active = false;    // a walk is being played
+  bool launching = false; // set when a walk starts, cleared when t first reaches 0
+  float t = 0.f;          // s, from tb to te
+  PendulumParameters next;
+
+  // The walking stance of the current state. The arm swings (rad) and the
+  // swing foot's offset within the step are written when asked for (non-null).
+  void getStance(LegStance& stance, float* leftArmAngle, float* rightArmAngle, StepSize* stepOffset) const;
+
+  // The phase curve selected by walkFadeInShapeInt: 0 a half cosine, 1 two
+  // parabolas; x above 1 runs the curve back down (the lift's second half).
+  float fadeInShape(float x) const;
+};

@@ -1,0 +1,261 @@
+#pragma once
+
+#include "framework/JointValues.h"
+#include "framework/Module.h"
+#include "math/Pose2D.h"
+#include "math/Pose3D.h"
+#include "math/Vector2.h"
+#include "math/Vector3.h"
+#include "modules/body/RobotModel.h"
+#include "modules/body/representations/ArmContact.h"
+#include "modules/body/representations/FKModel.h"
+#include "modules/body/representations/FallState.h"
+#include "modules/body/representations/GroundContactState.h"
+#include "modules/body/representations/JointCalibration.h"
+#include "modules/body/representations/Odometry.h"
+#include "modules/body/representations/RobotDimensions.h"
+#include "modules/body/representations/TorsoAngles.h"
+#include "modules/body/representations/TorsoPose.h"
+#include "modules/motion/QuenmarWalkingEngine/LegStance.h"
+#include "modules/motion/QuenmarWalkingEngine/PendulumPlayer.h"
+#include "modules/motion/QuenmarWalkingEngine/QuenmarPIDCorrector.h"
+#include "modules/motion/QuenmarWalkingEngine/QuenmarPhaseParameters.h"
+#include "modules/motion/QuenmarWalkingEngine/QuenmarWalkingEngineParameters.h"
+#include "modules/motion/QuenmarWalkingEngine/SummingRing.h"
+#include "modules/motion/QuenmarWalkingEngine/TargetStance.h"
+#include "modules/motion/representations/HeadMotionRequest.h"
+#include "modules/motion/representations/MotionRequest.h"
+#include "modules/motion/representations/MotionSelection.h"
+#include "modules/motion/representations/WalkingEngineOutput.h"
+#include "modules/motion/representations/WalkingEngineStandOutput.h"
+#include "modules/simulation/representations/FrameInfo.h"
+#include "modules/simulation/representations/JointData.h"
+#include "modules/simulation/representations/PlayerInfo.h"
+
+class DebugModifyEntry;
+
+MODULE(QuenmarWalkingEngine)
+  REQUIRES(PlayerInfo)
+  REQUIRES(FrameInfo)
+  REQUIRES(FallState)
+  REQUIRES(HeadMotionRequest)
+  REQUIRES(TorsoPose)
+  REQUIRES(JointData)
+  REQUIRES(TorsoAngles)
+  REQUIRES(RobotDimensions)
+  REQUIRES(FKModel)
+  REQUIRES(JointCalibration)
+  REQUIRES(MotionRequest)
+  REQUIRES(MotionSelection)
+  REQUIRES(GroundContactState)
+  PROVIDES(WalkingEngineOutput)
+  PROVIDES(WalkingEngineStandOutput)
+END_MODULE
+
+/**
+ * The walking engine that moves the centre of mass as a linear inverted
+ * pendulum, one step after the other. It runs its whole cycle inside its
+ * update of WalkingEngineOutput: inputs to millimetres, activity, the request,
+ * the measured, expected and target stances with the stability flag, joint
+ * generation with balance control, the output and the per-player step-length
+ * factors.
+ *
+ * Units inside: mm, mm/s, rad, s for step times, ms for FrameInfo times. The
+ * engine's joint angles follow the leg inverse kinematics (pitch joints about
+ * +y, left roll joints about -x); `jointSigns` maps them to the body.
+ *
+ * The pendulum players, step planning, observer, odometry and in-walk kicks
+ * plug into the places marked in the cycle; without them the engine stands:
+ * the request may ask for stepping, but `currentMotionType` stays `stand`.
+ *
+ * The state is public: the players read the engine's parameters and state
+ * through their engine pointer, and the tests read it.
+ */
+class QuenmarWalkingEngine : public QuenmarWalkingEngineBase
+{
+public:
+  using Parameters = QuenmarWalkingEngineParameters;
+  using PhaseParameters = QuenmarPhaseParameters;
+  using PIDCorrector = QuenmarPIDCorrector;
+  using StepSize = PendulumParameters::StepSize;
+
+  enum class MotionType : int
+  {
+    stand = 0,
+    standLeft = 1,  // centre of mass over the left foot (standing kick)
+    standRight = 2, // centre of mass over the right foot (standing kick)
+    stepping = 3
+  };
+
+  // The torso pose in mm with its origin moved from the torso to the hip centre.
+  struct TorsoPoseMm
+  {
+    Pose3D pose;
+    bool valid = false;
+    Pose3D offset; // this cycle's torso frame in the previous one
+  };
+
+  QuenmarWalkingEngine();
+
+  void init() override;
+  void update(WalkingEngineOutput& walkingEngineOutput) override;
+  void update(WalkingEngineStandOutput& walkingEngineStandOutput) override;
+
+  // Stand stance of the current stand motion type (stand, standLeft or standRight).
+  void getStandStance(LegStance& stance) const;
+
+  void processRequest();
+  void updateMeasuredStance();
+  void updateExpectedStance();
+  void updateStanceError();
+  void updateTargetStance();
+  void updateJointAngles();
+  void fillOutput(WalkingEngineOutput& output);
+  void fillNeutralOutput(WalkingEngineOutput& output);
+
+  // Stores the record under "params" and writes the configuration file now.
+  void saveParameters();
+
+  // Output sign of each joint between the engine's angles and the simulated
+  // body's joint convention. The engine's pitch joints turn about +y; those
+  // of the simulated body (shoulders, hips, knees, ankles) about -y, so a
+  // shoulder pitch of -pi/2 (arms hanging) and a bent knee are negative on
+  // the body. The legs' entries are those of the leg inverse kinematics'
+  // conversion (LegJointConversion), which also adds the thigh's zero offset.
+  static constexpr double jointSigns[22] = {1,  -1, 1,  1,  1,  1, 1,  -1, -1, -1, 1,
+                                            -1, -1, -1, -1, -1, 1, 1,  -1, -1, -1, 1};
+
+  // Inputs of this cycle (mm, origin at the hip centre).
+  TorsoPoseMm torsoPoseMm;
+  Pose3D bodyPartPosesMm[RobotModel::numBodyParts]; // at the joints that move them: the feet at their ankles
+  Vector3<> centerOfMassMm;
+
+  Parameters parameters;
+
+  MotionType currentMotionType = MotionType::stand;
+  float activeRefX = 0.f; // mm, x offset of the stand stance
+  TargetStance targetStance;
+  JointValues jointRequest; // engine convention, left by joint generation
+
+  // The players, filled and advanced by the step planning and the observer.
+  PendulumPlayer observedPendulumPlayer; // corrected by the observer; the stances' reference
+  PendulumPlayer pendulumPlayer;         // the delayed copy that drives the target stance
+
+  // Walk test ("module:WalkingEngine:testing").
+  bool walkTestRunning = false;
+  int walkTestIndex = 0;
+  Pose2D walkTestStartOdometry;
+  int speedMeasurementStart = 0; // ms
+  SummingRing<500> testErrorSquares;
+  SummingRing<500> testErrorLengths;
+  SummingRing<500> testJointSums;
+
+  MotionType requestedMotionType = MotionType::stand;
+  Pose2D requestedWalk;           // speed, or in target mode the target relative to the robot (mm, rad)
+  Vector2<> activeBalanceStepSize; // interpolated between balanceStepSize and its pedantic value
+
+  // Stances (mm): centre of mass relative to each sole.
+  Vector3<> expectedLeftToCom;
+  Vector3<> expectedRightToCom;
+  Vector3<> measuredLeftToCom;
+  Vector3<> measuredRightToCom;
+  StepSize stepOffset; // swing-foot offset within the observed step; 0 when not walking
+
+  Vector3<> errorLeft;  // measured minus expected, after dead zone and limits
+  Vector3<> errorRight;
+  SummingRing<100> stanceErrorSquares;
+  bool instable = true; // blocks the start of walking
+  int stableSince = 0;  // ms; 0 while not counting
+
+  // The last target stances, one per cycle.
+  static constexpr int expectedStanceCapacity = 10;
+  LegStance expectedStances[expectedStanceCapacity];
+  int expectedStancesIndex = expectedStanceCapacity - 1; // of the newest; the first goes to slot 0
+  int expectedStancesCount = 0;
+
+  // Joint generation.
+  PIDCorrector leftComCorrector[3];
+  PIDCorrector rightComCorrector[3];
+  PIDCorrector bodyRotationCorrector[2];
+  Vector3<> comCorrection; // mm, last accepted offset from the hip centre to the planned centre of mass
+  Vector3<> lastAnkleMid;  // mm, midpoint of the ankle targets in the previous cycle
+  double leftArmHardness = 1.0;
+  double rightArmHardness = 1.0;
+  RobotModel robotModel; // the engine's own kinematics, set up like FKModel
+
+  // Odometry offsets (mm, rad), published by the output.
+  Pose2D odometryOffsetMm;
+  Pose2D upcomingOdometryOffsetMm;
+  bool upcomingOdometryOffsetValid = false;
+
+  // Step-length factors: blend from 1 towards the per-player factors.
+  double stepFactorTransition = 1.0;
+  RobotModel stepFactorModel;
+  bool stepFactorModelReady = false;
+
+private:
+  // One debug plot "module:WalkingEngine:<name>"; the names are in the source.
+  enum Plot : int
+  {
+    plotRX, plotRY, plotNextSX, plotNextSY, plotX0X, plotX0Y,
+    plotLeftTargetX, plotLeftTargetY, plotLeftTargetZ,
+    plotRightTargetX, plotRightTargetY, plotRightTargetZ,
+    plotRefToComX, plotRefToComY, plotRefToComZ,
+    plotExpectedLeftToComX, plotExpectedLeftToComY, plotExpectedLeftToComZ,
+    plotExpectedRightToComX, plotExpectedRightToComY, plotExpectedRightToComZ,
+    plotMeasuredLeftToComX, plotMeasuredLeftToComY, plotMeasuredLeftToComZ,
+    plotMeasuredRightToComX, plotMeasuredRightToComY, plotMeasuredRightToComZ,
+    plotErrorLeftX, plotErrorLeftY, plotErrorLeftZ,
+    plotErrorRightX, plotErrorRightY, plotErrorRightZ,
+    plotUsedErrorX, plotUsedErrorY,
+    plotExpectedQToComX, plotExpectedQToComY,
+    plotMeasuredQToComX, plotMeasuredQToComY,
+    plotFilteredQToComX, plotFilteredQToComY,
+    plotExpectedFootSpanX, plotMeasuredFootSpanX,
+    plotRequestedMotionType,
+    plotUpcomingOdometryOffsetX, plotUpcomingOdometryOffsetY, plotUpcomingOdometryOffsetR,
+    numOfPlots
+  };
+
+  // Angles of joints first .. last - 1 from the engine's convention to the
+  // body's: the calibration factor and the output sign; the legs through the
+  // leg inverse kinematics' conversion.
+  void toBodyConvention(JointValues& joints, int first, int last) const;
+  void updateInputs();
+  void updateBalanceStepSize();
+  void runActiveCycle(WalkingEngineOutput& output);
+  void applyStepFactors(WalkingEngineOutput& output);
+  void runWalkTest();
+  void handleParameterDebugging();
+  void loadParameters();
+  void bindPlayerKeys(int unum);
+  void plot(Plot which, double value);
+  void publishVector(Plot x, const Vector3<>& value);
+  const Odometry* getOdometry() const { return odometry.get(Odometry::getNameStatic(), getNameStatic()); }
+  const ArmContact* getArmContact() const { return armContact.get(ArmContact::getNameStatic(), getNameStatic()); }
+
+  // Read by name, not declared: the previous cycle's value when their provider
+  // runs later; absent when nothing provides them.
+  vt::AccessCache<Odometry> odometry;
+  vt::AccessCache<ArmContact> armContact;
+
+  DebugModifyEntry* plots[numOfPlots] = {};
+  DebugModifyEntry* parametersEntry = nullptr;
+  DebugModifyEntry* qmaccEntry = nullptr;
+  DebugModifyEntry* instableEntry = nullptr;
+  DebugModifyEntry* errorXEntry = nullptr;
+  DebugModifyEntry* requestedSpeedEntry = nullptr;
+  DebugModifyEntry* currentSpeedEntry = nullptr;
+
+  // Configuration handles; the per-player keys are bound once the player
+  // number is known, the others at their first use.
+  int boundUnum = -1;
+  ConfigValue<double> walkRefXOverwrite;
+  ConfigValue<double> leftStepFactor;
+  ConfigValue<double> rightStepFactor;
+  ConfigValue<double> transitionChangePerSecond;
+  ConfigValue<double> transitionDelayInSeconds;
+  ConfigValue<double> measuredComBiasX;
+
+  bool matrixFaultReported = false; // one line per run of failing cycles
+};

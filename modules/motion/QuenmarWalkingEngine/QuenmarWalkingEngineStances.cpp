@@ -1,0 +1,215 @@
+// The stances of the pendulum walking engine: measured, expected, their error
+// with the stability flag, and the target stance of the cycle.
+
+#include <algorithm>
+#include <cmath>
+
+#include "framework/DebugRegistry.h"
+#include "math/Common.h"
+#include "modules/motion/QuenmarWalkingEngine/QuenmarWalkingEngine.h"
+#include "modules/motion/QuenmarWalkingEngine/WalkingEngineDebug.h"
+#include "modules/motion/representations/MotionId.h"
+
+namespace
+{
+constexpr int leftFoot = 16;  // body part moved by the left ankle roll
+constexpr int rightFoot = 22; // body part moved by the right ankle roll
+
+// Errors up to `minimum` count as 0, larger ones are reduced by it; the result
+// is limited to [-maximum, maximum].
+double deadZone(double value, double minimum, double maximum)
+{
+  if(std::abs(value) < minimum)
+    value = 0.;
+  else if(value >= minimum)
+    value -= minimum;
+  else
+    value += minimum;
+  return std::max(-maximum, std::min(maximum, value));
+}
+} // namespace
+
+void QuenmarWalkingEngine::plot(Plot which, double value)
+{
+  publishDebugValue(plots[which], value);
+}
+
+void QuenmarWalkingEngine::publishVector(Plot x, const Vector3<>& value)
+{
+  plot(x, value.x);
+  plot(static_cast<Plot>(x + 1), value.y);
+  plot(static_cast<Plot>(x + 2), value.z);
+}
+
+void QuenmarWalkingEngine::updateMeasuredStance()
+{
+  const float heightLeg5Joint = getRobotDimensions()->heightLeg5Joint;
+  const Pose3D& left = bodyPartPosesMm[leftFoot];
+  const Pose3D& right = bodyPartPosesMm[rightFoot];
+  const Vector3<> toSole(0., 0., -heightLeg5Joint);
+  const Vector3<> leftSole = left.translation + left.rotation * toSole;
+  const Vector3<> rightSole = right.translation + right.rotation * toSole;
+  const Vector3<>& com = centerOfMassMm;
+
+  if(parameters.observerMeasurementModeInt == 1)
+  {
+    // Level the measurement by the support foot's view of the torso tilt.
+    const Pose3D& support = observedPendulumPlayer.supportLeg == SupportLeg::left ? left : right;
+    const RotationMatrix torsoInFoot = support.rotation.invert();
+    const RotationMatrix tilt = RotationMatrix::fromRotationVector(
+        Vector3<>(std::atan2(torsoInFoot[2][1], torsoInFoot[2][2]), std::atan2(-torsoInFoot[2][0], torsoInFoot[2][2]), 0.));
+    measuredLeftToCom = tilt * (com - leftSole);
+    measuredRightToCom = tilt * (com - rightSole);
+  }
+  else
+  {
+    const RotationMatrix& torsoRotation = torsoPoseMm.pose.rotation;
+    measuredLeftToCom = torsoRotation * (com - leftSole);
+    measuredRightToCom = torsoRotation * (com - rightSole);
+    // The real body's centre of mass lies behind the model's.
+    if(!measuredComBiasX.isBound())
+      measuredComBiasX = config.bindDouble("measuredComBiasX", 10.);
+    const double bias = measuredComBiasX.get();
+    measuredLeftToCom.x -= bias;
+    measuredRightToCom.x -= bias;
+  }
+
+  publishVector(plotMeasuredLeftToComX, measuredLeftToCom);
+  publishVector(plotMeasuredRightToComX, measuredRightToCom);
+}
+
+void QuenmarWalkingEngine::updateExpectedStance()
+{
+  LegStance* slot;
+  if(expectedStancesCount == 0)
+  {
+    expectedStancesCount = 1;
+    expectedStancesIndex = (expectedStancesIndex + 1) % expectedStanceCapacity;
+    slot = &expectedStances[expectedStancesIndex];
+    getStandStance(*slot);
+    stepOffset = StepSize();
+  }
+  else
+  {
+    // The stance commanded one measurement delay ago (10 ms cycles).
+    const int delay = static_cast<int>(parameters.observerMeasurementDelay / 10.f - 0.5f);
+    const int back = std::max(0, std::min(expectedStancesCount - 1, delay));
+    slot = &expectedStances[(expectedStancesIndex - back + expectedStanceCapacity) % expectedStanceCapacity];
+    if(observedPendulumPlayer.active && !observedPendulumPlayer.launching)
+      observedPendulumPlayer.getStance(*slot, nullptr, nullptr, &stepOffset);
+    else
+      stepOffset = StepSize();
+  }
+
+  expectedLeftToCom = slot->leftComPosition - slot->leftFootPose.translation;
+  expectedRightToCom = slot->rightComPosition - slot->rightFootPose.translation;
+  publishVector(plotExpectedLeftToComX, expectedLeftToCom);
+  publishVector(plotExpectedRightToComX, expectedRightToCom);
+}
+
+void QuenmarWalkingEngine::updateStanceError()
+{
+  if(!getGroundContactState()->contact || getFallState()->orientation != FallOrientation::upright)
+  {
+    errorLeft = Vector3<>();
+    errorRight = Vector3<>();
+  }
+  else
+  {
+    errorLeft = measuredLeftToCom - expectedLeftToCom;
+    errorRight = measuredRightToCom - expectedRightToCom;
+
+    const float walkRatio = getMotionSelection()->ratios[MotionId::WALK];
+    const float meanSquare = static_cast<float>(((errorLeft + errorRight) * 0.5).squareAbs());
+    // While a kick plays, only the support leg's error counts and the flag is
+    // left alone; no kick plays until the kick player drives one.
+    if(walkRatio < 0.99f)
+    {
+      stanceErrorSquares.add(meanSquare);
+      instable = true;
+    }
+    else
+    {
+      stanceErrorSquares.add(meanSquare);
+      const float average = stanceErrorSquares.average();
+      if(average > parameters.stabilizerOnThreshold)
+      {
+        instable = true;
+        stableSince = 0;
+      }
+      else if(average < parameters.stabilizerOffThreshold)
+      {
+        const int now = getFrameInfo()->timeMs;
+        if(stableSince == 0)
+          stableSince = now;
+        else if(now - stableSince > parameters.stabilizerDelay)
+          instable = false;
+      }
+    }
+
+    for(int axis = 0; axis < 3; ++axis)
+    {
+      errorLeft[axis] = deadZone(errorLeft[axis], parameters.balanceMinError[axis], parameters.balanceMaxError[axis]);
+      errorRight[axis] = deadZone(errorRight[axis], parameters.balanceMinError[axis], parameters.balanceMaxError[axis]);
+    }
+
+    if(getDebugRequest("module:WalkingEngine:testing"))
+    {
+      const float square = static_cast<float>(((errorLeft + errorRight) * 0.5).squareAbs());
+      testErrorSquares.add(square);
+      testErrorLengths.add(std::sqrt(square));
+      float jointSum = 0.f;
+      const JointValues& joints = getJointData()->joints;
+      for(int i = 0; i < 22; ++i)
+        jointSum += joints[i].angle;
+      testJointSums.add(jointSum);
+    }
+  }
+
+  // A client can force the forward error to try the balance control.
+  float forcedErrorX = 0.f;
+  serveDebugValue(errorXEntry, forcedErrorX);
+  if(forcedErrorX != 0.f)
+    errorLeft.x = errorRight.x = forcedErrorX;
+
+  publishVector(plotErrorLeftX, errorLeft);
+  publishVector(plotErrorRightX, errorRight);
+}
+
+void QuenmarWalkingEngine::updateTargetStance()
+{
+  // Head: the output step multiplies by factor and sign again, so the head
+  // leaves the engine in the request's convention.
+  const JointCalibration& calibration = *getJointCalibration();
+  const HeadMotionRequest& head = *getHeadMotionRequest();
+  targetStance.headJointAngles[0] =
+      static_cast<float>(calibration.joints[0].factor * head.pan * jointSigns[0]);
+  const float tilt = static_cast<float>(calibration.joints[1].factor * head.tilt);
+  targetStance.headJointAngles[1] = static_cast<float>(
+      std::max(calibration.joints[1].minAngle, std::min(calibration.joints[1].maxAngle, tilt)) * jointSigns[1]);
+
+  float leftArmSwing = 0.f;
+  float rightArmSwing = 0.f;
+  if(currentMotionType == MotionType::stepping)
+    pendulumPlayer.getStance(targetStance, &leftArmSwing, &rightArmSwing, nullptr);
+  else
+    getStandStance(targetStance);
+
+  // The same formulas for both arms; the sides' signs come from jointSigns.
+  const Vector2<>& arms = parameters.standArmJointAngles;
+  const float swings[2] = {leftArmSwing, rightArmSwing};
+  float* const angles[2] = {targetStance.leftArmJointAngles, targetStance.rightArmJointAngles};
+  for(int side = 0; side < 2; ++side)
+  {
+    angles[side][0] = static_cast<float>(arms.y - pi_2 + swings[side]);
+    angles[side][1] = static_cast<float>(arms.x);
+    angles[side][2] = static_cast<float>(-pi_2);
+    angles[side][3] = static_cast<float>(-arms.y - swings[side] - 0.5f * parameters.walkArmRotation);
+  }
+
+  // A running in-walk kick adds its offsets to the stance here.
+
+  expectedStancesIndex = (expectedStancesIndex + 1) % expectedStanceCapacity;
+  expectedStancesCount = std::min(expectedStancesCount + 1, expectedStanceCapacity);
+  expectedStances[expectedStancesIndex] = targetStance;
+}

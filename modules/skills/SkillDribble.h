@@ -1,0 +1,50 @@
+#pragma once
+
+#include "framework/Module.h"
+#include "modules/modeling/representations/BallPos.h"
+#include "modules/modeling/representations/LocalBallPos.h"
+#include "modules/modeling/representations/OtherRobots.h"
+#include "modules/modeling/representations/RobotPose.h"
+#include "modules/simulation/representations/BallPercept.h"
+#include "modules/skills/LazyConfigValue.h"
+#include "modules/skills/representations/ActiveFoot.h"
+#include "modules/skills/representations/SkillDribbleOutput.h"
+#include "modules/skills/representations/SkillRequest.h"
+
+MODULE(SkillDribble)
+  REQUIRES(RobotPose)
+  REQUIRES(OtherRobots)
+  REQUIRES(BallPercept)
+  REQUIRES(BallPos)
+  REQUIRES(LocalBallPos)
+  REQUIRES(ActiveFoot)
+  REQUIRES(SkillRequest)
+  PROVIDES(SkillDribbleOutput)
+END_MODULE
+
+/**
+ * Skill 6: push the ball towards the kick target by walking through it.
+ * Positions behind the ball like the get-ball skill until the ball lies in
+ * front of the active foot, near, roughly on the line to the target and seen
+ * recently; then walks through it keeping the heading, swerving away from an
+ * opponent close to the ball.
+ */
+class SkillDribble : public SkillDribbleBase
+{
+public:
+  void init() override;
+  void update(SkillDribbleOutput& output) override;
+
+  // State kept between cycles, public for tests.
+  bool dribbling = false;
+  double ballVisibility = 0.0; // low-pass of the ball-seen flag
+
+private:
+  LazyConfigValue<double> startBallDist{"start_ballDist", 2.0};                              // m
+  LazyConfigValue<double> startAngleToBallAndTarget{"start_angleToBallAndTargetDeg", 20.0}; // degrees
+  LazyConfigValue<double> startTargetShift{"start_targetShift", 0.4};                       // m
+  LazyConfigValue<double> stopBallDist{"stop_ballDist", 2.5};                                // m
+  LazyConfigValue<double> stopAngleToBallAndTarget{"stop_angleToBallAndTargetDeg", 25.0};   // degrees
+  LazyConfigValue<double> stopTargetShift{"stop_targetShift", 0.5};                         // m
+  LazyConfigValue<double> ignoreObstacleBallDist{"ignoreObstacleBallDist", 0.5};            // m
+};

@@ -1,0 +1,295 @@
+#include "modules/skills/SkillKick.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "modules/skills/SkillGeometry.h"
+
+using SkillGeometry::beyond;
+using SkillGeometry::rotated;
+
+namespace
+{
+constexpr int noKick = MotionId::MOTION_COUNT;
+
+bool isKickSkill(int skill)
+{
+  return skill == SkillRequest::kick3 || skill == SkillRequest::kick4 || skill == SkillRequest::kick5;
+}
+
+// Counts cycles; saturates instead of overflowing in a very long run.
+void advance(int& counter)
+{
+  if(counter < 1000000)
+    ++counter;
+}
+} // namespace
+
+SkillKick::SkillKick()
+{
+  kicksOfKind[SkillRequest::kick3] = {2, 3, 4, 5, 6, 7, 8, 9}; // the speed kicks
+  kicksOfKind[SkillRequest::kick4] = {11, 10};                 // special-action kicks, left then right
+  kicksOfKind[SkillRequest::kick5] = {13, 12};                 // long special-action kicks, left then right
+}
+
+void SkillKick::init()
+{
+  lastSkill = 0;
+  kick = noKick;
+  issuedKick = noKick;
+  kickIssuedTime = 0;
+  kickActiveTime = 0;
+  kickStarted = false;
+  rightStanceCounter = leftStanceCounter = 0;
+  ballVisibility = 0.0;
+  const KickParameters* first = findParameters(MotionId::KICK_2);
+  haveKickParameters = first != nullptr;
+  if(first)
+    kickParameters = *first;
+  motionSelection = static_cast<const MotionSelection*>(Controller::getRepresentation("MotionSelection", getName()));
+}
+
+const KickParameters* SkillKick::findParameters(int kickNumber) const
+{
+  const auto& kicks = getSkillKickParameters()->kicks;
+  const auto entry = kicks.find(kickNumber);
+  return entry == kicks.end() ? nullptr : &entry->second;
+}
+
+void SkillKick::reportMissing(int kickNumber)
+{
+  const std::uint32_t bit = kickNumber >= 0 && kickNumber < 32 ? 1u << kickNumber : 1u << 31;
+  if(reportedKicks & bit)
+    return;
+  reportedKicks |= bit;
+  std::printf("SkillKick: kick %d has no kick parameters and is not used\n", kickNumber);
+  std::fflush(stdout);
+}
+
+void SkillKick::reportNoKick(int skill)
+{
+  const std::uint32_t bit = 1u << skill;
+  if(reportedSkills & bit)
+    return;
+  reportedSkills |= bit;
+  std::printf("SkillKick: no kick of skill %d has kick parameters; the robot does not kick\n", skill);
+  std::fflush(stdout);
+}
+
+void SkillKick::update(SkillKickOutput& output)
+{
+  const SkillRequest& request = *getSkillRequest();
+  const int now = getFrameInfo()->timeMs;
+  MotionRequest& motion = output.motionRequest;
+
+  ballVisibility += 0.02 * ((getBallPercept()->updated ? 1.0 : 0.0) - ballVisibility);
+  if(motionSelection && motionSelection->target == issuedKick)
+    kickActiveTime = now;
+
+  // Stand after a speed kick, also if the behaviour has moved on meanwhile.
+  if(now - kickIssuedTime < msWaitAfterKick(config) && lastSkill == SkillRequest::kick3)
+  {
+    output.moveToRequest.active = false;
+    output.active = true;
+    motion.motion = MotionId::STAND;
+    return;
+  }
+
+  output.active = isKickSkill(request.skill);
+  if(!kickStarted && !output.active)
+  {
+    kick = noKick;
+    return;
+  }
+  if(request.skill != lastSkill)
+    kick = noKick;
+  lastSkill = request.skill;
+
+  if(request.kickMotion == noKick)
+    chooseKick();
+  else
+    kick = request.kickMotion;
+
+  const KickParameters* parameters = kick == noKick ? nullptr : findParameters(kick);
+  haveKickParameters = parameters != nullptr;
+  if(parameters)
+    kickParameters = *parameters;
+  else if(kick != noKick)
+  {
+    // An explicit kick motion without a record (or no kick motion at all): no kick.
+    if(output.active)
+      reportMissing(kick);
+    kick = noKick;
+  }
+
+  const BallPos& ball = *getBallPos();
+  const Vector3<>& percept = getBallPercept()->pos;
+  if((ball.relativePos - Vector2<>(percept.x, percept.y)).abs() > abortPerceptDist(config))
+    kickStarted = false;
+
+  if(kick != noKick)
+  {
+    if(!kickStarted && canStartKick())
+    {
+      kickStarted = true;
+      kickStartTime = now;
+    }
+    if(kickStarted)
+    {
+      output.moveToRequest.active = false;
+      if(now - kickStartTime < static_cast<int>(kickParameters.waitBeforeKick * 1000.0))
+      {
+        motion.motion = MotionId::STAND;
+        return;
+      }
+      motion.motion = kick;
+      motion.kickSpeed = request.kickSpeed;
+      kickIssuedTime = now;
+      ballVisibility = 0.0;
+      kickStarted = false;
+      kickActiveTime = now;
+      issuedKick = kick;
+      return;
+    }
+  }
+
+  // Approach.
+  MoveToRequest& moveTo = output.moveToRequest;
+  if(!request.kickMoveToOverride || kick != noKick)
+  {
+    if(!haveKickParameters)
+    {
+      // Nothing to approach: no kick of the kind can be used. Stand.
+      moveTo.active = false;
+      motion.motion = MotionId::STAND;
+      return;
+    }
+    const Pose2D approach = computeApproachPose(kickParameters);
+    const Vector2<>& p = getRobotPose()->pose.translation;
+    moveTo.active = true;
+    moveTo.target.rotation = approach.rotation;
+    moveTo.target.translation = p + (approach.translation - p) * kickParameters.approachSpeed;
+    moveTo.tolerance = 0.f;
+    moveTo.avoidObstacles = ball.relativePos.abs() > ignoreObstacleBallDist(config);
+    moveTo.ballObstacleRadius = -1.f;
+  }
+  else
+    moveTo = request.moveToRequest;
+}
+
+void SkillKick::chooseKick()
+{
+  const SkillRequest& request = *getSkillRequest();
+  const Pose2D& pose = getRobotPose()->pose;
+  const Vector2<>& b = getBallPos()->absPos;
+  const double D = (request.kickTarget.translation - b).angle(); // the wanted ball direction
+
+  const auto footDistance = [&](const KickParameters& parameters) {
+    return (b - (pose.translation + rotated(parameters.foot, pose.rotation))).abs();
+  };
+  double bestAngle = std::numeric_limits<double>::infinity();
+  double bestFoot = std::numeric_limits<double>::infinity();
+  if(haveKickParameters)
+  {
+    bestAngle = std::abs(normalizeAngle(pose.rotation + kickParameters.angle - D));
+    bestFoot = footDistance(kickParameters);
+  }
+
+  if(request.skill < 0 || request.skill >= static_cast<int>(kicksOfKind.size()))
+    return;
+  bool anyRecord = false;
+  for(const int k : kicksOfKind[request.skill])
+  {
+    const KickParameters* parameters = findParameters(k);
+    if(!parameters)
+      continue;
+    anyRecord = true;
+    if(request.kickMoveToOverride)
+    {
+      const Pose2D approach = computeApproachPose(*parameters);
+      if(!((approach.translation - request.moveToRequest.target.translation).abs() < 0.03))
+        continue;
+    }
+    const double e = std::abs(normalizeAngle(pose.rotation + parameters->angle - D));
+    const double f = footDistance(*parameters);
+    if(kick == noKick || e < bestAngle - 0.2 || (std::abs(e - bestAngle) < 0.2 && f < bestFoot - 0.02))
+    {
+      kick = k;
+      bestAngle = e;
+      bestFoot = f;
+    }
+  }
+  if(!anyRecord && !kicksOfKind[request.skill].empty())
+    reportNoKick(request.skill);
+}
+
+Pose2D SkillKick::computeApproachPose(const KickParameters& parameters) const
+{
+  const SkillRequest& request = *getSkillRequest();
+  const Pose2D& pose = getRobotPose()->pose;
+  const Vector2<>& b = getBallPos()->absPos;
+  const Vector2<> t = request.kickTarget.translation - b;
+
+  // The robot heading that sends the ball along t.
+  const float direction = static_cast<float>(std::atan2(t.y, t.x));
+  double h = normalizeAngle(direction - parameters.angle);
+
+  // The foot's offset across the kick direction, in robot coordinates.
+  const double lateral = rotated(parameters.foot, -parameters.angle).y;
+  const Vector2<> L = rotated(Vector2<>(0.0, lateral), parameters.angle);
+  const Vector2<> d = b - (pose.translation + rotated(L, pose.rotation));
+  const float phi = static_cast<float>(normalizeAngle(SkillGeometry::signedAngle(t, d)));
+
+  // Coming from the side, the approach point swings round the ball and backs off further.
+  const float s = beyond(phi, static_cast<float>(pi_4));
+  const float e = beyond(phi, static_cast<float>(parameters.distAngleStart));
+  const double backOff = parameters.dist + std::min(parameters.distAngleFactor * std::abs(e), parameters.distMax);
+  const double length = t.abs();
+  const Vector2<> o = length == 0.0 ? t : t * (-backOff / length);
+
+  // Within the angle tolerance the robot keeps its heading.
+  if(std::abs(h - pose.rotation) < request.angleTolerance)
+    h = static_cast<float>(pose.rotation);
+  return Pose2D(h, b + rotated(o, s) - rotated(parameters.foot, h));
+}
+
+bool SkillKick::canStartKick()
+{
+  const ForceData& force = *getForceData();
+  // Single support on one foot: it carries more than 100 N, the other one at most 10 N or was not measured.
+  const bool rightSupport = force.updatedRight && force.vectorRight.z > 100.0 &&
+                            (!force.updatedLeft || force.vectorLeft.z <= 10.0);
+  const bool leftSupport = force.updatedLeft && force.vectorLeft.z > 100.0 &&
+                           (!force.updatedRight || force.vectorRight.z <= 10.0);
+  if(rightSupport)
+    rightStanceCounter = 0;
+  else
+    advance(rightStanceCounter);
+  if(leftSupport)
+    leftStanceCounter = 0;
+  else
+    advance(leftStanceCounter);
+
+  const int now = getFrameInfo()->timeMs;
+  const double minVisibility = minBallVisibilityForKick(config);
+  const int minBetweenStarts = minMillisecondsBetweenKickStarts(config);
+  const int minBetweenKicks = minMillisecondsBetweenKicks(config);
+  if(ballVisibility < minVisibility || now - kickIssuedTime < minBetweenStarts || now - kickActiveTime < minBetweenKicks)
+    return false;
+
+  const SkillRequest& request = *getSkillRequest();
+  const Pose2D& pose = getRobotPose()->pose;
+  const Vector2<>& b = getBallPos()->absPos;
+  const KickParameters& p = kickParameters;
+  const bool footAtBall = (p.foot - getBallPos()->relativePos).abs() <= p.footDistMax;
+  const bool direction =
+    std::abs(normalizeAngle(pose.rotation + p.angle - (request.kickTarget.translation - b).angle())) <=
+    request.angleTolerance;
+  // The kick starts in the cycle after single support on the other foot ended.
+  const bool phase = p.kickWithLeft ? rightStanceCounter == 1 : leftStanceCounter == 1;
+  return footAtBall && direction && phase;
+}
+
+MAKE_MODULE(SkillKick)

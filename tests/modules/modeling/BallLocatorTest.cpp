@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <string>
+
+#include "BallLocatorTestInputs.h"
+#include "math/Common.h"
+#include "modules/modeling/BallLocator.h"
+#include "support/ModuleHarness.h"
+
+using testsupport::ModuleHarness;
+using trackingtest::inputs;
+
+namespace
+{
+const std::string locatorConfig = trackingtest::processConfig({
+  "TrackingTestInputs BallPerceptPolar",
+  "TrackingTestInputs BallPercept",
+  "TrackingTestInputs UprightVec",
+  "TrackingTestInputs JointData",
+  "TrackingTestInputs Odometry",
+  "TrackingTestInputs FrameInfo",
+  "TrackingTestInputs LocalRobotPose",
+  "TrackingTestInputs Groundtruth",
+  "BallLocator BallPos",
+  "BallLocator LocalBallPos",
+});
+
+class BallLocatorTest : public ::testing::Test
+{
+protected:
+  void SetUp() override { inputs() = trackingtest::Inputs(); }
+
+  // One cycle 20 ms later; BallPos and LocalBallPos must agree.
+  static void cycle(ModuleHarness& harness)
+  {
+    inputs().timeMs += 20;
+    harness.runCycles(1);
+    const BallPos& shared = *harness.get<BallPos>();
+    const LocalBallPos& local = *harness.get<LocalBallPos>();
+    EXPECT_EQ(shared.relativePos, local.relativePos);
+    EXPECT_EQ(shared.absPos, local.absPos);
+    EXPECT_EQ(shared.confidence, local.confidence);
+  }
+
+  static void see(double x, double y)
+  {
+    inputs().ballSeen = true;
+    inputs().ball = Vector3<>(x, y, 0.0);
+  }
+};
+} // namespace
+
+TEST_F(BallLocatorTest, WithoutABallTheConfidenceFallsByFivePercentPerCycle)
+{
+  ModuleHarness harness(locatorConfig);
+  ASSERT_TRUE(harness.init());
+  char text[32];
+  cycle(harness);
+  std::snprintf(text, sizeof(text), "%f", harness.get<BallPos>()->confidence);
+  EXPECT_STREQ(text, "0.950000");
+  for(int i = 2; i <= 44; ++i)
+    cycle(harness);
+  EXPECT_GE(harness.get<BallPos>()->confidence, 0.1);
+  cycle(harness);
+  std::snprintf(text, sizeof(text), "%f", harness.get<BallPos>()->confidence);
+  EXPECT_STREQ(text, "0.099440");
+  // position and velocity are not this locator's: they keep their start values.
+  EXPECT_EQ(harness.get<BallPos>()->position, Vector2<>());
+  EXPECT_EQ(harness.get<BallPos>()->velocity, Vector2<>());
+}
+
+TEST_F(BallLocatorTest, ANearBallIsMeasuredAsSeenButRememberedTenCentimetresAway)
+{
+  struct Case
+  {
+    double x, y, rememberedX;
+  };
+  for(const Case& c : {Case{0.05, 0.02, 0.1}, Case{-0.05, 0.02, -0.1}})
+  {
+    SetUp();
+    ModuleHarness harness(locatorConfig);
+    ASSERT_TRUE(harness.init());
+    for(int i = 0; i < 200; ++i)
+    {
+      see(c.x, c.y);
+      cycle(harness);
+    }
+    // The trackers follow the percept itself, not the pushed-out memory.
+    const BallLocator& locator = *harness.module<BallLocator>();
+    EXPECT_NEAR(harness.get<BallPos>()->relativePos.x, c.x, 0.002);
+    EXPECT_NEAR(harness.get<BallPos>()->relativePos.y, c.y, 0.002);
+    EXPECT_EQ(locator.lastMeasuredBall().x, c.rememberedX);
+    EXPECT_EQ(locator.lastMeasuredBall().y, c.y);
+  }
+}
+
+TEST_F(BallLocatorTest, TracksABallRollingAtConstantVelocity)
+{
+  inputs().robotPose = Pose2D(-0.5, -2.0, 3.0);
+  ModuleHarness harness(locatorConfig);
+  ASSERT_TRUE(harness.init());
+  const Vector2<> start(2.0, -1.0), velocity(0.8, 0.4); // robot frame, m and m/s
+  for(int i = 1; i <= 150; ++i)
+  {
+    const Vector2<> ball = start + velocity * (i * 0.02);
+    see(ball.x, ball.y);
+    cycle(harness);
+    if(i > 50)
+    {
+      const BallPos& estimate = *harness.get<BallPos>();
+      EXPECT_NEAR(estimate.relativePos.x, ball.x, 0.01) << "cycle " << i;
+      EXPECT_NEAR(estimate.relativePos.y, ball.y, 0.01) << "cycle " << i;
+      const Vector2<> onField = inputs().robotPose * ball;
+      EXPECT_NEAR(estimate.absPos.x, onField.x, 0.01);
+      EXPECT_NEAR(estimate.absPos.y, onField.y, 0.01);
+    }
+  }
+  // Out of sight the estimate rolls on with the learnt velocity.
+  const BallLocator& locator = *harness.module<BallLocator>();
+  const double vx = locator.trackerOfX().velocity(), vy = locator.trackerOfY().velocity();
+  EXPECT_NEAR(vx, 0.8, 0.1);
+  EXPECT_NEAR(vy, 0.4, 0.1);
+  inputs().ballSeen = false;
+  const Vector2<> before = harness.get<BallPos>()->relativePos;
+  for(int i = 0; i < 10; ++i)
+    cycle(harness);
+  EXPECT_NEAR(harness.get<BallPos>()->relativePos.x, before.x + vx * 0.2, 1e-4);
+  EXPECT_NEAR(harness.get<BallPos>()->relativePos.y, before.y + vy * 0.2, 1e-4);
+}
+
+TEST_F(BallLocatorTest, TheEstimateKeepsItsFieldPositionWhileTheRobotMoves)
+{
+  ModuleHarness harness(locatorConfig);
+  ASSERT_TRUE(harness.init());
+  for(int i = 0; i < 100; ++i)
+  {
+    see(1.5, 0.5);
+    cycle(harness);
+  }
+  inputs().ballSeen = false;
+  const Vector2<> before = harness.get<BallPos>()->relativePos;
+
+  // Turn in place by 0.3 rad: the resting ball turns by -0.3 in the robot frame.
+  inputs().odometry = Pose2D(0.3, 0.0, 0.0);
+  inputs().robotPose = inputs().odometry;
+  cycle(harness);
+  const Vector2<> turned = Vector2<>(before).rotate(-0.3);
+  EXPECT_NEAR(harness.get<BallPos>()->relativePos.x, turned.x, 1e-3);
+  EXPECT_NEAR(harness.get<BallPos>()->relativePos.y, turned.y, 1e-3);
+
+  // Walk 0.4 m ahead: the ball comes 0.4 m nearer, its field position stays.
+  inputs().odometry = Pose2D(0.3, Vector2<>(0.4, 0.0).rotate(0.3));
+  inputs().robotPose = inputs().odometry;
+  cycle(harness);
+  EXPECT_NEAR(harness.get<BallPos>()->relativePos.x, turned.x - 0.4, 1e-3);
+  EXPECT_NEAR(harness.get<BallPos>()->absPos.x, 1.5, 1e-3);
+  EXPECT_NEAR(harness.get<BallPos>()->absPos.y, 0.5, 1e-3);
+}
+
+TEST_F(BallLocatorTest, BeforeTheBallIsSeenTheEstimateStaysWhereTheRobotStarted)
+{
+  inputs().robotPose = Pose2D(0.0, -5.0, 2.0);
+  ModuleHarness harness(locatorConfig);
+  ASSERT_TRUE(harness.init());
+  cycle(harness);
+  EXPECT_EQ(harness.get<BallPos>()->absPos, Vector2<>(-5.0, 2.0));
+  inputs().odometry = Pose2D(0.0, 1.0, 0.0);
+  inputs().robotPose = Pose2D(0.0, -4.0, 2.0);
+  cycle(harness);
+  EXPECT_NEAR(harness.get<BallPos>()->relativePos.x, -1.0, 1e-6);
+  EXPECT_NEAR(harness.get<BallPos>()->absPos.x, -5.0, 1e-6);
+}
+
+TEST_F(BallLocatorTest, TrackersStayFiniteOnOutliersAndWithoutPercepts)
+{
+  ModuleHarness harness(locatorConfig);
+  ASSERT_TRUE(harness.init());
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const BallLocator& locator = *harness.module<BallLocator>();
+  for(const Vector3<>& outlier : {Vector3<>(inf, 0.0, 0.0), Vector3<>(nan, nan, 0.0), Vector3<>(1e300, -1e300, 0.0)})
+  {
+    see(1.0, 1.0);
+    cycle(harness);
+    inputs().ball = outlier;
+    cycle(harness);
+    EXPECT_TRUE(std::isfinite(locator.trackerOfX().position()));
+    EXPECT_TRUE(std::isfinite(locator.trackerOfY().position()));
+    EXPECT_TRUE(std::isfinite(locator.trackerOfX().velocity()));
+    EXPECT_TRUE(std::isfinite(harness.get<BallPos>()->absPos.y));
+  }
+  inputs().ballSeen = false;
+  for(int i = 0; i < 1000; ++i)
+    cycle(harness);
+  EXPECT_TRUE(std::isfinite(harness.get<BallPos>()->relativePos.x));
+  EXPECT_TRUE(std::isfinite(harness.get<BallPos>()->relativePos.y));
+}

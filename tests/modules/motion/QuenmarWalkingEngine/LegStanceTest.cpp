@@ -1,0 +1,320 @@
+// The stances of the walking engine: stand stance, the stance of a walking
+// step with its phase curves, the measured and the expected stance, the
+// stance error with dead zone and limits, and the stability flag.
+
+#include "WalkingEngineFixture.h"
+
+#include <cmath>
+
+#include "math/Common.h"
+#include "modules/motion/representations/MotionId.h"
+
+using MotionType = QuenmarWalkingEngine::MotionType;
+
+namespace
+{
+bool near(const Vector3<>& a, const Vector3<>& b, double tolerance = 1e-9)
+{
+  return std::abs(a.x - b.x) <= tolerance && std::abs(a.y - b.y) <= tolerance && std::abs(a.z - b.z) <= tolerance;
+}
+
+::testing::AssertionResult isNear(const Vector3<>& actual, const Vector3<>& expected, double tolerance = 1e-9)
+{
+  if(near(actual, expected, tolerance))
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "(" << actual.x << ", " << actual.y << ", " << actual.z << ") instead of ("
+                                       << expected.x << ", " << expected.y << ", " << expected.z << ")";
+}
+} // namespace
+
+class LegStanceTest : public WalkingEngineFixture
+{
+protected:
+  void SetUp() override
+  {
+    WalkingEngineFixture::SetUp();
+    start();
+    run(1);
+  }
+
+  // A step with the left foot supporting: 0.25 s long, the next step 40 mm
+  // forward, 5 mm to the left and turned by 0.1 rad; the previous one 30 mm
+  // forward; a pendulum with its pivot 15 mm ahead.
+  PendulumPlayer walkingStep(SupportLeg supportLeg)
+  {
+    PendulumPlayer player;
+    player.engine = engine;
+    player.supportLeg = supportLeg;
+    player.active = true;
+    player.tb = -0.125f;
+    player.te = 0.125f;
+    player.k = engine->parameters.walkK;
+    player.r = Vector2<>(15., supportLeg == SupportLeg::left ? -2. : 2.);
+    player.x0 = Vector2<>(0., 20.);
+    player.xv0 = Vector2<>(100., 0.);
+    player.s.translation = Vector3<>(30., 0., 0.);
+    player.s.rotation = 0.2f;
+    player.next.s.translation = Vector3<>(40., 5., 0.);
+    player.next.s.rotation = 0.1f;
+    player.next.lift = Vector3<>(1., -5., 17.);
+    player.next.liftRotation = Vector3<>(-0.05, -0.05, 0.02);
+    player.next.antiLift = Vector3<>(0.5, 0.25, 2.);
+    return player;
+  }
+};
+
+TEST_F(LegStanceTest, StandStancePerMotionType)
+{
+  engine->activeRefX = 3.f;
+  struct Case
+  {
+    MotionType type;
+    Vector3<> com;
+  };
+  const Case cases[] = {{MotionType::stand, Vector3<>(6.5, 0., 258.)},
+                        {MotionType::standLeft, Vector3<>(23., 50., 245.)},
+                        {MotionType::standRight, Vector3<>(23., -50., 245.)}};
+  for(const Case& c : cases)
+  {
+    engine->currentMotionType = c.type;
+    LegStance stance;
+    EXPECT_EQ(testsupport::ModuleHarness::captureOutput([&] { engine->getStandStance(stance); }), "");
+    EXPECT_TRUE(isNear(stance.leftFootPose.translation, Vector3<>(0., 50., 0.)));
+    EXPECT_TRUE(isNear(stance.rightFootPose.translation, Vector3<>(0., -50., 0.)));
+    EXPECT_EQ(stance.leftFootPose.rotation, RotationMatrix());
+    EXPECT_TRUE(isNear(stance.leftComPosition, c.com)) << static_cast<int>(c.type);
+    EXPECT_TRUE(isNear(stance.rightComPosition, c.com)) << static_cast<int>(c.type);
+  }
+
+  // Outside the stand types the condition is reported and the stand stance given.
+  engine->currentMotionType = MotionType::stepping;
+  LegStance stance;
+  const std::string printed = testsupport::ModuleHarness::captureOutput([&] { engine->getStandStance(stance); });
+  EXPECT_NE(printed.find("QuenmarWalkingEngine.cpp:"), std::string::npos) << printed;
+  EXPECT_NE(printed.find(" ASSERT(currentMotionType == MotionType::standLeft || currentMotionType == "
+                         "MotionType::standRight || currentMotionType == MotionType::stand) failed\n"),
+            std::string::npos)
+    << printed;
+}
+
+TEST_F(LegStanceTest, FadeInShapes)
+{
+  const PendulumPlayer player = walkingStep(SupportLeg::left);
+  engine->parameters.walkFadeInShapeInt = 1;
+  EXPECT_FLOAT_EQ(player.fadeInShape(0.25f), 0.125f);
+  EXPECT_FLOAT_EQ(player.fadeInShape(0.5f), 0.5f);
+  EXPECT_FLOAT_EQ(player.fadeInShape(0.75f), 0.875f);
+  EXPECT_FLOAT_EQ(player.fadeInShape(1.5f), 0.5f);
+  EXPECT_FLOAT_EQ(player.fadeInShape(2.f), 0.f);
+
+  engine->parameters.walkFadeInShapeInt = 0;
+  EXPECT_NEAR(player.fadeInShape(0.f), 0.f, 1e-7f);
+  EXPECT_NEAR(player.fadeInShape(0.5f), 0.5f, 1e-7f);
+  EXPECT_NEAR(player.fadeInShape(1.f), 1.f, 1e-7f);
+  EXPECT_NEAR(player.fadeInShape(1.5f), 0.5f, 1e-6f);
+
+  engine->parameters.walkFadeInShapeInt = 2;
+  float value = 1.f;
+  const std::string printed = testsupport::ModuleHarness::captureOutput([&] { value = player.fadeInShape(0.5f); });
+  EXPECT_EQ(value, 0.f);
+  EXPECT_NE(printed.find("PendulumPlayer.cpp:"), std::string::npos) << printed;
+  EXPECT_NE(printed.find(" ASSERT(false) failed\n"), std::string::npos) << printed;
+}
+
+TEST_F(LegStanceTest, WalkingStepBeforeAndAfterTheSwing)
+{
+  QuenmarWalkingEngine::Parameters& p = engine->parameters;
+  p.walkMovePhase = QuenmarPhaseParameters(0.2f, 0.6f);
+  p.walkLiftPhase = QuenmarPhaseParameters(0.2f, 0.6f);
+  PendulumPlayer player = walkingStep(SupportLeg::left);
+
+  // Phase 0.1: below the move window, nothing lifted.
+  player.t = -0.1f;
+  LegStance stance;
+  float leftArm = 0.f;
+  float rightArm = 0.f;
+  PendulumParameters::StepSize offset;
+  player.getStance(stance, &leftArm, &rightArm, &offset);
+  const double t = -0.1f;
+  const Vector3<> com(15. + 20. * 0. + 100. * std::sinh(p.walkK.x * t) / p.walkK.x + 3.5,
+                      -2. + 20. * std::cosh(p.walkK.y * t), 258.);
+  EXPECT_TRUE(isNear(stance.leftComPosition, com, 1e-9));
+  EXPECT_TRUE(isNear(stance.rightComPosition, com - Vector3<>(40., 5., 0.), 1e-9));
+  // The support foot still turned by this step's rotation, the swinging foot
+  // where the previous step put it: -(next + this step) from its own origin.
+  EXPECT_TRUE(isNear(stance.leftFootPose.translation, Vector3<>(0., 50., 0.)));
+  EXPECT_NEAR(stance.leftFootPose.rotation.getZAngle(), 0.2, 1e-6);
+  EXPECT_TRUE(isNear(stance.rightFootPose.translation, Vector3<>(-70., -5. - 50., 0.), 1e-9));
+  EXPECT_NEAR(stance.rightFootPose.rotation.getZAngle(), 0., 1e-9);
+  EXPECT_FLOAT_EQ(leftArm, static_cast<float>(-30. / 120. * 0.4f));
+  EXPECT_FLOAT_EQ(rightArm, -leftArm);
+  EXPECT_NEAR(offset.translation.x, -30., 1e-9);
+  EXPECT_NEAR(offset.rotation, -0.2f, 1e-7);
+
+  // Phase 0.9: the swinging foot has arrived and is down again.
+  player.t = 0.1f;
+  player.getStance(stance, &leftArm, &rightArm, &offset);
+  EXPECT_TRUE(isNear(stance.rightFootPose.translation, Vector3<>(0., -50., 0.), 1e-9));
+  EXPECT_NEAR(stance.rightFootPose.rotation.getZAngle(), 0.1, 1e-6);
+  EXPECT_NEAR(stance.leftFootPose.rotation.getZAngle(), 0., 1e-9);
+  EXPECT_FLOAT_EQ(leftArm, static_cast<float>(40. / 120. * 0.4f));
+  EXPECT_NEAR(offset.translation.x, 40., 1e-9);
+  EXPECT_NEAR(offset.translation.y, 5., 1e-9);
+  EXPECT_NEAR(offset.rotation, 0.1f, 1e-7);
+
+  // Phase 0.5 with the quadratic shape: half way, fully lifted.
+  p.walkFadeInShapeInt = 1;
+  player.t = 0.f;
+  player.getStance(stance, nullptr, nullptr, nullptr);
+  const double h = 0.5;
+  EXPECT_TRUE(isNear(stance.rightFootPose.translation,
+                     Vector3<>(1. - 70. * h, -5. - 5. * h - 50., 17.), 1e-4));
+  EXPECT_NEAR(stance.leftComPosition.z, 258. + 2., 1e-5);
+  EXPECT_NEAR(stance.leftComPosition.x, 15. + 3.5 + 0.5, 1e-5);
+}
+
+TEST_F(LegStanceTest, WalkingStepOnTheRightFootIsMirrored)
+{
+  PendulumPlayer player = walkingStep(SupportLeg::right);
+  player.t = player.tb;
+  LegStance stance;
+  float leftArm = 0.f;
+  float rightArm = 0.f;
+  player.getStance(stance, &leftArm, &rightArm, nullptr);
+  // Default phases: the move starts at once; at phase 0 nothing has moved.
+  EXPECT_TRUE(isNear(stance.rightFootPose.translation, Vector3<>(0., -50., 0.)));
+  EXPECT_TRUE(isNear(stance.leftFootPose.translation, Vector3<>(-70., -5. + 50., 0.), 1e-9));
+  EXPECT_TRUE(isNear(stance.leftComPosition, stance.rightComPosition - Vector3<>(40., 5., 0.), 1e-9));
+  EXPECT_FLOAT_EQ(rightArm, static_cast<float>(-30. / 120. * 0.4f));
+  EXPECT_FLOAT_EQ(leftArm, -rightArm);
+}
+
+TEST_F(LegStanceTest, MeasuredStanceFromTheBodyModel)
+{
+  walkStandIns().jointData.joints[13].angle = -0.6f;
+  walkStandIns().jointData.joints[19].angle = -0.6f;
+  run(1);
+  // The sole below each ankle (body model, m -> mm), seen from the centre of mass.
+  const FKModel& model = fkModel();
+  const Vector3<> com = model.centerOfMass * 1000.;
+  const Vector3<> leftSole =
+      model.jointPoses[15].translation * 1000. + model.bodyPartPoses[16].rotation * Vector3<>(0., 0., -50.);
+  const Vector3<> rightSole =
+      model.jointPoses[21].translation * 1000. + model.bodyPartPoses[22].rotation * Vector3<>(0., 0., -50.);
+  EXPECT_TRUE(isNear(engine->measuredLeftToCom, com - leftSole - Vector3<>(10., 0., 0.), 1e-9));
+  EXPECT_TRUE(isNear(engine->measuredRightToCom, com - rightSole - Vector3<>(10., 0., 0.), 1e-9));
+
+  // A tilted torso turns the measurement into the ground frame.
+  const RotationMatrix tilt = RotationMatrix::fromRollPitchYaw(0., 0.1, 0.);
+  walkStandIns().torsoPose.rotation = tilt;
+  run(1);
+  EXPECT_TRUE(isNear(engine->measuredLeftToCom, tilt * (com - leftSole) - Vector3<>(10., 0., 0.), 1e-9));
+
+  // The second method levels by the support foot's tilt and has no bias.
+  engine->parameters.observerMeasurementModeInt = 1;
+  run(1);
+  const RotationMatrix footInTorso = model.bodyPartPoses[16].rotation;
+  const RotationMatrix torsoInFoot = footInTorso.invert();
+  const RotationMatrix level = RotationMatrix::fromRotationVector(
+      Vector3<>(std::atan2(torsoInFoot[2][1], torsoInFoot[2][2]), std::atan2(-torsoInFoot[2][0], torsoInFoot[2][2]), 0.));
+  EXPECT_TRUE(isNear(engine->measuredLeftToCom, level * (com - leftSole), 1e-9));
+}
+
+TEST_F(LegStanceTest, ExpectedStanceIsTheTargetStanceOfFourCyclesBefore)
+{
+  // Fresh engine: the first cycle compares with the stand stance.
+  EXPECT_TRUE(isNear(engine->expectedLeftToCom, Vector3<>(6.5, -50., 258.)));
+  EXPECT_EQ(engine->stepOffset.rotation, 0.f);
+
+  // Mark every cycle's target stance by its stand reference x.
+  for(int cycle = 1; cycle <= 8; ++cycle)
+  {
+    engine->activeRefX = static_cast<float>(100 * cycle);
+    run(1);
+    // At cycle c the history holds the targets of cycles 0 (activeRefX 3) to
+    // c - 1; 40 ms back is 3 entries before the newest, at most the oldest.
+    const int source = std::max(0, cycle - 4);
+    const double refX = source == 0 ? 3. : 100. * source;
+    EXPECT_NEAR(engine->expectedLeftToCom.x, refX + 3.5, 1e-9) << "cycle " << cycle;
+  }
+
+  // With a delay of one cycle, the previous cycle's target.
+  engine->parameters.observerMeasurementDelay = 10.f;
+  engine->activeRefX = 1000.f;
+  run(1);
+  EXPECT_NEAR(engine->expectedLeftToCom.x, 800. + 3.5, 1e-9);
+}
+
+TEST_F(LegStanceTest, ErrorDeadZoneAndLimits)
+{
+  engine->parameters.balanceMinError = Vector3<>(2., 2., 2.);
+  engine->parameters.balanceMaxError = Vector3<>(10., 10., 10.);
+  engine->expectedLeftToCom = Vector3<>();
+  engine->expectedRightToCom = Vector3<>();
+  engine->measuredLeftToCom = Vector3<>(3., -15., 1.5);
+  engine->measuredRightToCom = Vector3<>(-3., 15., -2.);
+  engine->updateStanceError();
+  EXPECT_TRUE(isNear(engine->errorLeft, Vector3<>(1., -10., 0.)));
+  EXPECT_TRUE(isNear(engine->errorRight, Vector3<>(-1., 10., 0.)));
+
+  // Without ground contact or when fallen the error is zero.
+  harness->get<GroundContactState>()->contact = false;
+  engine->updateStanceError();
+  EXPECT_TRUE(isNear(engine->errorLeft, Vector3<>()));
+  harness->get<GroundContactState>()->contact = true;
+  harness->get<FallState>()->orientation = FallOrientation::fallenForwards;
+  engine->updateStanceError();
+  EXPECT_TRUE(isNear(engine->errorRight, Vector3<>()));
+
+  // A client can force the forward error, even then.
+  setDebugValue("module:WalkingEngine:errorX", "4.5", 1);
+  engine->updateStanceError();
+  EXPECT_EQ(engine->errorLeft.x, 4.5);
+  EXPECT_EQ(engine->errorRight.x, 4.5);
+  EXPECT_EQ(engine->errorRight.y, 0.);
+  engine->updateStanceError();
+  EXPECT_EQ(engine->errorLeft.x, 0.);
+}
+
+TEST_F(LegStanceTest, StabilityNeedsALowErrorForLongerThanTheDelay)
+{
+  FrameInfo& frameInfo = *harness->get<FrameInfo>();
+  auto measureError = [&](double squared, int timeMs) {
+    frameInfo.timeMs = timeMs;
+    engine->expectedLeftToCom = engine->expectedRightToCom = Vector3<>();
+    engine->measuredLeftToCom = engine->measuredRightToCom = Vector3<>(std::sqrt(squared), 0., 0.);
+    engine->updateStanceError();
+  };
+
+  // A walk ratio below 0.99 keeps the engine instable whatever the error.
+  harness->get<MotionSelection>()->ratios[MotionId::WALK] = 0.5f;
+  engine->instable = false;
+  measureError(0., 20000);
+  EXPECT_TRUE(engine->instable);
+
+  harness->get<MotionSelection>()->ratios[MotionId::WALK] = 1.f;
+  engine->stanceErrorSquares = SummingRing<100>();
+  engine->stableSince = 0;
+  measureError(50., 21000);
+  EXPECT_EQ(engine->stableSince, 21000);
+  measureError(50., 21200); // exactly the delay later: not enough
+  EXPECT_TRUE(engine->instable);
+  measureError(50., 21201);
+  EXPECT_FALSE(engine->instable);
+  EXPECT_EQ(engine->stableSince, 21000);
+
+  // An average exactly at the on threshold does not set the flag.
+  engine->stanceErrorSquares = SummingRing<100>();
+  measureError(200., 22000);
+  EXPECT_FALSE(engine->instable);
+  measureError(202., 22010); // average 201
+  EXPECT_TRUE(engine->instable);
+  EXPECT_EQ(engine->stableSince, 0);
+
+  // Between the thresholds nothing changes.
+  engine->stanceErrorSquares = SummingRing<100>();
+  engine->instable = true;
+  measureError(150., 23000);
+  EXPECT_TRUE(engine->instable);
+  EXPECT_EQ(engine->stableSince, 0);
+}

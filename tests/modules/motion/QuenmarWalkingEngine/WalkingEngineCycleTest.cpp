@@ -1,0 +1,433 @@
+// The walking engine's cycle: activity, the request step, the balance step
+// size, the output it writes in active and inactive cycles, the per-player
+// step-length factors and the parameter debug value.
+
+#include "WalkingEngineFixture.h"
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "math/Common.h"
+#include "modules/motion/representations/MotionId.h"
+#include "support/TestPaths.h"
+#include "tools/QuenmarIK/LegJointConversion.h"
+
+using MotionType = QuenmarWalkingEngine::MotionType;
+
+TEST(WalkingEngineOutputTest, FreshOutputLetsMotionControlLeave)
+{
+  const WalkingEngineOutput output;
+  EXPECT_FALSE(output.active);
+  EXPECT_TRUE(output.isLeavingPossible);
+  EXPECT_EQ(output.positionInWalkCycle, -1.f);
+  EXPECT_FALSE(output.standing);
+  EXPECT_FALSE(output.upcomingOdometryOffsetValid);
+  EXPECT_EQ(output.odometryTime, 0u);
+  EXPECT_EQ(output.speed, Pose2D());
+  EXPECT_EQ(output.accumulatedOdometry, Pose2D());
+  EXPECT_EQ(output.executedWalk.mode, 0);
+  EXPECT_EQ(output.executedWalk.kickType, 0);
+  EXPECT_EQ(output.executedWalk.speed, Pose2D());
+  EXPECT_FALSE(output.executedWalk.dribbleTarget.left);
+  const WalkingEngineStandOutput standOutput;
+  EXPECT_FALSE(standOutput.active);
+}
+
+using WalkingEngineCycleTest = WalkingEngineFixture;
+
+TEST_F(WalkingEngineCycleTest, NothingHappensUntilThePlayerIsKnown)
+{
+  walkStandIns().playerInfo.isValid = false;
+  start();
+  run(3);
+  EXPECT_FALSE(output().active);
+  EXPECT_EQ(output().positionInWalkCycle, -1.f);
+  EXPECT_EQ(harness->readFile("config/QuenmarWalkingEngine.cfg").find("nao"), std::string::npos);
+}
+
+TEST_F(WalkingEngineCycleTest, StandingOutput)
+{
+  walkStandIns().motionRequest.complexWalkRequest.kickType = 3;
+  walkStandIns().motionRequest.complexWalkRequest.speed = Pose2D(0.1, 20., 5.);
+  walkStandIns().motionRequest.complexWalkRequest.pedantic = true;
+  start();
+  run(2);
+  const WalkingEngineOutput& out = output();
+  EXPECT_TRUE(out.active);
+  EXPECT_TRUE(out.standing);
+  EXPECT_TRUE(out.isLeavingPossible);
+  EXPECT_EQ(out.positionInWalkCycle, 0.f);
+  EXPECT_EQ(out.speed, Pose2D());
+  EXPECT_EQ(out.reservedValue, 0.f);
+  // The request as executed; no kick is played.
+  EXPECT_EQ(out.executedWalk.speed, Pose2D(0.1, 20., 5.));
+  EXPECT_TRUE(out.executedWalk.pedantic);
+  EXPECT_EQ(out.executedWalk.kickType, 0);
+  EXPECT_EQ(engine->currentMotionType, MotionType::stand);
+}
+
+TEST_F(WalkingEngineCycleTest, HeadAndArmsLeaveInTheBodyConvention)
+{
+  WalkStandInValues& in = walkStandIns();
+  in.headMotionRequest.pan = 2.5;  // beyond the pan limit: not clamped
+  in.headMotionRequest.tilt = 1.0; // beyond the tilt limit of 45 degrees: clamped
+  in.jointCalibration.joints[3].factor = 2.f;
+  start();
+  run(1);
+  const JointValues& joints = output().joints;
+  EXPECT_FLOAT_EQ(joints[0].angle, 2.5f);
+  EXPECT_FLOAT_EQ(joints[1].angle, static_cast<float>(fromDegrees(45.)));
+  // Arms at rest: hanging (shoulder pitch -pi/2 on the simulated body, as in
+  // the stand action), shoulder roll standArmJointAngles.x outwards (here
+  // doubled by the calibration factor), elbow yaw -pi/2 and elbow roll
+  // -walkArmRotation/2 in the engine; signed per side.
+  const float expected[8] = {static_cast<float>(-pi_2), 0.4f, static_cast<float>(-pi_2), -0.2f,
+                             static_cast<float>(-pi_2), -0.2f, static_cast<float>(pi_2), 0.2f};
+  for(int i = 0; i < 8; ++i)
+    EXPECT_NEAR(joints[2 + i].angle, expected[i], 1e-6f) << "joint " << 2 + i;
+
+  // The stand output holds the engine's own convention, never active.
+  const WalkingEngineStandOutput& standOutput = *harness->get<WalkingEngineStandOutput>();
+  EXPECT_FALSE(standOutput.active);
+  for(int i = 0; i < JointValues::numOfEntries; ++i)
+  {
+    EXPECT_EQ(standOutput.joints[i].angle, engine->jointRequest[i].angle) << i;
+    EXPECT_EQ(standOutput.joints[i].hardness, engine->jointRequest[i].hardness) << i;
+  }
+  EXPECT_FLOAT_EQ(standOutput.joints[1].angle, static_cast<float>(-fromDegrees(45.)));
+}
+
+TEST_F(WalkingEngineCycleTest, LegSignsFollowTheInverseKinematicsConversion)
+{
+  // The engine's own table and the leg conversion agree on the legs.
+  for(int i = 0; i < LegJointConversion::numLegJoints; ++i)
+    EXPECT_EQ(QuenmarWalkingEngine::jointSigns[LegJointConversion::firstLegJoint + i],
+              static_cast<double>(LegJointConversion::signs[i]))
+      << i;
+  start();
+  run(1);
+  JointValues converted = engine->jointRequest;
+  LegJointConversion::toBody(converted, nullptr);
+  for(int i = 10; i < 22; ++i)
+    EXPECT_EQ(output().joints[i].angle, converted[i].angle) << i;
+  // Knees bent forward: negative on the simulated body.
+  EXPECT_LT(output().joints[13].angle, -0.3f);
+  EXPECT_LT(output().joints[19].angle, -0.3f);
+}
+
+TEST_F(WalkingEngineCycleTest, InactiveEngineWritesTheNeutralOutputAndClearsActive)
+{
+  start();
+  run(2);
+  ASSERT_TRUE(output().active);
+  const JointValues lastJoints = output().joints;
+
+  WalkStandInValues& in = walkStandIns();
+  in.motionSelection.ratios[MotionId::WALK] = 0.f;
+  in.motionSelection.ratios[MotionId::SPECIAL_ACTION] = 1.f;
+  engine->currentMotionType = MotionType::standLeft;
+  engine->activeRefX = 7.f;
+  run(1);
+  const WalkingEngineOutput& out = output();
+  // The joints are not this cycle's: active is cleared (the torso pose must
+  // not pick its support foot by an idle walk).
+  EXPECT_FALSE(out.active);
+  EXPECT_FALSE(out.standing);
+  EXPECT_TRUE(out.isLeavingPossible);
+  EXPECT_TRUE(out.upcomingOdometryOffsetValid);
+  EXPECT_EQ(out.positionInWalkCycle, 0.f);
+  EXPECT_EQ(out.executedWalk.mode, 0);
+  for(int i = 0; i < 22; ++i)
+    EXPECT_EQ(out.joints[i].angle, lastJoints[i].angle) << i;
+  EXPECT_EQ(engine->currentMotionType, MotionType::stand);
+  EXPECT_EQ(engine->activeRefX, 7.f);
+
+  // The dead motion resets the stand reference.
+  in.motionSelection.ratios[MotionId::SPECIAL_ACTION] = 0.f;
+  in.motionSelection.ratios[MotionId::DEAD] = 1.f;
+  run(1);
+  EXPECT_EQ(engine->activeRefX, 3.f);
+
+  // Standing alone keeps the engine active.
+  in.motionSelection.ratios[MotionId::DEAD] = 0.f;
+  in.motionSelection.ratios[MotionId::STAND] = 0.2f;
+  run(1);
+  EXPECT_TRUE(output().active);
+}
+
+TEST_F(WalkingEngineCycleTest, RequestStepAsksForSteppingOnlyWhenEverythingAllowsIt)
+{
+  struct Case
+  {
+    const char* name;
+    void (*change)(WalkStandInValues&);
+    bool instable;
+    MotionType expected;
+  };
+  const Case cases[] = {
+    {"all conditions met", [](WalkStandInValues&) {}, false, MotionType::stepping},
+    {"instable", [](WalkStandInValues&) {}, true, MotionType::stand},
+    {"torso angles not calibrated", [](WalkStandInValues& v) { v.torsoAngles.calibrated = false; }, false,
+     MotionType::stand},
+    {"no ground contact", [](WalkStandInValues& v) { v.groundContactState.contact = false; }, false, MotionType::stand},
+    {"walk ratio 0.999", [](WalkStandInValues& v) { v.motionSelection.ratios[MotionId::WALK] = 0.999f; }, false,
+     MotionType::stand},
+    {"walk ratio 0.9995", [](WalkStandInValues& v) { v.motionSelection.ratios[MotionId::WALK] = 0.9995f; }, false,
+     MotionType::stepping},
+    {"stand requested", [](WalkStandInValues& v) { v.motionRequest.motion = MotionId::STAND; }, false,
+     MotionType::stand},
+    {"torso tilted 0.011 rad",
+     [](WalkStandInValues& v) { v.torsoPose.rotation = RotationMatrix::fromRollPitchYaw(0.011, 0., 0.); }, false,
+     MotionType::stand},
+    {"torso tilted 0.009 rad",
+     [](WalkStandInValues& v) { v.torsoPose.rotation = RotationMatrix::fromRollPitchYaw(0., 0.009, 0.); }, false,
+     MotionType::stepping},
+  };
+  start();
+  run(1);
+  for(const Case& c : cases)
+  {
+    resetWalkStandIns();
+    c.change(walkStandIns());
+    engine->instable = c.instable;
+    run(1);
+    EXPECT_EQ(engine->requestedMotionType, c.expected) << c.name;
+    // The players are not there yet: nothing starts a walk.
+    EXPECT_EQ(engine->currentMotionType, MotionType::stand) << c.name;
+  }
+}
+
+TEST_F(WalkingEngineCycleTest, RequestedWalkFromSpeedTargetAndDebugOverrides)
+{
+  WalkRequest& walk = walkStandIns().motionRequest.complexWalkRequest;
+  walk.speed = Pose2D(0.2, 40., 10.);
+  start();
+  run(1);
+  EXPECT_EQ(engine->requestedWalk, Pose2D(0.2, 40., 10.));
+
+  walk.mode = WalkRequest::targetMode;
+  walk.target = Pose2D(0.5, 300., -100.);
+  run(1);
+  EXPECT_EQ(engine->requestedWalk, Pose2D(0.5, 300., -100.));
+  // A zero target keeps the previous one.
+  walk.target = Pose2D();
+  run(1);
+  EXPECT_EQ(engine->requestedWalk, Pose2D(0.5, 300., -100.));
+  // Another motion keeps it too.
+  walkStandIns().motionRequest.motion = MotionId::STAND;
+  walk.target = Pose2D(0., 1., 1.);
+  run(1);
+  EXPECT_EQ(engine->requestedWalk, Pose2D(0.5, 300., -100.));
+
+  switchDebugRequest("module:WalkingEngine:walk500L", 2);
+  run(1);
+  EXPECT_EQ(engine->requestedWalk, Pose2D(0., 0., 500.));
+  EXPECT_EQ(findDebugRequest("module:WalkingEngine:walk500L")->mode.load(), 1);
+  // Two on at once: the later one in the list wins.
+  switchDebugRequest("module:WalkingEngine:rotate180R", 2);
+  run(1);
+  EXPECT_DOUBLE_EQ(engine->requestedWalk.rotation, -3.1405926535897932);
+  EXPECT_EQ(engine->requestedWalk.translation, Vector2<>());
+  switchDebugRequest("module:WalkingEngine:walk500L", 0);
+  switchDebugRequest("module:WalkingEngine:rotate180R", 0);
+}
+
+TEST_F(WalkingEngineCycleTest, BalanceStepSizeCreepsTowardsThePedanticValue)
+{
+  start();
+  run(1);
+  EXPECT_EQ(engine->activeBalanceStepSize, engine->parameters.balanceStepSize);
+
+  walkStandIns().motionRequest.complexWalkRequest.pedantic = true;
+  run(1);
+  // Limit |0.08 - 0.04| * 0.1 per cycle.
+  EXPECT_NEAR(engine->activeBalanceStepSize.x, 0.076, 1e-7);
+  EXPECT_NEAR(engine->activeBalanceStepSize.y, -0.038, 1e-7);
+
+  // Once exactly at the pedantic value the limit is 0: it never moves again.
+  engine->activeBalanceStepSize = engine->parameters.balanceStepSizeWhenPedantic;
+  walkStandIns().motionRequest.complexWalkRequest.pedantic = false;
+  run(5);
+  EXPECT_EQ(engine->activeBalanceStepSize, engine->parameters.balanceStepSizeWhenPedantic);
+}
+
+TEST_F(WalkingEngineCycleTest, PerPlayerWalkRefXReplacesTheStoredValue)
+{
+  start("measuredComBiasX=10\nnao2_walkRefX_overwrite=11.5\n");
+  run(1);
+  EXPECT_EQ(engine->parameters.walkRefX, 11.5f);
+}
+
+TEST_F(WalkingEngineCycleTest, StepFactorsOfOneLeaveTheTransitionAlone)
+{
+  start();
+  run(3);
+  EXPECT_EQ(engine->stepFactorTransition, 1.0);
+  const std::string file = harness->readFile("config/QuenmarWalkingEngine.cfg");
+  EXPECT_EQ(file.find("transition"), std::string::npos) << file;
+}
+
+TEST_F(WalkingEngineCycleTest, StepFactorShortensTheStepOfItsFootOnly)
+{
+  start("measuredComBiasX=10\nnao2_leftStepFactor=0.5\n");
+  run(3);
+  // While standing the blend is held above 1 (delay 2 s at 0.1 per second).
+  EXPECT_NEAR(engine->stepFactorTransition, 1.2, 1e-12);
+
+  // Not standing: the transition falls by 0.001 per cycle, and once below 1
+  // each foot's forward distance from the centre of mass is scaled by the
+  // transition, but never below its factor.
+  engine->stepFactorTransition = 0.5005;
+  engine->currentMotionType = MotionType::standLeft;
+  harness->runCycles(1);
+  EXPECT_NEAR(engine->stepFactorTransition, 0.4995, 1e-12);
+
+  // The output before and after the adjustment, through the body model (the
+  // inverse kinematics' idealised thigh differs from the body's by 0.1 mm).
+  JointValues unscaled = engine->jointRequest;
+  for(int i = 0; i < 10; ++i)
+    unscaled[i].angle = static_cast<float>(unscaled[i].angle * QuenmarWalkingEngine::jointSigns[i]);
+  LegJointConversion::toBody(unscaled, nullptr);
+  RobotModel model;
+  model.setupLike(fkModel());
+  model.update(unscaled);
+  const double comX = model.centerOfMass.x;
+  const double leftX = model.jointPoses[15].translation.x;
+  const double rightX = model.jointPoses[21].translation.x;
+  ASSERT_LT(leftX - comX, -0.01);
+  model.update(output().joints);
+  EXPECT_NEAR(model.jointPoses[15].translation.x - comX, (leftX - comX) * 0.5, 2e-4);
+  EXPECT_NEAR(model.jointPoses[21].translation.x, rightX, 2e-4);
+
+  // While inactive the output is not active: nothing is adjusted.
+  walkStandIns().motionSelection.ratios[MotionId::WALK] = 0.f;
+  walkStandIns().motionSelection.ratios[MotionId::SPECIAL_ACTION] = 1.f;
+  harness->runCycles(3);
+  EXPECT_NEAR(engine->stepFactorTransition, 0.4995, 1e-12);
+
+  harness->stop();
+  const std::string file = harness->readFile("config/QuenmarWalkingEngine.cfg");
+  EXPECT_NE(file.find("transitionChangePerSecond=0.1\n"), std::string::npos) << file;
+  EXPECT_NE(file.find("transitionDelayInSeconds=2\n"), std::string::npos) << file;
+}
+
+TEST_F(WalkingEngineCycleTest, ParameterRecordSetFromOutsideIsCheckedFirst)
+{
+  start();
+  run(1);
+  QuenmarWalkingEngine::Parameters changed = engine->parameters;
+  changed.walkRefY = 45.f;
+  changed.walkHeight = Vector2<>(250., 300.);
+  std::string text;
+  {
+    StringStream stream(text);
+    OutStream out(stream, false);
+    changed.serialize(nullptr, &out);
+  }
+  setDebugValue("module:WalkingEngine:parameters", text, 1);
+  EXPECT_EQ(run(1), "");
+  EXPECT_EQ(engine->parameters.walkRefY, 45.f);
+  EXPECT_NEAR(engine->parameters.walkK.x, std::sqrt(9806.650390625 / 250.), 1e-12);
+
+  // A record with a zero height would give infinite constants: refused with
+  // one line, also when it is set permanently, and the running one kept.
+  changed.walkHeight = Vector2<>(0., 300.);
+  changed.walkRefY = 40.f;
+  text.clear();
+  {
+    StringStream stream(text);
+    OutStream out(stream, false);
+    changed.serialize(nullptr, &out);
+  }
+  setDebugValue("module:WalkingEngine:parameters", text, 2);
+  EXPECT_EQ(run(3), "module:WalkingEngine:parameters: record refused (walkHeight must be positive), the previous one "
+                    "is kept\n");
+  EXPECT_EQ(engine->parameters.walkRefY, 45.f);
+  EXPECT_EQ(engine->parameters.walkHeight.x, 250.);
+  EXPECT_TRUE(output().active);
+}
+
+TEST_F(WalkingEngineCycleTest, SpeedMaxChangeThroughQmacc)
+{
+  start();
+  setDebugValue("qmacc", "12.5", 1);
+  run(1);
+  EXPECT_EQ(engine->parameters.speedMaxChange.translation.x, 12.5);
+}
+
+namespace
+{
+Pose2D& odometryStandIn()
+{
+  static Pose2D pose;
+  return pose;
+}
+} // namespace
+
+MODULE(WalkStandInOdometry)
+  PROVIDES(Odometry)
+END_MODULE
+class WalkStandInOdometry : public WalkStandInOdometryBase
+{
+public:
+  void update(Odometry& odometry) override { odometry.pose = odometryStandIn(); }
+};
+MAKE_MODULE(WalkStandInOdometry)
+
+TEST_F(WalkingEngineCycleTest, WalkTestDrivesTheRequestAndReportsWhenLifted)
+{
+  odometryStandIn() = Pose2D();
+  start("measuredComBiasX=10\n", "WalkStandInOdometry Odometry\n");
+  run(1);
+  switchDebugRequest("module:WalkingEngine:testing", 2);
+  EXPECT_EQ(run(1), "testing: Started walk test with x=0, y=0, r=0, h=258\n");
+  EXPECT_TRUE(engine->walkTestRunning);
+  EXPECT_EQ(engine->testJointSums.getCount(), 1);
+
+  // 0.5 m from the start: not yet; 0.6 m: the speed is measured from now.
+  odometryStandIn() = Pose2D(0., 0.5, 0.);
+  EXPECT_EQ(run(1), "");
+  odometryStandIn() = Pose2D(0., 0.6, 0.);
+  walkStandIns().frameInfo.timeMs = 50000;
+  EXPECT_EQ(run(1), "testing: Started speed measurement\n");
+  EXPECT_EQ(engine->speedMeasurementStart, 50000);
+  EXPECT_EQ(harness->get<MotionRequest>()->complexWalkRequest.mode, WalkRequest::speedMode);
+
+  // Lifted from the ground 3 s later: the results, and the next test speed.
+  walkStandIns().frameInfo.timeMs = 53000;
+  walkStandIns().groundContactState.contact = false;
+  const std::string printed = run(1);
+  EXPECT_EQ(0u, printed.find("testing: Stopped speed measurement\n"
+                             "testing: Results for walking with x=0, y=0, r=0, h=258: speed=600, avgError="))
+    << printed;
+  EXPECT_NE(printed.find(", stdDev="), std::string::npos);
+  EXPECT_NE(printed.find(", current="), std::string::npos);
+  EXPECT_NE(printed.find("\nmv -60 0 400 0 0\n"), std::string::npos) << printed;
+  EXPECT_FALSE(engine->walkTestRunning);
+  EXPECT_EQ(engine->walkTestIndex, 1);
+
+  // Back on the ground: the second speed turns on the spot.
+  walkStandIns().groundContactState.contact = true;
+  EXPECT_EQ(run(1), "testing: Started walk test with x=0, y=0, r=0.5, h=258\n");
+  EXPECT_EQ(harness->get<MotionRequest>()->complexWalkRequest.speed, Pose2D(0.5, 0., 0.));
+  switchDebugRequest("module:WalkingEngine:testing", 0);
+}
+
+TEST_F(WalkingEngineCycleTest, ShippedRecordLoadsSilently)
+{
+  std::ifstream file(std::string(testsupport::sourceDir()) + "/config/QuenmarWalkingEngine.cfg");
+  std::stringstream content;
+  content << file.rdbuf();
+  ASSERT_FALSE(content.str().empty());
+  start(content.str());
+  EXPECT_EQ(run(1), "");
+  QuenmarWalkingEngine::Parameters defaults;
+  std::string expected;
+  std::string loaded;
+  StringStream expectedStream(expected);
+  OutStream(expectedStream, false).writeObject(defaults);
+  StringStream loadedStream(loaded);
+  OutStream(loadedStream, false).writeObject(engine->parameters);
+  EXPECT_EQ(loaded, expected);
+}

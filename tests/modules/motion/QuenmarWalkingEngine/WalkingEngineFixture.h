@@ -1,0 +1,82 @@
+#pragma once
+
+// The walking engine in the real controller with stand-in inputs (see
+// WalkingEngineStandIns.h), one fresh working directory per test.
+
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "WalkingEngineStandIns.h"
+#include "framework/DebugRegistry.h"
+#include "modules/body/representations/FKModel.h"
+#include "modules/motion/QuenmarWalkingEngine/QuenmarWalkingEngine.h"
+#include "support/ModuleHarness.h"
+
+class WalkingEngineFixture : public ::testing::Test
+{
+protected:
+  void SetUp() override { resetWalkStandIns(); }
+
+  void TearDown() override
+  {
+    harness.reset();
+    resetWalkStandIns();
+  }
+
+  /**
+   * Creates the controller; `engineConfig` becomes config/QuenmarWalkingEngine.cfg
+   * when given (otherwise the engine creates it at its first cycle, printing
+   * its message). `extraModules` are added before the engine.
+   */
+  void start(const std::string& engineConfig = "measuredComBiasX=10\n", const std::string& extraModules = "")
+  {
+    std::string configuration = walkingEngineConfiguration();
+    const std::size_t engineLine = configuration.find("QuenmarWalkingEngine WalkingEngineOutput");
+    configuration.insert(engineLine, extraModules);
+    harness = std::make_unique<testsupport::ModuleHarness>(configuration);
+    if(!engineConfig.empty())
+      harness->writeFile("config/QuenmarWalkingEngine.cfg", engineConfig);
+    ASSERT_TRUE(harness->init());
+    engine = harness->module<QuenmarWalkingEngine>();
+    ASSERT_NE(engine, nullptr);
+  }
+
+  /** Runs cycles and returns what they printed. */
+  std::string run(int cycles = 1)
+  {
+    return testsupport::ModuleHarness::captureOutput([&] { harness->runCycles(cycles); });
+  }
+
+  /** Runs cycles in which the measured joints are the previous cycle's output (an ideal servo). */
+  void runServoed(int cycles)
+  {
+    for(int i = 0; i < cycles; ++i)
+    {
+      harness->runCycles(1);
+      walkStandIns().jointData.joints = output().joints;
+    }
+  }
+
+  const WalkingEngineOutput& output() const { return *harness->get<WalkingEngineOutput>(); }
+  const FKModel& fkModel() const { return *harness->get<FKModel>(); }
+
+  /** Sets a debug value as a client's "set" (permanent) or "setOnce" would. */
+  static void setDebugValue(const char* key, const std::string& text, int mode = 2)
+  {
+    DebugModifyEntry* entry = registerDebugModify(key);
+    DebugLock lock;
+    entry->setValue = text;
+    entry->setMode = mode;
+  }
+
+  static void switchDebugRequest(const char* name, int mode)
+  {
+    getDebugRequest(name);
+    findDebugRequest(name)->mode = mode;
+  }
+
+  std::unique_ptr<testsupport::ModuleHarness> harness;
+  QuenmarWalkingEngine* engine = nullptr;
+};

@@ -1,0 +1,235 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "math/Common.h"
+#include "modules/skills/RRT/Line_Obstacle.h"
+#include "modules/skills/RRT/Planner.h"
+#include "modules/skills/RRT/Round_Obstacle.h"
+
+using RRT::Obstacle;
+using RRT::Planner;
+using RRT::Round_Obstacle;
+
+namespace
+{
+// The simulator field: 30 m x 20 m.
+constexpr float fieldLength = 30.f;
+constexpr float fieldWidth = 20.f;
+
+struct Obstacles
+{
+  std::vector<std::unique_ptr<Obstacle>> owned;
+  std::vector<Obstacle*> list;
+
+  template <class O, class... Args>
+  O& add(Args... args)
+  {
+    owned.push_back(std::make_unique<O>(args...));
+    list.push_back(owned.back().get());
+    return static_cast<O&>(*owned.back());
+  }
+};
+
+// Eight discs of radius 0.4 on a circle of radius 1 around a point: the gaps
+// between them are narrower than the 0.2 m steps can pass without landing inside.
+Obstacles ring(const Vector2<>& centre, double radius = 1.0, double discRadius = 0.45)
+{
+  Obstacles obstacles;
+  for(int k = 0; k < 8; ++k)
+    obstacles.add<Round_Obstacle>(centre.x + radius * std::cos(k * pi_4), centre.y + radius * std::sin(k * pi_4),
+                                  discRadius);
+  return obstacles;
+}
+} // namespace
+
+TEST(RRTPlanner, ConstructionFillsTheCacheWithPointsOfTheSamplingArea)
+{
+  Planner planner(nullptr, fieldLength, fieldWidth, 1);
+  EXPECT_EQ(planner.cacheCount, 150);
+  EXPECT_EQ(planner.cacheStored, 150);
+  EXPECT_EQ(planner.cacheIndex, -1);
+  for(const Vector2<>& p : planner.waypointCache)
+  {
+    EXPECT_LE(std::abs(p.x), 16.5);
+    EXPECT_LE(std::abs(p.y), 11.5);
+  }
+  for(int i = 0; i < 1000; ++i)
+  {
+    const Vector2<> p = planner.randomPoint();
+    ASSERT_LE(std::abs(p.x), 16.5);
+    ASSERT_LE(std::abs(p.y), 11.5);
+  }
+}
+
+TEST(RRTPlanner, StartAndTargetCloserThanTenCentimetresGiveTheTarget)
+{
+  Planner planner(nullptr, fieldLength, fieldWidth, 1);
+  const std::vector<Obstacle*> none;
+  const Vector2<> start(1.0, 1.0), target(1.05, 1.02);
+  const Vector2<> w = planner.plan(start, target, none);
+  EXPECT_EQ(w, target);
+  ASSERT_EQ(planner.path.size(), 2u);
+  EXPECT_EQ(planner.path[0], target);
+  EXPECT_EQ(planner.path[1], start);
+  EXPECT_EQ(planner.cacheStored, 1);
+  EXPECT_EQ(planner.cacheCount, 1);
+  EXPECT_EQ(planner.waypointCache[0], target);
+}
+
+TEST(RRTPlanner, WithoutObstaclesTheWaypointIsTheTarget)
+{
+  const std::vector<Obstacle*> none;
+  for(const Vector2<>& target : {Vector2<>(0.15, 0.0), Vector2<>(3.0, 0.0), Vector2<>(-4.0, 6.0)})
+  {
+    Planner planner(nullptr, fieldLength, fieldWidth, 7);
+    const Vector2<> w = planner.plan(Vector2<>(0.0, 0.0), target, none);
+    EXPECT_EQ(w, target) << target.x << ", " << target.y;
+    EXPECT_EQ(planner.path.front(), target);
+    EXPECT_EQ(planner.path.back(), Vector2<>(0.0, 0.0));
+    EXPECT_EQ(planner.cacheCount, static_cast<int>(planner.path.size()) - 1);
+  }
+}
+
+TEST(RRTPlanner, StartInsideADiscEscapesOneMetreRadially)
+{
+  Planner planner(nullptr, fieldLength, fieldWidth, 1);
+  Obstacles obstacles;
+  obstacles.add<Round_Obstacle>(0.0, 0.0, 1.0);
+  const Vector2<> w = planner.plan(Vector2<>(0.5, 0.0), Vector2<>(-5.0, 0.0), obstacles.list);
+  EXPECT_NEAR(w.x, 1.5, 1e-12);
+  EXPECT_NEAR(w.y, 0.0, 1e-12);
+  EXPECT_EQ(planner.cacheCount, 150) << "the escape changes nothing else";
+  EXPECT_TRUE(planner.path.empty());
+
+  const Vector2<> centre = planner.plan(Vector2<>(0.0, 0.0), Vector2<>(-5.0, 0.0), obstacles.list);
+  EXPECT_EQ(centre, Vector2<>(0.0, 0.0)) << "no direction away from the very centre";
+}
+
+TEST(RRTPlanner, WalksAroundADiscOnTheWay)
+{
+  Planner planner(nullptr, fieldLength, fieldWidth, 3);
+  Obstacles obstacles;
+  obstacles.add<Round_Obstacle>(2.0, 0.0, 0.8);
+  const Vector2<> start(0.0, 0.0), target(4.0, 0.0);
+  Vector2<> position = start;
+  // Follow the waypoints in 0.1 m steps, as a walking robot would, replanning each time.
+  for(int i = 0; i < 200 && (position - target).abs() > 0.1; ++i)
+  {
+    const Vector2<> w = planner.plan(position, target, obstacles.list);
+    Vector2<> step = w - position;
+    ASSERT_GT(step.abs(), 0.0);
+    position += step.normalize(std::min(0.1, step.abs()));
+    ASSERT_FALSE(obstacles.list[0]->isInside(position)) << "step " << i;
+  }
+  EXPECT_LE((position - target).abs(), 0.1);
+}
+
+TEST(RRTPlanner, TheSameSeedRepeatsThePlans)
+{
+  Obstacles obstacles = ring(Vector2<>(3.0, 2.0), 1.0, 0.35);
+  Planner a(nullptr, fieldLength, fieldWidth, 42), b(nullptr, fieldLength, fieldWidth, 42);
+  for(int i = 0; i < 20; ++i)
+  {
+    const Vector2<> start(-2.0 + 0.1 * i, 0.0);
+    const Vector2<> wa = a.plan(start, Vector2<>(3.0, 2.0), obstacles.list);
+    const Vector2<> wb = b.plan(start, Vector2<>(3.0, 2.0), obstacles.list);
+    ASSERT_EQ(wa, wb) << i;
+    ASSERT_EQ(a.path, b.path) << i;
+  }
+}
+
+TEST(RRTPlanner, ATargetThatCannotBeReachedKeepsTheLastSuccessfulPathInTheCache)
+{
+  Planner planner(nullptr, fieldLength, fieldWidth, 5);
+  const std::vector<Obstacle*> none;
+  planner.plan(Vector2<>(0.0, 0.0), Vector2<>(1.0, 0.0), none);
+  const int k = planner.cacheStored;
+  ASSERT_GE(k, 5);
+  ASSERT_LT(k, 150);
+  EXPECT_EQ(planner.waypointCache[0], Vector2<>(1.0, 0.0));
+
+  // A target inside a closed ring: every step towards it lands in a disc.
+  Obstacles obstacles = ring(Vector2<>(8.0, 5.0), 1.0, 0.5);
+  const Vector2<> w = planner.plan(Vector2<>(0.0, 0.0), Vector2<>(8.0, 5.0), obstacles.list);
+  EXPECT_EQ(planner.cacheStored, k);
+  EXPECT_EQ(planner.cacheCount, k);
+  EXPECT_EQ(planner.waypointCache[0], Vector2<>(1.0, 0.0));
+  for(const Obstacle* o : obstacles.list)
+    EXPECT_FALSE(o->isInside(w));
+  EXPECT_LT((w - Vector2<>(8.0, 5.0)).abs(), (Vector2<>(8.0, 5.0)).abs()) << "on the way to the target";
+}
+
+TEST(RRTPlanner, SamplingDrawsCachePointsOnlyAmongTheEligibleEntries)
+{
+  Planner planner(nullptr, fieldLength, fieldWidth, 9);
+  planner.cacheCount = 3;
+  for(int i = 0; i < 3; ++i)
+    planner.waypointCache[i] = Vector2<>(100.0 + i, 0.0);
+  int targets = 0, cached = 0, random = 0;
+  for(int i = 0; i < 10000; ++i)
+  {
+    const Vector2<> s = planner.sample(Vector2<>(-100.0, 0.0));
+    if(s.x == -100.0)
+    {
+      ++targets;
+      EXPECT_EQ(planner.cacheIndex, -1);
+    }
+    else if(s.x >= 100.0)
+    {
+      ++cached;
+      ASSERT_GE(planner.cacheIndex, 0);
+      ASSERT_LT(planner.cacheIndex, 3);
+      EXPECT_EQ(s.x, 100.0 + planner.cacheIndex);
+    }
+    else
+    {
+      ++random;
+      EXPECT_EQ(planner.cacheIndex, -1);
+    }
+  }
+  EXPECT_NEAR(targets, 1000, 150);
+  EXPECT_NEAR(cached, 7000, 300);
+  EXPECT_NEAR(random, 2000, 200);
+
+  planner.cacheCount = 0; // nothing eligible: the cache share goes to random points
+  for(int i = 0; i < 1000; ++i)
+  {
+    planner.sample(Vector2<>(-100.0, 0.0));
+    ASSERT_EQ(planner.cacheIndex, -1);
+  }
+}
+
+TEST(RRTPlanner, ALongStraightPathFillsTheCacheWithoutWritingPastIt)
+{
+  // A sampling area of size 0 puts every random and cache point on the origin,
+  // the target; the tree then grows one straight chain of 0.2 m steps from
+  // 30 m away, and a disc around the target stops the last step. The target
+  // is reached through the 0.3 m tolerance of a blocked target with the
+  // longest path the iteration budget allows.
+  Planner planner(nullptr, -3.f, -3.f, 1);
+  Obstacles obstacles;
+  obstacles.add<Round_Obstacle>(0.1, 0.0, 0.15);
+  const Vector2<> start(-30.0, 0.0);
+  planner.plan(start, Vector2<>(0.0, 0.0), obstacles.list);
+  EXPECT_EQ(planner.path.front(), Vector2<>(0.0, 0.0)) << "reached";
+  EXPECT_LE(planner.cacheStored, 150);
+  EXPECT_EQ(planner.cacheStored, static_cast<int>(planner.path.size()) - 1);
+  EXPECT_EQ(planner.cacheStored, 150);
+  EXPECT_EQ(planner.waypointCache[0], Vector2<>(0.0, 0.0));
+  EXPECT_NEAR(planner.waypointCache[149].x, -29.8, 1e-9);
+}
+
+TEST(RRTPlanner, NoTreeGrowthAndABlockedStepKeepTheRobotWhereItIs)
+{
+  // Discs all around the robot: every first step lands in one, so the path is
+  // the start alone, and the short step towards the target crosses a disc.
+  Planner planner(nullptr, fieldLength, fieldWidth, 1);
+  Obstacles obstacles = ring(Vector2<>(0.0, 0.0), 0.2, 0.1);
+  const Vector2<> w = planner.plan(Vector2<>(0.0, 0.0), Vector2<>(-3.0, 0.0), obstacles.list);
+  EXPECT_EQ(planner.path.size(), 1u);
+  EXPECT_EQ(w, Vector2<>(0.0, 0.0)) << "the step towards the target crosses a disc";
+
+}
