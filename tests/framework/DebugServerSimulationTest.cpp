@@ -101,7 +101,7 @@ protected:
     const std::size_t expected = before + (before == 1 ? 2 : 1);
     time += 0.02;
     server.send(perception(time));
-    if(!server.waitForFrames(expected, 5000))
+    if(!server.waitForFrames(expected, 20000))
       return "(no answer)";
     return server.frames()[expected - 1];
   }

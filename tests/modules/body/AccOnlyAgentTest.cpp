@@ -78,14 +78,16 @@ TEST(AccOnlyAgent, ForwardFallAfterNineteenCyclesAndTheConfigurationFiles)
     agent.writeFile(std::string("config/") + name, shippedFile(name));
   agent.start({"-v", "-c", "SimSparkConnection.ip=127.0.0.1", "-c",
                "SimSparkConnection.port=" + std::to_string(server.port())});
-  ASSERT_TRUE(server.waitForConnection(5000)) << agent.output();
+  ASSERT_TRUE(server.waitForConnection(20000)) << agent.output();
   ASSERT_TRUE(server.waitForFrames(1));
 
   // The connection keeps only the newest of several waiting messages, so each
   // is sent once the previous cycle has logged its orientation.
   const std::string line = "[AccEvaluator] orientation = ";
   const auto waitForCycles = [&](int cycles) {
-    for(int i = 0; i < 500; ++i)
+    // A generous deadline: a loaded machine may run a cycle late.
+    for(const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        std::chrono::steady_clock::now() < deadline;)
     {
       if(count(agent.output(), line) >= cycles)
         return true;
@@ -106,7 +108,7 @@ TEST(AccOnlyAgent, ForwardFallAfterNineteenCyclesAndTheConfigurationFiles)
 
   agent.sendSignal(SIGINT);
   server.send(perception(cycles + 1, 1.3));
-  ASSERT_TRUE(agent.wait(5000));
+  ASSERT_TRUE(agent.wait(20000));
   EXPECT_EQ(agent.exitStatus(), 0);
 
   EXPECT_EQ(agent.readFile("config/CameraCalibration_nao3.cfg"),

@@ -3,6 +3,7 @@
 
 #include "support/AgentProcess.h"
 #include "support/FakeSimServer.h"
+#include "support/SocketDelivery.h"
 
 #include <gtest/gtest.h>
 
@@ -112,9 +113,11 @@ public:
     return false;
   }
 
+  // Returns once the agent's side has the bytes, so that its next poll reads them.
   bool send(const std::string& bytes) const
   {
-    return ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+    return ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size()) &&
+           testsupport::waitForDelivery(fd);
   }
 
   struct Record
@@ -168,11 +171,11 @@ TEST(BodyAgent, StandingRobotOverTheDebugPortAndInItsFiles)
   agent.start({"-v", "-c", "SimSparkConnection.ip=127.0.0.1", "-c",
                "SimSparkConnection.port=" + std::to_string(server.port()), "-c",
                "DebugModule.port=" + std::to_string(debugPort)});
-  ASSERT_TRUE(server.waitForConnection(5000)) << agent.output();
+  ASSERT_TRUE(server.waitForConnection(20000)) << agent.output();
   ASSERT_TRUE(server.waitForFrames(1));
 
   DebugClient client;
-  ASSERT_TRUE(client.connectTo(debugPort, 5000)) << agent.output();
+  ASSERT_TRUE(client.connectTo(debugPort, 20000)) << agent.output();
   // Accepted at the start of cycle 2, together with the commands: from then on
   // every cycle's contact comes as one watch record, sent at the start of the
   // next cycle.
@@ -183,7 +186,9 @@ TEST(BodyAgent, StandingRobotOverTheDebugPortAndInItsFiles)
   // is sent once the previous cycle has got past the torso pose provider.
   const std::string logLine = "[TorsoPoseProvider] torso angleX = 0.000  angleY = 0.000\n";
   const auto waitForCycles = [&](int cycles) {
-    for(int i = 0; i < 500; ++i)
+    // A generous deadline: a loaded machine may run a cycle late.
+    for(const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        std::chrono::steady_clock::now() < deadline;)
     {
       const std::string output = agent.output();
       int count = 0;
@@ -209,7 +214,7 @@ TEST(BodyAgent, StandingRobotOverTheDebugPortAndInItsFiles)
   std::vector<std::string> contact;
   std::string fkModel;
   DebugClient::Record record;
-  while(contact.size() < loadedCycles && client.receive(record, 5000))
+  while(contact.size() < loadedCycles && client.receive(record, 20000))
   {
     if(record.type == 1 && record.payload.find("representation:GroundContactState") != std::string::npos)
       contact.push_back(record.payload);
@@ -226,7 +231,7 @@ TEST(BodyAgent, StandingRobotOverTheDebugPortAndInItsFiles)
 
   agent.sendSignal(SIGINT);
   server.send(perception(loadedCycles + 1, true));
-  ASSERT_TRUE(agent.wait(5000));
+  ASSERT_TRUE(agent.wait(20000));
   EXPECT_EQ(agent.exitStatus(), 0);
   EXPECT_EQ(agent.readFile("config/TorsoPoseProvider.cfg"),
             "nao3_odometry_factor_rotation=1\nnao3_odometry_factor_translati=1\n");

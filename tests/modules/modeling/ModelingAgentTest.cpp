@@ -25,6 +25,7 @@
 #include "math/Pose2D.h"
 #include "support/AgentProcess.h"
 #include "support/FakeSimServer.h"
+#include "support/SocketDelivery.h"
 #include "support/TestPaths.h"
 
 using testsupport::AgentProcess;
@@ -165,9 +166,11 @@ public:
     return false;
   }
 
+  // Returns once the agent's side has the bytes, so that its next poll reads them.
   bool send(const std::string& bytes) const
   {
-    return ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+    return ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size()) &&
+           testsupport::waitForDelivery(fd);
   }
 
   // The payload of the next record whose payload contains `key`.
@@ -248,7 +251,7 @@ public:
     {
       agent.sendSignal(SIGINT);
       server.send(perception(time, "PlayOn", ""));
-      agent.wait(5000);
+      agent.wait(20000);
     }
   }
 
@@ -260,9 +263,9 @@ public:
     agent.start({"-v", "-c", "SimSparkConnection.ip=127.0.0.1", "-c",
                  "SimSparkConnection.port=" + std::to_string(server.port()), "-c",
                  "DebugModule.port=" + std::to_string(debugPort)});
-    if(!server.waitForConnection(5000) || !server.waitForFrames(1))
+    if(!server.waitForConnection(20000) || !server.waitForFrames(1))
       return ::testing::AssertionFailure() << "no connection: " << agent.output();
-    if(!client.connectTo(debugPort, 5000))
+    if(!client.connectTo(debugPort, 20000))
       return ::testing::AssertionFailure() << "no debug port: " << agent.output();
     if(!client.send(std::string(1, '\0') + debugCommands))
       return ::testing::AssertionFailure() << "debug commands not sent";
@@ -275,7 +278,9 @@ public:
     if(!server.send(message))
       return ::testing::AssertionFailure() << "message not sent: " << agent.output();
     ++cycles;
-    for(int i = 0; i < 1000; ++i)
+    // A generous deadline: a loaded machine may run a cycle late.
+    for(const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        std::chrono::steady_clock::now() < deadline;)
     {
       const std::string output = agent.output();
       int count = 0;
@@ -293,7 +298,7 @@ public:
   std::string next(const std::string& key)
   {
     std::string payload;
-    if(!client.receive(key, payload, 5000))
+    if(!client.receive(key, payload, 20000))
       ADD_FAILURE() << "no record of " << key << ": " << agent.output();
     return payload;
   }

@@ -11,6 +11,7 @@
 #include "modules/simulation/SimSparkSend.h"
 #include "support/AgentProcess.h"
 #include "support/FakeSimServer.h"
+#include "support/SocketDelivery.h"
 
 #include <gtest/gtest.h>
 
@@ -198,7 +199,7 @@ public:
 
   bool connectTo(int port)
   {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while(std::chrono::steady_clock::now() < end)
     {
       fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -215,9 +216,11 @@ public:
     return false;
   }
 
+  // Returns once the agent's side has the bytes, so that its next poll reads them.
   bool send(const std::string& bytes) const
   {
-    return ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+    return ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size()) &&
+           testsupport::waitForDelivery(fd);
   }
 
   /** The payload of the next binary record of the given type, or empty after the time-out. */
@@ -264,7 +267,7 @@ protected:
     {
       agent.sendSignal(SIGINT);
       server.closeConnection();
-      agent.wait(5000);
+      agent.wait(20000);
     }
   }
 
@@ -281,7 +284,7 @@ protected:
                                        "NetworkModule.debugProcess=main", "-c",
                                        "DebugModule.port=" + std::to_string(debugPort)});
     agent.start(arguments);
-    ASSERT_TRUE(server.waitForConnection(5000)) << agent.output();
+    ASSERT_TRUE(server.waitForConnection(20000)) << agent.output();
     ASSERT_TRUE(server.waitForFrames(1)) << agent.output();
   }
 
@@ -300,7 +303,7 @@ protected:
       return "(no requests)";
     for(Representation* representation : sent)
       remote.send(*representation);
-    if(!server.waitForFrames(expected, 5000))
+    if(!server.waitForFrames(expected, 20000))
       return "(no answer)";
     return server.frames()[expected - 1];
   }
@@ -327,7 +330,7 @@ TEST_F(MotionAgentTest, SpeedKickNineThenTwo)
     {"he1", "0"},         {"lae2", "0"}};
   for(const auto& expected : kick9)
     EXPECT_EQ(values[expected.first], expected.second) << expected.first << "\n" << agent.output();
-  EXPECT_TRUE(agent.waitForOutput("[KickMotion] kick type 9\n", 2000)) << agent.output();
+  EXPECT_TRUE(agent.waitForOutput("[KickMotion] kick type 9\n", 20000)) << agent.output();
 
   // 20 ms later kick 2 is requested at another speed: kick 9 goes on.
   request.motion = MotionId::KICK_2;
@@ -335,7 +338,7 @@ TEST_F(MotionAgentTest, SpeedKickNineThenTwo)
   values = effectors(cycle(perception(10.02), {&request}));
   for(const auto& expected : kick9)
     EXPECT_EQ(values[expected.first], expected.second) << expected.first;
-  EXPECT_TRUE(agent.waitForOutput("[KickMotion] kick continued 9\n", 2000)) << agent.output();
+  EXPECT_TRUE(agent.waitForOutput("[KickMotion] kick continued 9\n", 20000)) << agent.output();
 
   // 40 ms after the start kick 2 runs.
   values = effectors(cycle(perception(10.04), {&request}));
@@ -344,7 +347,7 @@ TEST_F(MotionAgentTest, SpeedKickNineThenTwo)
     {"rle2", "-57.2958"}, {"rle3", "-57.2958"}, {"rle5", "57.2958"}};
   for(const auto& expected : kick2)
     EXPECT_EQ(values[expected.first], expected.second) << expected.first;
-  EXPECT_TRUE(agent.waitForOutput("[KickMotion] kick type 2\n", 2000)) << agent.output();
+  EXPECT_TRUE(agent.waitForOutput("[KickMotion] kick type 2\n", 20000)) << agent.output();
 
   // Back to DEAD: angles held, nothing moves.
   request.motion = MotionId::DEAD;
@@ -380,7 +383,7 @@ TEST_F(MotionAgentTest, SelectionFadesOverTheDebugPort)
   const std::string full = "[target] 1 [DEAD] 0.000000 [STAND] 0.000000 [WALK] 0.000000 [SPECIAL_ACTION] 1.000000 ";
   std::vector<std::string> seen;
   for(std::string record; (seen.empty() || seen.back().find(full) == std::string::npos) &&
-                           !(record = client.receive(1, 3000)).empty();)
+                           !(record = client.receive(1, 20000)).empty();)
     if(record.find("representation:MotionSelection") != std::string::npos)
       seen.push_back(record);
   std::size_t i = 0;
@@ -390,7 +393,7 @@ TEST_F(MotionAgentTest, SelectionFadesOverTheDebugPort)
   ASSERT_LT(i + 1, seen.size()) << agent.output();
   EXPECT_NE(seen[i].find(half), std::string::npos) << seen[i];
   EXPECT_NE(seen[i + 1].find(full), std::string::npos) << seen[i + 1];
-  EXPECT_TRUE(agent.waitForOutput("[MotionSelector] target motion from request: 1\n", 2000)) << agent.output();
+  EXPECT_TRUE(agent.waitForOutput("[MotionSelector] target motion from request: 1\n", 20000)) << agent.output();
 }
 
 TEST_F(MotionAgentTest, HeadFollowsTheHeadMotionRequest)

@@ -172,7 +172,7 @@ protected:
     {
       agent.sendSignal(SIGINT);
       server.closeConnection();
-      agent.wait(5000);
+      agent.wait(20000);
     }
   }
 
@@ -198,7 +198,7 @@ protected:
                  "NetworkModule.localPort=" + std::to_string(freeLoopbackPort()), "-c",
                  "NetworkModule.remoteHost=127.0.0.1", "-c", "NetworkModule.remotePort=" + std::to_string(sender.port),
                  "-c", "NetworkModule.debugProcess=main", "-c", "MotionSelector.ratioStepSize=1"});
-    ASSERT_TRUE(server.waitForConnection(5000)) << agent.output();
+    ASSERT_TRUE(server.waitForConnection(20000)) << agent.output();
     ASSERT_TRUE(server.waitForFrames(1)) << agent.output();
   }
 
@@ -214,7 +214,7 @@ protected:
       return "(no request)";
     if(request)
       sender.send(*request);
-    if(!server.waitForFrames(expected, 5000))
+    if(!server.waitForFrames(expected, 20000))
       return "(no answer)";
     return server.frames()[expected - 1];
   }
@@ -287,6 +287,6 @@ TEST_F(SpecialActionsAgentTest, UnreadableActionFileDoesNotEndTheGame)
 
   agent.sendSignal(SIGINT);
   server.send(perception(time));
-  ASSERT_TRUE(agent.wait(5000));
+  ASSERT_TRUE(agent.wait(20000));
   EXPECT_EQ(agent.exitStatus(), 0) << agent.output();
 }

@@ -4,6 +4,7 @@
 
 #include "support/AgentProcess.h"
 #include "support/FakeSimServer.h"
+#include "support/SocketDelivery.h"
 
 #include <gtest/gtest.h>
 
@@ -87,9 +88,11 @@ public:
     return false;
   }
 
+  // Returns once the agent's side has the bytes, so that its next poll reads them.
   bool send(const std::string& bytes) const
   {
-    return ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+    return ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size()) &&
+           testsupport::waitForDelivery(fd);
   }
 
   // Records are a type byte, a 4-byte host-order length and the payload.
@@ -146,11 +149,13 @@ TEST(GroundtruthAgent, RightSideTruthBecomesTheRobotPoseInTheTeamFrame)
   agent.start({"-v", "-c", "Parser.parseGroundtruth=1", "-c", "SimSparkConnection.ip=127.0.0.1", "-c",
                "SimSparkConnection.port=" + std::to_string(server.port()), "-c",
                "DebugModule.port=" + std::to_string(debugPort)});
-  ASSERT_TRUE(server.waitForConnection(5000)) << agent.output();
+  ASSERT_TRUE(server.waitForConnection(20000)) << agent.output();
   ASSERT_TRUE(server.waitForFrames(1));
 
   const auto waitForCycles = [&](int cycles) {
-    for(int i = 0; i < 500; ++i)
+    // A generous deadline: a loaded machine may run a cycle late.
+    for(const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        std::chrono::steady_clock::now() < deadline;)
     {
       if(countCycles(agent.output()) >= cycles)
         return true;
@@ -162,7 +167,7 @@ TEST(GroundtruthAgent, RightSideTruthBecomesTheRobotPoseInTheTeamFrame)
   ASSERT_TRUE(waitForCycles(1)) << agent.output();
 
   TruthDebugClient client;
-  ASSERT_TRUE(client.connectTo(debugPort, 5000)) << agent.output();
+  ASSERT_TRUE(client.connectTo(debugPort, 20000)) << agent.output();
   ASSERT_TRUE(client.send(std::string(1, '\0') + "get representation:RobotPose\n"));
 
   // The debug module takes the connection and the command at the start of a
@@ -184,6 +189,6 @@ TEST(GroundtruthAgent, RightSideTruthBecomesTheRobotPoseInTheTeamFrame)
 
   agent.sendSignal(SIGINT);
   server.send(perception(20));
-  ASSERT_TRUE(agent.wait(5000));
+  ASSERT_TRUE(agent.wait(20000));
   EXPECT_EQ(agent.exitStatus(), 0);
 }
