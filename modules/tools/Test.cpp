@@ -48,8 +48,22 @@ Test::Test()
 void Test::init()
 {
   stopped = true;
+  legLimitsCopied = false;
   trackedPose = Pose2D();
   lastOdometry = Pose2D();
+}
+
+void Test::execute()
+{
+  if(legLimitsCopied)
+    return;
+  // A missing calibration only delays the copy: the next cycle asks again.
+  const JointCalibration* calibration = jointCalibration.get("JointCalibration", getName());
+  if(!calibration)
+    return;
+  leftLegIK.setJointLimits(&calibration->minAngles[lHipYawPitch], &calibration->maxAngles[lHipYawPitch]);
+  rightLegIK.setJointLimits(&calibration->minAngles[rHipYawPitch], &calibration->maxAngles[rHipYawPitch]);
+  legLimitsCopied = true;
 }
 
 void Test::update(MotionRequest& motionRequest)

@@ -13,6 +13,10 @@
 #include "modules/motion/representations/HeadMotionRequest.h"
 #include "modules/motion/representations/MotionRequest.h"
 #include "modules/simulation/representations/ForceData.h"
+#include "modules/body/representations/JointCalibration.h"
+#include "modules/simulation/representations/JointId.h"
+#include "tools/ikfast/naov4/NaoV4LeftLegIK.h"
+#include "tools/ikfast/naov4/NaoV4RightLegIK.h"
 #include "modules/simulation/representations/FrameInfo.h"
 #include "modules/simulation/representations/Gamestate.h"
 #include "modules/simulation/representations/JointData.h"
@@ -64,6 +68,7 @@ public:
   Test();
 
   void init() override;
+  void execute() override;
 
   void update(MotionRequest& motionRequest) override;
   void update(HeadMotionRequest& headMotionRequest) override;
@@ -82,6 +87,11 @@ public:
    * which is not worth a log line.
    */
   static bool playerNumberFromHostName(const char* hostName, int& playerNumber);
+
+  /** Whether the leg solvers have their joint limits yet (JointCalibration existed in some cycle). */
+  bool hasLegLimits() const { return legLimitsCopied; }
+  const NaoV4LeftLegIK& getLeftLegIK() const { return leftLegIK; }
+  const NaoV4RightLegIK& getRightLegIK() const { return rightLegIK; }
 
   // Run by the demonstration once per run, a little after 8.2 s; the trailing
   // "&" puts the speech in the background so the cycle goes on at once.
@@ -103,6 +113,10 @@ private:
 
   BehaviorHelper behaviorHelper;
   vt::AccessCache<ForceData> forceData; // read by name: without it the contact wait ends at once
+  vt::AccessCache<JointCalibration> jointCalibration; // read by name: the leg limits arrive when it exists
+  NaoV4LeftLegIK leftLegIK;   // receive the leg joint limits; not otherwise used here
+  NaoV4RightLegIK rightLegIK;
+  bool legLimitsCopied = false;
 
   ConfigValue<bool> walkRequest;
   ConfigValue<double> walkRequestX;

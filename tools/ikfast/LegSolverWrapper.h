@@ -44,6 +44,9 @@ public:
     return choose(solutions);
   }
 
+  double getLowerLimit(int i) const { return lowerLimits[i]; }
+  double getUpperLimit(int i) const { return upperLimits[i]; }
+
   /** Value i (0..5) of the stored solution. */
   double getSolution(int i) const { return solution[i]; }
   int getNumJoints() const { return numJoints; }

@@ -11,6 +11,8 @@
 #include "modules/skills/representations/SkillRequest.h"
 #include "modules/teamcom/representations/TeamOtherRobots.h"
 #include "modules/tools/Test.h"
+#include "modules/body/representations/JointCalibration.h"
+#include "modules/simulation/representations/JointId.h"
 #include "support/ModuleHarness.h"
 
 #include <gtest/gtest.h>
@@ -549,4 +551,36 @@ TEST_F(TestModuleTest, EveryKeyIsAddedToTheConfigurationWithItsDefault)
             "gafacDemo=0\ngetBall=0\nmoveTo=0\nmoveTo_r=0\nmoveTo_x=0.2\nmoveTo_y=0\n"
             "robotPoseOdometryUpdates=0\nspecialActionRequest=0\nspecialActionToUse=0\nwalkRequest=0\n"
             "walkRequest_r=0\nwalkRequest_x=0\nwalkRequest_y=0\n");
+}
+
+TEST_F(TestModuleTest, LegSolversGetTheLegJointLimitsOnceTheCalibrationExists)
+{
+  // Without a calibration in the process the copy waits.
+  start({"MotionRequest"});
+  cycle();
+  cycle();
+  EXPECT_FALSE(harness->module<::Test>()->hasLegLimits());
+
+  std::vector<std::string> lines = toolstest::requiredInputs;
+  lines.push_back("ToolsTestInputs ButtonState");
+  lines.push_back("ToolsTestInputs ForceData");
+  lines.push_back("MotionConfigLoader JointCalibration");
+  lines.push_back("Test MotionRequest");
+  harness.reset();
+  harness = std::make_unique<ModuleHarness>(toolstest::processConfig(lines));
+  harness->writeFile("config/JointCalibration.cfg", "min10=-65\nmax10=40\nmin16=-64\nmax16=41\nmin21=-23\nmax21=44\n");
+  ASSERT_TRUE(harness->init());
+  cycle();
+  const ::Test& test = *harness->module<::Test>();
+  ASSERT_TRUE(test.hasLegLimits());
+  const JointCalibration& calibration = *harness->get<JointCalibration>();
+  for(int i = 0; i < 6; ++i)
+  {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(test.getLeftLegIK().getLowerLimit(i), calibration.minAngles[lHipYawPitch + i]);
+    EXPECT_EQ(test.getLeftLegIK().getUpperLimit(i), calibration.maxAngles[lHipYawPitch + i]);
+    EXPECT_EQ(test.getRightLegIK().getLowerLimit(i), calibration.minAngles[rHipYawPitch + i]);
+    EXPECT_EQ(test.getRightLegIK().getUpperLimit(i), calibration.maxAngles[rHipYawPitch + i]);
+  }
+  EXPECT_LT(test.getLeftLegIK().getLowerLimit(0), -1.1); // -65 degrees from the file, in rad
 }
