@@ -1,9 +1,8 @@
 // Cost of team communication per cycle: the say codec on its own, and the
 // whole chain (receiving two messages, demultiplexing, belief sharing,
 // multiplexing, belief combination and building the next message) with the
-// program's allocation counter. The chunk lists are allocated per chunk and
-// cycle by their providers, so the chain's allocations are reported, not
-// required to be zero; the codec's must be.
+// program's allocation counter. Neither may allocate: the chunk lists reuse
+// their fields from cycle to cycle once they have grown to a cycle's size.
 
 #include <benchmark/benchmark.h>
 
@@ -177,13 +176,18 @@ static void BM_TeamComCycle(benchmark::State& state)
     TeamComBenchInputs& inputs = *harness.module<TeamComBenchInputs>();
     const SayMessage& say = *harness.get<SayMessage>();
     inputs.ownText = teammateText;
-    harness.runCycles(200); // past the first 3 s of silence, lists at their size
-    countAllocations(state, [&] {
+    const auto cycle = [&] {
       harness.runCycles(1);
       if(say.active)
         inputs.ownText.assign(say.message);
-      benchmark::DoNotOptimize(say.message.data());
-    });
+    };
+    for(int i = 0; i < 200; ++i) // past the first 3 s of silence, lists at their size
+      cycle();
+    if(countAllocations(state, [&] {
+         cycle();
+         benchmark::DoNotOptimize(say.message.data());
+       }) != 0)
+      state.SkipWithError("a team-communication cycle allocated");
   });
 }
 BENCHMARK(BM_TeamComCycle)->Unit(benchmark::kMicrosecond);

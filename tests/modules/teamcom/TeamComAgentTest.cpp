@@ -370,9 +370,9 @@ TEST(TeamComAgent, SpeaksInTurnAfterThreeSecondsOfSilence)
   EXPECT_EQ(message.sender, 6);
   EXPECT_TRUE(message.leftSide);
   ASSERT_FALSE(message.chunks.empty());
-  ASSERT_EQ(message.chunks[0]->size(), 34);
-  EXPECT_FALSE(message.chunks[0]->getBit(0)); // channel 0
-  const RobotReport own = readRobotChunk(*message.chunks[0], 1);
+  ASSERT_EQ(message.chunks[0].size(), 34);
+  EXPECT_FALSE(message.chunks[0].getBit(0)); // channel 0
+  const RobotReport own = readRobotChunk(message.chunks[0], 1);
   EXPECT_TRUE(own.teammate);
   EXPECT_EQ(own.number, 6);
   EXPECT_EQ(own.fallDirection, 0);

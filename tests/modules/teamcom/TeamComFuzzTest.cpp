@@ -17,6 +17,7 @@
 #include "modules/modeling/representations/OtherRobots.h"
 #include "modules/simulation/representations/SayMessage.h"
 #include "modules/teamcom/BitField.h"
+#include "modules/teamcom/BitFieldPool.h"
 #include "modules/teamcom/PositionBitField.h"
 #include "modules/teamcom/SayCodec.h"
 #include "modules/teamcom/TeamComFrame.h"
@@ -112,8 +113,8 @@ TEST(TeamComFuzz, FrameReaderStaysInsideTheMessage)
   const TeamComFrame frame(codec.capacity());
   std::mt19937 random(2024);
   int accepted = 0, withChunks = 0;
-  std::vector<std::unique_ptr<BitField>> chunks;
-  chunks.push_back(std::make_unique<BitField>(5)); // from an earlier message
+  BitFieldPool chunks;
+  chunks.emplace_back(5); // from an earlier message
   for(int trial = 0; trial < 30000; ++trial)
   {
     const std::string text = randomText(random);
@@ -137,9 +138,9 @@ TEST(TeamComFuzz, FrameReaderStaysInsideTheMessage)
     int used = 19;
     for(std::size_t i = before; i < chunks.size(); ++i)
     {
-      ASSERT_GE(chunks[i]->size(), 1);
-      ASSERT_LE(chunks[i]->size(), 94);
-      used += 7 + chunks[i]->size();
+      ASSERT_GE(chunks[i].size(), 1);
+      ASSERT_LE(chunks[i].size(), 94);
+      used += 7 + chunks[i].size();
     }
     ASSERT_LE(used, 120) << text;
     ASSERT_LE(codec.position(), 120);
