@@ -1,6 +1,7 @@
 // An arm motion in the real agent: a developer sets the debug value
 // "ArmMotion" and the left arm moves on the fake server, faded in over the
-// dead body. Joint speed control runs with p_factor 1 and d_factor 0 and the
+// dead body (a remote program requests DEAD through a "network" line every
+// cycle). Joint speed control runs with p_factor 1 and d_factor 0 and the
 // server reports every joint at 0, so each effector value is the commanded
 // angle (deg/s).
 
@@ -8,6 +9,7 @@
 #include "GoalieAgentSupport.h"
 #include "modules/motion/ArmMotionPlayer.h"
 #include "modules/motion/IKArmMotion.h"
+#include "modules/motion/representations/MotionRequest.h"
 #include "support/AgentProcess.h"
 #include "support/FakeSimServer.h"
 #include "support/TestPaths.h"
@@ -39,7 +41,7 @@ const char* const armModules = "[main]\n"
                                "MotionConfigLoader JointCalibration\n"
                                "MotionConfigLoader RobotDimensions\n"
                                "RobotModelProvider FKModel\n"
-                               "MotionRequestStandIn MotionRequest\n"
+                               "network MotionRequest\n"
                                "WalkingEngineStandIn WalkingEngineOutput\n"
                                "MotionSelector MotionSelection\n"
                                "SpecialActions SpecialActionsOutput\n"
@@ -78,6 +80,9 @@ int agentTimeMs(double time)
 TEST(ArmMotionAgentTest, SetOverTheDebugPortMovesTheLeftArmOnTheServer)
 {
   FakeSimServer server;
+  goalietest::RemoteProgram remote;
+  MotionRequest request;
+  request.motion = MotionId::DEAD;
   AgentProcess agent;
   agent.writeFile("config/modules.cfg", armModules);
   agent.writeFile("config/JointPDControl.cfg", "p_factor=1\nd_factor=0\n");
@@ -85,9 +90,7 @@ TEST(ArmMotionAgentTest, SetOverTheDebugPortMovesTheLeftArmOnTheServer)
   agent.writeFile("config/JointCalibration.cfg", shippedFile("config/JointCalibration.cfg"));
   agent.writeFile("motions/test.mot", testMotion);
   const int debugPort = goalietest::freeLoopbackPort();
-  agent.start({"-v", "-c", "SimSparkConnection.ip=127.0.0.1", "-c",
-               "SimSparkConnection.port=" + std::to_string(server.port()), "-c",
-               "DebugModule.port=" + std::to_string(debugPort)});
+  agent.start(goalietest::agentOptions(server.port(), debugPort, remote.port));
   ASSERT_TRUE(server.waitForConnection(5000)) << agent.output();
   ASSERT_TRUE(server.waitForFrames(1)) << agent.output();
 
@@ -97,6 +100,11 @@ TEST(ArmMotionAgentTest, SetOverTheDebugPortMovesTheLeftArmOnTheServer)
     const std::size_t before = server.frameCount();
     const std::size_t expected = before + (before == 1 ? 2 : 1); // the first reply comes with the init message
     EXPECT_TRUE(server.send(goalietest::perception(time)));
+    if(before == 1)
+    {
+      EXPECT_TRUE(remote.acceptAndReadRequests(1)) << agent.output();
+    }
+    EXPECT_TRUE(remote.send(request));
     EXPECT_TRUE(server.waitForFrames(expected, 5000)) << agent.output();
     time += 0.02;
     return goalietest::effectors(server.frames()[expected - 1]);
@@ -151,6 +159,7 @@ TEST(ArmMotionAgentTest, SetOverTheDebugPortMovesTheLeftArmOnTheServer)
 
   agent.sendSignal(SIGINT);
   server.send(goalietest::perception(time));
+  remote.send(request);
   ASSERT_TRUE(agent.wait(5000));
   EXPECT_EQ(agent.exitStatus(), 0) << agent.output();
 }
@@ -158,6 +167,9 @@ TEST(ArmMotionAgentTest, SetOverTheDebugPortMovesTheLeftArmOnTheServer)
 TEST(ArmMotionAgentTest, UnknownNamesAndUnreachablePosesLeaveTheArmsAlone)
 {
   FakeSimServer server;
+  goalietest::RemoteProgram remote;
+  MotionRequest request;
+  request.motion = MotionId::DEAD;
   AgentProcess agent;
   agent.writeFile("config/modules.cfg", armModules);
   agent.writeFile("config/JointPDControl.cfg", "p_factor=1\nd_factor=0\n");
@@ -167,9 +179,7 @@ TEST(ArmMotionAgentTest, UnknownNamesAndUnreachablePosesLeaveTheArmsAlone)
   // Both keyframes at the left shoulder (0, 98, -40 in the file frame).
   agent.writeFile("motions/shoulder.mot", "[leftArm]\nleft 0 98 -40 0 0 0 0 0 1 100\nleft 0 98 -40 0 0 0 0 0 1 100\n");
   const int debugPort = goalietest::freeLoopbackPort();
-  agent.start({"-v", "-c", "SimSparkConnection.ip=127.0.0.1", "-c",
-               "SimSparkConnection.port=" + std::to_string(server.port()), "-c",
-               "DebugModule.port=" + std::to_string(debugPort)});
+  agent.start(goalietest::agentOptions(server.port(), debugPort, remote.port));
   ASSERT_TRUE(server.waitForConnection(5000)) << agent.output();
   ASSERT_TRUE(server.waitForFrames(1)) << agent.output();
   double time = 10.0;
@@ -177,6 +187,11 @@ TEST(ArmMotionAgentTest, UnknownNamesAndUnreachablePosesLeaveTheArmsAlone)
     const std::size_t before = server.frameCount();
     const std::size_t expected = before + (before == 1 ? 2 : 1);
     EXPECT_TRUE(server.send(goalietest::perception(time)));
+    if(before == 1)
+    {
+      EXPECT_TRUE(remote.acceptAndReadRequests(1)) << agent.output();
+    }
+    EXPECT_TRUE(remote.send(request));
     EXPECT_TRUE(server.waitForFrames(expected, 5000)) << agent.output();
     time += 0.02;
     return goalietest::effectors(server.frames()[expected - 1]);
@@ -207,6 +222,7 @@ TEST(ArmMotionAgentTest, UnknownNamesAndUnreachablePosesLeaveTheArmsAlone)
 
   agent.sendSignal(SIGINT);
   server.send(goalietest::perception(time));
+  remote.send(request);
   ASSERT_TRUE(agent.wait(5000));
   EXPECT_EQ(agent.exitStatus(), 0) << agent.output();
 }

@@ -38,6 +38,25 @@ int freeLoopbackPort()
   return ntohs(address.sin_port);
 }
 
+std::vector<std::string> agentOptions(int serverPort, int debugPort, int remotePort)
+{
+  return {"-v",
+          "-c",
+          "SimSparkConnection.ip=127.0.0.1",
+          "-c",
+          "SimSparkConnection.port=" + std::to_string(serverPort),
+          "-c",
+          "DebugModule.port=" + std::to_string(debugPort),
+          "-c",
+          "NetworkModule.localPort=" + std::to_string(freeLoopbackPort()),
+          "-c",
+          "NetworkModule.remoteHost=127.0.0.1",
+          "-c",
+          "NetworkModule.remotePort=" + std::to_string(remotePort),
+          "-c",
+          "NetworkModule.debugProcess=main"};
+}
+
 std::string perception(double time, const std::map<std::string, double>& angles)
 {
   char text[200];

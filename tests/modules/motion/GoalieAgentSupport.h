@@ -17,6 +17,13 @@ namespace goalietest
 /** A free TCP port on 127.0.0.1 (bound and released). */
 int freeLoopbackPort();
 
+/**
+ * The agent's command-line options: "-v", the fake server's port, the debug
+ * port, and the remote program of its "network" lines (process main is the
+ * network hub, its own server on a free port).
+ */
+std::vector<std::string> agentOptions(int serverPort, int debugPort, int remotePort);
+
 /** A perception at `time` (s) with all joints at the given angles (deg, by perceptor name; others 0). */
 std::string perception(double time, const std::map<std::string, double>& angles = {});
 

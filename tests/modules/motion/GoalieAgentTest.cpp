@@ -1,9 +1,9 @@
 // The goalie motion in the real agent against the fake simulation server:
 // a developer switches the debug request "goalieLF" on and off over the debug
-// port; joystick, ball and torso pose come from a remote program through
-// "network" lines. Joint speed control runs with p_factor 1 and d_factor 0
-// and the server reports every joint at 0, so each effector value is the
-// commanded angle (deg/s).
+// port; joystick, ball, torso pose and the motion request come from a remote
+// program through "network" lines. Joint speed control runs with p_factor 1
+// and d_factor 0 and the server reports every joint at 0, so each effector
+// value is the commanded angle (deg/s).
 
 #include "GoalieAgentSupport.h"
 #include "modules/body/representations/TorsoPose.h"
@@ -46,7 +46,7 @@ const char* const goalieModules = "[main]\n"
                                   "network JoystickData\n"
                                   "network BallPos\n"
                                   "network TorsoPose\n"
-                                  "MotionRequestStandIn MotionRequest\n"
+                                  "network MotionRequest\n"
                                   "WalkingEngineStandIn WalkingEngineOutput\n"
                                   "MotionSelector MotionSelection\n"
                                   "SpecialActions SpecialActionsOutput\n"
@@ -92,20 +92,19 @@ TEST(GoalieAgentTest, DebugRequestPlaysHoldsAndReleasesTheGoalieMotion)
   agent.writeFile("config/RobotDimensions.cfg", dimensions);
   agent.writeFile("config/JointCalibration.cfg", shippedFile("config/JointCalibration.cfg"));
   const int debugPort = goalietest::freeLoopbackPort();
-  agent.start({"-v", "-c", "SimSparkConnection.ip=127.0.0.1", "-c",
-               "SimSparkConnection.port=" + std::to_string(server.port()), "-c",
-               "NetworkModule.localPort=" + std::to_string(goalietest::freeLoopbackPort()), "-c",
-               "NetworkModule.remoteHost=127.0.0.1", "-c", "NetworkModule.remotePort=" + std::to_string(remote.port),
-               "-c", "NetworkModule.debugProcess=main", "-c", "DebugModule.port=" + std::to_string(debugPort)});
+  agent.start(goalietest::agentOptions(server.port(), debugPort, remote.port));
   ASSERT_TRUE(server.waitForConnection(5000)) << agent.output();
   ASSERT_TRUE(server.waitForFrames(1)) << agent.output();
 
-  // The ball ahead to the left; the torso 30 cm above the ground, upright.
+  // The ball ahead to the left; the torso 30 cm above the ground, upright;
+  // the motion request DEAD throughout.
   JoystickData joystick;
   BallPos ballPos;
   ballPos.relativePos = Vector2<>(1.0, 1.0);
   TorsoPose torsoPose;
   torsoPose.translation = Vector3<>(0.0, 0.0, 0.3);
+  MotionRequest request;
+  request.motion = MotionId::DEAD;
 
   double time = 10.0;
   std::size_t seen = 0; // of the agent's output
@@ -118,10 +117,10 @@ TEST(GoalieAgentTest, DebugRequestPlaysHoldsAndReleasesTheGoalieMotion)
     EXPECT_TRUE(server.send(goalietest::perception(time)));
     if(first)
     {
-      EXPECT_TRUE(remote.acceptAndReadRequests(3)) << agent.output();
+      EXPECT_TRUE(remote.acceptAndReadRequests(4)) << agent.output();
       first = false;
     }
-    for(Representation* representation : std::vector<Representation*>{&joystick, &ballPos, &torsoPose})
+    for(Representation* representation : std::vector<Representation*>{&joystick, &ballPos, &torsoPose, &request})
       EXPECT_TRUE(remote.send(*representation));
     EXPECT_TRUE(server.waitForFrames(expected, 5000)) << agent.output();
     time += 0.02;
@@ -205,7 +204,7 @@ TEST(GoalieAgentTest, DebugRequestPlaysHoldsAndReleasesTheGoalieMotion)
 
   agent.sendSignal(SIGINT);
   server.send(goalietest::perception(time));
-  for(Representation* representation : std::vector<Representation*>{&joystick, &ballPos, &torsoPose})
+  for(Representation* representation : std::vector<Representation*>{&joystick, &ballPos, &torsoPose, &request})
     remote.send(*representation);
   ASSERT_TRUE(agent.wait(5000));
   EXPECT_EQ(agent.exitStatus(), 0) << agent.output();
@@ -216,18 +215,11 @@ TEST(GoalieAgentTest, RequestedGoalieMotionTakesTheBodyThroughTheSelector)
   FakeSimServer server;
   goalietest::RemoteProgram remote;
   AgentProcess agent;
-  std::string modules = goalieModules;
-  modules.replace(modules.find("MotionRequestStandIn MotionRequest"), 34, "network MotionRequest");
-  agent.writeFile("config/modules.cfg", modules);
+  agent.writeFile("config/modules.cfg", goalieModules);
   agent.writeFile("config/JointPDControl.cfg", "p_factor=1\nd_factor=0\n");
   agent.writeFile("config/RobotDimensions.cfg", shippedFile("config/RobotDimensions.cfg"));
   agent.writeFile("config/JointCalibration.cfg", shippedFile("config/JointCalibration.cfg"));
-  agent.start({"-v", "-c", "SimSparkConnection.ip=127.0.0.1", "-c",
-               "SimSparkConnection.port=" + std::to_string(server.port()), "-c",
-               "NetworkModule.localPort=" + std::to_string(goalietest::freeLoopbackPort()), "-c",
-               "NetworkModule.remoteHost=127.0.0.1", "-c", "NetworkModule.remotePort=" + std::to_string(remote.port),
-               "-c", "NetworkModule.debugProcess=main", "-c",
-               "DebugModule.port=" + std::to_string(goalietest::freeLoopbackPort())});
+  agent.start(goalietest::agentOptions(server.port(), goalietest::freeLoopbackPort(), remote.port));
   ASSERT_TRUE(server.waitForConnection(5000)) << agent.output();
   ASSERT_TRUE(server.waitForFrames(1)) << agent.output();
 

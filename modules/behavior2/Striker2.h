@@ -1,0 +1,99 @@
+#pragma once
+
+#include <atomic>
+
+#include "framework/Module.h"
+#include "math/Vector2.h"
+#include "modules/behavior2/BehaviorHelper.h"
+#include "modules/behavior2/ParameterExploration.h"
+#include "modules/behavior2/representations/OppInfo.h"
+#include "modules/behavior2/representations/PlayerRole.h"
+#include "modules/behavior2/representations/StrikerOutput.h"
+#include "modules/body/representations/FallState.h"
+#include "modules/body/representations/FieldDimensions.h"
+#include "modules/modeling/representations/BallPos.h"
+#include "modules/modeling/representations/LocalOtherRobots.h"
+#include "modules/modeling/representations/OtherRobots.h"
+#include "modules/modeling/representations/RobotPose.h"
+#include "modules/simulation/representations/FrameInfo.h"
+#include "modules/simulation/representations/Gamestate.h"
+#include "modules/skills/LazyConfigValue.h"
+
+MODULE(Striker2)
+  REQUIRES(FieldDimensions)
+  REQUIRES(Gamestate)
+  REQUIRES(PlayerRole)
+  REQUIRES(FrameInfo)
+  REQUIRES(FallState)
+  REQUIRES(RobotPose)
+  REQUIRES(BallPos)
+  REQUIRES(LocalOtherRobots)
+  REQUIRES(OtherRobots)
+  REQUIRES(OppInfo)
+  PROVIDES(StrikerOutput)
+END_MODULE
+
+/**
+ * The striker role with strong kick, kick, panic kick, blocking and
+ * dribbling. Active whenever the role is striker; its hysteresis states follow
+ * the game also while another role is played. The block distance is explored
+ * at random and the outcomes of blocks and strong kicks are appended to
+ * "exploration.log" when that file exists at start.
+ *
+ * Decisions (StrikerOutput::decision): 1 strong kick at the goal, 2 kick to
+ * the aim point, 3 panic kick past the opponent at the ball, 4 block, 5
+ * dribble; 0 while inactive, standing up or walking after the own kick-off.
+ */
+class Striker2 : public Striker2Base
+{
+public:
+  enum Decision
+  {
+    noDecision = 0,
+    strongKick = 1,
+    kick = 2,
+    panicKick = 3,
+    block = 4,
+    dribble = 5
+  };
+
+  void init() override;
+  void update(StrikerOutput& output) override;
+
+  /** Where the ball should go: into the goal, or a clearing point when the robot is near its own goal. */
+  Vector2<> getKickTarget() const;
+  /**
+   * The opponent (of the robot's own view) nearest to the ball among those not
+   * much farther from the target than the robot; a robot at (20, 20) when none.
+   */
+  OtherRobotsData::Robot getClosestOpponent(const Vector2<>& target) const;
+
+  /** Milliseconds as an int: not a number and values beyond the int range are clamped. */
+  static int toIntMilliseconds(double milliseconds);
+
+  // State, public for tests.
+  BehaviorHelper behaviorHelper;
+  bool strongKickActive = false;
+  bool kickActive = false;
+  bool panicKickActive = false;
+  bool blockActive = false;
+  Vector2<> strongKickBallStart; // m, field
+  int strongKickStartTime = 0;   // ms; 0 when a play mode started it
+  int strongKickEndTime = 0;     // ms
+  bool strongKickResultPending = false;
+  int strongKickOppTime = 0;     // ms, the opponents' time to the ball when the strong kick started
+  ParameterExploration strongKickExploration;
+  Vector2<> goalKickTarget;      // m, field; frozen while the robot is at the ball
+  ParameterExploration blockExploration;
+  bool wasBlocking = false;
+  Vector2<> blockBallStart;      // m, field
+  bool blockBallReached = false;
+
+  // Side choices shared by every Striker2 of the program: -1 unknown, 0 aim
+  // left of the opponent, 1 right of it; dribble rotation -1, 0 or 1.
+  static std::atomic<int> goalSide;
+  static std::atomic<int> dribbleSide;
+
+private:
+  LazyConfigValue<bool> penaltyMode{"penaltymode", false};
+};

@@ -1,0 +1,35 @@
+#include "modules/behavior2/Supporter.h"
+
+#include <cstdint>
+
+void Supporter::update(SupporterOutput& output)
+{
+  output.active = getPlayerRole()->roleInt == PlayerRole::supporter;
+  if(!output.active)
+    return;
+  SkillRequest& request = output.skillRequest;
+  if(behaviorHelper.standUpIfFallen(*getFallState(), request))
+    return;
+
+  // Unsigned, so that a kick-off time later than now counts as long ago. A
+  // time of 0 means there has been no own kick-off yet.
+  const int kickOffTime = getGamestate()->ownKickOffTime;
+  const std::uint32_t sinceKickOff =
+    static_cast<std::uint32_t>(getFrameInfo()->timeMs) - static_cast<std::uint32_t>(kickOffTime);
+  const int number = getPlayerInfo()->unum;
+  const Pose2D& pose = getRobotPose()->pose;
+
+  request.skill = SkillRequest::moveToPos;
+  MoveToRequest& moveTo = request.moveToRequest;
+  moveTo.active = true;
+  if(kickOffTime != 0 && sinceKickOff < runAheadMs && (number == 8 || number == 9))
+    // The target moves with the robot, which keeps running forwards.
+    moveTo.target = Pose2D(0.0, pose.translation.x + 5.0, pose.translation.y);
+  else
+    moveTo.target = getPlayerRole()->pose;
+  moveTo.tolerance = 0.5f;
+  moveTo.avoidObstacles = true;
+  moveTo.ballObstacleRadius = 0.5f;
+}
+
+MAKE_MODULE(Supporter)

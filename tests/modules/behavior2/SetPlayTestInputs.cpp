@@ -1,0 +1,94 @@
+#include "SetPlayTestInputs.h"
+
+namespace setplaytest
+{
+Inputs& inputs()
+{
+  static Inputs theInputs;
+  return theInputs;
+}
+
+void reset()
+{
+  Inputs& in = inputs();
+  in = Inputs();
+  FieldDimensions& f = in.fieldDimensions;
+  f.loaded = true;
+  f.fieldLength = 30.f;
+  f.halfFieldLength = 15.f;
+  f.fieldWidth = 20.f;
+  f.halfFieldWidth = 10.f;
+  f.goalWidth = 2.1f;
+  f.halfGoalWidth = 1.05f;
+  f.goalDepth = 0.6f;
+  f.penaltyAreaWidth = 6.f;
+  f.halfPenaltyAreaWidth = 3.f;
+  f.penaltyAreaDepth = 1.8f;
+  f.freeKickMoveDist = 2.2f;
+  in.gamestate.playmodeInt = playOn;
+  in.frameInfo.timeMs = 100000;
+  in.frameInfo.time = 100.0;
+  in.playerInfo.isValid = true;
+  in.playerInfo.unum = 2;
+  in.playerInfo.teamInt = 0;
+  in.robotPose.confidence = 1.0;
+  in.oppInfo.oppTimeToBall = 100000.0;
+  setBall(0.0, 0.0);
+}
+
+std::string processConfig(const std::vector<std::string>& lines)
+{
+  std::string text = "[main]\n";
+  for(const std::string& line : lines)
+    text += line + "\n";
+  return text;
+}
+
+std::vector<std::string> standIns(const std::vector<std::string>& representations)
+{
+  std::vector<std::string> lines;
+  for(const std::string& name : representations)
+    lines.push_back("SetPlayTestInputs " + name);
+  return lines;
+}
+
+OtherRobotsData::Robot robotAt(int unum, double x, double y)
+{
+  OtherRobotsData::Robot robot;
+  robot.unum = unum;
+  robot.pose = Pose2D(0.0, x, y);
+  robot.upright = Vector3<>(0.0, 0.0, 1.0);
+  return robot;
+}
+
+void setRobot(double x, double y, double rotation)
+{
+  inputs().robotPose.pose = Pose2D(rotation, x, y);
+}
+
+void setBall(double x, double y)
+{
+  Inputs& in = inputs();
+  const Pose2D& pose = in.robotPose.pose;
+  const Vector2<> relative = (Vector2<>(x, y) - pose.translation).rotate(-pose.rotation);
+  for(BallPosData* ball : {static_cast<BallPosData*>(&in.ballPos), static_cast<BallPosData*>(&in.localBallPos)})
+  {
+    ball->absPos = Vector2<>(x, y);
+    ball->relativePos = relative;
+    ball->confidence = 1.0;
+  }
+  in.ballPercept.pos = Vector3<>(relative.x, relative.y, 0.042);
+  in.ballPercept.updated = true;
+  in.ballPercept.confidence = 1.0;
+}
+
+void advance(int milliseconds)
+{
+  FrameInfo& frame = inputs().frameInfo;
+  frame.timeMs += milliseconds;
+  frame.time = frame.timeMs / 1000.0;
+  ++frame.frameNumber;
+}
+} // namespace setplaytest
+
+MAKE_MODULE(SetPlayTestInputs)
