@@ -22,16 +22,17 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "framework/Module.h"
 #include "modules/motion/representations/JointRequest.h"
 #include "support/ModuleHarness.h"
-#include "support/TestPaths.h"
+#include "support/ModuleLists.h"
+#include "support/ShippedFiles.h"
 
 /** Stand-in for motion control: requests a slightly bent posture every cycle. */
 MODULE(LatencyBenchJointRequest)
@@ -49,20 +50,13 @@ public:
 };
 MAKE_MODULE(LatencyBenchJointRequest)
 
-/** Heap allocations of the benchmark program so far, all threads (ConfigBench.cpp). */
-std::size_t benchAllocationCount();
-
 namespace
 {
 constexpr int numOfMessages = 10000;
 
 std::vector<std::string> recordedMessages()
 {
-  std::ifstream in(std::string(testsupport::sourceDir()) + "/tests/data/perceptions-one-agent.txt");
-  std::vector<std::string> messages;
-  for(std::string line; std::getline(in, line);)
-    if(!line.empty())
-      messages.push_back(line);
+  std::vector<std::string> messages = testsupport::recordedPerceptions();
   if(messages.empty())
     throw std::runtime_error("no recorded perception messages in tests/data");
   return messages;
@@ -144,22 +138,7 @@ static void BM_AnswerLatency(benchmark::State& state)
   {
     int port = 0;
     const int listener = listenOnFreePort(port);
-    testsupport::ModuleHarness harness("[main]\n"
-                                       "SimSparkConnection ServerMessage\n"
-                                       "SimSparkConnection SimsparkInfo\n"
-                                       "Parser FrameInfo\n"
-                                       "Parser PlayerInfo\n"
-                                       "Parser Gamestate\n"
-                                       "Parser SimSparkLinePercept\n"
-                                       "Parser BallPerceptPolar\n"
-                                       "Parser FlagPercept\n"
-                                       "Parser GoalPercept\n"
-                                       "Parser RobotPartPercept\n"
-                                       "Parser SensorData\n"
-                                       "Parser ForceData\n"
-                                       "Parser FSRData\n"
-                                       "Parser HearMessage\n"
-                                       "Parser JointData\n"
+    testsupport::ModuleHarness harness("[main]\n" + testsupport::serverConnectionModules + testsupport::parserModules +
                                        "LatencyBenchJointRequest JointRequest\n"
                                        "JointPDControl JointRequestWithSpeeds\n"
                                        "SimSparkSend\n");

@@ -10,13 +10,12 @@
 #include <cstdio>
 #include <string>
 
+#include "BenchSupport.h"
 #include "framework/Module.h"
 #include "modules/simulation/Parser.h"
 #include "modules/simulation/ParserState.h"
 #include "modules/simulation/PerceptionReader.h"
 #include "support/ModuleHarness.h"
-
-std::size_t benchAllocationCount();
 
 namespace
 {

@@ -9,13 +9,12 @@
 
 #include <cmath>
 
+#include "BenchSupport.h"
 #include "framework/Module.h"
 #include "modules/body/RobotModelProvider.h"
 #include "modules/motion/QuenmarWalkingEngine/QuenmarWalkingEngine.h"
 #include "modules/motion/representations/MotionId.h"
 #include "support/ModuleHarness.h"
-
-std::size_t benchAllocationCount();
 
 // Everything the walking engine reads that has no module of its own here.
 MODULE(BenchWalkInputs)
@@ -117,14 +116,10 @@ template <class Body> void runWalkBenchmark(benchmark::State& benchmarkState, Bo
     };
     for(int i = 0; i < 100; ++i)
       cycle();
-    const std::size_t allocationsBefore = benchAllocationCount();
-    for(auto _ : benchmarkState)
-    {
+    benchsupport::countAllocations(benchmarkState, [&] {
       cycle();
       benchmark::DoNotOptimize(output.joints[13].angle);
-    }
-    benchmarkState.counters["allocs/cycle"] = static_cast<double>(benchAllocationCount() - allocationsBefore) /
-                                              static_cast<double>(benchmarkState.iterations());
+    });
   });
 }
 } // namespace

@@ -5,7 +5,10 @@
 #include "framework/NetworkConnection.h"
 #include "framework/StopFlag.h"
 #include "framework/modules/NetworkModule.h"
+#include "support/LoopbackPorts.h"
 #include "support/ModuleHarness.h"
+#include "support/NetworkPeer.h"
+#include "support/RoundTrip.h"
 
 #include <gtest/gtest.h>
 
@@ -56,28 +59,8 @@ namespace
 {
 using namespace std::chrono_literals;
 
-std::string message(int type, const std::string& name, const std::string* image = nullptr)
-{
-  std::string m;
-  auto putInt = [&m](std::int32_t value) { m.append(reinterpret_cast<const char*>(&value), 4); };
-  putInt(static_cast<std::int32_t>(9 + name.size() + (image ? 4 + image->size() : 0)));
-  m += static_cast<char>(type);
-  putInt(static_cast<std::int32_t>(name.size()));
-  m += name;
-  if(image)
-  {
-    putInt(static_cast<std::int32_t>(image->size()));
-    m += *image;
-  }
-  return m;
-}
-
-std::string imageOf(Representation& representation)
-{
-  std::vector<char> buffer(65536);
-  const int size = representation.writeToBufferChecked(buffer.data(), static_cast<int>(buffer.size()));
-  return std::string(buffer.data(), static_cast<std::size_t>(size));
-}
+using testsupport::imageOf;
+using testsupport::networkMessage;
 
 // A peer of the protocol played by the test: a plain blocking socket.
 class Peer
@@ -161,36 +144,6 @@ public:
   int port = 0;
 };
 
-// Binds (without listening) `count` consecutive loopback ports, so that a
-// connection to any of them is refused and no other test can take them.
-std::vector<std::unique_ptr<net::TCPSocket>> reserveRefusingPorts(int count, int& first)
-{
-  for(int attempt = 0; attempt < 100; ++attempt)
-  {
-    net::TCPSocket probe;
-    probe.bind(net::Addr(0, 0u));
-    first = probe.getLocalAddress().getPort();
-    probe.close();
-    if(first + count > 65535)
-      continue;
-    std::vector<std::unique_ptr<net::TCPSocket>> sockets;
-    try
-    {
-      for(int i = 0; i < count; ++i)
-      {
-        sockets.push_back(std::make_unique<net::TCPSocket>());
-        sockets.back()->bind(net::Addr(first + i, 0u));
-      }
-      return sockets;
-    }
-    catch(const std::exception&)
-    {
-    }
-  }
-  first = 0;
-  return {};
-}
-
 std::string nameOf(const std::string& m)
 {
   std::int32_t length;
@@ -250,8 +203,8 @@ TEST_F(NetworkServeTest, RequestSubscribesAndDataFollowsEveryCycle)
 {
   Peer peer(connection.getLocalPort());
   cycle(); // accepted; the process is served once before requests can subscribe
-  peer.send(message(1, "NetworkTestData"));
-  peer.send(message(1, "NetworkTestData")); // a second request adds no second subscription
+  peer.send(networkMessage(1, "NetworkTestData"));
+  peer.send(networkMessage(1, "NetworkTestData")); // a second request adds no second subscription
   std::string first = cycleUntilMessage(peer);
   ASSERT_FALSE(first.empty());
   EXPECT_EQ("NetworkTestData", nameOf(first));
@@ -275,11 +228,11 @@ TEST_F(NetworkServeTest, RequestsForUnknownOrTransferredRepresentationsAreIgnore
 {
   Peer peer(connection.getLocalPort());
   cycle();
-  peer.send(message(1, "NoSuchThing"));
+  peer.send(networkMessage(1, "NoSuchThing"));
   EXPECT_EQ("", cycleUntilMessage(peer, 20));
   // A copy from another process is not this program's to serve.
   harness.get<NetworkTestData>("server")->transferred = true;
-  peer.send(message(1, "NetworkTestData"));
+  peer.send(networkMessage(1, "NetworkTestData"));
   EXPECT_EQ("", cycleUntilMessage(peer, 20));
   EXPECT_EQ(1u, connection.getClientCount());
 }
@@ -293,7 +246,7 @@ TEST_F(NetworkServeTest, LyingPeerIsDroppedAndAStalledPeerDelaysNobody)
   ASSERT_EQ(3u, connection.getClientCount());
 
   // Half a request, and nothing more for now.
-  const std::string request = message(1, "NetworkTestData");
+  const std::string request = networkMessage(1, "NetworkTestData");
   stalled.send(request.substr(0, 7));
   // A name length beyond the message.
   std::string lie = request;
@@ -382,8 +335,8 @@ TEST(NetworkModuleTest, ReceivesFromTheRemoteProgramAndSurvivesALyingOne)
     ASSERT_NE(nullptr, first);
     Peer peer(std::move(first));
     const std::string request = peer.receiveMessage();
-    EXPECT_EQ(message(1, "NetworkTestData"), request);
-    std::string lie = message(0, "NetworkTestData", &image);
+    EXPECT_EQ(networkMessage(1, "NetworkTestData"), request);
+    std::string lie = networkMessage(0, "NetworkTestData", &image);
     const std::int32_t wrong = static_cast<std::int32_t>(image.size()) + 100;
     std::memcpy(&lie[9 + 15], &wrong, 4);
     peer.send(lie);
@@ -395,9 +348,9 @@ TEST(NetworkModuleTest, ReceivesFromTheRemoteProgramAndSurvivesALyingOne)
     ASSERT_NE(nullptr, second);
     Peer again(std::move(second));
     EXPECT_EQ(request, again.receiveMessage());
-    again.send(message(0, "NetworkTestData", &longer));
+    again.send(networkMessage(0, "NetworkTestData", &longer));
     std::this_thread::sleep_for(50ms);
-    again.send(message(0, "NetworkTestData", &image));
+    again.send(networkMessage(0, "NetworkTestData", &image));
     std::this_thread::sleep_for(200ms);
   });
 
@@ -419,7 +372,7 @@ TEST(NetworkModuleTest, ReceivesFromTheRemoteProgramAndSurvivesALyingOne)
 TEST(NetworkModuleTest, WithoutARemoteProgramTheUpdateReportsNoConnectionAndEndsWithTheProgram)
 {
   int port = 0;
-  const auto refusing = reserveRefusingPorts(50, port);
+  const auto refusing = testsupport::reserveRefusingPorts(50, port);
   ASSERT_NE(0, port);
   testsupport::ModuleHarness harness("[debug]\nnetwork NetworkTestData\nNetworkTestConsumer\n");
   harness.writeFile("config/NetworkModule.cfg", "localPort=0\nremoteHost=127.0.0.1\nremotePort=" +

@@ -239,6 +239,40 @@ void FakeSimServer::clearFrames()
   received.clear();
 }
 
+bool FakeSimServer::waitForFramesContaining(const std::string& part, std::size_t count, int timeoutMs,
+                                            std::string* frame)
+{
+  std::unique_lock<std::mutex> lock(mutex);
+  return changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+    if(count == 0)
+      return true;
+    std::size_t found = 0;
+    for(const std::string& text : received)
+      if(text.find(part) != std::string::npos && ++found == count)
+      {
+        if(frame)
+          *frame = text;
+        return true;
+      }
+    return false;
+  });
+}
+
+std::string FakeSimServer::exchange(const std::string& text, const std::function<void()>& meanwhile, int timeoutMs)
+{
+  const std::size_t before = frameCount();
+  // The first message of a connection is also answered by the init message.
+  const std::size_t expected = before + (before == 1 ? 2 : 1);
+  if(!send(text))
+    return "(not sent)";
+  if(meanwhile)
+    meanwhile();
+  if(!waitForFrames(expected, timeoutMs))
+    return "(no answer)";
+  std::lock_guard<std::mutex> lock(mutex);
+  return received[expected - 1];
+}
+
 bool FakeSimServer::send(const std::string& text)
 {
   return sendRaw(frame(text));

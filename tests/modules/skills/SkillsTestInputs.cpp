@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "support/PlayingField.h"
+
 namespace skillstest
 {
 Inputs& inputs()
@@ -14,19 +16,7 @@ void reset()
 {
   Inputs& in = inputs();
   in = Inputs();
-  FieldDimensions& f = in.fieldDimensions;
-  f.loaded = true;
-  f.fieldLength = 30.f;
-  f.halfFieldLength = 15.f;
-  f.fieldWidth = 20.f;
-  f.halfFieldWidth = 10.f;
-  f.goalWidth = 2.1f;
-  f.halfGoalWidth = 1.05f;
-  f.goalDepth = 0.6f;
-  f.penaltyAreaWidth = 6.f;
-  f.halfPenaltyAreaWidth = 3.f;
-  f.penaltyAreaDepth = 1.8f;
-  f.freeKickMoveDist = 2.2f;
+  testsupport::setPlayingField(in.fieldDimensions);
   in.gamestate.playmodeInt = playOn;
   in.frameInfo.timeMs = 10000;
   in.frameInfo.time = 10.0;

@@ -27,6 +27,7 @@
 #include "modules/teamcom/representations/TeamOtherRobots.h"
 #include "modules/teamcom/representations/TeamRobotPose.h"
 #include "support/ModuleHarness.h"
+#include "support/ModuleLists.h"
 #include "TeamComMessages.h"
 #include "TeamComStandIns.h"
 
@@ -155,7 +156,7 @@ TEST(TeamComFuzz, FrameReaderStaysInsideTheMessage)
 
 TEST(TeamComFuzz, ReceivingChainKeepsItsRepresentationsInRange)
 {
-  const char* const configuration = "[main]\n"
+  const std::string configuration = "[main]\n"
                                     "TeamComInputs FieldDimensions\n"
                                     "TeamComInputs FrameInfo\n"
                                     "TeamComInputs PlayerInfo\n"
@@ -165,22 +166,8 @@ TEST(TeamComFuzz, ReceivingChainKeepsItsRepresentationsInRange)
                                     "TeamComInputs LocalRobotPose\n"
                                     "TeamComInputs LocalBallPos\n"
                                     "TeamComInputs LocalOtherRobots\n"
-                                    "TeamComInputs PlayerRole\n"
-                                    "TeamComRecv TeamComInfo\n"
-                                    "TeamComRecv TeamComDataIn\n"
-                                    "TeamComDemux TC_BeliefShareIn\n"
-                                    "TeamComDemux TC_FormationIn\n"
-                                    "BeliefShare TC_BeliefShareOut\n"
-                                    "BeliefShare TeamRobotPose\n"
-                                    "BeliefShare TeamBallPos\n"
-                                    "BeliefShare TeamOtherRobots\n"
-                                    "BeliefShare GoalieBallPos\n"
-                                    "BeliefShare ReceivedBallPos\n"
-                                    "TeamComMux TeamComDataOut\n"
-                                    "BeliefCombinator RobotPose\n"
-                                    "BeliefCombinator BallPos\n"
-                                    "BeliefCombinator OtherRobots\n"
-                                    "TeamComSend SayMessage\n";
+                                    "TeamComInputs PlayerRole\n" +
+                                    testsupport::teamComReceiveModules + testsupport::teamComSendModules;
   // Own numbers include ones the turn rules cannot handle (0 and beyond 11).
   for(int own : {0, 3, 11, 12})
   {
