@@ -78,26 +78,7 @@ public:
   // One whole message, or empty after `limit` or when the connection ends.
   std::string receiveMessage(std::chrono::milliseconds limit = 5000ms)
   {
-    std::string bytes;
-    const auto end = std::chrono::steady_clock::now() + limit;
-    std::size_t wanted = 4;
-    while(bytes.size() < wanted && std::chrono::steady_clock::now() < end)
-    {
-      if(!socket.canRead(20000))
-        continue;
-      char chunk[65536];
-      const int n = socket.receive(chunk, std::min(sizeof(chunk), wanted - bytes.size()), 0, net::Socket::SINGLE_ATTEMPT);
-      if(n <= 0)
-        return "";
-      bytes.append(chunk, static_cast<std::size_t>(n));
-      if(bytes.size() == 4)
-      {
-        std::int32_t total;
-        std::memcpy(&total, bytes.data(), 4);
-        wanted = static_cast<std::size_t>(total);
-      }
-    }
-    return bytes.size() == wanted ? bytes : "";
+    return testsupport::receiveNetworkMessage(socket, static_cast<int>(limit.count()));
   }
 
   bool closedByOtherSide(std::chrono::milliseconds limit = 2000ms)

@@ -20,7 +20,7 @@ namespace
 using Clock = std::chrono::steady_clock;
 
 // Longer requests cannot name a representation: the stream is garbage.
-constexpr std::int32_t maxRequest = 1000;
+constexpr std::size_t maxRequest = 1000;
 } // namespace
 
 std::string networkMessage(int type, const std::string& name, const std::string* image)
@@ -37,6 +37,32 @@ std::string networkMessage(int type, const std::string& name, const std::string*
     m += *image;
   }
   return m;
+}
+
+std::string receiveNetworkMessage(net::TCPSocket& socket, int timeoutMs, std::size_t minSize, std::size_t maxSize)
+{
+  std::string bytes;
+  std::size_t wanted = 4;
+  const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  while(bytes.size() < wanted && Clock::now() < end)
+  {
+    if(!socket.canRead(20000))
+      continue;
+    char chunk[65536];
+    const int n = socket.receive(chunk, std::min(sizeof(chunk), wanted - bytes.size()), 0, net::Socket::SINGLE_ATTEMPT);
+    if(n <= 0)
+      return "";
+    bytes.append(chunk, static_cast<std::size_t>(n));
+    if(bytes.size() == 4)
+    {
+      std::int32_t total;
+      std::memcpy(&total, bytes.data(), 4);
+      if(total < 0 || static_cast<std::size_t>(total) < minSize || static_cast<std::size_t>(total) > maxSize)
+        return "";
+      wanted = static_cast<std::size_t>(total);
+    }
+  }
+  return bytes.size() == wanted ? bytes : "";
 }
 
 NetworkPeer::NetworkPeer()
@@ -77,28 +103,8 @@ std::string NetworkPeer::receiveRequest(int timeoutMs)
 {
   if(!peer)
     return "";
-  std::string bytes;
-  std::size_t wanted = 4;
-  const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-  while(bytes.size() < wanted && Clock::now() < end)
-  {
-    if(!peer->canRead(20000))
-      continue;
-    char chunk[256];
-    const int n = peer->receive(chunk, std::min(sizeof(chunk), wanted - bytes.size()), 0, net::Socket::SINGLE_ATTEMPT);
-    if(n <= 0)
-      return "";
-    bytes.append(chunk, static_cast<std::size_t>(n));
-    if(bytes.size() == 4)
-    {
-      std::int32_t total;
-      std::memcpy(&total, bytes.data(), 4);
-      if(total < 9 || total > maxRequest)
-        return "";
-      wanted = static_cast<std::size_t>(total);
-    }
-  }
-  return bytes.size() == wanted && bytes[4] == 1 ? bytes.substr(9) : "";
+  const std::string request = receiveNetworkMessage(*peer, timeoutMs, 9, maxRequest);
+  return !request.empty() && request[4] == 1 ? request.substr(9) : "";
 }
 
 bool NetworkPeer::send(Representation& representation)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -17,6 +18,14 @@ namespace testsupport
  * byte order.
  */
 std::string networkMessage(int type, const std::string& name, const std::string* image = nullptr);
+
+/**
+ * One whole message of that protocol read from the socket, or empty after
+ * the time-out, at the end of the connection, or when its total length lies
+ * outside minSize..maxSize.
+ */
+std::string receiveNetworkMessage(net::TCPSocket& socket, int timeoutMs = 5000, std::size_t minSize = 4,
+                                  std::size_t maxSize = 0x7fffffff);
 
 /**
  * The remote program of the agent's "network" lines: listens on a free port

@@ -1,9 +1,11 @@
 #include "support/ServerTexts.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "math/Common.h"
 #include "modules/simulation/SimSparkSend.h"
 
 namespace testsupport
@@ -34,6 +36,30 @@ std::string jointPerception(double time, int unum, const std::map<std::string, d
     message += text;
   }
   return message;
+}
+
+std::string polar(const Pose2D& pose, double x, double y, double headYaw, double height)
+{
+  const double dx = x - pose.translation.x, dy = y - pose.translation.y;
+  const double ground = std::sqrt(dx * dx + dy * dy);
+  return "(pol " + fixed(std::sqrt(ground * ground + height * height), 3) + " " +
+         fixed(toDegrees(normalizeAngle(std::atan2(dy, dx) - pose.rotation - headYaw)), 3) + " " +
+         fixed(toDegrees(std::atan2(-height, ground)), 3) + ")";
+}
+
+std::string landmarks(const Pose2D& pose, double headYaw)
+{
+  struct Landmark
+  {
+    const char* name;
+    double x, y;
+  };
+  std::string text;
+  for(const Landmark& l : {Landmark{"F1R", 15, 10}, Landmark{"F2R", 15, -10}, Landmark{"F1L", -15, 10},
+                           Landmark{"F2L", -15, -10}, Landmark{"G1R", 15, 1.05}, Landmark{"G2R", 15, -1.05},
+                           Landmark{"G1L", -15, 1.05}, Landmark{"G2L", -15, -1.05}})
+    text += std::string(" (") + l.name + " " + polar(pose, l.x, l.y, headYaw) + ")";
+  return text;
 }
 
 std::map<std::string, std::string> effectorTexts(const std::string& frame)

@@ -7,6 +7,8 @@
 #include <map>
 #include <string>
 
+#include "math/Pose2D.h"
+
 namespace testsupport
 {
 /** The hinge-joint perceptor names by JointId ("hj1", "hj2", "laj1", ... "rlj6"). */
@@ -21,6 +23,17 @@ std::string fixed(double value, int decimals);
  * angle given by its perceptor name (deg), 0 for the others.
  */
 std::string jointPerception(double time, int unum, const std::map<std::string, double>& angles = {});
+
+/**
+ * What the server reports of a point (x, y) on the ground seen from a robot at
+ * `pose` (field coordinates, m, rad) with the head turned by `headYaw` (rad):
+ * "(pol distance horizontal vertical)", the camera `height` m above the point,
+ * angles in degrees.
+ */
+std::string polar(const Pose2D& pose, double x, double y, double headYaw = 0.0, double height = 0.47);
+
+/** The four corner flags and four goal posts as the left team sees them, " (F1R (pol ...)) ...". */
+std::string landmarks(const Pose2D& pose, double headYaw = 0.0);
 
 /** The effector values of an answer by effector name ("he1", "lae1", ...), as sent. */
 std::map<std::string, std::string> effectorTexts(const std::string& frame);

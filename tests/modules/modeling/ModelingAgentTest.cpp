@@ -12,8 +12,12 @@
 #include "math/Pose2D.h"
 #include "support/AgentScenario.h"
 #include "support/ModuleLists.h"
+#include "support/ServerTexts.h"
 #include "support/ShippedFiles.h"
 
+using testsupport::fixed;
+using testsupport::landmarks;
+using testsupport::polar;
 using testsupport::valueOf;
 
 namespace
@@ -32,41 +36,6 @@ const std::string selfLocatorModules = inputModules + "AugmentedSelfLocator Robo
 // Printed once per cycle with -v; counting it paces the messages, because the
 // server connection keeps only the newest of several waiting messages.
 const std::string cycleLine = "[TorsoPoseProvider] torso angleX = ";
-
-std::string fixed(double value, int decimals)
-{
-  char text[64];
-  std::snprintf(text, sizeof(text), "%.*f", decimals, value);
-  return text;
-}
-
-// What the server reports of a point seen from a robot at `pose` with the head
-// turned by `headYaw`: "(pol distance horizontal vertical)" with the camera
-// `height` m above the point, angles in degrees.
-std::string polar(const Pose2D& pose, double headYaw, double x, double y, double height)
-{
-  const double dx = x - pose.translation.x, dy = y - pose.translation.y;
-  const double ground = std::sqrt(dx * dx + dy * dy);
-  return "(pol " + fixed(std::sqrt(ground * ground + height * height), 3) + " " +
-         fixed(toDegrees(normalizeAngle(std::atan2(dy, dx) - pose.rotation - headYaw)), 3) + " " +
-         fixed(toDegrees(std::atan2(-height, ground)), 3) + ")";
-}
-
-// The four corner flags and four goal posts as the left team sees them.
-std::string landmarks(const Pose2D& pose, double headYaw)
-{
-  struct Landmark
-  {
-    const char* name;
-    double x, y;
-  };
-  std::string text;
-  for(const Landmark& l : {Landmark{"F1R", 15, 10}, Landmark{"F2R", 15, -10}, Landmark{"F1L", -15, 10},
-                           Landmark{"F2L", -15, -10}, Landmark{"G1R", 15, 1.05}, Landmark{"G2R", 15, -1.05},
-                           Landmark{"G1L", -15, 1.05}, Landmark{"G2L", -15, -1.05}})
-    text += std::string(" (") + l.name + " " + polar(pose, headYaw, l.x, l.y, 0.47) + ")";
-  return text;
-}
 
 // A standing robot: all joints at 0 except the head yaw, gravity on the
 // accelerometer, 2 kgf on each foot. `see` goes into the vision perceptor,
@@ -162,8 +131,8 @@ TEST(ModelingAgent, SelfLocatorConfidenceOverTheDebugPort)
   // Two flags in view: back to 1.
   a.time += 0.02;
   ASSERT_TRUE(a.cycle(perception(a.time, "PlayOn",
-                                 " (F1R " + polar(Pose2D(), 0, 15, 10, 0.47) + ") (F2R " +
-                                   polar(Pose2D(), 0, 15, -10, 0.47) + ")")));
+                                 " (F1R " + polar(Pose2D(), 15, 10) + ") (F2R " +
+                                   polar(Pose2D(), 15, -10) + ")")));
   const std::string pose = a.next("representation:RobotPose");
   const std::string local = a.next("representation:LocalRobotPose");
   EXPECT_NE(pose.find("[validity] 0.000000 [confidence] 1.000000 "), std::string::npos) << pose;

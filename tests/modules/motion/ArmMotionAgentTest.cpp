@@ -10,6 +10,7 @@
 #include "modules/motion/IKArmMotion.h"
 #include "modules/motion/representations/MotionRequest.h"
 #include "support/AgentScenario.h"
+#include "support/ModuleLists.h"
 #include "support/ServerTexts.h"
 
 #include <gtest/gtest.h>
@@ -22,26 +23,13 @@
 
 namespace
 {
-const char* const armModules = "[main]\n"
-                               "DebugModule\n"
-                               "SimSparkConnection ServerMessage\n"
-                               "SimSparkConnection SimsparkInfo\n"
-                               "Parser FrameInfo\n"
-                               "Parser PlayerInfo\n"
-                               "Parser JointData\n"
+const std::string armModules = "[main]\nDebugModule\n" + testsupport::jointPerceptionModules +
                                "MotionConfigLoader JointCalibration\n"
                                "MotionConfigLoader RobotDimensions\n"
                                "RobotModelProvider FKModel\n"
-                               "network MotionRequest\n"
-                               "WalkingEngineStandIn WalkingEngineOutput\n"
-                               "MotionSelector MotionSelection\n"
-                               "SpecialActions SpecialActionsOutput\n"
-                               "DeadMotion DeadMotionOutput\n"
-                               "KickMotion KickMotionOutput\n"
-                               "IKArmMotion ArmMotionOutput\n"
-                               "MotionCombinator JointRequest\n"
-                               "JointPDControl JointRequestWithSpeeds\n"
-                               "SimSparkSend\n";
+                               "network MotionRequest\n" +
+                               testsupport::motionModules + "IKArmMotion ArmMotionOutput\n" +
+                               testsupport::effectorModules;
 
 // Three keyframes of the left arm: down, forward, out to the side.
 const char* const testMotion = "[leftArm]\n"

@@ -10,6 +10,7 @@
 #include "modules/motion/representations/MotionRequest.h"
 #include "modules/tools/representations/JoystickData.h"
 #include "support/AgentScenario.h"
+#include "support/ModuleLists.h"
 #include "support/ServerTexts.h"
 #include "support/ShippedFiles.h"
 
@@ -26,10 +27,7 @@ using testsupport::shippedFile;
 
 namespace
 {
-const char* const goalieModules = "[main]\n"
-                                  "DebugModule\n"
-                                  "SimSparkConnection ServerMessage\n"
-                                  "SimSparkConnection SimsparkInfo\n"
+const std::string goalieModules = "[main]\nDebugModule\n" + testsupport::serverConnectionModules +
                                   "Parser FrameInfo\n"
                                   "Parser PlayerInfo\n"
                                   "Parser SensorData\n"
@@ -42,16 +40,9 @@ const char* const goalieModules = "[main]\n"
                                   "network JoystickData\n"
                                   "network BallPos\n"
                                   "network TorsoPose\n"
-                                  "network MotionRequest\n"
-                                  "WalkingEngineStandIn WalkingEngineOutput\n"
-                                  "MotionSelector MotionSelection\n"
-                                  "SpecialActions SpecialActionsOutput\n"
-                                  "DeadMotion DeadMotionOutput\n"
-                                  "KickMotion KickMotionOutput\n"
-                                  "GoalieMotion GoalieMotionOutput\n"
-                                  "MotionCombinator JointRequest\n"
-                                  "JointPDControl JointRequestWithSpeeds\n"
-                                  "SimSparkSend\n";
+                                  "network MotionRequest\n" +
+                                  testsupport::motionModules + "GoalieMotion GoalieMotionOutput\n" +
+                                  testsupport::effectorModules;
 
 /** The goalie's perception at `time` (s) with the joint angles (deg, by perceptor name; others 0). */
 std::string perception(double time, const std::map<std::string, double>& angles = {})

@@ -13,8 +13,10 @@
 #include "math/Pose2D.h"
 #include "support/AgentScenario.h"
 #include "support/ModuleLists.h"
+#include "support/ServerTexts.h"
 
 using testsupport::countOf;
+using testsupport::fixed;
 using testsupport::valueOf;
 
 namespace
@@ -48,13 +50,6 @@ const std::string skillModules = "FootSelector ActiveFoot\n"
 
 // No walking engine yet: the stand-in reports an inactive walk.
 const std::string motionModules = testsupport::motionModules + testsupport::effectorModules;
-
-std::string fixed(double value, int decimals)
-{
-  char text[64];
-  std::snprintf(text, sizeof(text), "%.*f", decimals, value);
-  return text;
-}
 
 // A standing robot with 2 kgf on each foot and the simulator's truth: the own
 // pose (m, rad), the ball and further players ("(P ...)" items).

@@ -15,8 +15,11 @@
 #include "math/Pose2D.h"
 #include "support/AgentScenario.h"
 #include "support/ModuleLists.h"
+#include "support/ServerTexts.h"
 #include "TeamComMessages.h"
 
+using testsupport::fixed;
+using testsupport::landmarks;
 using testsupport::valueOf;
 
 namespace
@@ -39,40 +42,6 @@ const std::string teamComModules = "[main]\nDebugModule\n" + testsupport::server
                                    "MotionConfigLoader JointCalibration\n"
                                    "Test MotionRequest\n" +
                                    testsupport::motionModules + testsupport::effectorModules;
-
-std::string fixed(double value, int decimals)
-{
-  char text[64];
-  std::snprintf(text, sizeof(text), "%.*f", decimals, value);
-  return text;
-}
-
-// A point as the server reports it seen from a robot at `pose`: "(pol
-// distance horizontal vertical)", the camera 0.47 m above it, degrees.
-std::string polar(const Pose2D& pose, double x, double y)
-{
-  const double dx = x - pose.translation.x, dy = y - pose.translation.y;
-  const double ground = std::sqrt(dx * dx + dy * dy);
-  return "(pol " + fixed(std::sqrt(ground * ground + 0.47 * 0.47), 3) + " " +
-         fixed(toDegrees(normalizeAngle(std::atan2(dy, dx) - pose.rotation)), 3) + " " +
-         fixed(toDegrees(std::atan2(-0.47, ground)), 3) + ")";
-}
-
-// The corner flags and goal posts as the left team sees them from `pose`.
-std::string landmarks(const Pose2D& pose)
-{
-  struct Landmark
-  {
-    const char* name;
-    double x, y;
-  };
-  std::string text;
-  for(const Landmark& l : {Landmark{"F1R", 15, 10}, Landmark{"F2R", 15, -10}, Landmark{"F1L", -15, 10},
-                           Landmark{"F2L", -15, -10}, Landmark{"G1R", 15, 1.05}, Landmark{"G2R", 15, -1.05},
-                           Landmark{"G1L", -15, 1.05}, Landmark{"G2L", -15, -1.05}})
-    text += std::string(" (") + l.name + " " + polar(pose, l.x, l.y) + ")";
-  return text;
-}
 
 // A standing robot of the left team in play-on at `pose`, seeing the
 // landmarks when `see` is set, with the heard messages appended.

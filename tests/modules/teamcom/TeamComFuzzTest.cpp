@@ -156,17 +156,7 @@ TEST(TeamComFuzz, FrameReaderStaysInsideTheMessage)
 
 TEST(TeamComFuzz, ReceivingChainKeepsItsRepresentationsInRange)
 {
-  const std::string configuration = "[main]\n"
-                                    "TeamComInputs FieldDimensions\n"
-                                    "TeamComInputs FrameInfo\n"
-                                    "TeamComInputs PlayerInfo\n"
-                                    "TeamComInputs Gamestate\n"
-                                    "TeamComInputs FallState\n"
-                                    "TeamComInputs HearMessage\n"
-                                    "TeamComInputs LocalRobotPose\n"
-                                    "TeamComInputs LocalBallPos\n"
-                                    "TeamComInputs LocalOtherRobots\n"
-                                    "TeamComInputs PlayerRole\n" +
+  const std::string configuration = "[main]\n" + chainInputModules + "TeamComInputs PlayerRole\n" +
                                     testsupport::teamComReceiveModules + testsupport::teamComSendModules;
   // Own numbers include ones the turn rules cannot handle (0 and beyond 11).
   for(int own : {0, 3, 11, 12})

@@ -26,17 +26,8 @@ using testsupport::ModuleHarness;
 
 namespace
 {
-const std::string robotConfiguration = "[main]\n"
-                                       "TeamComInputs FieldDimensions\n"
-                                       "TeamComInputs FrameInfo\n"
-                                       "TeamComInputs PlayerInfo\n"
-                                       "TeamComInputs Gamestate\n"
-                                       "TeamComInputs FallState\n"
-                                       "TeamComInputs HearMessage\n"
-                                       "TeamComInputs LocalRobotPose\n"
-                                       "TeamComInputs LocalBallPos\n"
-                                       "TeamComInputs LocalOtherRobots\n" +
-                                       testsupport::teamComReceiveModules + testsupport::teamComSendModules;
+const std::string robotConfiguration =
+  "[main]\n" + chainInputModules + testsupport::teamComReceiveModules + testsupport::teamComSendModules;
 
 struct Robot
 {
