@@ -34,18 +34,6 @@
 #include "support/ModuleHarness.h"
 #include "support/PlayingField.h"
 
-namespace
-{
-OtherRobotsData::Robot robotAt(int unum, double x, double y)
-{
-  OtherRobotsData::Robot robot;
-  robot.unum = unum;
-  robot.pose = Pose2D(0.0, x, y);
-  robot.upright = Vector3<>(0.0, 0.0, 1.0);
-  return robot;
-}
-} // namespace
-
 // The worst plan: the target sits inside a closed ring of discs, so the
 // search uses its whole budget of 150 iterations, among 21 more robots.
 static void BM_RRTPlanTargetRingedByDiscs(benchmark::State& state)
@@ -106,15 +94,15 @@ public:
   {
     if(otherRobots.teammates.empty())
       for(int i = 0; i < 10; ++i)
-        otherRobots.teammates.push_back(robotAt(i + 2, -8.0 + 1.5 * i, i % 2 ? 2.0 : -2.0));
+        otherRobots.teammates.push_back(testsupport::robotAt(i + 2, -8.0 + 1.5 * i, i % 2 ? 2.0 : -2.0));
     if(otherRobots.opponents.empty())
       for(int i = 0; i < 11; ++i)
-        otherRobots.opponents.push_back(robotAt(i + 1, -7.0 + 1.4 * i, i % 2 ? -0.5 : 3.5));
+        otherRobots.opponents.push_back(testsupport::robotAt(i + 1, -7.0 + 1.4 * i, i % 2 ? -0.5 : 3.5));
   }
   void update(LocalOtherRobots& localOtherRobots) override
   {
     if(localOtherRobots.opponents.empty())
-      localOtherRobots.opponents.push_back(robotAt(4, 2.0, 1.0));
+      localOtherRobots.opponents.push_back(testsupport::robotAt(4, 2.0, 1.0));
   }
   void update(BallPercept& ballPercept) override { ballPercept.updated = true; }
   void update(ForceData&) override {}

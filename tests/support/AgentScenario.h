@@ -76,15 +76,11 @@ public:
   ::testing::AssertionResult stop(const std::string& lastMessage, const std::function<void()>& meanwhile = nullptr);
 
   FakeSimServer server;
-
-private:
-  std::unique_ptr<NetworkPeer> remote; // before the agent, so that it outlives it
-
-public:
   AgentProcess agent;
   DebugClient debug;
 
 private:
+  std::unique_ptr<NetworkPeer> remote;
   int debugPort = 0;
 };
 } // namespace testsupport

@@ -19,4 +19,13 @@ void setPlayingField(FieldDimensions& field)
   field.penaltyAreaDepth = 1.8f;
   field.freeKickMoveDist = 2.2f;
 }
+
+OtherRobotsData::Robot robotAt(int unum, double x, double y)
+{
+  OtherRobotsData::Robot robot;
+  robot.unum = unum;
+  robot.pose = Pose2D(0.0, x, y);
+  robot.upright = Vector3<>(0.0, 0.0, 1.0);
+  return robot;
+}
 } // namespace testsupport

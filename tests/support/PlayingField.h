@@ -1,5 +1,7 @@
 #pragma once
 
+#include "modules/modeling/representations/OtherRobotsData.h"
+
 class FieldDimensions;
 
 namespace testsupport
@@ -10,4 +12,7 @@ namespace testsupport
  * taken 2.2 away. Other dimensions keep their values.
  */
 void setPlayingField(FieldDimensions& field);
+
+/** A robot entry at a field position (m), standing, facing +x. */
+OtherRobotsData::Robot robotAt(int unum, double x, double y);
 } // namespace testsupport

@@ -42,15 +42,6 @@ std::vector<std::string> standIns(const std::vector<std::string>& representation
   return lines;
 }
 
-OtherRobotsData::Robot robotAt(int unum, double x, double y)
-{
-  OtherRobotsData::Robot robot;
-  robot.unum = unum;
-  robot.pose = Pose2D(0.0, x, y);
-  robot.upright = Vector3<>(0.0, 0.0, 1.0);
-  return robot;
-}
-
 void setRobot(double x, double y, double rotation)
 {
   inputs().robotPose.pose = Pose2D(rotation, x, y);

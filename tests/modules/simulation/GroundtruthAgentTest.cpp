@@ -40,7 +40,8 @@ TEST(GroundtruthAgent, RightSideTruthBecomesTheRobotPoseInTheTeamFrame)
   s.useDebugPort();
   ASSERT_TRUE(s.start({"-c", "Parser.parseGroundtruth=1"}));
 
-  // One "main thread timing" line per cycle.
+  // With -v the agent prints the main thread's timing once per cycle:
+  // counting those lines paces the messages.
   const std::string cycleLine = "main thread timing";
   ASSERT_TRUE(s.server.send(perception(1)));
   ASSERT_TRUE(s.waitForOutputCount(cycleLine, 1));

@@ -19,7 +19,6 @@
 #include <memory>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 using testsupport::FakeSimServer;

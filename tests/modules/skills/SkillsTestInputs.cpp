@@ -31,15 +31,6 @@ std::string processConfig(const std::vector<std::string>& lines)
   return text;
 }
 
-OtherRobotsData::Robot robotAt(int unum, double x, double y)
-{
-  OtherRobotsData::Robot robot;
-  robot.unum = unum;
-  robot.pose = Pose2D(0.0, x, y);
-  robot.upright = Vector3<>(0.0, 0.0, 1.0);
-  return robot;
-}
-
 void setBall(double x, double y)
 {
   Inputs& in = inputs();
