@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Set-up and entry point for a fresh Debian machine.
-#   bash run.sh agent [agent options]   install, build and start the agent
-#   bash run.sh test                    install, build and run the whole test suite
+#   bash run.sh agent [HOST [PORT [TEAM]]]  install, build and start a team of eleven
+#                                           agents (start-team.sh; defaults 127.0.0.1 3100 Veltrunes)
+#   bash run.sh test                        install, build and run the whole test suite
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -25,15 +26,19 @@ case "${1:-}" in
   agent)
     shift
     cmake --build "$build" --target agent -j "$jobs"
-    # The agent reads config/, actions/, Kicks/, ... relative to its working directory.
-    exec "$build/agent" "$@"
+    # Each player runs in run/<TEAM>/<N>/ with its own copy of config/.
+    case "$build" in
+      /*) agent="$build/agent" ;;
+      *) agent="$PWD/$build/agent" ;;
+    esac
+    VELTRUNES_AGENT="$agent" exec bash ./start-team.sh "$@"
     ;;
   test)
     cmake --build "$build" -j "$jobs"
     ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600
     ;;
   *)
-    echo "usage: bash run.sh agent [options] | bash run.sh test" >&2
+    echo "usage: bash run.sh agent [HOST [PORT [TEAM]]] | bash run.sh test" >&2
     exit 2
     ;;
 esac

@@ -199,6 +199,8 @@ static void BM_AnswerLatency(benchmark::State& state)
       // Heap allocations of the agent's cycle (the measuring side allocates nothing in its loop).
       state.counters["allocs_per_msg"] =
           static_cast<double>(allocationsAfter - allocationsBefore) / (numOfMessages - frames.size());
+      if(allocationsAfter != allocationsBefore)
+        state.SkipWithError("the agent's cycle allocated after every recorded message had passed once");
     }
   }
 }

@@ -8,7 +8,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "BenchSupport.h"
 #include "framework/Module.h"
@@ -16,6 +18,7 @@
 #include "modules/simulation/ParserState.h"
 #include "modules/simulation/PerceptionReader.h"
 #include "support/ModuleHarness.h"
+#include "support/TestPaths.h"
 
 namespace
 {
@@ -175,3 +178,116 @@ static void BM_ParserCycle(benchmark::State& benchmarkState)
   });
 }
 BENCHMARK(BM_ParserCycle);
+
+namespace
+{
+// The recorded messages of the real server (vision every third message, the
+// flags and goal posts in view changing as the head turns), each followed by
+// none to three heard messages of up to 20 characters, so that the number of
+// heard messages changes from cycle to cycle as well.
+std::vector<std::string> recordedMessagesWithHearing()
+{
+  static const char* const said[] = {"kAq9Xb0CnQ3vW7zH1rLm", "short", "p7r2Xc9LmQ0aZ5yV8bN1"};
+  std::ifstream in(std::string(testsupport::sourceDir()) + "/tests/data/perceptions-one-agent.txt");
+  std::vector<std::string> messages;
+  for(std::string line; std::getline(in, line);)
+    if(!line.empty())
+    {
+      const std::size_t heard = messages.size() % 4;
+      for(std::size_t k = 0; k < heard; ++k)
+        line += std::string("(hear 0.00 ") + (k == 1 ? "self" : "-14.93") + " " + said[k] + ")";
+      messages.push_back(line);
+    }
+  return messages;
+}
+} // namespace
+
+// A whole parser cycle (execute and every update) over the recorded messages
+// with varying hearing, one message per iteration. After one pass through all
+// of them, neither the steady nor the changing sets of flags, goal posts and
+// heard messages may allocate.
+static void BM_ParserCycleRecordedMessages(benchmark::State& benchmarkState)
+{
+  const std::vector<std::string> messages = recordedMessagesWithHearing();
+  if(messages.size() < 100)
+  {
+    benchmarkState.SkipWithError("no recorded perception messages in tests/data");
+    return;
+  }
+  testsupport::ModuleHarness::captureOutput([&] {
+    testsupport::ModuleHarness harness("[main]\nBenchServerMessage ServerMessage\n"
+                                       "Parser FrameInfo\nParser PlayerInfo\nParser Gamestate\n"
+                                       "Parser SimSparkLinePercept\nParser BallPerceptPolar\nParser FlagPercept\n"
+                                       "Parser GoalPercept\nParser RobotPartPercept\nParser SensorData\n"
+                                       "Parser ForceData\nParser FSRData\nParser HearMessage\nParser JointData\n");
+    if(!harness.init())
+    {
+      benchmarkState.SkipWithError("the parser could not be set up");
+      return;
+    }
+    harness.runCycles(1);
+    Parser& parser = *harness.module<Parser>();
+    ServerMessage& serverMessage = *harness.get<ServerMessage>();
+    FrameInfo& frameInfo = *harness.get<FrameInfo>();
+    PlayerInfo& playerInfo = *harness.get<PlayerInfo>();
+    Gamestate& gamestate = *harness.get<Gamestate>();
+    SimSparkLinePercept& linePercept = *harness.get<SimSparkLinePercept>();
+    BallPerceptPolar& ballPercept = *harness.get<BallPerceptPolar>();
+    FlagPercept& flagPercept = *harness.get<FlagPercept>();
+    GoalPercept& goalPercept = *harness.get<GoalPercept>();
+    RobotPartPercept& robotPartPercept = *harness.get<RobotPartPercept>();
+    SensorData& sensorData = *harness.get<SensorData>();
+    ForceData& forceData = *harness.get<ForceData>();
+    FSRData& fsrData = *harness.get<FSRData>();
+    HearMessage& hearMessage = *harness.get<HearMessage>();
+    JointData& jointData = *harness.get<JointData>();
+    std::size_t next = 0;
+    std::size_t landmarkCountChanges = 0;
+    std::size_t hearingChanges = 0;
+    std::size_t lastFlagCount = 0;
+    std::size_t lastHeardCount = 0;
+    auto cycle = [&] {
+      // The server message's text is assigned into its reserved capacity, as the connection does.
+      serverMessage.message.assign(messages[next]);
+      next = (next + 1) % messages.size();
+      parser.execute();
+      parser.update(frameInfo);
+      parser.update(playerInfo);
+      parser.update(gamestate);
+      parser.update(linePercept);
+      parser.update(ballPercept);
+      parser.update(flagPercept);
+      parser.update(goalPercept);
+      parser.update(robotPartPercept);
+      parser.update(sensorData);
+      parser.update(forceData);
+      parser.update(fsrData);
+      parser.update(hearMessage);
+      parser.update(jointData);
+      landmarkCountChanges += flagPercept.flags.size() + goalPercept.polarPosts.size() != lastFlagCount;
+      lastFlagCount = flagPercept.flags.size() + goalPercept.polarPosts.size();
+      hearingChanges += hearMessage.messages.size() != lastHeardCount;
+      lastHeardCount = hearMessage.messages.size();
+    };
+    serverMessage.message.reserve(65536);
+    for(std::size_t i = 0; i < messages.size(); ++i)
+      cycle();
+    if(landmarkCountChanges == 0 || hearingChanges == 0)
+    {
+      benchmarkState.SkipWithError("the recorded messages did not change the seen landmarks or the hearing");
+      return;
+    }
+    std::size_t bytes = 0;
+    const std::size_t allocationsBefore = benchAllocationCount();
+    for(auto _ : benchmarkState)
+    {
+      bytes += messages[next].size();
+      cycle();
+    }
+    const std::size_t allocations = benchAllocationCount() - allocationsBefore;
+    report(benchmarkState, bytes / static_cast<std::size_t>(benchmarkState.iterations()), allocations);
+    if(allocations != 0)
+      benchmarkState.SkipWithError("a parser cycle allocated after one pass through the recorded messages");
+  });
+}
+BENCHMARK(BM_ParserCycleRecordedMessages);

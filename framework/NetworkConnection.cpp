@@ -36,21 +36,6 @@ int binarySize(Representation& representation)
   return counter.count;
 }
 
-// The serving thread takes the representation's mutex for the copy. An update
-// that runs long (a provider waiting for input) must not stall the hub, so the
-// representation is skipped for this cycle after a short wait.
-bool tryLockFor(Representation& representation, std::chrono::microseconds limit)
-{
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while(!representation.mutex.try_lock())
-  {
-    if(std::chrono::steady_clock::now() >= end || stopRequested.load(std::memory_order_relaxed))
-      return false;
-    std::this_thread::sleep_for(std::chrono::microseconds(20));
-  }
-  return true;
-}
-
 bool wouldBlock()
 {
   return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
@@ -144,15 +129,22 @@ void NetworkConnection::addProcess(Process* process)
 
 void NetworkConnection::markReady(Process* process)
 {
-  ProcessEntry* found = nullptr;
-  {
-    std::lock_guard<std::mutex> lock(mutex);
-    for(const auto& entry : processes)
-      if(entry->process == process)
-        found = entry.get();
-  }
-  if(found)
-    found->ready.store(true, std::memory_order_release);
+  // The process's own thread copies its subscribed representations, between
+  // two of its cycles: nothing of its own is being updated now. The hub could
+  // not: a provider that waits for input (the server connection) holds its
+  // representation for nearly the whole cycle, so the hub would mostly find
+  // it locked and, on a loaded machine, never send it.
+  std::lock_guard<std::mutex> lock(mutex);
+  for(const auto& entry : processes)
+    if(entry->process == process)
+    {
+      if(!entry->served)
+        entry->served = true;
+      else
+        for(const Subscription& subscription : entry->subscriptions)
+          appendData(*subscription.representation, *subscription.peer);
+      return;
+    }
 }
 
 bool NetworkConnection::isAllowed(std::uint32_t address) const
@@ -179,8 +171,6 @@ void NetworkConnection::hubPass()
     if(remote && !receiveFrom(*remote, false))
       closeRemote();
   }
-
-  serve();
 
   std::lock_guard<std::mutex> lock(mutex);
   for(std::size_t i = 0; i < clients.size();)
@@ -281,32 +271,10 @@ void NetworkConnection::handle(const NetworkMessage& message, Peer& peer, bool i
   }
 }
 
-void NetworkConnection::serve()
-{
-  std::vector<ProcessEntry*> entries;
-  {
-    std::lock_guard<std::mutex> lock(mutex);
-    for(const auto& entry : processes)
-      entries.push_back(entry.get());
-  }
-  for(ProcessEntry* entry : entries)
-  {
-    if(!entry->ready.exchange(false, std::memory_order_acq_rel))
-      continue;
-    if(!entry->served)
-    {
-      entry->served = true;
-      continue;
-    }
-    for(const Subscription& subscription : entry->subscriptions)
-      appendData(*subscription.representation, *subscription.peer);
-  }
-}
-
 void NetworkConnection::appendData(Representation& representation, Peer& peer)
 {
-  if(!tryLockFor(representation, std::chrono::milliseconds(2)))
-    return;
+  // Other processes only read it (transfer copies), and only for a moment.
+  representation.mutex.lock();
   int size = representation.writeToBufferChecked(image.data(), static_cast<int>(image.size()));
   while(size < 0 && image.size() < static_cast<std::size_t>(REP_BUFFER_SIZE))
   {

@@ -2,7 +2,6 @@
 
 #include "framework/NetworkMessageReader.h"
 
-#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -25,9 +24,9 @@ class Representation;
 // program asks for the representations of its "network" lines.
 //
 // The hub (the network module of one process) does the socket work of both
-// directions in `hubPass`; the other processes only mark that they completed a
-// cycle (`markReady`), which lets the hub send their subscribed
-// representations, and wait in `fetch` for data the hub has received.
+// directions in `hubPass`; the other processes copy their subscribed
+// representations when they complete a cycle (`markReady`), for the hub to
+// send, and wait in `fetch` for data the hub has received.
 //
 // Everything a peer sends is checked (NetworkMessageReader); a peer that
 // breaks the protocol is dropped. Every connection is read without blocking
@@ -60,12 +59,12 @@ public:
   bool setUp(const Settings& settings);
   // Enters a process whose cycles the hub waits for (repeating is harmless).
   void addProcess(Process* process);
-  // The process completed a cycle: its subscribed representations go out at
-  // the hub's next pass.
+  // The process completed a cycle: called in its thread, which copies its
+  // subscribed representations for the hub's next pass to send.
   void markReady(Process* process);
 
-  // The hub's pass: accept, receive, send the representations of the
-  // processes that completed a cycle.
+  // The hub's pass: accept, receive, send what the processes that completed a
+  // cycle have copied.
   void hubPass();
 
   // Waits until data of the representation's name has arrived and reads it
@@ -99,9 +98,8 @@ private:
   struct ProcessEntry
   {
     Process* process;
-    std::atomic<bool> ready{false};
-    bool served = false;                  // hub thread: requests may now subscribe
-    std::vector<Subscription> subscriptions; // hub thread only
+    bool served = false;                     // a cycle has completed: requests may now subscribe
+    std::vector<Subscription> subscriptions; // under the mutex
   };
 
   void accept();
@@ -109,7 +107,6 @@ private:
   // the connection ended or the peer broke the protocol.
   bool receiveFrom(Peer& peer, bool incoming);
   void handle(const NetworkMessage& message, Peer& peer, bool incoming);
-  void serve();
   void appendData(Representation& representation, Peer& peer);
   // One attempt to send what the peer's buffer holds; false when the connection failed.
   bool flush(Peer& peer);
@@ -131,5 +128,5 @@ private:
   int remotePort = 0;
   int localPort = 0;
   std::vector<std::uint32_t> allowedAddresses; // host byte order; loopback is always allowed
-  std::vector<char> image;                     // hub thread: one serialised representation
+  std::vector<char> image;                     // under the mutex: one serialised representation
 };

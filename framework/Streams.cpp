@@ -293,11 +293,6 @@ void TextStreamWriter::writeBlock(const void*, int size, PhysicalOutStream& stre
 // ---------------------------------------------------------------------------
 // Text format, reading
 
-TextStreamReader::TextStreamReader()
-{
-  token.reserve(256);
-}
-
 void TextStreamReader::nextChar(PhysicalInStream& stream)
 {
   if(stream.eof())
@@ -497,6 +492,10 @@ void OutStream::writeData(const void* data, int size)
 InStream::InStream(PhysicalInStream& stream, bool binary)
     : reader(binary ? static_cast<StreamReader*>(&binaryReader) : &textReader), binary(binary), stream(&stream)
 {
+  // Room for any number word up front, so reading text does not grow it a
+  // character at a time; a binary stream never touches it and allocates nothing.
+  if(!binary)
+    textReader.token.reserve(256);
 }
 
 void InStream::readObject(Streamable& object)

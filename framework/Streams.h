@@ -170,8 +170,6 @@ public:
 class TextStreamReader final : public StreamReader
 {
 public:
-  TextStreamReader();
-
   void readBool(bool& value, PhysicalInStream& stream) override;
   void readSignedChar(signed char& value, PhysicalInStream& stream) override;
   void readUnsignedChar(unsigned char& value, PhysicalInStream& stream) override;

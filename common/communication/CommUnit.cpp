@@ -2,6 +2,7 @@
 
 #include "common/communication/Addr.h"
 #include "common/communication/NetExceptions.h"
+#include "framework/StopFlag.h"
 
 #include <cerrno>
 #include <chrono>
@@ -18,6 +19,9 @@ namespace
 // A length word beyond this cannot come from the simulation server; the stream
 // is taken to be out of step and the connection is closed instead of draining.
 constexpr std::uint32_t maxDrainLength = 16u * 1024u * 1024u;
+
+// How long a wait for a frame may go on without looking at the stop flag (ms).
+constexpr int stopCheckIntervalMs = 100;
 }
 
 CommUnit::CommUnit()
@@ -75,7 +79,7 @@ void CommUnit::close()
   }
 }
 
-int CommUnit::waitReadable(int timeoutMs)
+int CommUnit::waitReadable(int timeoutMs, bool stoppable)
 {
   if(!socket.isOpen())
     return -1;
@@ -89,14 +93,28 @@ int CommUnit::waitReadable(int timeoutMs)
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
       wait = left > 0 ? static_cast<int>(left) : 0;
     }
+    // Ctrl+C interrupts the wait only when it reaches this thread; another
+    // thread (a process of its own, the main thread of several) is not
+    // interrupted, so a long wait looks at the stop flag between slices.
+    if(stoppable && (wait < 0 || wait > stopCheckIntervalMs))
+      wait = stopCheckIntervalMs;
     pollfd entry{socket.getDescriptor(), POLLIN, 0};
     const int result = ::poll(&entry, 1, wait);
     if(result < 0 && errno == EINTR)
+    {
+      if(stoppable && stopRequested.load(std::memory_order_relaxed))
+        return 0;
       continue;
+    }
     if(result < 0)
       return -1;
     // A hang-up or error is reported as readable: the receive then sees it.
-    return result > 0 ? 1 : 0;
+    if(result > 0)
+      return 1;
+    if(timeoutMs == 0 || (timeoutMs > 0 && Clock::now() >= deadline))
+      return 0;
+    if(stoppable && stopRequested.load(std::memory_order_relaxed))
+      return 0;
   }
 }
 
@@ -119,7 +137,9 @@ int CommUnit::readFully(char* destination, int n, int& got)
 const std::string& CommUnit::receive(bool block)
 {
   message.clear();
-  const int ready = waitReadable(block ? receiveTimeoutMs : 0);
+  // Only the wait for the start of a frame ends on a stop: within a frame the
+  // rest is due at once, and leaving early would put the stream out of step.
+  const int ready = waitReadable(block ? receiveTimeoutMs : 0, true);
   if(ready < 0)
   {
     close();

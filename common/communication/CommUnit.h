@@ -40,7 +40,7 @@ public:
 
   /**
    * One message: waits up to the receive time-out (60 s) with block, otherwise
-   * only polls for the start of a frame. Returns the body up to its first zero
+   * only polls for the start of a frame; a stop request (Ctrl+C) ends the wait. Returns the body up to its first zero
    * byte, or the empty string when nothing came or the frame was dropped. The
    * reference stays valid until the next receive on this unit.
    */
@@ -67,8 +67,11 @@ public:
 private:
   /** Reads exactly n bytes, waiting up to the time-out before each piece. 1: done, 0: time-out, -1: end of stream, -2: error. */
   int readFully(char* destination, int n, int& got);
-  /** Waits up to timeoutMs (negative: no limit, 0: poll); 1 ready, 0 time-out, -1 error. */
-  int waitReadable(int timeoutMs);
+  /**
+   * Waits up to timeoutMs (negative: no limit, 0: poll); 1 ready, 0 time-out, -1 error.
+   * A stoppable wait also ends (as a time-out) once stopRequested is set.
+   */
+  int waitReadable(int timeoutMs, bool stoppable = false);
 
   TCPSocket socket;
   bool connected = false;

@@ -42,15 +42,18 @@ void GroundContactDetector::update(GroundContactState& groundContactState)
   groundContactState.contact = avg > contactThreshold; // NaN means no contact
 
   // Watch-only values: copies are published, so a client's set changes nothing.
+  // The access count tells the debug server that there is a new value to send.
   if(avgWatch->watchCount.load(std::memory_order_relaxed) > 0)
   {
     float watched = avg;
     applyDebugModify(*avgWatch, watched);
+    ++avgWatch->accessCount;
   }
   if(contactWatch->watchCount.load(std::memory_order_relaxed) > 0)
   {
     float watched = groundContactState.contact ? contactThreshold : 0.f;
     applyDebugModify(*contactWatch, watched);
+    ++contactWatch->accessCount;
   }
 }
 

@@ -28,8 +28,12 @@ namespace
 
   template <class T> void publish(DebugModifyEntry* entry, T value)
   {
+    // The access count tells the debug server that there is a new value to send.
     if(entry->watchCount.load(std::memory_order_relaxed) > 0)
+    {
       applyDebugModify(*entry, value); // a copy: nothing is read back
+      ++entry->accessCount;
+    }
   }
 
   Pose3D translationPose(double x, double y)

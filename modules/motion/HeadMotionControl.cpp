@@ -27,8 +27,12 @@ HeadMotionControl::HeadMotionControl()
 void HeadMotionControl::update(HeadJointRequest& headJointRequest)
 {
   float accelerationValue = acceleration;
+  // The access count tells the debug server that there is a new value to send.
   if(accelerationDebug->watchCount.load() > 0 || accelerationDebug->setMode.load() != 0)
+  {
     applyDebugModify(*accelerationDebug, accelerationValue);
+    ++accelerationDebug->accessCount;
+  }
   const double accel = accelerationValue;
   const double speedLimit = maxSpeed;
 

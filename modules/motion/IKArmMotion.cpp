@@ -130,8 +130,12 @@ void IKArmMotion::update(ArmMotionOutput& output)
     requestedName = request->motion;
   else
     requestedName.clear();
+  // The access count tells the debug server that there is a new value to send.
   if(motionDebug->watchCount.load() > 0 || motionDebug->setMode.load() != 0)
+  {
     applyDebugModify(*motionDebug, requestedName);
+    ++motionDebug->accessCount;
+  }
 
   if(requestedName != unplayableName)
     unplayableName.clear();

@@ -43,24 +43,6 @@ void distributeLoad(const Vector3<>& contact, const Vector3<>& force, bool updat
     corners[k] = static_cast<float>(distances[k] / sum * weight);
 }
 
-// Publishes the landmarks of one kind (flags or goal posts) by id relative to
-// the own side. Entries are only inserted or erased where the set of seen
-// landmarks changed, so a steady view costs no allocation.
-void publishLandmarks(const ParserState& state, int first, std::map<int, PolarObservation>& target)
-{
-  const int* ids = state.side == 1 ? idsRight : idsLeft;
-  bool seenIds[4] = {};
-  for(int i = 0; i < 4; ++i)
-    if(state.landmarkSeen[first + i])
-    {
-      seenIds[ids[i]] = true;
-      target[ids[i]] = state.landmarks[first + i];
-    }
-  for(int id = 0; id < 4; ++id)
-    if(!seenIds[id])
-      target.erase(id);
-}
-
 // A sensor value beyond +-10000 (NaN included) is broken; it reads 0 until a
 // message brings a new one.
 void sanitize(double& value)
@@ -68,9 +50,29 @@ void sanitize(double& value)
   if(!(value > -10000.0 && value < 10000.0))
     value = 0.0;
 }
+
+// Lists of the representations get the capacity of the working state's
+// lists, so that a message with more robots, lines or heard messages than the
+// ones before costs no allocation either.
+constexpr std::size_t listCapacity = 64;
+constexpr std::size_t heardCapacity = 16;
+constexpr std::size_t heardTextCapacity = 64; // bytes; the server cuts said texts to 20 characters
 } // namespace
 
-Parser::Parser() : state(*this) {}
+Parser::Parser() : state(*this)
+{
+  for(SpareNodes* spare : {&spareFlagNodes, &spareGoalNodes})
+  {
+    std::map<int, PolarObservation> nodes;
+    for(int id = 0; id < 4; ++id)
+      nodes.emplace(id, PolarObservation());
+    while(!nodes.empty())
+      spare->nodes[spare->count++] = nodes.extract(nodes.begin());
+  }
+  spareTexts.reserve(heardCapacity);
+  for(std::size_t i = 0; i < 4; ++i)
+    spareTexts.emplace_back().reserve(heardTextCapacity);
+}
 
 void Parser::init()
 {
@@ -131,6 +133,8 @@ void Parser::update(Gamestate& gamestate)
 
 void Parser::update(SimSparkLinePercept& simSparkLinePercept)
 {
+  if(simSparkLinePercept.lines.capacity() < listCapacity)
+    simSparkLinePercept.lines.reserve(listCapacity);
   simSparkLinePercept.lines = state.lines;
 }
 
@@ -142,18 +146,63 @@ void Parser::update(BallPerceptPolar& ballPerceptPolar)
   ballPerceptPolar.verticalAngle = state.ball.verticalAngle;
 }
 
+// Publishes the landmarks of one kind (flags or goal posts) by id relative to
+// the own side. Entries that stay in view are overwritten in place, entries
+// that leave it hand their node to the spares and entries that come into view
+// take one from there, so neither a steady nor a changing view allocates.
+void Parser::publishLandmarks(int first, std::map<int, PolarObservation>& target, SpareNodes& spare) const
+{
+  const int* ids = state.side == 1 ? idsRight : idsLeft;
+  const PolarObservation* seen[4] = {};
+  for(int i = 0; i < 4; ++i)
+    if(state.landmarkSeen[first + i])
+      seen[ids[i]] = &state.landmarks[first + i];
+  for(auto entry = target.begin(); entry != target.end();)
+  {
+    const int id = entry->first;
+    if(id >= 0 && id < 4 && seen[id])
+    {
+      entry->second = *seen[id];
+      seen[id] = nullptr;
+      ++entry;
+    }
+    else
+    {
+      auto node = target.extract(entry++);
+      if(spare.count < 4)
+        spare.nodes[spare.count++] = std::move(node);
+    }
+  }
+  for(int id = 0; id < 4; ++id)
+    if(seen[id])
+    {
+      if(spare.count > 0)
+      {
+        auto& node = spare.nodes[--spare.count];
+        node.key() = id;
+        node.mapped() = *seen[id];
+        target.insert(std::move(node));
+      }
+      else
+        target.emplace(id, *seen[id]);
+    }
+}
+
 void Parser::update(FlagPercept& flagPercept)
 {
-  publishLandmarks(state, ParserState::F1R, flagPercept.flags);
+  publishLandmarks(ParserState::F1R, flagPercept.flags, spareFlagNodes);
 }
 
 void Parser::update(GoalPercept& goalPercept)
 {
-  publishLandmarks(state, ParserState::G1R, goalPercept.polarPosts);
+  publishLandmarks(ParserState::G1R, goalPercept.polarPosts, spareGoalNodes);
 }
 
 void Parser::update(RobotPartPercept& robotPartPercept)
 {
+  for(std::vector<RobotPartPercept::Part>* parts : {&robotPartPercept.teammates, &robotPartPercept.opponents})
+    if(parts->capacity() < listCapacity)
+      parts->reserve(listCapacity);
   robotPartPercept.teammates = state.teammateParts;
   robotPartPercept.opponents = state.opponentParts;
 }
@@ -198,8 +247,34 @@ void Parser::update(FSRData& fsrData)
 
 void Parser::update(HearMessage& hearMessage)
 {
-  hearMessage.messages.assign(state.heardMessages.begin(),
-                              state.heardMessages.begin() + static_cast<std::ptrdiff_t>(state.heardCount));
+  // Entries are added and dropped one by one, with their texts' memory going
+  // to and coming from the spares, instead of being copied as new entries.
+  std::vector<HearMessage::Message>& messages = hearMessage.messages;
+  if(messages.capacity() < heardCapacity)
+    messages.reserve(heardCapacity);
+  while(messages.size() > state.heardCount)
+  {
+    spareTexts.push_back(std::move(messages.back().text));
+    messages.pop_back();
+  }
+  while(messages.size() < state.heardCount)
+  {
+    messages.emplace_back();
+    if(!spareTexts.empty())
+    {
+      messages.back().text = std::move(spareTexts.back());
+      spareTexts.pop_back();
+    }
+  }
+  for(std::size_t i = 0; i < state.heardCount; ++i)
+  {
+    const HearMessage::Message& heard = state.heardMessages[i];
+    HearMessage::Message& message = messages[i];
+    message.time = heard.time;
+    message.direction = heard.direction;
+    message.text = heard.text;
+    message.self = heard.self;
+  }
 }
 
 void Parser::update(Groundtruth& groundtruth)

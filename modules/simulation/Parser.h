@@ -1,5 +1,9 @@
 #pragma once
 
+#include <map>
+#include <string>
+#include <vector>
+
 #include "framework/Module.h"
 #include "modules/simulation/ParserState.h"
 #include "modules/simulation/PerceptionReader.h"
@@ -78,7 +82,22 @@ private:
     Parser& parser;
   };
 
+  // Map nodes of the flags or goal posts that went out of view, kept for the
+  // next one that comes into view: a changing view costs no allocation.
+  struct SpareNodes
+  {
+    std::map<int, PolarObservation>::node_type nodes[4]; // one per id of the kind
+    int count = 0;
+  };
+
+  void publishLandmarks(int first, std::map<int, PolarObservation>& target, SpareNodes& spare) const;
+
   bool parseGroundtruth = false;
   PerceptionReader reader;
   State state;
+  SpareNodes spareFlagNodes;
+  SpareNodes spareGoalNodes;
+  // Texts of heard-message entries that were dropped, with their memory, for
+  // the next entries: a changing number of heard messages costs no allocation.
+  std::vector<std::string> spareTexts;
 };

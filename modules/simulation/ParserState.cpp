@@ -58,6 +58,11 @@ ParserState::ParserState()
   // The lists of a message with every robot and line in view stay within these.
   lines.reserve(64);
   heardMessages.reserve(16);
+  // Entries are reused from message to message; these few cover what a game
+  // says per message (the server cuts said texts to 20 characters).
+  heardMessages.resize(4);
+  for(HearMessage::Message& message : heardMessages)
+    message.text.reserve(64);
   teammateParts.reserve(64);
   opponentParts.reserve(64);
   pendingParts.reserve(16);

@@ -19,13 +19,13 @@ TEST(LogProcessAgentTest, KilledAgentLeavesItsNewestLogLinesInTheCrashLog)
   usleep(1000 * 1000);
   agent.sendSignal(SIGKILL);
   const auto killed = std::chrono::steady_clock::now();
-  ASSERT_TRUE(agent.wait(5000));
+  ASSERT_TRUE(agent.wait(20000));
   EXPECT_EQ(agent.termSignal(), SIGKILL);
 
   // The agent has ended, so its output is polled here (waitForOutput stops at the agent's end).
   const std::string announced = "Writing log messages to crash.log ...\n";
   while(agent.output().find(announced) == std::string::npos &&
-        std::chrono::steady_clock::now() - killed < std::chrono::milliseconds(4000))
+        std::chrono::steady_clock::now() - killed < std::chrono::milliseconds(30000))
     usleep(20 * 1000);
   ASSERT_NE(agent.output().find(announced), std::string::npos) << agent.output();
   EXPECT_LT(std::chrono::steady_clock::now() - killed, std::chrono::milliseconds(2000));

@@ -307,7 +307,7 @@ TEST_F(LogProcessTest, KilledAgentLeavesTheNewestTextInTheCrashLog)
   const std::string expected = runAgent(AgentEnd::killed, 1200000);
   const std::string tail = expected.substr(expected.size() - 1048575);
   const auto start = std::chrono::steady_clock::now();
-  const std::string content = waitForCrashLog(tail, 4000);
+  const std::string content = waitForCrashLog(tail, 30000);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
   EXPECT_EQ(content.size(), 1048575u);
   EXPECT_TRUE(content == tail);
@@ -325,7 +325,8 @@ TEST_F(LogProcessTest, ExitWithoutShutdownWritesTheConfiguredCrashLogButOrderlyE
   mkdir("config", 0755);
   std::ofstream("config/log.cfg") << "file=agent-crash.log\n";
   const std::string expected = runAgent(AgentEnd::exited, 1000);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+  // The watcher looks for its agent once a second; a loaded machine may take longer.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while(readFile("agent-crash.log") != expected && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(readFile("agent-crash.log"), expected);

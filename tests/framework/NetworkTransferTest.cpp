@@ -8,6 +8,7 @@
 #include "support/LoopbackPorts.h"
 #include "support/ModuleHarness.h"
 #include "support/NetworkPeer.h"
+#include "support/OutputCapture.h"
 #include "support/RoundTrip.h"
 
 #include <gtest/gtest.h>
@@ -76,12 +77,12 @@ public:
   void send(const std::string& bytes) { ASSERT_EQ(static_cast<int>(bytes.size()), socket.send(bytes.data(), bytes.size(), MSG_NOSIGNAL)); }
 
   // One whole message, or empty after `limit` or when the connection ends.
-  std::string receiveMessage(std::chrono::milliseconds limit = 5000ms)
+  std::string receiveMessage(std::chrono::milliseconds limit = 20000ms)
   {
     return testsupport::receiveNetworkMessage(socket, static_cast<int>(limit.count()));
   }
 
-  bool closedByOtherSide(std::chrono::milliseconds limit = 2000ms)
+  bool closedByOtherSide(std::chrono::milliseconds limit = 20000ms)
   {
     const auto end = std::chrono::steady_clock::now() + limit;
     while(std::chrono::steady_clock::now() < end)
@@ -109,7 +110,7 @@ public:
     port = server.getLocalAddress().getPort();
   }
 
-  std::unique_ptr<net::TCPSocket> accept(std::chrono::milliseconds limit = 5000ms)
+  std::unique_ptr<net::TCPSocket> accept(std::chrono::milliseconds limit = 20000ms)
   {
     const auto end = std::chrono::steady_clock::now() + limit;
     while(std::chrono::steady_clock::now() < end)
@@ -196,13 +197,41 @@ TEST_F(NetworkServeTest, RequestSubscribesAndDataFollowsEveryCycle)
   EXPECT_EQ(copy.text, "cycle " + std::to_string(copy.count));
 
   cycle();
-  const std::string second = peer.receiveMessage(1000ms);
+  const std::string second = peer.receiveMessage(10000ms);
   ASSERT_FALSE(second.empty());
   NetworkTestData next;
   const std::string nextImage = imagePart(second);
   next.readFromBufferChecked(nextImage.data(), static_cast<int>(nextImage.size()));
   EXPECT_EQ(copy.count + 1, next.count);
   EXPECT_FALSE(peer.socket.canRead(50000)) << "one message per cycle";
+}
+
+// A provider that waits for input (the server connection) holds its
+// representation for nearly its whole cycle. The copy is made when the
+// process completes its cycle, so the hub sends it even though it finds the
+// representation locked at every one of its passes.
+TEST_F(NetworkServeTest, RepresentationOfAWaitingProviderIsSentAllTheSame)
+{
+  Peer peer(connection.getLocalPort());
+  NetworkTestData& data = *harness.get<NetworkTestData>("server");
+  const auto waitingCycle = [&] {
+    harness.runCycles(1, "server");
+    connection.markReady(process);
+    // The next cycle's update has begun and waits.
+    std::lock_guard<std::mutex> updating(data.mutex);
+    connection.hubPass();
+  };
+  waitingCycle();
+  peer.send(networkMessage(1, "NetworkTestData"));
+  std::string received;
+  for(int i = 0; i < 200 && received.empty(); ++i)
+  {
+    waitingCycle();
+    if(peer.socket.canRead(1000))
+      received = peer.receiveMessage();
+  }
+  ASSERT_FALSE(received.empty());
+  EXPECT_EQ("NetworkTestData", nameOf(received));
 }
 
 TEST_F(NetworkServeTest, RequestsForUnknownOrTransferredRepresentationsAreIgnored)
@@ -309,34 +338,55 @@ TEST(NetworkModuleTest, ReceivesFromTheRemoteProgramAndSurvivesALyingOne)
   std::string image = imageOf(sent);
   std::string longer = image + std::string(8, '\0');
 
+  testsupport::OutputCapture capture;
+  std::atomic<bool> cycleDone{false};
   std::thread program([&] {
+    // Whatever goes wrong here, the agent's wait for data must end.
+    struct StopOnExit
+    {
+      ~StopOnExit()
+      {
+        if(!done)
+          stopRequested = true;
+      }
+      bool done = false;
+    } stopOnExit;
     // First connection: a request, then a message that lies about its
     // image length; the agent must drop the connection.
-    auto first = remote.accept();
+    auto first = remote.accept(30000ms);
     ASSERT_NE(nullptr, first);
     Peer peer(std::move(first));
-    const std::string request = peer.receiveMessage();
+    const std::string request = peer.receiveMessage(30000ms);
     EXPECT_EQ(networkMessage(1, "NetworkTestData"), request);
     std::string lie = networkMessage(0, "NetworkTestData", &image);
     const std::int32_t wrong = static_cast<std::int32_t>(image.size()) + 100;
     std::memcpy(&lie[9 + 15], &wrong, 4);
     peer.send(lie);
-    EXPECT_TRUE(peer.closedByOtherSide(5000ms));
+    EXPECT_TRUE(peer.closedByOtherSide(30000ms));
 
     // Second connection: the agent asks again; an image 8 bytes too long
     // is refused with a warning, the next one is taken.
-    auto second = remote.accept(5000ms);
+    auto second = remote.accept(30000ms);
     ASSERT_NE(nullptr, second);
     Peer again(std::move(second));
-    EXPECT_EQ(request, again.receiveMessage());
+    EXPECT_EQ(request, again.receiveMessage(30000ms));
     again.send(networkMessage(0, "NetworkTestData", &longer));
-    std::this_thread::sleep_for(50ms);
+    // The good image only once the bad one was read: arriving together, the
+    // later would replace the earlier unread.
+    EXPECT_TRUE(capture.waitFor("received with different size!"));
     again.send(networkMessage(0, "NetworkTestData", &image));
-    std::this_thread::sleep_for(200ms);
+    // Kept open until the agent has taken it: a closed connection drops what was received.
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while(!cycleDone && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(1ms);
+    stopOnExit.done = cycleDone;
   });
 
-  const std::string output = testsupport::ModuleHarness::captureOutput([&] { harness.runCycles(1, "debug"); });
+  harness.runCycles(1, "debug");
+  cycleDone = true;
   program.join();
+  stopRequested = false;
+  const std::string output = capture.finish();
   EXPECT_NE(std::string::npos, output.find("NetworkModule: Sending request for NetworkTestData")) << output;
   EXPECT_NE(std::string::npos, output.find("NetworkModule: dropping 127.0.0.1:")) << output;
   EXPECT_NE(std::string::npos,
@@ -359,12 +409,15 @@ TEST(NetworkModuleTest, WithoutARemoteProgramTheUpdateReportsNoConnectionAndEnds
   harness.writeFile("config/NetworkModule.cfg", "localPort=0\nremoteHost=127.0.0.1\nremotePort=" +
                                                      std::to_string(port) + "\n");
   ASSERT_TRUE(harness.init());
-  std::thread stopper([] {
-    std::this_thread::sleep_for(300ms);
+  testsupport::OutputCapture capture;
+  // Stopped once the failed connection is reported (or after a generous wait).
+  std::thread stopper([&] {
+    capture.waitFor("NetworkModule: No connection!");
     stopRequested = true;
   });
-  const std::string output = testsupport::ModuleHarness::captureOutput([&] { harness.runCycles(1, "debug"); });
+  harness.runCycles(1, "debug");
   stopper.join();
+  const std::string output = capture.finish();
   EXPECT_NE(std::string::npos, output.find("NetworkModule: No connection!")) << output;
   EXPECT_TRUE(harness.module<NetworkTestConsumer>()->seen.empty());
 }

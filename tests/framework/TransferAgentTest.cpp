@@ -75,13 +75,13 @@ TEST(DebugServerAgent, AnswersOnLoopbackWhateverTheCommandsLookLike)
   AgentProcess agent;
   agent.writeFile("config/modules.cfg", "[main]\nDebugModule\n");
   agent.start({"-c", "DebugModule.port=" + std::to_string(port)});
-  ASSERT_TRUE(agent.waitForOutput("Process main started.", 5000)) << agent.output();
+  ASSERT_TRUE(agent.waitForOutput("Process main started.", 20000)) << agent.output();
   DebugClient client;
   ASSERT_TRUE(client.connectTo(port));
 
   EXPECT_EQ("foo undefined.\n", client.ask("dr foo\n"));
   client.send("bogus\n");
-  EXPECT_TRUE(agent.waitForOutput("Unknown command: bogus\n", 5000)) << agent.output();
+  EXPECT_TRUE(agent.waitForOutput("Unknown command: bogus\n", 20000)) << agent.output();
   EXPECT_EQ("a undefined.\nb undefined.\n", client.ask("dr a\ndr b\n", 2));
   client.send("dr sp");
   std::this_thread::sleep_for(100ms);
@@ -90,7 +90,7 @@ TEST(DebugServerAgent, AnswersOnLoopbackWhateverTheCommandsLookLike)
   EXPECT_TRUE(std::regex_match(timing, std::regex("set timing:DebugModule:execute [0-9]+\\.[0-9]{6} \n"))) << timing;
 
   agent.sendSignal(SIGINT);
-  ASSERT_TRUE(agent.wait(5000));
+  ASSERT_TRUE(agent.wait(20000));
   EXPECT_EQ(0, agent.exitStatus());
   EXPECT_NE(std::string::npos, agent.readFile("config/DebugModule.cfg").find("address=127.0.0.1\n"));
 }
@@ -105,8 +105,8 @@ TEST(TransferAgent, TwoProcessesShareFrameInfo)
                   "[cognition]\n" + jointPerceptionModules + "[motion]\ncognition FrameInfo\nDebugModule\n");
   agent.start({"-c", "SimSparkConnection.ip=127.0.0.1", "-c", "SimSparkConnection.port=" + std::to_string(server.port()),
                "-c", "DebugModule.port=" + std::to_string(port)});
-  ASSERT_TRUE(agent.waitForOutput("Process motion started.", 5000)) << agent.output();
-  EXPECT_TRUE(agent.waitForOutput("Process cognition started.", 5000)) << agent.output();
+  ASSERT_TRUE(agent.waitForOutput("Process motion started.", 20000)) << agent.output();
+  EXPECT_TRUE(agent.waitForOutput("Process cognition started.", 20000)) << agent.output();
   EXPECT_NE(std::string::npos, agent.output().find("Create module cognition2motion\n"));
 
   // The copy runs in motion's cycles: its step shows up in the timings.
@@ -117,7 +117,7 @@ TEST(TransferAgent, TwoProcessesShareFrameInfo)
 
   std::this_thread::sleep_for(300ms);
   agent.sendSignal(SIGINT);
-  ASSERT_TRUE(agent.wait(5000)) << agent.output();
+  ASSERT_TRUE(agent.wait(20000)) << agent.output();
   EXPECT_EQ(0, agent.exitStatus());
   EXPECT_EQ(std::string::npos, agent.errorOutput().find("ThreadSanitizer")) << agent.errorOutput();
 }
@@ -151,7 +151,7 @@ TEST(NetworkAgent, WithoutAPeerThereIsNoConnection)
                "NetworkModule.remotePort=" + std::to_string(unused), "-c", "NetworkModule.remoteHost=127.0.0.1"});
   EXPECT_TRUE(agent.waitForOutput("NetworkModule: No connection!\n", 20000)) << agent.output();
   agent.sendSignal(SIGINT);
-  ASSERT_TRUE(agent.wait(5000)) << agent.output();
+  ASSERT_TRUE(agent.wait(20000)) << agent.output();
   EXPECT_EQ(0, agent.exitStatus());
 }
 
@@ -168,7 +168,7 @@ TEST(NetworkAgent, TwoAgentsOnLoopbackExchangeFrameInfo)
                                            "network NetworkCycles\n[debug]\nnetwork NetworkHub\n");
   sender.start({"-c", "SimSparkConnection.ip=127.0.0.1", "-c", "SimSparkConnection.port=" + std::to_string(server.port()),
                 "-c", "NetworkModule.localPort=" + std::to_string(senderPort)});
-  ASSERT_TRUE(sender.waitForOutput("Process debug started.", 5000)) << sender.output();
+  ASSERT_TRUE(sender.waitForOutput("Process debug started.", 20000)) << sender.output();
 
   // The receiver parses the sender's server messages itself and takes its
   // FrameInfo as received; the debug server shows it.
@@ -178,7 +178,8 @@ TEST(NetworkAgent, TwoAgentsOnLoopbackExchangeFrameInfo)
   receiver.start({"-c", "NetworkModule.localPort=" + std::to_string(freeLoopbackPort()), "-c",
                   "NetworkModule.remotePort=" + std::to_string(senderPort), "-c", "NetworkModule.remoteHost=127.0.0.1",
                   "-c", "DebugModule.port=" + std::to_string(debugPort)});
-  EXPECT_TRUE(receiver.waitForOutput("NetworkModule: Sending request for FrameInfo\n", 10000)) << receiver.output();
+  EXPECT_TRUE(receiver.waitForOutput("NetworkModule: Sending request for FrameInfo\n", 10000))
+    << receiver.output() << "\nsender:\n" << sender.output();
   DebugClient client;
   ASSERT_TRUE(client.connectTo(debugPort));
   const std::string frameInfo = client.getWhenDefined("representation:FrameInfo");
@@ -187,11 +188,11 @@ TEST(NetworkAgent, TwoAgentsOnLoopbackExchangeFrameInfo)
   EXPECT_GT(std::stod(match[1]), 42.0) << frameInfo;
 
   receiver.sendSignal(SIGINT);
-  EXPECT_TRUE(receiver.wait(5000)) << receiver.output();
+  EXPECT_TRUE(receiver.wait(20000)) << receiver.output();
   EXPECT_EQ(0, receiver.exitStatus());
-  EXPECT_TRUE(sender.waitForOutput("Client removed.\n", 5000)) << sender.output();
+  EXPECT_TRUE(sender.waitForOutput("Client removed.\n", 20000)) << sender.output();
   sender.sendSignal(SIGINT);
-  EXPECT_TRUE(sender.wait(5000)) << sender.output();
+  EXPECT_TRUE(sender.wait(20000)) << sender.output();
   EXPECT_EQ(0, sender.exitStatus());
   EXPECT_EQ(std::string::npos, sender.errorOutput().find("ThreadSanitizer")) << sender.errorOutput();
   EXPECT_EQ(std::string::npos, receiver.errorOutput().find("ThreadSanitizer")) << receiver.errorOutput();

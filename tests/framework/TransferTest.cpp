@@ -86,9 +86,10 @@ public:
         ++torn;
     lastCount = count->count;
   }
-  int reads = 0;
-  int torn = 0;
-  int lastCount = -1;
+  // Read by the test's thread while the process runs.
+  std::atomic<int> reads{0};
+  std::atomic<int> torn{0};
+  std::atomic<int> lastCount{-1};
 };
 MAKE_MODULE(TransferTestReader)
 
@@ -203,8 +204,10 @@ TEST(TransferTest, ThreadedRunNeverSeesATornCopy)
   testsupport::ModuleHarness harness(
     "[cognition]\nTransferTestCounter TransferTestCount\n[motion]\ncognition TransferTestCount\nTransferTestReader\n");
   ASSERT_TRUE(harness.init());
-  testsupport::ModuleHarness::captureOutput([&] { harness.runThreaded(300); });
   auto* reader = harness.module<TransferTestReader>();
+  // Until enough copies were read, however slowly a loaded machine runs the threads.
+  testsupport::ModuleHarness::captureOutput(
+    [&] { harness.runThreadedUntil([&] { return reader->reads > 10 && reader->lastCount > 10; }); });
   EXPECT_GT(reader->reads, 10);
   EXPECT_GT(reader->lastCount, 10);
   EXPECT_EQ(0, reader->torn);

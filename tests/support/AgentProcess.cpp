@@ -110,18 +110,41 @@ std::vector<std::string> AgentProcess::listFiles() const
 
 void AgentProcess::start(const std::vector<std::string>& arguments)
 {
+  std::vector<std::string> command;
+  command.push_back(agentBinary());
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  startCommand(command);
+}
+
+void AgentProcess::startCommand(const std::vector<std::string>& command, const std::vector<std::string>& environment)
+{
   if(running)
     throw std::logic_error("the agent is already running");
+  if(command.empty())
+    throw std::logic_error("no program to start");
   // Everything the child needs is prepared before the fork: between fork and
   // exec only async-signal-safe calls are allowed in a threaded program.
-  const std::string binary = agentBinary();
-  std::vector<std::string> argumentCopies;
-  argumentCopies.push_back(binary);
-  argumentCopies.insert(argumentCopies.end(), arguments.begin(), arguments.end());
+  std::vector<std::string> argumentCopies(command);
   std::vector<char*> argv;
   for(std::string& argument : argumentCopies)
     argv.push_back(argument.data());
   argv.push_back(nullptr);
+  std::vector<std::string> environmentCopies;
+  for(char** entry = environ; *entry; ++entry)
+  {
+    const std::string text(*entry);
+    const std::string name = text.substr(0, text.find('=') + 1);
+    const bool replaced = std::any_of(environment.begin(), environment.end(), [&](const std::string& added) {
+      return added.compare(0, name.size(), name) == 0;
+    });
+    if(!replaced)
+      environmentCopies.push_back(text);
+  }
+  environmentCopies.insert(environmentCopies.end(), environment.begin(), environment.end());
+  std::vector<char*> envp;
+  for(std::string& entry : environmentCopies)
+    envp.push_back(entry.data());
+  envp.push_back(nullptr);
   const std::string outFile = captureDirectory + "/stdout";
   const std::string errFile = captureDirectory + "/stderr";
 
@@ -142,7 +165,7 @@ void AgentProcess::start(const std::vector<std::string>& arguments)
     close(in);
     close(out);
     close(err);
-    execv(binary.c_str(), argv.data());
+    execvpe(argv[0], argv.data(), envp.data());
     _exit(127);
   }
   // Also here, so that the group exists before any signal is sent to it.
@@ -168,6 +191,11 @@ void AgentProcess::sendSignal(int signal) const
 {
   if(running)
     kill(processId, signal);
+}
+
+bool AgentProcess::groupAlive() const
+{
+  return processId > 0 && kill(-processId, 0) == 0;
 }
 
 bool AgentProcess::isRunning()

@@ -47,12 +47,21 @@ public:
 
   /** Starts the agent with these arguments (not including the program name). */
   void start(const std::vector<std::string>& arguments);
+  /**
+   * Starts another program the same way (own process group, output captured,
+   * working directory workDir()), such as a script that starts agents itself.
+   * command[0] is looked up in PATH; environment entries "NAME=value" are
+   * added to (or replace those of) this process's environment.
+   */
+  void startCommand(const std::vector<std::string>& command, const std::vector<std::string>& environment = {});
   /** start, then wait; kills the agent after the timeout. Returns the exit status, or -1. */
   int run(const std::vector<std::string>& arguments, int timeoutMs = 10000);
 
   pid_t pid() const { return processId; }
   /** Sends a signal to the agent itself (not its log process). */
   void sendSignal(int signal) const;
+  /** Whether any process of the agent's process group (its log process, processes it started) still exists. */
+  bool groupAlive() const;
   /** Waits until the agent has ended; false on time-out. */
   bool wait(int timeoutMs);
   bool isRunning();

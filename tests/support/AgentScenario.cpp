@@ -15,7 +15,7 @@ AgentScenario::~AgentScenario()
   {
     agent.sendSignal(SIGINT);
     server.closeConnection();
-    agent.wait(5000);
+    agent.wait(20000);
   }
 }
 
@@ -56,7 +56,7 @@ NetworkPeer& AgentScenario::useNetworkPeer()
                            "NetworkModule.debugProcess=main"});
   all.insert(all.end(), arguments.begin(), arguments.end());
   agent.start(all);
-  if(!server.waitForConnection(5000))
+  if(!server.waitForConnection())
     return ::testing::AssertionFailure() << "no connection: " << agent.output();
   if(!server.waitForFrames(1))
     return ::testing::AssertionFailure() << "no scene message: " << agent.output();
@@ -106,7 +106,7 @@ std::string AgentScenario::exchange(const std::string& message, const std::funct
 std::string AgentScenario::next(const std::string& key)
 {
   std::string payload;
-  if(!debug.receive(key, payload, 5000))
+  if(!debug.receive(key, payload, 20000))
     ADD_FAILURE() << "no record of " << key << ": " << agent.output();
   return payload;
 }
@@ -119,7 +119,7 @@ std::string AgentScenario::next(const std::string& key)
     server.send(lastMessage);
     if(meanwhile)
       meanwhile();
-    if(!agent.wait(5000))
+    if(!agent.wait(20000))
       return ::testing::AssertionFailure() << "still running: " << agent.output();
   }
   if(agent.exitStatus() != 0)

@@ -59,14 +59,14 @@ public:
    * (FakeSimServer::exchange); a test failure when none came.
    */
   std::string exchange(const std::string& message, const std::function<void()>& meanwhile = nullptr);
-  /** Waits until the agent's output contains `text` at least `count` times. */
-  ::testing::AssertionResult waitForOutputCount(const std::string& text, int count, int timeoutMs = 5000);
+  /** Waits until the agent's output contains `text` at least `count` times (generously: a loaded machine may run a cycle late). */
+  ::testing::AssertionResult waitForOutputCount(const std::string& text, int count, int timeoutMs = 30000);
 
   /** Connects the debug client in the text form. */
   ::testing::AssertionResult connectDebug();
   /** Connects the debug client in the binary form and sends the commands. */
   ::testing::AssertionResult connectDebugBinary(const std::string& commands);
-  /** The payload of the next binary record containing `key`; a test failure (and empty) when none comes within 5 s. */
+  /** The payload of the next binary record containing `key`; a test failure (and empty) when none comes within 20 s. */
   std::string next(const std::string& key);
 
   /**

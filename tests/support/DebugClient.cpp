@@ -1,4 +1,5 @@
 #include "support/DebugClient.h"
+#include "support/SocketDelivery.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -72,7 +73,8 @@ bool DebugClient::connectTo(int port, int timeoutMs)
 
 bool DebugClient::send(const std::string& bytes) const
 {
-  return fd >= 0 && ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+  return fd >= 0 && ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size()) &&
+         waitForDelivery(fd);
 }
 
 int DebugClient::fill(int timeoutMs)

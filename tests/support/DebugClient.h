@@ -37,12 +37,12 @@ public:
   DebugClient& operator=(const DebugClient&) = delete;
 
   /** Connects, retrying while the agent does not listen yet; false after the time-out. */
-  bool connectTo(int port, int timeoutMs = 5000);
+  bool connectTo(int port, int timeoutMs = 20000);
   bool isConnected() const { return fd >= 0; }
   /** Closes the connection; what was received and not read is dropped. */
   void close();
 
-  /** Sends the bytes as they are. */
+  /** Sends the bytes as they are; returns once the agent's side has them, so that its next poll reads them. */
   bool send(const std::string& bytes) const;
   /** Sends one command line (the line feed is appended). */
   bool sendLine(const std::string& line) const { return send(line + "\n"); }
@@ -63,7 +63,7 @@ public:
   /** The complete lines received so far (without their line feeds); first waits up to timeoutMs for data. */
   std::vector<std::string> lines(int timeoutMs);
   /** Collects replies until `count` line feeds have arrived or the time is up. */
-  std::string receiveLines(int count, int timeoutMs = 5000);
+  std::string receiveLines(int count, int timeoutMs = 20000);
   /** Sends the command text and collects `count` reply lines. */
   std::string ask(const std::string& commands, int count = 1);
   /** Repeats "get key" until the key exists (values become keys when their owner first reports them). */

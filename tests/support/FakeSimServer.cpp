@@ -1,4 +1,5 @@
 #include "support/FakeSimServer.h"
+#include "support/SocketDelivery.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -11,6 +12,7 @@
 #include <poll.h>
 #include <stdexcept>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 namespace testsupport
@@ -146,7 +148,11 @@ void FakeSimServer::run()
 void FakeSimServer::handleInput(const char* data, std::size_t n)
 {
   if(ignoring)
+  {
+    ignoredBytes += n;
+    changed.notify_all();
     return;
+  }
   pending.append(data, n);
   std::size_t offset = 0;
   while(pending.size() - offset >= 4)
@@ -305,10 +311,27 @@ void FakeSimServer::setReplies(const std::vector<std::string>& texts)
   replies.assign(texts.begin(), texts.end());
 }
 
+bool FakeSimServer::waitForDelivery(int timeoutMs)
+{
+  int descriptor;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    descriptor = clientFd;
+  }
+  return descriptor >= 0 && testsupport::waitForDelivery(descriptor, timeoutMs);
+}
+
+bool FakeSimServer::waitForIgnoredBytes(std::size_t count, int timeoutMs)
+{
+  std::unique_lock<std::mutex> lock(mutex);
+  return changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return ignoredBytes >= count; });
+}
+
 void FakeSimServer::setIgnoreFrames(bool ignore)
 {
   std::lock_guard<std::mutex> lock(mutex);
   ignoring = ignore;
+  ignoredBytes = 0;
   pending.clear();
 }
 
@@ -321,6 +344,6 @@ void FakeSimServer::closeConnection()
     // The worker sees the end of stream and closes the descriptor itself.
     ::shutdown(clientFd, SHUT_RDWR);
   }
-  waitForDisconnect(2000);
+  waitForDisconnect(20000);
 }
 }

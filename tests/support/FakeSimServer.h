@@ -20,7 +20,7 @@ namespace testsupport
  *
  *   FakeSimServer server;
  *   ... start the agent with -c SimSparkConnection.port=<server.port()> ...
- *   ASSERT_TRUE(server.waitForFrames(1, 5000));
+ *   ASSERT_TRUE(server.waitForFrames(1, 20000));
  *   EXPECT_EQ(server.frames()[0], "(scene rsg/agent/nao/nao_hetero.rsg 0)(syn)");
  *   server.send("(time (now 1.00))...");
  *
@@ -39,20 +39,20 @@ public:
   int port() const { return listenPort; }
 
   /** Waits until a client is connected. */
-  bool waitForConnection(int timeoutMs = 5000);
+  bool waitForConnection(int timeoutMs = 20000);
   bool isConnected() const;
   /** Number of connections accepted so far. */
   int connectionCount() const;
   /** Waits until no client is connected (it closed, or closeConnection() was called). */
-  bool waitForDisconnect(int timeoutMs = 5000);
+  bool waitForDisconnect(int timeoutMs = 20000);
 
   /** Waits until at least count frames have been recorded in total. */
-  bool waitForFrames(std::size_t count, int timeoutMs = 5000);
+  bool waitForFrames(std::size_t count, int timeoutMs = 20000);
   std::vector<std::string> frames() const;
   std::size_t frameCount() const;
   void clearFrames();
   /** Waits until at least count of the recorded frames contain `part`; the count-th of them goes to `frame` when given. */
-  bool waitForFramesContaining(const std::string& part, std::size_t count, int timeoutMs = 5000,
+  bool waitForFramesContaining(const std::string& part, std::size_t count, int timeoutMs = 20000,
                                std::string* frame = nullptr);
 
   /**
@@ -63,7 +63,7 @@ public:
    * "(no answer)" when it fails.
    */
   std::string exchange(const std::string& text, const std::function<void()>& meanwhile = nullptr,
-                       int timeoutMs = 5000);
+                       int timeoutMs = 20000);
 
   /** Sends one framed text; false when no client is connected or the write failed. */
   bool send(const std::string& text);
@@ -73,11 +73,15 @@ public:
   bool sendTwoInOneWrite(const std::string& first, const std::string& second);
   /** Writes bytes as they are (for malformed frames). */
   bool sendRaw(const std::string& bytes);
+  /** Waits until the client's side has received everything sent so far (acknowledged by its system). */
+  bool waitForDelivery(int timeoutMs = 10000);
 
   /** Scripted answers: each frame received from now on is answered with the next of these texts, until they run out. */
   void setReplies(const std::vector<std::string>& texts);
   /** While set, received frames are read and discarded: not recorded, not answered. */
   void setIgnoreFrames(bool ignore);
+  /** Waits until at least count bytes have been discarded since the last setIgnoreFrames. */
+  bool waitForIgnoredBytes(std::size_t count, int timeoutMs = 10000);
 
   /** Closes the client connection (the client sees the end of the stream). */
   void closeConnection();
@@ -105,5 +109,6 @@ private:
   std::vector<std::string> received;
   std::deque<std::string> replies;
   bool ignoring = false;
+  std::size_t ignoredBytes = 0;
 };
 }

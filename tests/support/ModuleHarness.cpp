@@ -2,13 +2,17 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -22,12 +26,51 @@ namespace testsupport
 {
 namespace
 {
+// Working directories of the harnesses alive in this process. A harness whose
+// program ends through exit() (a death test of a fatal configuration error)
+// is never destroyed; its directory goes at exit all the same. A forked child
+// that exits leaves its parent's directories alone.
+struct LiveDirectories
+{
+  std::mutex mutex;
+  std::vector<std::pair<pid_t, std::string>> entries;
+};
+
+LiveDirectories& liveDirectories()
+{
+  static LiveDirectories* directories = [] {
+    auto* created = new LiveDirectories; // never destroyed: used by the exit handler
+    std::atexit([] {
+      LiveDirectories& live = liveDirectories();
+      std::lock_guard<std::mutex> lock(live.mutex);
+      std::error_code error;
+      for(const auto& [owner, directory] : live.entries)
+        if(owner == getpid())
+          fs::remove_all(directory, error);
+    });
+    return created;
+  }();
+  return *directories;
+}
+
 std::string makeWorkDirectory()
 {
   std::string pattern = (fs::temp_directory_path() / "veltrunes-harness-XXXXXX").string();
   if(!mkdtemp(pattern.data()))
     throw std::runtime_error("cannot create a temporary directory from " + pattern);
+  LiveDirectories& live = liveDirectories();
+  std::lock_guard<std::mutex> lock(live.mutex);
+  live.entries.emplace_back(getpid(), pattern);
   return pattern;
+}
+
+void forgetWorkDirectory(const std::string& directory)
+{
+  LiveDirectories& live = liveDirectories();
+  std::lock_guard<std::mutex> lock(live.mutex);
+  live.entries.erase(std::remove_if(live.entries.begin(), live.entries.end(),
+                                    [&](const auto& entry) { return entry.second == directory; }),
+                     live.entries.end());
 }
 
 const char* const moduleFileName = "modules.cfg";
@@ -55,6 +98,7 @@ ModuleHarness::~ModuleHarness()
   std::error_code error;
   fs::current_path(previousDirectory, error);
   fs::remove_all(workDirectory, error);
+  forgetWorkDirectory(workDirectory);
 }
 
 void ModuleHarness::writeFile(const std::string& relativePath, const std::string& content) const
@@ -115,6 +159,25 @@ void ModuleHarness::runThreaded(int milliseconds)
     while(each->getThread() && each->getThread()->isRunning())
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
   stopRequested = false;
+}
+
+bool ModuleHarness::runThreadedUntil(const std::function<bool()>& done, int timeoutMs)
+{
+  for(const auto& each : theController.getProcesses())
+    each->start();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  bool reached = done();
+  while(!reached && std::chrono::steady_clock::now() < deadline)
+  {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    reached = done();
+  }
+  stopRequested = true;
+  for(const auto& each : theController.getProcesses())
+    while(each->getThread() && each->getThread()->isRunning())
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  stopRequested = false;
+  return reached;
 }
 
 void ModuleHarness::stop()

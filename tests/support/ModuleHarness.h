@@ -67,6 +67,12 @@ public:
   void runCycles(int count, const std::string& process = "");
   /** Starts every process in its own thread, lets them run, sets stopRequested and waits for every loop to end. */
   void runThreaded(int milliseconds);
+  /**
+   * As runThreaded, but the processes run until `done` (polled from this
+   * thread while they run) returns true or timeoutMs has passed. Returns the
+   * last result of `done`.
+   */
+  bool runThreadedUntil(const std::function<bool()>& done, int timeoutMs = 30000);
   /** Controller::stop: destroys processes, modules and representations; done by the destructor otherwise. */
   void stop();
 

@@ -24,7 +24,7 @@ std::string networkMessage(int type, const std::string& name, const std::string*
  * the time-out, at the end of the connection, or when its total length lies
  * outside minSize..maxSize.
  */
-std::string receiveNetworkMessage(net::TCPSocket& socket, int timeoutMs = 5000, std::size_t minSize = 4,
+std::string receiveNetworkMessage(net::TCPSocket& socket, int timeoutMs = 20000, std::size_t minSize = 4,
                                   std::size_t maxSize = 0x7fffffff);
 
 /**
@@ -48,12 +48,12 @@ public:
   int port() const { return listenPort; }
 
   /** Accepts the agent's connection (no-op once connected); false after the time-out. */
-  bool accept(int timeoutMs = 5000);
+  bool accept(int timeoutMs = 20000);
   bool isConnected() const { return peer != nullptr; }
   /** Accepts the agent's connection and reads `count` requests. */
   bool acceptAndReadRequests(int count);
   /** The name of the next request, or empty after the time-out or on anything but a request. */
-  std::string receiveRequest(int timeoutMs = 5000);
+  std::string receiveRequest(int timeoutMs = 20000);
 
   /** Sends the binary image of a representation as a data message; false when it could not be written or sent. */
   bool send(Representation& representation);

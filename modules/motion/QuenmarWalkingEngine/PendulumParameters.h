@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+
 #include "math/Range.h"
 #include "math/Vector2.h"
 #include "math/Vector3.h"
@@ -55,4 +57,26 @@ struct PendulumParameters
   Range<float> refXRange;          // allowed r.x of this step
   int kickType = 0;                // WalkRequest kick type played in this step, 0 none
   float refX = 0.f;                // r.x as planned
+
+  // Centre-of-mass position and velocity of one axis (0 x, 1 y) at step time t.
+  double positionAt(int axis, float t) const
+  {
+    const double time = t;
+    return r[axis] + rv[axis] * time + x0[axis] * std::cosh(k[axis] * time) +
+           xv0[axis] * std::sinh(k[axis] * time) / k[axis];
+  }
+  double velocityAt(int axis, float t) const
+  {
+    const double time = t;
+    return rv[axis] + x0[axis] * k[axis] * std::sinh(k[axis] * time) + xv0[axis] * std::cosh(k[axis] * time);
+  }
+
+  // Sideways, every step type from startStep on moves its pivot; forward only
+  // the stop steps do.
+  bool hasMovingPivotY() const { return static_cast<int>(stepType) >= static_cast<int>(StepType::startStep); }
+  bool hasMovingPivotX() const
+  {
+    return stepType == StepType::stopStep || stepType == StepType::stopStepToStandLeft ||
+           stepType == StepType::stopStepToStandRight;
+  }
 };

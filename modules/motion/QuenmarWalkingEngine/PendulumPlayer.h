@@ -18,6 +18,19 @@ public:
   float t = 0.f;          // s, from tb to te
   PendulumParameters next;
 
+  // Advances t by dt (s); at the end of the step switches to the next one, or
+  // ends the walk after a stop step. At most one switch per call.
+  void passTime(float dt);
+  // Makes `next` the active step and plans the step after it.
+  void switchStep();
+  // Re-solves the active step's sideways (y) pendulum so that it passes
+  // position ps (mm) with velocity vs (mm/s) at step time ts and hands over
+  // to the next step; e is the observer's sideways error (mm, 0 for none),
+  // which shifts the start of the next step by the balance step size.
+  void computeSwapTimes(float ts, float ps, float vs, float e);
+  // The same forward (x), within the pivot and next-step-size limits.
+  void computeNextStep(float ts, float ps, float vs, float e);
+
   // The walking stance of the current state. The arm swings (rad) and the
   // swing foot's offset within the step are written when asked for (non-null).
   void getStance(LegStance& stance, float* leftArmAngle, float* rightArmAngle, StepSize* stepOffset) const;

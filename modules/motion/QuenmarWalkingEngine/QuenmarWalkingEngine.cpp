@@ -91,6 +91,7 @@ QuenmarWalkingEngine::QuenmarWalkingEngine()
 
   observedPendulumPlayer.engine = this;
   pendulumPlayer.engine = this;
+  kickPlayer.loadKicks();
 }
 
 void QuenmarWalkingEngine::init()
@@ -258,14 +259,15 @@ void QuenmarWalkingEngine::runActiveCycle(WalkingEngineOutput& output)
 {
   updateBalanceStepSize();
   processRequest();
-  // The observer advances the observed pendulum player here.
+  updateObservedPendulumPlayer();
   updateMeasuredStance();
   updateExpectedStance();
   updateStanceError();
-  // The delayed pendulum player and the kick player advance here.
+  updatePendulumPlayer();
+  updateKickPlayer();
   updateTargetStance();
   updateJointAngles();
-  // The odometry offsets are computed here.
+  updateOdometryOffsets();
   fillOutput(output);
 }
 
@@ -352,10 +354,28 @@ void QuenmarWalkingEngine::processRequest()
        (parameters.standBodyRotation * torsoPoseMm.pose.rotation).getRotationVector().squareAbs() >= 0.0001f)
       return MotionType::stand;
 
-    // A requested kick that is played standing asks for standLeft or
-    // standRight here, once the kick player knows the kick descriptions.
+    // A kick that is played standing asks for the one-leg stand: on the
+    // right leg for the odd (left-foot) kicks.
+    const int kick = requestedKickType();
+    if(kick != 0 && kickPlayer.isStandingKick(kick))
+      return kick % 2 == 1 ? MotionType::standRight : MotionType::standLeft;
     return MotionType::stepping;
   }();
+
+  // A kick type that selects no playable description is no kick; said once
+  // per run of such requests.
+  const int kickType = walkRequest.kickType;
+  if(kickType != 0 && requestedKickType() == 0)
+  {
+    if(kickType != reportedKickType)
+    {
+      std::printf("QuenmarWalkingEngine: kick type %d selects no kick description, no kick\n", kickType);
+      std::fflush(stdout);
+      reportedKickType = kickType;
+    }
+  }
+  else
+    reportedKickType = 0;
   plot(plotRequestedMotionType, static_cast<double>(requestedMotionType));
 }
 
@@ -420,9 +440,9 @@ void QuenmarWalkingEngine::fillOutput(WalkingEngineOutput& output)
 
   output.reservedValue = 0.f;
 
-  // The kick actually played replaces the requested one; no kick plays yet.
+  // The kick actually played replaces the requested one.
   output.executedWalk = getMotionRequest()->complexWalkRequest;
-  output.executedWalk.kickType = WalkRequest::noKick;
+  output.executedWalk.kickType = kickPlayer.isKickRunning() ? kickPlayer.kickType : int(WalkRequest::noKick);
 
   output.joints = jointRequest;
   output.active = true;

@@ -16,7 +16,9 @@
 #include "modules/body/representations/RobotDimensions.h"
 #include "modules/body/representations/TorsoAngles.h"
 #include "modules/body/representations/TorsoPose.h"
+#include "modules/motion/QuenmarWalkingEngine/KickPlayer.h"
 #include "modules/motion/QuenmarWalkingEngine/LegStance.h"
+#include "modules/motion/QuenmarWalkingEngine/ObservedPendulumPlayer.h"
 #include "modules/motion/QuenmarWalkingEngine/PendulumPlayer.h"
 #include "modules/motion/QuenmarWalkingEngine/QuenmarPIDCorrector.h"
 #include "modules/motion/QuenmarWalkingEngine/QuenmarPhaseParameters.h"
@@ -64,9 +66,18 @@ END_MODULE
  * engine's joint angles follow the leg inverse kinematics (pitch joints about
  * +y, left roll joints about -x); `jointSigns` maps them to the body.
  *
- * The pendulum players, step planning, observer, odometry and in-walk kicks
- * plug into the places marked in the cycle; without them the engine stands:
- * the request may ask for stepping, but `currentMotionType` stays `stand`.
+ * Walking: two pendulum players step; the observed one follows the measured
+ * centre of mass one measurement delay behind, the other (its copy advanced
+ * by the delay) drives the target stance, plans each next step and ends the
+ * walk. In-walk kicks add their tracks to the target stance.
+ *
+ * The engine's clock: every cycle advances the step time, the PID correctors
+ * and standing kicks by FrameInfo's cycle time, a fixed 10 ms. In the
+ * simulator one server cycle is 20 ms of simulated time, so one server cycle
+ * is one 10 ms step of the engine's own clock and the gait plays at half the
+ * simulator's speed: a step of 0.25 s of engine time takes 25 server cycles
+ * (0.5 s simulated). Step durations and the measurement delay are engine
+ * time; only the stability delay is measured on FrameInfo's clock.
  *
  * The state is public: the players read the engine's parameters and state
  * through their engine pointer, and the tests read it.
@@ -105,6 +116,18 @@ public:
   void getStandStance(LegStance& stance) const;
 
   void processRequest();
+  // The request's kick type when it selects a playable kick, else 0.
+  int requestedKickType() const;
+  // Plans the step after the one that has just become active: `leg`
+  // supports the planned step; `stepType` and
+  // `kickType` are the active step's; `next` holds the active step on entry
+  // and the plan on return. The plan is stored: asked again for the same leg,
+  // the stored step is returned unchanged.
+  void generateNextStepSize(SupportLeg leg, StepType stepType, int kickType, PendulumParameters& next);
+  void updateObservedPendulumPlayer();
+  void updatePendulumPlayer();
+  void updateKickPlayer();
+  void updateOdometryOffsets();
   void updateMeasuredStance();
   void updateExpectedStance();
   void updateStanceError();
@@ -137,9 +160,9 @@ public:
   TargetStance targetStance;
   JointValues jointRequest; // engine convention, left by joint generation
 
-  // The players, filled and advanced by the step planning and the observer.
-  PendulumPlayer observedPendulumPlayer; // corrected by the observer; the stances' reference
-  PendulumPlayer pendulumPlayer;         // the delayed copy that drives the target stance
+  ObservedPendulumPlayer observedPendulumPlayer; // corrected by the observer, one delay behind
+  PendulumPlayer pendulumPlayer;                 // its copy one delay ahead: drives the target stance
+  KickPlayer kickPlayer;
 
   // Walk test ("module:WalkingEngine:testing").
   bool walkTestRunning = false;
@@ -183,9 +206,18 @@ public:
   double rightArmHardness = 1.0;
   RobotModel robotModel; // the engine's own kinematics, set up like FKModel
 
+  // Step planning.
+  SupportLeg plannedStepLeg = SupportLeg::left; // of the most recently planned step
+  PendulumParameters plannedStep;                // its copy, returned when asked again
+  Pose2D lastStepPairSize;                       // mm, rad: the last two planned steps together
+  int previousKickType = 0;                      // of the last walk kick started; 0 once the request has none
+
   // Odometry offsets (mm, rad), published by the output.
-  Pose2D odometryOffsetMm;
-  Pose2D upcomingOdometryOffsetMm;
+  Pose2D odometryOffsetMm;        // motion since the previous cycle
+  Pose3D lastTorsoPose;           // torsoPoseMm.pose of the previous active cycle
+  SupportLeg lastSupportLeg = SupportLeg::left;
+  StepSize lastStepOffset;
+  Pose2D upcomingOdometryOffsetMm; // motion still to come until the end of the next step
   bool upcomingOdometryOffsetValid = false;
 
   // Step-length factors: blend from 1 towards the per-player factors.
@@ -193,7 +225,6 @@ public:
   RobotModel stepFactorModel;
   bool stepFactorModelReady = false;
 
-private:
   // One debug plot "module:WalkingEngine:<name>"; the names are in the source.
   enum Plot : int
   {
@@ -217,6 +248,9 @@ private:
     numOfPlots
   };
 
+  void plot(Plot which, double value);
+
+private:
   // Angles of joints first .. last - 1 from the engine's convention to the
   // body's: the calibration factor and the output sign; the legs through the
   // leg inverse kinematics' conversion.
@@ -229,7 +263,6 @@ private:
   void handleParameterDebugging();
   void loadParameters();
   void bindPlayerKeys(int unum);
-  void plot(Plot which, double value);
   void publishVector(Plot x, const Vector3<>& value);
   const Odometry* getOdometry() const { return odometry.get(Odometry::getNameStatic(), getNameStatic()); }
   const ArmContact* getArmContact() const { return armContact.get(ArmContact::getNameStatic(), getNameStatic()); }
@@ -258,4 +291,5 @@ private:
   ConfigValue<double> measuredComBiasX;
 
   bool matrixFaultReported = false; // one line per run of failing cycles
+  int reportedKickType = 0;         // the unusable kick type reported last; 0 after a usable request
 };

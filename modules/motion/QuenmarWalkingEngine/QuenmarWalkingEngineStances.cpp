@@ -121,12 +121,17 @@ void QuenmarWalkingEngine::updateStanceError()
 
     const float walkRatio = getMotionSelection()->ratios[MotionId::WALK];
     const float meanSquare = static_cast<float>(((errorLeft + errorRight) * 0.5).squareAbs());
-    // While a kick plays, only the support leg's error counts and the flag is
-    // left alone; no kick plays until the kick player drives one.
     if(walkRatio < 0.99f)
     {
       stanceErrorSquares.add(meanSquare);
       instable = true;
+    }
+    else if(kickPlayer.isKickRunning())
+    {
+      // A kicking foot moves on its own: only the support leg's error counts,
+      // and the flag is left alone.
+      const Vector3<>& support = observedPendulumPlayer.supportLeg == SupportLeg::left ? errorLeft : errorRight;
+      stanceErrorSquares.add(static_cast<float>(support.squareAbs()));
     }
     else
     {
@@ -207,7 +212,13 @@ void QuenmarWalkingEngine::updateTargetStance()
     angles[side][3] = static_cast<float>(-arms.y - swings[side] - 0.5f * parameters.walkArmRotation);
   }
 
-  // A running in-walk kick adds its offsets to the stance here.
+  // A running kick follows the request's ball and target, then adds its offsets.
+  if(kickPlayer.isKickRunning())
+  {
+    const WalkRequest& request = getMotionRequest()->complexWalkRequest;
+    kickPlayer.refreshParameters(request.kickBallPosition, request.kickTarget);
+    kickPlayer.addToStance(targetStance);
+  }
 
   expectedStancesIndex = (expectedStancesIndex + 1) % expectedStanceCapacity;
   expectedStancesCount = std::min(expectedStancesCount + 1, expectedStanceCapacity);

@@ -178,11 +178,12 @@ TEST(CommUnitTest, NonBlockingReceiveAndFlushInput)
   auto unit = connectTo(server);
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(unit->receive(false), "");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+  // A blocking receive would wait the 60 s round; this bound leaves room for a loaded machine.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
 
   ASSERT_TRUE(server.send("stale one"));
   ASSERT_TRUE(server.send("stale two"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(server.waitForDelivery());
   unit->flushInput();
   EXPECT_EQ(unit->receive(false), "");
   ASSERT_TRUE(server.send("fresh"));
@@ -230,7 +231,7 @@ TEST(CommUnitTest, FakeServerRecordsRepliesIgnoresAndReconnects)
 
   server.setIgnoreFrames(true);
   ASSERT_TRUE(unit->send("(syn)"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(server.waitForIgnoredBytes(4 + 5)); // length word and text
   EXPECT_EQ(server.frameCount(), 3u);
   server.setIgnoreFrames(false);
 

@@ -69,7 +69,7 @@ TEST(BodyAgent, StandingRobotOverTheDebugPortAndInItsFiles)
   std::vector<std::string> contact;
   std::string fkModel;
   DebugClient::Record record;
-  while(contact.size() < loadedCycles && s.debug.receive(record, 5000))
+  while(contact.size() < loadedCycles && s.debug.receive(record, 20000))
   {
     if(record.type == 1 && record.payload.find("representation:GroundContactState") != std::string::npos)
       contact.push_back(record.payload);

@@ -1,14 +1,22 @@
 #include "BodyTestInputs.h"
 
+#include "common/communication/Addr.h"
+#include "common/communication/TCPSocket.h"
+#include "framework/DebugInterface.h"
 #include "framework/DebugRegistry.h"
 #include "modules/body/representations/GroundContactState.h"
 #include "support/ModuleHarness.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <regex>
 #include <string>
+#include <sys/socket.h>
+#include <thread>
 
 using testsupport::ModuleHarness;
 
@@ -124,4 +132,46 @@ TEST_F(GroundContactDetectorTest, DefaultsAreWrittenToTheConfigurationFile)
   harness->stop();
   EXPECT_EQ(harness->readFile("config/GroundContactDetector.cfg"),
             "factor=0.1\nleftBroken=0\nrightBroken=0\nthreshold=1.5\n");
+}
+
+// The watched values reach a developer's tool: a "get" of each is answered
+// with the value of the next cycle, one line per value.
+TEST_F(GroundContactDetectorTest, WatchedValuesAreSentByTheDebugServer)
+{
+  avgEntry->watchCount = 0; // only the client's get watches
+  bodytest::inputs().setLoad(2.f, 2.f);
+  DebugInterface server("127.0.0.1", 0);
+  server.poll();
+  ASSERT_NE(server.getPort(), 0);
+  net::TCPSocket client(net::Addr(0, 0u), net::Addr(server.getPort(), "127.0.0.1"));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while(server.getClientCount() == 0 && std::chrono::steady_clock::now() < deadline)
+  {
+    server.poll();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_EQ(server.getClientCount(), 1u);
+  const std::string commands = "get module:GroundContactDetector:avg\nget module:GroundContactDetector:contact\n";
+  ASSERT_EQ(client.send(commands.data(), commands.size(), MSG_NOSIGNAL), static_cast<int>(commands.size()));
+
+  std::string replies;
+  while(std::count(replies.begin(), replies.end(), '\n') < 2 && std::chrono::steady_clock::now() < deadline)
+  {
+    server.poll(); // takes the commands, then sends what the cycle published
+    run();
+    server.poll();
+    char chunk[4096];
+    while(client.canRead(false))
+    {
+      const int n = client.receive(chunk, sizeof(chunk), 0, net::Socket::SINGLE_ATTEMPT);
+      if(n <= 0)
+        break;
+      replies.append(chunk, static_cast<std::size_t>(n));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_TRUE(std::regex_search(replies, std::regex("(^|\n)set module:GroundContactDetector:avg [0-9]+\\.[0-9]+ \n")))
+    << replies;
+  EXPECT_TRUE(std::regex_search(replies, std::regex("(^|\n)set module:GroundContactDetector:contact [0-9]+\\.[0-9]+ \n")))
+    << replies;
 }

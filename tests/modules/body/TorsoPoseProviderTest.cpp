@@ -244,7 +244,10 @@ TEST_F(TorsoPoseProviderTest, OdometryStepIsPublishedForWatching)
   stand(0.01);
   run();
   bodytest::inputs().rightFoot.translation.x += 0.05;
+  const int accessesBefore = entry->accessCount.load();
   run();
+  // A new value is marked as such, so that the debug server sends it.
+  EXPECT_EQ(entry->accessCount.load() - accessesBefore, 1);
   std::string value;
   {
     DebugLock lock;

@@ -204,8 +204,11 @@ TEST_F(ArmMotionModuleTest, TheDebugValueNamesTheMotion)
     entry->setMode = 2;
   }
   ++entry->watchCount;
+  const int accessesBefore = entry->accessCount.load();
   cycle(20);
   EXPECT_TRUE(output().active);
+  // The watched value is marked new, so that the debug server sends it.
+  EXPECT_GT(entry->accessCount.load(), accessesBefore);
   {
     DebugLock lock;
     EXPECT_NE(entry->value.find("test"), std::string::npos) << entry->value;

@@ -159,6 +159,17 @@ TEST_F(HeadMotionControlTest, ConfigurationAndDebugValue)
     entry->setMode = 2;
   }
   request(-0.5, 0.0); // reverse: the step changes by at most 0.0001 per cycle
+  const int accessesBefore = entry->accessCount.load();
   EXPECT_NEAR(cycle().pan.angle, 0.005f + 0.0019f, 1e-7f);
   entry->setMode = 0;
+  // While watched, every cycle's value is marked new, so that the debug server sends it.
+  ++entry->watchCount;
+  cycle();
+  cycle();
+  --entry->watchCount;
+  EXPECT_EQ(entry->accessCount.load() - accessesBefore, 3);
+  {
+    DebugLock lock;
+    EXPECT_EQ(entry->value, "0.001000 "); // the configured value again, the set has ended
+  }
 }

@@ -292,7 +292,7 @@ TEST_F(KeyframeActionFilesTest, CentreOfMassStaysOverTheSupport)
   // before it lifts. The stand-ups are checked once the robot is on its feet.
   const Support supports[] = {
     {"stand", "BB"},
-    {"stand_up_front", "----BBB"},
+    {"stand_up_front", "-----BBB"},
     {"stand_up_back", "----BBB"},
     {"kick_right", "BlLLLLlB"},
     {"kick_left", "BrRRRRrB"},

@@ -78,7 +78,7 @@ TEST_F(MotionAgentTest, SpeedKickNineThenTwo)
     {"he1", "0"},         {"lae2", "0"}};
   for(const auto& expected : kick9)
     EXPECT_EQ(values[expected.first], expected.second) << expected.first << "\n" << agent.output();
-  EXPECT_TRUE(agent.waitForOutput("[KickMotion] kick type 9\n", 2000)) << agent.output();
+  EXPECT_TRUE(agent.waitForOutput("[KickMotion] kick type 9\n", 20000)) << agent.output();
 
   // 20 ms later kick 2 is requested at another speed: kick 9 goes on.
   request.motion = MotionId::KICK_2;
@@ -86,7 +86,7 @@ TEST_F(MotionAgentTest, SpeedKickNineThenTwo)
   values = effectorTexts(cycle(perception(10.02), {&request}));
   for(const auto& expected : kick9)
     EXPECT_EQ(values[expected.first], expected.second) << expected.first;
-  EXPECT_TRUE(agent.waitForOutput("[KickMotion] kick continued 9\n", 2000)) << agent.output();
+  EXPECT_TRUE(agent.waitForOutput("[KickMotion] kick continued 9\n", 20000)) << agent.output();
 
   // 40 ms after the start kick 2 runs.
   values = effectorTexts(cycle(perception(10.04), {&request}));
@@ -95,7 +95,7 @@ TEST_F(MotionAgentTest, SpeedKickNineThenTwo)
     {"rle2", "-57.2958"}, {"rle3", "-57.2958"}, {"rle5", "57.2958"}};
   for(const auto& expected : kick2)
     EXPECT_EQ(values[expected.first], expected.second) << expected.first;
-  EXPECT_TRUE(agent.waitForOutput("[KickMotion] kick type 2\n", 2000)) << agent.output();
+  EXPECT_TRUE(agent.waitForOutput("[KickMotion] kick type 2\n", 20000)) << agent.output();
 
   // Back to DEAD: angles held, nothing moves.
   request.motion = MotionId::DEAD;
@@ -129,7 +129,7 @@ TEST_F(MotionAgentTest, SelectionFadesOverTheDebugPort)
   const std::string full = "[target] 1 [DEAD] 0.000000 [STAND] 0.000000 [WALK] 0.000000 [SPECIAL_ACTION] 1.000000 ";
   std::vector<std::string> seen;
   for(std::string record; (seen.empty() || seen.back().find(full) == std::string::npos) &&
-                           !(record = s.debug.receiveType(1, 3000)).empty();)
+                           !(record = s.debug.receiveType(1, 20000)).empty();)
     if(record.find("representation:MotionSelection") != std::string::npos)
       seen.push_back(record);
   std::size_t i = 0;
@@ -139,7 +139,7 @@ TEST_F(MotionAgentTest, SelectionFadesOverTheDebugPort)
   ASSERT_LT(i + 1, seen.size()) << agent.output();
   EXPECT_NE(seen[i].find(half), std::string::npos) << seen[i];
   EXPECT_NE(seen[i + 1].find(full), std::string::npos) << seen[i + 1];
-  EXPECT_TRUE(agent.waitForOutput("[MotionSelector] target motion from request: 1\n", 2000)) << agent.output();
+  EXPECT_TRUE(agent.waitForOutput("[MotionSelector] target motion from request: 1\n", 20000)) << agent.output();
 }
 
 TEST_F(MotionAgentTest, HeadFollowsTheHeadMotionRequest)

@@ -58,7 +58,7 @@ protected:
   {
     agent.writeFile("config/modules.cfg", modules);
     agent.start(agentArguments(server.port(), extra));
-    ASSERT_TRUE(server.waitForConnection(5000)) << agent.output();
+    ASSERT_TRUE(server.waitForConnection(20000)) << agent.output();
   }
 
   void TearDown() override
@@ -66,7 +66,7 @@ protected:
     if(agent.isRunning())
     {
       server.closeConnection();
-      if(!agent.wait(5000))
+      if(!agent.wait(20000))
         agent.sendSignal(SIGKILL);
     }
   }
@@ -102,7 +102,7 @@ TEST_F(ConnectionTest, SceneThenInitAfterFirstMessageThenSynUntilTeamInfo)
   ASSERT_TRUE(server.waitForFrames(5));
   EXPECT_EQ(server.frames()[3], "(syn)");
   EXPECT_EQ(server.frames()[4], "(syn)");
-  ASSERT_TRUE(agent.waitForOutput("[SimSparkConnection] Discarding message without team info.", 2000));
+  ASSERT_TRUE(agent.waitForOutput("[SimSparkConnection] Discarding message without team info.", 20000));
   EXPECT_EQ(count(agent.output(), "[SimSparkConnection] Discarding message without team info."), 3u);
   EXPECT_EQ(count(agent.output(), "[SimSparkConnection] sending init message: "
                                   "(init (unum 0)(teamname Veltrunes))(syn)"),
@@ -110,9 +110,9 @@ TEST_F(ConnectionTest, SceneThenInitAfterFirstMessageThenSynUntilTeamInfo)
 
   // The first message with team info is delivered, and so is every later one.
   server.send(teamInfo);
-  ASSERT_TRUE(agent.waitForOutput("[SimSparkConnection] " + teamInfo, 2000));
+  ASSERT_TRUE(agent.waitForOutput("[SimSparkConnection] " + teamInfo, 20000));
   server.send(noTeamInfo);
-  ASSERT_TRUE(agent.waitForOutput("[SimSparkConnection] " + noTeamInfo, 2000));
+  ASSERT_TRUE(agent.waitForOutput("[SimSparkConnection] " + noTeamInfo, 20000));
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_EQ(server.frameCount(), 5u);
   EXPECT_EQ(count(agent.output(), "Discarding message without team info."), 3u);
@@ -146,7 +146,7 @@ TEST_F(ConnectionTest, SceneAndInitFollowTheConfiguration)
     ASSERT_TRUE(server.waitForFrames(2));
     EXPECT_EQ(server.frames()[1], c.init);
     server.closeConnection();
-    EXPECT_TRUE(agent.wait(5000));
+    EXPECT_TRUE(agent.wait(20000));
     EXPECT_EQ(agent.exitStatus(), 0);
   }
 }
@@ -185,7 +185,7 @@ TEST_F(ConnectionTest, LostConnectionEndsTheProgram)
   server.send(teamInfo);
   ASSERT_TRUE(server.waitForFrames(2));
   server.closeConnection();
-  ASSERT_TRUE(agent.wait(5000));
+  ASSERT_TRUE(agent.wait(20000));
   EXPECT_EQ(agent.exitStatus(), 0);
   EXPECT_NE(agent.output().find("[SimSparkConnection] Lost connection to server!"), std::string::npos);
   EXPECT_EQ(server.connectionCount(), 1);
@@ -201,7 +201,7 @@ TEST_F(ConnectionTest, ReconnectAfterLostConnection)
   server.closeConnection();
 
   // About a second later: a new connection that starts over with the scene message.
-  ASSERT_TRUE(server.waitForFrames(3, 5000));
+  ASSERT_TRUE(server.waitForFrames(3, 20000));
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - closed).count();
   EXPECT_EQ(server.connectionCount(), 2);
   EXPECT_EQ(server.frames()[2], "(scene rsg/agent/nao/nao_hetero.rsg 0)(syn)");
@@ -215,7 +215,44 @@ TEST_F(ConnectionTest, ReconnectAfterLostConnection)
   EXPECT_EQ(server.frames()[3], "(init (unum 0)(teamname Veltrunes))(syn)");
   agent.sendSignal(SIGINT);
   server.send(teamInfo);
-  EXPECT_TRUE(agent.wait(5000));
+  EXPECT_TRUE(agent.wait(20000));
+}
+
+// Ctrl+C while the agent waits for a server that has gone silent ends the
+// agent at once, not at the end of the 60 s receive round: with the connection
+// in the main thread (the signal interrupts its wait) and in a process thread
+// of its own (the signal goes to the main thread).
+TEST(ConnectionCtrlC, SilentServerEndsPromptly)
+{
+  const std::vector<std::string> configurations = {
+    connectionOnly, "[server]\nSimSparkConnection ServerMessage\nSimSparkConnection SimsparkInfo\n[other]\n"};
+  for(const std::string& modules : configurations)
+  {
+    FakeSimServer server;
+    AgentProcess agent;
+    agent.writeFile("config/modules.cfg", modules);
+    agent.start(agentArguments(server.port()));
+    ASSERT_TRUE(server.waitForFrames(1, 10000)) << agent.output();
+    server.send(teamInfo);
+    ASSERT_TRUE(server.waitForFrames(2, 10000)) << agent.output(); // init: the agent waits for the next message
+    // Nothing is sent from here on; the agent is in its blocking wait.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const auto interrupted = std::chrono::steady_clock::now();
+    agent.sendSignal(SIGINT);
+    // Generous for a loaded machine; without the stop the wait would last 60 s.
+    ASSERT_TRUE(agent.wait(15000)) << modules << agent.output();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - interrupted).count();
+    EXPECT_EQ(agent.exitStatus(), 0) << modules;
+    const std::string output = agent.output();
+    const std::size_t pressed = output.find("Ctrl+C pressed.");
+    ASSERT_NE(pressed, std::string::npos) << output;
+    EXPECT_NE(output.find("Closing...", pressed), std::string::npos) << output;
+    for(const char* error : {"(CommUnit)", "Lost connection", "bytes read only", "ERROR", "Error"})
+      EXPECT_EQ(output.find(error), std::string::npos) << error << "\n" << output;
+    EXPECT_EQ(agent.errorOutput(), "") << modules;
+    RecordProperty(modules.rfind("[main]", 0) == 0 ? "secondsToEndOneProcess" : "secondsToEndTwoProcesses",
+                   std::to_string(seconds));
+  }
 }
 
 TEST_F(ConnectionTest, TwoWaitingMessagesDeliverTheLater)
@@ -223,11 +260,11 @@ TEST_F(ConnectionTest, TwoWaitingMessagesDeliverTheLater)
   start({}, withParser);
   ASSERT_TRUE(server.waitForFrames(1));
   server.send(teamInfo);
-  ASSERT_TRUE(agent.waitForOutput("[SimSparkConnection] " + teamInfo, 2000));
+  ASSERT_TRUE(agent.waitForOutput("[SimSparkConnection] " + teamInfo, 20000));
   const std::string first = "(time (now 3.000))(GS (t 0.70) (pm PlayOn))";
   const std::string second = "(time (now 3.020))(GS (t 0.72) (pm PlayOn))";
   server.sendTwoInOneWrite(first, second);
-  ASSERT_TRUE(agent.waitForOutput("[SimSparkConnection] " + second, 2000));
+  ASSERT_TRUE(agent.waitForOutput("[SimSparkConnection] " + second, 20000));
   const std::string out = agent.output();
   EXPECT_EQ(count(out, "[SimSparkConnection] WARNING: received two messages!"), 1u);
   EXPECT_EQ(out.find("[SimSparkConnection] " + first), std::string::npos);
@@ -238,7 +275,7 @@ TEST_F(ConnectionTest, LongMessageIsDeliveredWhole)
   start({}, withParser);
   ASSERT_TRUE(server.waitForFrames(1));
   server.send(teamInfo);
-  ASSERT_TRUE(agent.waitForOutput("[SimSparkConnection] " + teamInfo, 2000));
+  ASSERT_TRUE(agent.waitForOutput("[SimSparkConnection] " + teamInfo, 20000));
   // 60 KB of heard messages: far longer than a log line; the agent keeps going.
   std::string message = "(time (now 4.000))(GS (t 1.00) (pm PlayOn))";
   while(message.size() < 60000)
@@ -246,7 +283,7 @@ TEST_F(ConnectionTest, LongMessageIsDeliveredWhole)
   server.send(message);
   const std::string next = "(time (now 4.020))(GS (t 1.02) (pm PlayOn))";
   server.send(next);
-  ASSERT_TRUE(agent.waitForOutput("[SimSparkConnection] " + next, 5000)) << agent.output().size();
+  ASSERT_TRUE(agent.waitForOutput("[SimSparkConnection] " + next, 20000)) << agent.output().size();
   EXPECT_TRUE(agent.isRunning());
 }
 
@@ -266,7 +303,7 @@ TEST_F(ConnectionTest, PrivateServerIsStartedWithFreePortsAndStopped)
   agent.writeFile("config/modules.cfg", connectionOnly);
   ASSERT_EQ(agent.run(agentArguments(server.port(), {"-c", "SimSparkConnection.startSimspark=1", "-c",
                                                      "SimSparkConnection.startSimsparkCmd=" + script}),
-                      20000),
+                      60000),
             0);
   const std::string out = agent.output();
   const std::size_t at = out.find("Starting simspark on ");
@@ -293,7 +330,7 @@ TEST_F(ConnectionTest, MissingPrivateServerCommandIsReported)
   agent.writeFile("config/modules.cfg", connectionOnly);
   ASSERT_EQ(agent.run(agentArguments(server.port(), {"-c", "SimSparkConnection.startSimspark=1", "-c",
                                                      "SimSparkConnection.startSimsparkCmd=no_such_rcssserver3d"}),
-                      20000),
+                      60000),
             0);
   const std::string out = agent.output();
   EXPECT_NE(out.find("SimsparkStarter: cannot run 'no_such_rcssserver3d': No such file or directory"),

@@ -15,13 +15,22 @@ void StandInValues::reset()
   beamPose = Pose2D();
   sayActive = false;
   say.clear();
-  delayNextUpdateMs = 0;
+  holdNextUpdate = false;
+  holding = false;
+  release = false;
 }
 
 void StandInJointRequest::update(JointRequest& jointRequest)
 {
-  if(const int delay = standIns.delayNextUpdateMs.exchange(0))
-    std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+  if(standIns.holdNextUpdate.exchange(false))
+  {
+    standIns.holding = true;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while(!standIns.release && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    standIns.release = false;
+    standIns.holding = false;
+  }
   jointRequest.joints = standIns.requestJoints;
   jointRequest.speedsGiven = standIns.speedsGiven;
 }

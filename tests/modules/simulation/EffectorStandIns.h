@@ -26,8 +26,14 @@ struct StandInValues
   Pose2D beamPose;
   bool sayActive = false;
   std::string say;
-  /** The joint-request stand-in sleeps this long in its next update (ms), then clears it. */
-  std::atomic<int> delayNextUpdateMs{0};
+  /**
+   * The joint-request stand-in's next update waits (clearing this), with
+   * `holding` set, until `release` is set (at most 30 s): a busy cycle that
+   * ends when the test says so.
+   */
+  std::atomic<bool> holdNextUpdate{false};
+  std::atomic<bool> holding{false};
+  std::atomic<bool> release{false};
 
   /** Back to the defaults: zero request, nothing measured, time 0, no beam, no say. */
   void reset();

@@ -62,6 +62,19 @@ std::string effectorFrame(const std::vector<std::string>& speeds, const std::str
 
 const std::vector<std::string> zeros(22, "0");
 
+/** Polls the condition until it holds or the generous time-out has passed. */
+template <class Condition> bool waitUntil(Condition condition, int timeoutMs = 30000)
+{
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while(!condition())
+  {
+    if(std::chrono::steady_clock::now() >= deadline)
+      return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
 class EffectorTest : public ::testing::Test
 {
 protected:
@@ -99,7 +112,7 @@ protected:
     // The first message of a connection is also answered by the init message.
     const std::size_t expected = before + (before == 1 ? 2 : 1);
     server.send(perception(time));
-    if(!server.waitForFrames(expected, 5000))
+    if(!server.waitForFrames(expected, 20000))
       return "(no answer)";
     return server.frames()[expected - 1];
   }
@@ -232,23 +245,27 @@ TEST_F(EffectorTest, MessagesBeforeTheFirstAnswerOfAConnectionAreDiscarded)
   start(sendModules, 2, "reconnect=1\n");
   const std::string scene = server.frames()[0];
 
-  // While the first cycle is busy (the joint request takes 400 ms), a second
+  // While the first cycle is busy (the joint request is held), a second
   // message arrives; the writer's first answer on the connection discards it.
-  standIns.delayNextUpdateMs = 400;
+  standIns.holdNextUpdate = true;
   server.send(perception(6.0));
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(waitUntil([] { return standIns.holding.load(); }));
   server.send(perception(6.02));
+  ASSERT_TRUE(server.waitForDelivery());
+  standIns.release = true;
   ASSERT_TRUE(server.waitForFrames(3));
   EXPECT_EQ(server.frames()[2], effectorFrame(zeros));
 
   // After a reconnect the same happens on the new connection.
   server.closeConnection();
-  ASSERT_TRUE(server.waitForFrames(4, 5000));
+  ASSERT_TRUE(server.waitForFrames(4, 20000));
   EXPECT_EQ(server.frames()[3], scene);
-  standIns.delayNextUpdateMs = 400;
+  standIns.holdNextUpdate = true;
   server.send(perception(7.0));
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(waitUntil([] { return standIns.holding.load(); }));
   server.send(perception(7.02));
+  ASSERT_TRUE(server.waitForDelivery());
+  standIns.release = true;
   ASSERT_TRUE(server.waitForFrames(6));
   finish();
   EXPECT_EQ(server.frames()[4], "(init (unum 0)(teamname Veltrunes))(syn)");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -281,6 +282,70 @@ TEST(ParserModule, SeenObjectsAndHearing)
     EXPECT_TRUE(parts.teammates.empty());
     EXPECT_TRUE(parts.opponents.empty());
     EXPECT_TRUE(hear.messages.empty());
+  }
+}
+
+// Landmarks and heard messages that come and go from message to message: each
+// cycle publishes exactly the current message's entries with their values, on
+// the left side (ids as seen) and the right side (ids mirrored).
+TEST(ParserModule, ChangingViewAndHearing)
+{
+  struct Step
+  {
+    std::string items;                       // vision and hearing of the message
+    std::vector<std::pair<int, float>> flags; // left-side id, distance
+    std::vector<std::pair<int, float>> posts;
+    std::vector<std::string> heard;
+  };
+  const std::vector<Step> steps = {
+    {"(See (F1R (pol 1 0 0)) (G1R (pol 9 0 0)))(hear 1 0 firstmessagetwentych)", {{0, 1.f}}, {{0, 9.f}},
+     {"firstmessagetwentych"}},
+    {"(See (F1R (pol 2 0 0)) (F2R (pol 3 0 0)) (F1L (pol 4 0 0)) (F2L (pol 5 0 0)) (G2L (pol 8 0 0)))"
+     "(hear 1 0 hello)(hear 1 self bbbbbbbbbbbbbbbbbbbb)(hear 1 10 ok3)",
+     {{0, 2.f}, {1, 3.f}, {2, 4.f}, {3, 5.f}}, {{3, 8.f}}, {"hello", "bbbbbbbbbbbbbbbbbbbb", "ok3"}},
+    {"(See (F2L (pol 6 0 0)))", {{3, 6.f}}, {}, {}},
+    {"(See (F2R (pol 7 0 0)) (G1L (pol 1 0 0)) (G2R (pol 2 0 0)))(hear 2 0 anothermessage20char)",
+     {{1, 7.f}}, {{1, 2.f}, {2, 1.f}}, {"anothermessage20char"}},
+    {"", {}, {}, {}},
+    {"(See (F1L (pol 3 0 0)) (F1R (pol 4 0 0)))(hear 3 0 zz9)(hear 3 0 yy)", {{0, 4.f}, {2, 3.f}}, {},
+     {"zz9", "yy"}},
+  };
+  for(const char* side : {"left", "right"})
+  {
+    const bool right = std::string(side) == "right";
+    std::vector<std::string> script{"(time (now 1))(GS (unum 2) (team " + std::string(side) + "))"};
+    for(const Step& step : steps)
+      script.push_back(head + step.items);
+    // Twice through, so that the second pass reuses what the first one left.
+    for(const Step& step : steps)
+      script.push_back(head + step.items);
+    ParserRun run(script, "Ours");
+    ASSERT_TRUE(run.initialized);
+    run.run(1);
+    const FlagPercept& flags = run.get<FlagPercept>();
+    const GoalPercept& goals = run.get<GoalPercept>();
+    const HearMessage& hear = run.get<HearMessage>();
+    for(int pass = 0; pass < 2; ++pass)
+      for(std::size_t i = 0; i < steps.size(); ++i)
+      {
+        run.run(1);
+        const std::string where = std::string(side) + " step " + std::to_string(i) + " pass " + std::to_string(pass);
+        const auto expect = [&](const std::map<int, PolarObservation>& published,
+                                const std::vector<std::pair<int, float>>& expected) {
+          ASSERT_EQ(published.size(), expected.size()) << where;
+          for(const auto& [leftId, distance] : expected)
+          {
+            const int id = right ? 3 - leftId : leftId;
+            ASSERT_EQ(published.count(id), 1u) << where << " id " << id;
+            EXPECT_FLOAT_EQ(published.at(id).distance, distance) << where << " id " << id;
+          }
+        };
+        expect(flags.flags, steps[i].flags);
+        expect(goals.polarPosts, steps[i].posts);
+        ASSERT_EQ(hear.messages.size(), steps[i].heard.size()) << where;
+        for(std::size_t k = 0; k < steps[i].heard.size(); ++k)
+          EXPECT_EQ(hear.messages[k].text, steps[i].heard[k]) << where;
+      }
   }
 }
 

@@ -103,3 +103,31 @@ TEST(ParserRepresentations, BinaryRoundTrip)
   ASSERT_EQ(linesCopy.lines.size(), 1u);
   EXPECT_EQ(linesCopy.lines[0].end.horizontalAngle, 25.f);
 }
+
+// A copy read into a map that already holds entries (every cycle of a
+// transfer) holds exactly the entries read: earlier keys are gone, values are
+// the new ones, and more entries than before are read whole.
+TEST(ParserRepresentations, MapReadReplacesEarlierEntries)
+{
+  FlagPercept destination;
+  std::vector<char> buffer(1 << 12);
+  const std::vector<std::vector<std::pair<int, float>>> sources = {
+    {{0, 1.f}, {1, 2.f}, {2, 3.f}}, {{3, 4.f}}, {}, {{1, 5.f}, {3, 6.f}},
+    {{0, 7.f}, {1, 8.f}, {2, 9.f}, {3, 10.f}, {4, 11.f}, {5, 12.f}, {6, 13.f}, {7, 14.f}, {8, 15.f}, {9, 16.f}},
+    {{2, 17.f}}};
+  for(const auto& entries : sources)
+  {
+    FlagPercept source;
+    for(const auto& [id, distance] : entries)
+      source.flags[id] = PolarObservation{distance, 0.f, 0.f};
+    const int written = source.writeToBufferChecked(buffer.data(), static_cast<int>(buffer.size()));
+    ASSERT_GT(written, 0);
+    ASSERT_EQ(destination.readFromBufferChecked(buffer.data(), written), written);
+    ASSERT_EQ(destination.flags.size(), entries.size());
+    for(const auto& [id, distance] : entries)
+    {
+      ASSERT_EQ(destination.flags.count(id), 1u) << id;
+      EXPECT_EQ(destination.flags.at(id).distance, distance) << id;
+    }
+  }
+}

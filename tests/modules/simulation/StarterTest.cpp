@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <netinet/in.h>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <sys/socket.h>
@@ -67,14 +68,14 @@ std::string fakeServer(const std::string& dir, const std::string& name = "fake_s
 /** Waits until the script has written its argument file. */
 std::string waitForArgs(const std::string& dir)
 {
-  for(int i = 0; i < 100; ++i)
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  for(;;)
   {
     const std::string args = readFile(dir + "/args.txt");
-    if(!args.empty())
+    if(!args.empty() || std::chrono::steady_clock::now() >= deadline)
       return args;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  return "";
 }
 
 /** Runs a function with standard output sent to a file and returns what was written. */
@@ -202,10 +203,17 @@ TEST(StarterTest, MissingCommandIsReportedAsFailure)
 
 TEST(StarterTest, TakenPortsMoveTheSearchOnByTwo)
 {
-  Listener agent;
-  Listener server(agent.port + 100);
-  if(!server.ok)
-    GTEST_SKIP() << "port " << agent.port + 100 << " is in use";
+  // A pair of taken ports 100 apart; another program may hold the upper one
+  // of a pair, so a few pairs are tried.
+  std::unique_ptr<Listener> agentListener;
+  std::unique_ptr<Listener> serverListener;
+  for(int attempt = 0; attempt < 50 && !(serverListener && serverListener->ok); ++attempt)
+  {
+    agentListener = std::make_unique<Listener>();
+    serverListener = std::make_unique<Listener>(agentListener->port + 100);
+  }
+  ASSERT_TRUE(serverListener && serverListener->ok) << "no pair of ports 100 apart could be taken";
+  const Listener& agent = *agentListener;
   TempDir dir;
   SimsparkStarter starter;
   starter.agentPort = agent.port;

@@ -110,7 +110,7 @@ public:
     if(!server.send(message))
       return ::testing::AssertionFailure() << "message not sent: " << agent.output();
     ++cycles;
-    if(!server.waitForFramesContaining("(he1 ", static_cast<std::size_t>(cycles), 5000, &reply))
+    if(!server.waitForFramesContaining("(he1 ", static_cast<std::size_t>(cycles), 20000, &reply))
       return ::testing::AssertionFailure() << "no reply to cycle " << cycles << ": " << agent.output();
     return ::testing::AssertionSuccess();
   }

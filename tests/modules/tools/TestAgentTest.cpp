@@ -10,8 +10,8 @@
 #include "modules/tools/Test.h"
 #include "modules/tools/representations/ButtonState.h"
 #include "support/AgentScenario.h"
+#include "support/ModuleLists.h"
 #include "support/ServerTexts.h"
-#include "support/ShippedFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,6 @@
 
 using testsupport::contains;
 using testsupport::effectorTexts;
-using testsupport::shippedFile;
 
 namespace
 {
@@ -92,11 +91,27 @@ protected:
   testsupport::DebugClient& debug = s.debug;
   double now = 10.0;
 };
+
+/**
+ * Test standing in for the skill layer in front of motion control: the robot
+ * stands, and a debug client may set the request ("set
+ * representation:MotionRequest ...", "unset representation:MotionRequest").
+ * The walking-engine stand-in reports an inactive walk that can always be left.
+ */
+const std::string standInModules = "[main]\nDebugModule\n" + testsupport::serverConnectionModules +
+                                   testsupport::parserModules +
+                                   "MotionConfigLoader JointCalibration\n"
+                                   "MotionConfigLoader RobotDimensions\n"
+                                   "CognitionConfigLoader FieldDimensions\n" +
+                                   testsupport::bodyModelModules +
+                                   "FallDetector FallState\n"
+                                   "Test MotionRequest\n" +
+                                   testsupport::motionModules + testsupport::effectorModules;
 } // namespace
 
-TEST_F(TestAgentTest, ShippedConfigurationStandsAndTakesTheMotionRequestFromTheDebugPort)
+TEST_F(TestAgentTest, StandsInForTheSkillLayerAndTakesTheMotionRequestFromTheDebugPort)
 {
-  ASSERT_NO_FATAL_FAILURE(start(shippedFile("config/modules.cfg")));
+  ASSERT_NO_FATAL_FAILURE(start(standInModules));
 
   // Stopped: the stand. From joints at 0 it lowers the arms (shoulder pitch
   // towards -90 degrees), so the arm effectors move.

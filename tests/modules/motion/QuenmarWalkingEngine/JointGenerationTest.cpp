@@ -189,13 +189,17 @@ TEST_F(JointGenerationTest, SwingingSideSinksByTheLiftJerk)
   run(1);
   // A step in place on the left foot, the swinging foot not lifted by the
   // stance, but the step has a lift: the swinging side sinks by the jerk.
-  PendulumPlayer& player = engine->pendulumPlayer;
+  // The executed player is the observed one advanced by the measurement
+  // delay (40 ms); without balance control the observed one is not corrected.
+  PendulumPlayer& player = engine->observedPendulumPlayer;
+  player.active = true;
   player.supportLeg = SupportLeg::left;
   player.tb = -0.125f;
   player.te = 0.125f;
-  player.t = 0.f;
+  player.t = -0.04f;
   player.k = engine->parameters.walkK;
   player.lift = Vector3<>(0., 0., 17.);
+  engine->parameters.balance = false;
   engine->parameters.walkLiftOffsetJerk = 5.f;
   engine->currentMotionType = MotionType::stepping;
   watch("module:WalkingEngine:leftTargetZ", 1);

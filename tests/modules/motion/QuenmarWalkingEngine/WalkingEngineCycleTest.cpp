@@ -184,17 +184,18 @@ TEST_F(WalkingEngineCycleTest, RequestStepAsksForSteppingOnlyWhenEverythingAllow
      [](WalkStandInValues& v) { v.torsoPose.rotation = RotationMatrix::fromRollPitchYaw(0., 0.009, 0.); }, false,
      MotionType::stepping},
   };
-  start();
-  run(1);
   for(const Case& c : cases)
   {
+    harness.reset();
     resetWalkStandIns();
+    start();
+    run(1);
     c.change(walkStandIns());
     engine->instable = c.instable;
     run(1);
     EXPECT_EQ(engine->requestedMotionType, c.expected) << c.name;
-    // The players are not there yet: nothing starts a walk.
-    EXPECT_EQ(engine->currentMotionType, MotionType::stand) << c.name;
+    // A walk starts in the same cycle, from the stand.
+    EXPECT_EQ(engine->currentMotionType, c.expected) << c.name;
   }
 }
 

@@ -3,6 +3,7 @@
 // The walking engine in the real controller with stand-in inputs (see
 // WalkingEngineStandIns.h), one fresh working directory per test.
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -28,9 +29,11 @@ protected:
   /**
    * Creates the controller; `engineConfig` becomes config/QuenmarWalkingEngine.cfg
    * when given (otherwise the engine creates it at its first cycle, printing
-   * its message). `extraModules` are added before the engine.
+   * its message). `extraModules` are added before the engine; `files`
+   * (relative path -> content) are written before the start, e.g. kick files.
    */
-  void start(const std::string& engineConfig = "measuredComBiasX=10\n", const std::string& extraModules = "")
+  void start(const std::string& engineConfig = "measuredComBiasX=10\n", const std::string& extraModules = "",
+             const std::map<std::string, std::string>& files = {})
   {
     std::string configuration = walkingEngineConfiguration();
     const std::size_t engineLine = configuration.find("QuenmarWalkingEngine WalkingEngineOutput");
@@ -38,6 +41,8 @@ protected:
     harness = std::make_unique<testsupport::ModuleHarness>(configuration);
     if(!engineConfig.empty())
       harness->writeFile("config/QuenmarWalkingEngine.cfg", engineConfig);
+    for(const auto& file : files)
+      harness->writeFile(file.first, file.second);
     ASSERT_TRUE(harness->init());
     engine = harness->module<QuenmarWalkingEngine>();
     ASSERT_NE(engine, nullptr);

@@ -1,0 +1,273 @@
+// Step planning: the size, timing and pendulum of the step after the active
+// one, from the walk request under the engine's speed limits, with walk
+// kicks, steps in place while unstable, and the stop at the end of a walk.
+
+#include "WalkingEngineFixture.h"
+
+#include <cmath>
+
+#include "modules/motion/representations/MotionId.h"
+
+using MotionType = QuenmarWalkingEngine::MotionType;
+using StepSize = PendulumParameters::StepSize;
+
+namespace
+{
+// Distinctive numbers: a pre-step of (20, 5) turned by 0.1, a kicking step
+// of 40, 600 ms (te 0.15 s), pivot 12 mm ahead.
+const char* const testKick = "setPreStepSize 20 5 0 0 0 0.1\n"
+                             "setStepSize 40 0 0 0 0 0\n"
+                             "setDuration 600\n"
+                             "setRefX 12\n"
+                             "proceed 100\n"
+                             "setLeg 10 0 0 0 0 0\n"
+                             "proceed 100\n";
+
+WalkRequest speedRequest(const Pose2D& speed, int mode = WalkRequest::speedMode)
+{
+  WalkRequest request;
+  request.mode = mode;
+  request.speed = speed;
+  return request;
+}
+} // namespace
+
+class StepPlanningTest : public WalkingEngineFixture
+{
+protected:
+  void SetUp() override
+  {
+    WalkingEngineFixture::SetUp();
+    start("measuredComBiasX=10\n", "", {{"Kicks/walkkick1.cfg", testKick}});
+    // Inactive: the engine's state is set by the tests, the request is published.
+    walkStandIns().motionSelection.ratios[MotionId::WALK] = 0.f;
+    run(1);
+    engine->requestedMotionType = MotionType::stepping;
+    engine->instable = false;
+  }
+
+  /** Plans the step supported by `leg` after an active step of the given type, kick and size. */
+  PendulumParameters plan(SupportLeg leg, const WalkRequest& request, const StepSize& previous = StepSize(),
+                          StepType activeType = StepType::solvedStep, int activeKick = 0)
+  {
+    walkStandIns().motionRequest.complexWalkRequest = request;
+    run(1);
+    engine->plannedStepLeg = leg == SupportLeg::left ? SupportLeg::right : SupportLeg::left; // no reuse
+    PendulumParameters next;
+    next.s = previous;
+    next.stepType = activeType;
+    next.kickType = activeKick;
+    engine->generateNextStepSize(leg, activeType, activeKick, next);
+    return next;
+  }
+};
+
+TEST_F(StepPlanningTest, SpeedRequestsUnderTheLimits)
+{
+  struct Case
+  {
+    const char* name;
+    SupportLeg leg;
+    WalkRequest request;
+    Pose2D lastPair; // rotation, x, y
+    double x, y, rotation;
+  };
+  const SupportLeg L = SupportLeg::left;
+  const SupportLeg R = SupportLeg::right;
+  const double diagonal = 130. / std::sqrt(2.); // the x limit lowered to the scaled request
+  const Case cases[] = {
+    {"half the pair forward", R, speedRequest(Pose2D(0., 100., 0.)), Pose2D(), 50., 0., 0.},
+    {"on the speed ellipse: not scaled, cut to the maximum", R, speedRequest(Pose2D(0., 130., 0.)), Pose2D(), 60., 0.,
+     0.},
+    {"beyond the ellipse", R, speedRequest(Pose2D(0., 200., 0.)), Pose2D(), 60., 0., 0.},
+    {"diagonal beyond the ellipse, left leg", L, speedRequest(Pose2D(0., 130., 50.)), Pose2D(), diagonal / 2., 20., 0.},
+    {"diagonal beyond the ellipse, right leg", R, speedRequest(Pose2D(0., 130., 50.)), Pose2D(), diagonal / 2., 0., 0.},
+    {"to the left from standing: change limit", L, speedRequest(Pose2D(0., 0., 30.)), Pose2D(), 0., 20., 0.},
+    {"to the left at speed", L, speedRequest(Pose2D(0., 0., 30.)), Pose2D(0., 0., 20.), 0., 30., 0.},
+    {"to the left on the right leg", R, speedRequest(Pose2D(0., 0., 30.)), Pose2D(0., 0., 20.), 0., 0., 0.},
+    {"to the right on the right leg", R, speedRequest(Pose2D(0., 0., -30.)), Pose2D(0., 0., -20.), 0., -30., 0.},
+    {"below 1 rad passes the maximum", L, speedRequest(Pose2D(0.9, 0., 0.)), Pose2D(0.8, 0., 0.), 0., 0., 0.9},
+    {"turn change limit", L, speedRequest(Pose2D(0.9, 0., 0.)), Pose2D(), 0., 0., 0.3},
+    {"backwards", R, speedRequest(Pose2D(0., -150., 0.)), Pose2D(), -50., 0., 0.},
+    {"fractions of the maxima", R, speedRequest(Pose2D(0., 0.5, 0.), WalkRequest::percentageSpeedMode), Pose2D(), 30.,
+     0., 0.},
+    {"fractions backwards", R, speedRequest(Pose2D(0., -1., 0.), WalkRequest::percentageSpeedMode), Pose2D(), -50., 0.,
+     0.},
+  };
+  for(const Case& c : cases)
+  {
+    engine->lastStepPairSize = c.lastPair;
+    const PendulumParameters step = plan(c.leg, c.request);
+    EXPECT_NEAR(step.s.translation.x, c.x, 1e-4) << c.name;
+    EXPECT_NEAR(step.s.translation.y, c.y, 1e-4) << c.name;
+    EXPECT_NEAR(step.s.rotation, c.rotation, 1e-6) << c.name;
+    EXPECT_EQ(step.stepType, StepType::normalStep) << c.name;
+  }
+}
+
+TEST_F(StepPlanningTest, TargetModeNeverPlansBeyondTheTarget)
+{
+  // The odometry still to come is zero here, so the remaining target is the target.
+  struct Case
+  {
+    const char* name;
+    SupportLeg leg;
+    Pose2D target;
+    Pose2D fraction;
+    double x, y, rotation;
+  };
+  const Case cases[] = {
+    // 2 * 30 / 1.8 braked to sqrt(2 * 33 * 8), half of it per step.
+    {"braked forward", SupportLeg::right, Pose2D(0., 30., 0.), Pose2D(1., 1., 1.), 0.5 * std::sqrt(528.), 0., 0.},
+    {"forward at the target", SupportLeg::right, Pose2D(0., 8., 0.), Pose2D(1., 1., 1.), 8. / 1.8, 0., 0.},
+    {"sideways at the target", SupportLeg::left, Pose2D(0., 0., 10.), Pose2D(1., 1., 1.), 0., 10. / 1.2, 0.},
+    {"turn at the target", SupportLeg::left, Pose2D(0.2, 0., 0.), Pose2D(1., 1., 1.), 0., 0., 0.2},
+    {"half the maximum speed", SupportLeg::right, Pose2D(0., 500., 0.), Pose2D(1., 0.5, 1.), 30., 0., 0.},
+  };
+  for(const Case& c : cases)
+  {
+    engine->requestedWalk = c.target;
+    engine->lastStepPairSize = Pose2D();
+    WalkRequest request = speedRequest(c.fraction, WalkRequest::targetMode);
+    request.target = c.target;
+    const PendulumParameters step = plan(c.leg, request);
+    EXPECT_NEAR(step.s.translation.x, c.x, 1e-3) << c.name;
+    EXPECT_NEAR(step.s.translation.y, c.y, 1e-3) << c.name;
+    EXPECT_NEAR(step.s.rotation, c.rotation, 1e-5) << c.name;
+    EXPECT_LE(step.s.translation.x, c.target.translation.x / 1.8 + 1e-4) << c.name;
+    EXPECT_LE(step.s.translation.y, c.target.translation.y / 1.2 + 1e-4) << c.name;
+    EXPECT_LE(step.s.rotation, c.target.rotation + 1e-5) << c.name;
+  }
+}
+
+TEST_F(StepPlanningTest, TheSameLegGetsTheStoredStep)
+{
+  const PendulumParameters first = plan(SupportLeg::right, speedRequest(Pose2D(0., 100., 0.)));
+  walkStandIns().motionRequest.complexWalkRequest = speedRequest(Pose2D(0., -100., 0.));
+  run(1);
+  PendulumParameters again;
+  engine->generateNextStepSize(SupportLeg::right, StepType::solvedStep, 0, again);
+  EXPECT_EQ(again.s.translation, first.s.translation);
+  EXPECT_EQ(again.te, first.te);
+  EXPECT_EQ(again.r, first.r);
+  EXPECT_EQ(engine->lastStepPairSize.translation.x, 50.); // not planned again
+}
+
+TEST_F(StepPlanningTest, GaitAndPendulumOfAStep)
+{
+  const QuenmarWalkingEngine::Parameters& p = engine->parameters;
+  // At rest: the pivot at walkRefX beside the support foot, the step from -te to te.
+  const PendulumParameters rest = plan(SupportLeg::right, speedRequest(Pose2D()));
+  EXPECT_EQ(rest.r, Vector2<>(15., -50.));
+  EXPECT_FLOAT_EQ(rest.te, 0.125f);
+  EXPECT_FLOAT_EQ(rest.tb, -0.125f);
+  EXPECT_EQ(rest.lift, Vector3<>(0., -5., 17.)); // y signed by the support leg
+  // Sideways the centre of mass crosses the middle at -te and te; forward it
+  // passes over the pivot at 0.
+  EXPECT_NEAR(rest.positionAt(1, -0.125f), 0., 1e-4);
+  EXPECT_NEAR(rest.positionAt(1, 0.125f), 0., 1e-4);
+  EXPECT_NEAR(rest.positionAt(0, 0.f), 15., 1e-9);
+  EXPECT_NEAR(rest.startPosition.y, 0., 1e-9);
+
+  // At full forward speed: shorter steps, the pivot moves back and inwards.
+  engine->lastStepPairSize = Pose2D(0., 120., 0.);
+  const PendulumParameters fast = plan(SupportLeg::right, speedRequest(Pose2D(0., 120., 0.)));
+  EXPECT_NEAR(fast.te, p.teAtFullSpeedX, 1e-6);
+  EXPECT_NEAR(fast.r.x, p.walkRefXAtFullSpeedX, 1e-5);
+  EXPECT_NEAR(fast.r.y, -p.walkRefYAtFullSpeedX, 1e-5);
+  // Forward it starts half a step behind the pivot.
+  EXPECT_NEAR(fast.startPosition.x - fast.r.x, -30. * std::sinh(fast.k.x * fast.tb) / std::sinh(-fast.k.x * fast.te),
+              1e-4);
+  EXPECT_EQ(engine->lastStepPairSize.translation.x, 60.); // the previous step (0) and this one
+
+  // A sideways step begins when the sideways pendulum is at -s.y / 2.
+  engine->lastStepPairSize = Pose2D(0., 0., 40.);
+  const PendulumParameters side = plan(SupportLeg::left, speedRequest(Pose2D(0., 0., 40.)));
+  EXPECT_NEAR(side.s.translation.y, 40., 1e-9);
+  EXPECT_NEAR(side.positionAt(1, side.tb), -20., 1e-3);
+  EXPECT_NEAR(side.startPosition.y, -20., 1e-9);
+}
+
+TEST_F(StepPlanningTest, StandEndsTheWalkWithAStopStepAndAnEmptyStep)
+{
+  engine->requestedMotionType = MotionType::stand;
+  StepSize previous;
+  previous.translation.x = 60.; // exactly half the maximum pair: short enough
+  const PendulumParameters stop = plan(SupportLeg::left, speedRequest(Pose2D(0., 100., 0.)), previous);
+  EXPECT_EQ(stop.stepType, StepType::stopStep);
+  EXPECT_EQ(stop.s.translation, Vector3<>());
+  EXPECT_EQ(stop.s.rotation, 0.f);
+
+  previous.translation.x = 61.; // too fast to stop: one more step from the request
+  const PendulumParameters more = plan(SupportLeg::left, speedRequest(Pose2D(0., 100., 0.)), previous);
+  EXPECT_EQ(more.stepType, StepType::normalStep);
+  EXPECT_EQ(more.s.translation.x, 50.);
+
+  // After the stop step: the empty step in which the centre of mass rests
+  // between the feet, walkRefX ahead.
+  const PendulumParameters empty =
+      plan(SupportLeg::right, speedRequest(Pose2D(0., 100., 0.)), StepSize(), StepType::stopStep);
+  EXPECT_EQ(empty.te, 0.f);
+  EXPECT_EQ(empty.tb, 0.f);
+  EXPECT_EQ(empty.startPosition, Vector2<>(15., 0.));
+  EXPECT_EQ(empty.startVelocity, Vector2<>());
+  EXPECT_EQ(empty.s.translation, Vector3<>());
+}
+
+TEST_F(StepPlanningTest, WhileUnstableTheRobotStepsInPlace)
+{
+  engine->instable = true;
+  const PendulumParameters step = plan(SupportLeg::left, speedRequest(Pose2D(0.5, 100., 40.)));
+  EXPECT_EQ(step.s.translation, Vector3<>());
+  EXPECT_EQ(step.s.rotation, 0.f);
+}
+
+TEST_F(StepPlanningTest, WalkKicksStartOnceOnTheirLegAndSizeTheFollowingStep)
+{
+  WalkRequest request = speedRequest(Pose2D(0., 100., 0.));
+  request.kickType = 1;
+
+  // Kick 1 (left foot) is played on a step supported by the right leg.
+  PendulumParameters step = plan(SupportLeg::left, request);
+  EXPECT_EQ(step.kickType, 0);
+  step = plan(SupportLeg::right, request);
+  EXPECT_EQ(step.kickType, 1);
+  EXPECT_EQ(step.s.translation, Vector3<>(20., 5., 0.));
+  EXPECT_FLOAT_EQ(step.s.rotation, 0.1f);
+  EXPECT_FLOAT_EQ(step.te, 0.15f); // a quarter of the 600 ms
+  EXPECT_FLOAT_EQ(step.refX, 12.f);
+  EXPECT_EQ(engine->previousKickType, 1);
+
+  // The step after the kicking step has the kick's step size.
+  const PendulumParameters after = plan(SupportLeg::left, request, step.s, StepType::solvedStep, 1);
+  EXPECT_EQ(after.kickType, 0);
+  EXPECT_EQ(after.s.translation, Vector3<>(40., 0., 0.));
+
+  // Not twice for the same request; again once the request dropped the kick.
+  EXPECT_EQ(plan(SupportLeg::right, request).kickType, 0);
+  plan(SupportLeg::left, speedRequest(Pose2D(0., 100., 0.)));
+  EXPECT_EQ(engine->previousKickType, 0);
+  EXPECT_EQ(plan(SupportLeg::right, request).kickType, 1);
+
+  // Kick 2 plays it mirrored on a left-supported step.
+  request.kickType = 2;
+  step = plan(SupportLeg::left, request);
+  EXPECT_EQ(step.kickType, 2);
+  EXPECT_EQ(step.s.translation, Vector3<>(20., -5., 0.));
+  EXPECT_FLOAT_EQ(step.s.rotation, -0.1f);
+
+  // Not while unstable; and kick types without a description are no kick.
+  for(const int kickType : {3, 4, 7, -1})
+  {
+    request.kickType = kickType;
+    engine->previousKickType = 0;
+    const SupportLeg leg = kickType % 2 == 0 ? SupportLeg::left : SupportLeg::right;
+    step = plan(leg, request);
+    EXPECT_EQ(step.kickType, 0) << kickType;
+    EXPECT_EQ(step.s.translation.x, 50.) << kickType;
+  }
+  request.kickType = 1;
+  engine->previousKickType = 0;
+  engine->instable = true;
+  EXPECT_EQ(plan(SupportLeg::right, request).kickType, 0);
+}
