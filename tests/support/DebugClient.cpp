@@ -46,7 +46,7 @@ bool DebugClient::connectTo(int port, int timeoutMs)
 {
   close();
   const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-  while(Clock::now() < end)
+  do // at least once, so that a time-out of 0 is one attempt
   {
     fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
@@ -66,8 +66,9 @@ bool DebugClient::connectTo(int port, int timeoutMs)
     }
     ::close(fd);
     fd = -1;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+    if(Clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  } while(Clock::now() < end);
   return false;
 }
 
