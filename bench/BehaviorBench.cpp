@@ -7,14 +7,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchSupport.h"
 #include "framework/Module.h"
 #include "modules/behavior2/BeforeKickOff.h"
 #include "modules/behavior2/BlockOpponent.h"
 #include "modules/behavior2/Formation.h"
 #include "modules/behavior2/Supporter.h"
 #include "support/ModuleHarness.h"
-
-std::size_t benchAllocationCount();
+#include "support/PlayingField.h"
 
 MODULE(BenchBehaviorInputs)
   PROVIDES(FrameInfo)
@@ -35,44 +35,14 @@ class BenchBehaviorInputs : public BenchBehaviorInputsBase
 {
 public:
   void update(FrameInfo&) override {}
-  void update(FieldDimensions& field) override
-  {
-    field.fieldLength = 30.f;
-    field.halfFieldLength = 15.f;
-    field.fieldWidth = 20.f;
-    field.halfFieldWidth = 10.f;
-    field.goalWidth = 2.1f;
-    field.halfGoalWidth = 1.05f;
-    field.penaltyAreaWidth = 6.f;
-    field.halfPenaltyAreaWidth = 3.f;
-    field.penaltyAreaDepth = 1.8f;
-  }
+  void update(FieldDimensions& field) override { testsupport::setPlayingField(field); }
   void update(Gamestate&) override {}
   void update(PlayerInfo& playerInfo) override { playerInfo.unum = 6; }
   void update(FallState&) override {}
   void update(RobotPose&) override {}
   void update(BallPos&) override {}
   void update(LocalBallPos&) override {}
-  void update(OtherRobots& otherRobots) override
-  {
-    // Teammates spread over the own half and midfield, opponents over theirs.
-    for(int i = 0; i < 10; ++i)
-    {
-      OtherRobotsData::Robot robot;
-      robot.unum = i < 5 ? i + 1 : i + 2;
-      robot.pose = Pose2D(0.0, -13.0 + 2.2 * i, -8.0 + 1.7 * i);
-      robot.upright = Vector3<>(0.0, 0.0, 0.5);
-      otherRobots.teammates.push_back(robot);
-    }
-    for(int i = 0; i < 11; ++i)
-    {
-      OtherRobotsData::Robot robot;
-      robot.unum = i + 1;
-      robot.pose = Pose2D(pi, 13.0 - 2.0 * i, 7.5 - 1.5 * i);
-      robot.upright = Vector3<>(0.0, 0.0, 0.5);
-      otherRobots.opponents.push_back(robot);
-    }
-  }
+  void update(OtherRobots& otherRobots) override { benchsupport::fillFullTeams(otherRobots); }
   void update(LocalOtherRobots&) override {}
   void update(TeamRobotPose&) override {}
   void update(TeamOtherRobots&) override {}
@@ -127,14 +97,10 @@ static void BM_SupporterCycle(benchmark::State& benchmarkState)
     };
     for(int i = 0; i < 700; ++i)
       cycle();
-    const std::size_t allocationsBefore = benchAllocationCount();
-    for(auto _ : benchmarkState)
-    {
+    benchsupport::countAllocations(benchmarkState, [&] {
       cycle();
       benchmark::DoNotOptimize(supporterOutput.skillRequest.moveToRequest.target.translation.x);
-    }
-    benchmarkState.counters["allocs/cycle"] = static_cast<double>(benchAllocationCount() - allocationsBefore) /
-                                              static_cast<double>(benchmarkState.iterations());
+    });
     benchmarkState.counters["supporter"] = playerRole.roleInt == PlayerRole::supporter ? 1.0 : 0.0;
   });
 }
@@ -164,14 +130,10 @@ static void BM_BeforeKickOffCycle(benchmark::State& benchmarkState)
     };
     for(int i = 0; i < 100; ++i)
       cycle();
-    const std::size_t allocationsBefore = benchAllocationCount();
-    for(auto _ : benchmarkState)
-    {
+    benchsupport::countAllocations(benchmarkState, [&] {
       cycle();
       benchmark::DoNotOptimize(output.beamRequest.pose.translation.x);
-    }
-    benchmarkState.counters["allocs/cycle"] = static_cast<double>(benchAllocationCount() - allocationsBefore) /
-                                              static_cast<double>(benchmarkState.iterations());
+    });
   });
 }
 BENCHMARK(BM_BeforeKickOffCycle);

@@ -1,3 +1,4 @@
+#include "BenchSupport.h"
 #include "framework/JointValues.h"
 #include "modules/body/BodyPart.h"
 #include "modules/body/RobotModel.h"
@@ -7,9 +8,6 @@
 #include <cstddef>
 #include <memory>
 #include <string>
-
-// The benchmark program's allocation counter (the one replacement of operator new, ConfigBench.cpp).
-std::size_t benchAllocationCount();
 
 namespace
 {
@@ -49,14 +47,6 @@ std::unique_ptr<BodyPart> makeBody()
 // parts, centre of mass and upper-body sums from a set of joint angles.
 static void BM_ForwardKinematics23Parts(benchmark::State& state)
 {
-  {
-    // The counter must see allocations, or a zero below would mean nothing.
-    const std::size_t probe = benchAllocationCount();
-    std::string text(200, 'x');
-    benchmark::DoNotOptimize(text.data());
-    if(benchAllocationCount() == probe)
-      state.SkipWithError("allocation counter inactive");
-  }
   const std::unique_ptr<BodyPart> body = makeBody();
   RobotModel model;
   model.setup(body.get(), 23, false);
@@ -64,16 +54,13 @@ static void BM_ForwardKinematics23Parts(benchmark::State& state)
   for(int i = 0; i < 22; ++i)
     joints[i].angle = 0.05f * static_cast<float>(i % 7) - 0.15f;
 
-  const std::size_t before = benchAllocationCount();
-  for(auto _ : state)
-  {
-    joints[13].angle += 1e-6f; // a new measurement every cycle
-    model.update(joints);
-    benchmark::DoNotOptimize(model.centerOfMass);
-  }
-  const std::size_t allocations = benchAllocationCount() - before;
-  state.counters["allocations"] = static_cast<double>(allocations);
-  if(allocations != 0)
-    state.SkipWithError("the forward kinematics allocated");
+  benchsupport::requireNoAllocations(
+    state,
+    [&] {
+      joints[13].angle += 1e-6f; // a new measurement every cycle
+      model.update(joints);
+      benchmark::DoNotOptimize(model.centerOfMass);
+    },
+    "the forward kinematics allocated");
 }
 BENCHMARK(BM_ForwardKinematics23Parts);

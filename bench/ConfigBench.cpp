@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "BenchSupport.h"
 #include "framework/Config.h"
 #include "framework/DebugRegistry.h"
 

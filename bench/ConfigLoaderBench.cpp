@@ -1,3 +1,4 @@
+#include "BenchSupport.h"
 #include "framework/Module.h"
 #include "modules/body/CognitionConfigLoader.h"
 #include "support/ModuleHarness.h"
@@ -9,9 +10,6 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
-
-// The benchmark program's allocation counter (the one replacement of operator new, ConfigBench.cpp).
-std::size_t benchAllocationCount();
 
 // Stands in for the parser: player 3.
 MODULE(ConfigBenchRobot)

@@ -9,13 +9,12 @@
 #include <sstream>
 #include <string>
 
+#include "BenchSupport.h"
 #include "framework/Module.h"
 #include "modules/motion/ArmMotionPlayer.h"
 #include "modules/motion/GoalieMotion.h"
 #include "support/ModuleHarness.h"
 #include "support/TestPaths.h"
-
-std::size_t benchAllocationCount();
 
 // Everything the goalie motion reads that has no module of its own here.
 MODULE(BenchGoalieInputs)
@@ -106,15 +105,11 @@ static void BM_GoalieMotionHoldCycle(benchmark::State& benchmarkState)
       benchmarkState.SkipWithError("the goalie motion is not holding");
       return;
     }
-    const std::size_t allocationsBefore = benchAllocationCount();
-    for(auto _ : benchmarkState)
-    {
+    benchsupport::countAllocations(benchmarkState, [&] {
       frameInfo.timeMs += 20;
       goalie.update(output);
       benchmark::DoNotOptimize(output.joints[13].angle);
-    }
-    benchmarkState.counters["allocs/cycle"] = static_cast<double>(benchAllocationCount() - allocationsBefore) /
-                                              static_cast<double>(benchmarkState.iterations());
+    });
   });
 }
 BENCHMARK(BM_GoalieMotionHoldCycle);
@@ -142,14 +137,10 @@ static void BM_ArmMotionPlayerStep(benchmark::State& benchmarkState)
   JointValues joints;
   int now = 0;
   player.step(now, joints, dimensions, calibration);
-  const std::size_t allocationsBefore = benchAllocationCount();
-  for(auto _ : benchmarkState)
-  {
+  benchsupport::countAllocations(benchmarkState, [&] {
     now += 20;
     player.step(now, joints, dimensions, calibration);
     benchmark::DoNotOptimize(joints[2].angle);
-  }
-  benchmarkState.counters["allocs/cycle"] = static_cast<double>(benchAllocationCount() - allocationsBefore) /
-                                            static_cast<double>(benchmarkState.iterations());
+  });
 }
 BENCHMARK(BM_ArmMotionPlayerStep);

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "BenchSupport.h"
 #include "framework/Module.h"
 #include "math/Common.h"
 #include "modules/body/RobotModel.h"
@@ -31,8 +32,6 @@
 #include "support/TestPaths.h"
 #include "tools/QuenmarIK/QuenmarIK.h"
 #include "tools/ikfast/simnao/SimNaoLeftLegIK.h"
-
-std::size_t benchAllocationCount();
 
 namespace
 {

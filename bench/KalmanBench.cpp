@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <string>
 
+#include "BenchSupport.h"
 #include "framework/Module.h"
 #include "modules/body/representations/FallState.h"
 #include "modules/body/representations/GroundContactState.h"
@@ -19,8 +20,6 @@
 #include "modules/modeling/BallLocator2.h"
 #include "modules/modeling/WorldModelProvider.h"
 #include "support/ModuleHarness.h"
-
-std::size_t benchAllocationCount();
 
 // Stands in for the perception parser, the body model, the self-localiser and
 // team communication. The percepts are filled once; the benchmarks change
@@ -109,27 +108,6 @@ const char* const inputLines = "[main]\n"
                                "KalmanBenchInputs Groundtruth\nKalmanBenchInputs RobotPose\n"
                                "KalmanBenchInputs LocalRobotPose\nKalmanBenchInputs ReceivedBallPos\n";
 
-// Runs `cycle` under the benchmark loop, reports the allocations per cycle
-// and fails the benchmark when there were any.
-template <class Cycle> void measure(benchmark::State& state, Cycle cycle)
-{
-  {
-    // The counter must see allocations, or a zero below would mean nothing.
-    const std::size_t probe = benchAllocationCount();
-    std::string text(200, 'x');
-    benchmark::DoNotOptimize(text.data());
-    if(benchAllocationCount() == probe)
-      state.SkipWithError("allocation counter inactive");
-  }
-  const std::size_t before = benchAllocationCount();
-  for(auto _ : state)
-    cycle();
-  const std::size_t allocations = benchAllocationCount() - before;
-  state.counters["allocations"] = static_cast<double>(allocations);
-  if(allocations != 0)
-    state.SkipWithError("the cycle allocated");
-}
-
 // Sends standard output to /dev/null while it lives: the opponent tracker
 // prints every listed opponent in every cycle.
 class SilentStdout
@@ -181,7 +159,7 @@ static void BM_BallLocator2Cycle(benchmark::State& state)
   LocalBallPos& localBallPos = *harness.get<LocalBallPos>();
   BallPercept& percept = *harness.get<BallPercept>();
   FrameInfo& frameInfo = *harness.get<FrameInfo>();
-  measure(state, [&] {
+  benchsupport::requireNoAllocations(state, [&] {
     frameInfo.timeMs += 20;
     percept.updated = !percept.updated;
     locator.execute();
@@ -208,7 +186,7 @@ static void BM_BallLocatorCycle(benchmark::State& state)
   BallPos& ballPos = *harness.get<BallPos>();
   LocalBallPos& localBallPos = *harness.get<LocalBallPos>();
   BallPerceptPolar& percept = *harness.get<BallPerceptPolar>();
-  measure(state, [&] {
+  benchsupport::requireNoAllocations(state, [&] {
     percept.seen = !percept.seen;
     locator.execute();
     locator.update(ballPos);
@@ -235,7 +213,7 @@ static void BM_AgentLocatorCycle11Opponents(benchmark::State& state)
   OtherRobots& otherRobots = *harness.get<OtherRobots>();
   LocalOtherRobots& localOtherRobots = *harness.get<LocalOtherRobots>();
   state.counters["opponents"] = static_cast<double>(otherRobots.opponents.size());
-  measure(state, [&] {
+  benchsupport::requireNoAllocations(state, [&] {
     locator.execute();
     locator.update(otherRobots);
     locator.update(localOtherRobots);
@@ -263,7 +241,7 @@ static void BM_WorldModelProviderCycle10Reports(benchmark::State& state)
   FrameInfo& frameInfo = *harness.get<FrameInfo>();
   for(std::size_t number = 2; number <= 11; ++number)
     received.ball[number].absPos = Vector2<>(static_cast<double>(number) - 6.0, 1.0);
-  measure(state, [&] {
+  benchsupport::requireNoAllocations(state, [&] {
     frameInfo.timeMs += 20;
     for(std::size_t number = 2; number <= 11; ++number)
       received.timeReceived[number] = frameInfo.timeMs - static_cast<int>(number);

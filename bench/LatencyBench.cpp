@@ -22,16 +22,18 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "framework/Module.h"
 #include "modules/motion/representations/JointRequest.h"
 #include "support/ModuleHarness.h"
-#include "support/TestPaths.h"
+#include "support/ModuleLists.h"
+#include "support/ServerFrames.h"
+#include "support/ShippedFiles.h"
 
 /** Stand-in for motion control: requests a slightly bent posture every cycle. */
 MODULE(LatencyBenchJointRequest)
@@ -49,20 +51,13 @@ public:
 };
 MAKE_MODULE(LatencyBenchJointRequest)
 
-/** Heap allocations of the benchmark program so far, all threads (ConfigBench.cpp). */
-std::size_t benchAllocationCount();
-
 namespace
 {
 constexpr int numOfMessages = 10000;
 
 std::vector<std::string> recordedMessages()
 {
-  std::ifstream in(std::string(testsupport::sourceDir()) + "/tests/data/perceptions-one-agent.txt");
-  std::vector<std::string> messages;
-  for(std::string line; std::getline(in, line);)
-    if(!line.empty())
-      messages.push_back(line);
+  std::vector<std::string> messages = testsupport::recordedPerceptions();
   if(messages.empty())
     throw std::runtime_error("no recorded perception messages in tests/data");
   return messages;
@@ -97,13 +92,6 @@ void readAll(int fd, char* buffer, std::size_t size)
   }
 }
 
-std::string frame(const std::string& text)
-{
-  const std::uint32_t length = htonl(static_cast<std::uint32_t>(text.size()));
-  std::string bytes(reinterpret_cast<const char*>(&length), 4);
-  return bytes + text;
-}
-
 /** Reads one framed message from the agent into a buffer that keeps its capacity. */
 void readFrame(int fd, std::vector<char>& text)
 {
@@ -112,21 +100,6 @@ void readFrame(int fd, std::vector<char>& text)
   text.resize(ntohl(length));
   readAll(fd, text.data(), text.size());
 }
-
-/** Loopback listener on a free port. */
-int listenOnFreePort(int& port)
-{
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 || listen(fd, 1) != 0)
-    throw std::runtime_error("cannot listen on a loopback port");
-  socklen_t len = sizeof(addr);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  port = ntohs(addr.sin_port);
-  return fd;
-}
 } // namespace
 
 static void BM_AnswerLatency(benchmark::State& state)
@@ -134,7 +107,7 @@ static void BM_AnswerLatency(benchmark::State& state)
   const std::vector<std::string> messages = recordedMessages();
   std::vector<std::string> frames;
   for(const std::string& message : messages)
-    frames.push_back(frame(message));
+    frames.push_back(testsupport::frame(message));
   // The recording's third message is the one that names the player and team.
   std::size_t teamInfo = 0;
   while(teamInfo < messages.size() && messages[teamInfo].find("(team left)") == std::string::npos)
@@ -143,23 +116,8 @@ static void BM_AnswerLatency(benchmark::State& state)
   for(auto _ : state)
   {
     int port = 0;
-    const int listener = listenOnFreePort(port);
-    testsupport::ModuleHarness harness("[main]\n"
-                                       "SimSparkConnection ServerMessage\n"
-                                       "SimSparkConnection SimsparkInfo\n"
-                                       "Parser FrameInfo\n"
-                                       "Parser PlayerInfo\n"
-                                       "Parser Gamestate\n"
-                                       "Parser SimSparkLinePercept\n"
-                                       "Parser BallPerceptPolar\n"
-                                       "Parser FlagPercept\n"
-                                       "Parser GoalPercept\n"
-                                       "Parser RobotPartPercept\n"
-                                       "Parser SensorData\n"
-                                       "Parser ForceData\n"
-                                       "Parser FSRData\n"
-                                       "Parser HearMessage\n"
-                                       "Parser JointData\n"
+    const int listener = testsupport::listenOnLoopback(1, port, "the latency benchmark");
+    testsupport::ModuleHarness harness("[main]\n" + testsupport::serverConnectionModules + testsupport::parserModules +
                                        "LatencyBenchJointRequest JointRequest\n"
                                        "JointPDControl JointRequestWithSpeeds\n"
                                        "SimSparkSend\n");

@@ -1,3 +1,4 @@
+#include "BenchSupport.h"
 #include "framework/FastOutStream.h"
 #include "framework/Log.h"
 #include "framework/LogRing.h"
@@ -7,35 +8,21 @@
 #include <cstddef>
 #include <string>
 
-// The benchmark program's allocation counter (the one replacement of operator new, ConfigBench.cpp).
-std::size_t benchAllocationCount();
-
 // One typical module log line with a few numbers. Without a LogProcess the
 // finished line is dropped, so this is the cost of formatting and the hand-over.
 static void BM_LogLineWithNumbers(benchmark::State& state)
 {
-  {
-    // The counter must see allocations, or a zero below would mean nothing.
-    const std::size_t probe = benchAllocationCount();
-    std::string text(200, 'x');
-    benchmark::DoNotOptimize(text.data());
-    if(benchAllocationCount() == probe)
-      state.SkipWithError("allocation counter inactive");
-  }
   Log log("SelfLocator");
   double x = 1.2345, y = -0.5;
   int particles = 100;
-  const std::size_t before = benchAllocationCount();
-  for(auto _ : state)
-  {
-    log << "pose x=" << x << " y=" << y << " rot=" << 0.785398 << " particles=" << particles << std::endl;
-    x += 0.001;
-    ++particles;
-  }
-  const std::size_t allocations = benchAllocationCount() - before;
-  state.counters["allocations"] = static_cast<double>(allocations);
-  if(allocations != 0)
-    state.SkipWithError("writing a log line allocated");
+  benchsupport::requireNoAllocations(
+    state,
+    [&] {
+      log << "pose x=" << x << " y=" << y << " rot=" << 0.785398 << " particles=" << particles << std::endl;
+      x += 0.001;
+      ++particles;
+    },
+    "writing a log line allocated");
 }
 BENCHMARK(BM_LogLineWithNumbers);
 

@@ -8,13 +8,12 @@
 #include <cstddef>
 #include <string>
 
+#include "BenchSupport.h"
 #include "framework/Module.h"
 #include "math/Common.h"
 #include "modules/modeling/AugmentedSelfLocator.h"
 #include "modules/modeling/NaiveAgentLocator.h"
 #include "support/ModuleHarness.h"
-
-std::size_t benchAllocationCount();
 
 namespace
 {
@@ -96,30 +95,6 @@ public:
 };
 MAKE_MODULE(ModelingBenchInputs)
 
-namespace
-{
-// Runs `cycle` under the benchmark loop, reports the allocations per cycle
-// and fails the benchmark when there were any.
-template <class Cycle> void measure(benchmark::State& state, Cycle cycle)
-{
-  {
-    // The counter must see allocations, or a zero below would mean nothing.
-    const std::size_t probe = benchAllocationCount();
-    std::string text(200, 'x');
-    benchmark::DoNotOptimize(text.data());
-    if(benchAllocationCount() == probe)
-      state.SkipWithError("allocation counter inactive");
-  }
-  const std::size_t before = benchAllocationCount();
-  for(auto _ : state)
-    cycle();
-  const std::size_t allocations = benchAllocationCount() - before;
-  state.counters["allocations"] = static_cast<double>(allocations);
-  if(allocations != 0)
-    state.SkipWithError("the cycle allocated");
-}
-} // namespace
-
 // One filter step of the simulator-percept self-localiser with all four
 // flags and four goal posts in view, with the shipped 20 particles: motion
 // update, weighting, resampling, sensor resetting and both pose updates.
@@ -144,7 +119,7 @@ static void BM_AugmentedSelfLocatorCycle8Landmarks(benchmark::State& state)
     LocalRobotPose& localRobotPose = *harness.get<LocalRobotPose>();
     Odometry& odometry = *harness.get<Odometry>();
     state.counters["particles"] = locator.numOfParticles();
-    measure(state, [&] {
+    benchsupport::requireNoAllocations(state, [&] {
       odometry.pose.rotation += 1e-3; // a small step every cycle keeps the motion noise working
       locator.execute();
       locator.update(robotPose);
@@ -174,7 +149,7 @@ static void BM_NaiveAgentLocatorCycle10Robots(benchmark::State& state)
     NaiveAgentLocator& locator = *harness.module<NaiveAgentLocator>();
     OtherRobots& otherRobots = *harness.get<OtherRobots>();
     LocalOtherRobots& localOtherRobots = *harness.get<LocalOtherRobots>();
-    measure(state, [&] {
+    benchsupport::requireNoAllocations(state, [&] {
       locator.execute();
       locator.update(otherRobots);
       locator.update(localOtherRobots);

@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchSupport.h"
 #include "framework/Module.h"
 #include "modules/motion/DeadMotion.h"
 #include "modules/motion/HeadMotionControl.h"
@@ -13,8 +14,6 @@
 #include "modules/motion/MotionCombinator.h"
 #include "modules/motion/MotionSelector.h"
 #include "support/ModuleHarness.h"
-
-std::size_t benchAllocationCount();
 
 // Everything motion control reads that has no module of its own here.
 MODULE(BenchMotionInputs)
@@ -83,14 +82,10 @@ static void BM_MotionCycle(benchmark::State& benchmarkState)
     };
     for(int i = 0; i < 100; ++i)
       cycle();
-    const std::size_t allocationsBefore = benchAllocationCount();
-    for(auto _ : benchmarkState)
-    {
+    benchsupport::countAllocations(benchmarkState, [&] {
       cycle();
       benchmark::DoNotOptimize(jointRequest.joints[2].angle);
-    }
-    benchmarkState.counters["allocs/cycle"] = static_cast<double>(benchAllocationCount() - allocationsBefore) /
-                                              static_cast<double>(benchmarkState.iterations());
+    });
   });
 }
 BENCHMARK(BM_MotionCycle);

@@ -8,18 +8,17 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "framework/Module.h"
 #include "modules/simulation/Parser.h"
 #include "modules/simulation/ParserState.h"
 #include "modules/simulation/PerceptionReader.h"
 #include "support/ModuleHarness.h"
-#include "support/TestPaths.h"
-
-std::size_t benchAllocationCount();
+#include "support/ModuleLists.h"
+#include "support/ShippedFiles.h"
 
 namespace
 {
@@ -113,6 +112,77 @@ public:
 };
 MAKE_MODULE(BenchServerMessage)
 
+namespace
+{
+// The parser as the framework runs it, fed by BenchServerMessage: per cycle
+// its execute step and its thirteen updates.
+class WholeParser
+{
+public:
+  WholeParser() : harness("[main]\nBenchServerMessage ServerMessage\n" + testsupport::parserModules) {}
+
+  bool init()
+  {
+    if(!harness.init())
+      return false;
+    harness.runCycles(1);
+    parser = harness.module<Parser>();
+    serverMessage = harness.get<ServerMessage>();
+    frameInfo = harness.get<FrameInfo>();
+    playerInfo = harness.get<PlayerInfo>();
+    gamestate = harness.get<Gamestate>();
+    linePercept = harness.get<SimSparkLinePercept>();
+    ballPercept = harness.get<BallPerceptPolar>();
+    flagPercept = harness.get<FlagPercept>();
+    goalPercept = harness.get<GoalPercept>();
+    robotPartPercept = harness.get<RobotPartPercept>();
+    sensorData = harness.get<SensorData>();
+    forceData = harness.get<ForceData>();
+    fsrData = harness.get<FSRData>();
+    hearMessage = harness.get<HearMessage>();
+    jointData = harness.get<JointData>();
+    return true;
+  }
+
+  // The server message's text is assigned into its capacity, as the connection does.
+  void cycle(const std::string& message)
+  {
+    serverMessage->message.assign(message);
+    parser->execute();
+    parser->update(*frameInfo);
+    parser->update(*playerInfo);
+    parser->update(*gamestate);
+    parser->update(*linePercept);
+    parser->update(*ballPercept);
+    parser->update(*flagPercept);
+    parser->update(*goalPercept);
+    parser->update(*robotPartPercept);
+    parser->update(*sensorData);
+    parser->update(*forceData);
+    parser->update(*fsrData);
+    parser->update(*hearMessage);
+    parser->update(*jointData);
+  }
+
+  testsupport::ModuleHarness harness;
+  Parser* parser = nullptr;
+  ServerMessage* serverMessage = nullptr;
+  FrameInfo* frameInfo = nullptr;
+  PlayerInfo* playerInfo = nullptr;
+  Gamestate* gamestate = nullptr;
+  SimSparkLinePercept* linePercept = nullptr;
+  BallPerceptPolar* ballPercept = nullptr;
+  FlagPercept* flagPercept = nullptr;
+  GoalPercept* goalPercept = nullptr;
+  RobotPartPercept* robotPartPercept = nullptr;
+  SensorData* sensorData = nullptr;
+  ForceData* forceData = nullptr;
+  FSRData* fsrData = nullptr;
+  HearMessage* hearMessage = nullptr;
+  JointData* jointData = nullptr;
+};
+} // namespace
+
 // A whole parser cycle as the framework runs it: execute and the thirteen
 // updates. Two messages alternate so that the joint angles change.
 static void BM_ParserCycle(benchmark::State& benchmarkState)
@@ -120,50 +190,19 @@ static void BM_ParserCycle(benchmark::State& benchmarkState)
   const std::string messages[2] = {realisticMessage("52.440", "-60.214"), realisticMessage("52.460", "-60.302")};
   std::string output;
   testsupport::ModuleHarness::captureOutput([&] {
-    testsupport::ModuleHarness harness("[main]\nBenchServerMessage ServerMessage\n"
-                                       "Parser FrameInfo\nParser PlayerInfo\nParser Gamestate\n"
-                                       "Parser SimSparkLinePercept\nParser BallPerceptPolar\nParser FlagPercept\n"
-                                       "Parser GoalPercept\nParser RobotPartPercept\nParser SensorData\n"
-                                       "Parser ForceData\nParser FSRData\nParser HearMessage\nParser JointData\n");
-    if(!harness.init())
+    WholeParser parser;
+    if(!parser.init())
     {
       benchmarkState.SkipWithError("the parser could not be set up");
       return;
     }
-    harness.runCycles(1);
-    Parser& parser = *harness.module<Parser>();
-    ServerMessage& serverMessage = *harness.get<ServerMessage>();
-    FrameInfo& frameInfo = *harness.get<FrameInfo>();
-    PlayerInfo& playerInfo = *harness.get<PlayerInfo>();
-    Gamestate& gamestate = *harness.get<Gamestate>();
-    SimSparkLinePercept& linePercept = *harness.get<SimSparkLinePercept>();
-    BallPerceptPolar& ballPercept = *harness.get<BallPerceptPolar>();
-    FlagPercept& flagPercept = *harness.get<FlagPercept>();
-    GoalPercept& goalPercept = *harness.get<GoalPercept>();
-    RobotPartPercept& robotPartPercept = *harness.get<RobotPartPercept>();
-    SensorData& sensorData = *harness.get<SensorData>();
-    ForceData& forceData = *harness.get<ForceData>();
-    FSRData& fsrData = *harness.get<FSRData>();
-    HearMessage& hearMessage = *harness.get<HearMessage>();
-    JointData& jointData = *harness.get<JointData>();
+    const RobotPartPercept& robotPartPercept = *parser.robotPartPercept;
+    const HearMessage& hearMessage = *parser.hearMessage;
+    const FlagPercept& flagPercept = *parser.flagPercept;
     int next = 0;
     auto cycle = [&] {
-      serverMessage.message = messages[next];
+      parser.cycle(messages[next]);
       next ^= 1;
-      parser.execute();
-      parser.update(frameInfo);
-      parser.update(playerInfo);
-      parser.update(gamestate);
-      parser.update(linePercept);
-      parser.update(ballPercept);
-      parser.update(flagPercept);
-      parser.update(goalPercept);
-      parser.update(robotPartPercept);
-      parser.update(sensorData);
-      parser.update(forceData);
-      parser.update(fsrData);
-      parser.update(hearMessage);
-      parser.update(jointData);
     };
     for(int i = 0; i < 10; ++i)
       cycle();
@@ -189,16 +228,10 @@ namespace
 std::vector<std::string> recordedMessagesWithHearing()
 {
   static const char* const said[] = {"kAq9Xb0CnQ3vW7zH1rLm", "short", "p7r2Xc9LmQ0aZ5yV8bN1"};
-  std::ifstream in(std::string(testsupport::sourceDir()) + "/tests/data/perceptions-one-agent.txt");
-  std::vector<std::string> messages;
-  for(std::string line; std::getline(in, line);)
-    if(!line.empty())
-    {
-      const std::size_t heard = messages.size() % 4;
-      for(std::size_t k = 0; k < heard; ++k)
-        line += std::string("(hear 0.00 ") + (k == 1 ? "self" : "-14.93") + " " + said[k] + ")";
-      messages.push_back(line);
-    }
+  std::vector<std::string> messages = testsupport::recordedPerceptions();
+  for(std::size_t i = 0; i < messages.size(); ++i)
+    for(std::size_t k = 0; k < i % 4; ++k)
+      messages[i] += std::string("(hear 0.00 ") + (k == 1 ? "self" : "-14.93") + " " + said[k] + ")";
   return messages;
 }
 } // namespace
@@ -216,61 +249,29 @@ static void BM_ParserCycleRecordedMessages(benchmark::State& benchmarkState)
     return;
   }
   testsupport::ModuleHarness::captureOutput([&] {
-    testsupport::ModuleHarness harness("[main]\nBenchServerMessage ServerMessage\n"
-                                       "Parser FrameInfo\nParser PlayerInfo\nParser Gamestate\n"
-                                       "Parser SimSparkLinePercept\nParser BallPerceptPolar\nParser FlagPercept\n"
-                                       "Parser GoalPercept\nParser RobotPartPercept\nParser SensorData\n"
-                                       "Parser ForceData\nParser FSRData\nParser HearMessage\nParser JointData\n");
-    if(!harness.init())
+    WholeParser parser;
+    if(!parser.init())
     {
       benchmarkState.SkipWithError("the parser could not be set up");
       return;
     }
-    harness.runCycles(1);
-    Parser& parser = *harness.module<Parser>();
-    ServerMessage& serverMessage = *harness.get<ServerMessage>();
-    FrameInfo& frameInfo = *harness.get<FrameInfo>();
-    PlayerInfo& playerInfo = *harness.get<PlayerInfo>();
-    Gamestate& gamestate = *harness.get<Gamestate>();
-    SimSparkLinePercept& linePercept = *harness.get<SimSparkLinePercept>();
-    BallPerceptPolar& ballPercept = *harness.get<BallPerceptPolar>();
-    FlagPercept& flagPercept = *harness.get<FlagPercept>();
-    GoalPercept& goalPercept = *harness.get<GoalPercept>();
-    RobotPartPercept& robotPartPercept = *harness.get<RobotPartPercept>();
-    SensorData& sensorData = *harness.get<SensorData>();
-    ForceData& forceData = *harness.get<ForceData>();
-    FSRData& fsrData = *harness.get<FSRData>();
-    HearMessage& hearMessage = *harness.get<HearMessage>();
-    JointData& jointData = *harness.get<JointData>();
+    const FlagPercept& flagPercept = *parser.flagPercept;
+    const GoalPercept& goalPercept = *parser.goalPercept;
+    const HearMessage& hearMessage = *parser.hearMessage;
     std::size_t next = 0;
     std::size_t landmarkCountChanges = 0;
     std::size_t hearingChanges = 0;
     std::size_t lastFlagCount = 0;
     std::size_t lastHeardCount = 0;
     auto cycle = [&] {
-      // The server message's text is assigned into its reserved capacity, as the connection does.
-      serverMessage.message.assign(messages[next]);
+      parser.cycle(messages[next]);
       next = (next + 1) % messages.size();
-      parser.execute();
-      parser.update(frameInfo);
-      parser.update(playerInfo);
-      parser.update(gamestate);
-      parser.update(linePercept);
-      parser.update(ballPercept);
-      parser.update(flagPercept);
-      parser.update(goalPercept);
-      parser.update(robotPartPercept);
-      parser.update(sensorData);
-      parser.update(forceData);
-      parser.update(fsrData);
-      parser.update(hearMessage);
-      parser.update(jointData);
       landmarkCountChanges += flagPercept.flags.size() + goalPercept.polarPosts.size() != lastFlagCount;
       lastFlagCount = flagPercept.flags.size() + goalPercept.polarPosts.size();
       hearingChanges += hearMessage.messages.size() != lastHeardCount;
       lastHeardCount = hearMessage.messages.size();
     };
-    serverMessage.message.reserve(65536);
+    parser.serverMessage->message.reserve(65536);
     for(std::size_t i = 0; i < messages.size(); ++i)
       cycle();
     if(landmarkCountChanges == 0 || hearingChanges == 0)

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "BenchSupport.h"
 #include "framework/Module.h"
 #include "framework/Process.h"
 #include "framework/StopWatch.h"
@@ -10,9 +11,6 @@
 // The cost the framework adds to every step of a cycle: the plugin hooks
 // (the debug plugin's stop watch), the step's log line, and for update steps
 // the mutex, the debug lookup and the counters. The modules do nothing.
-
-// The benchmark program's allocation counter (the one replacement of operator new, ConfigBench.cpp).
-std::size_t benchAllocationCount();
 
 namespace
 {
@@ -107,16 +105,10 @@ void runCycles(benchmark::State& state, const std::string& configuration)
     state.SkipWithError("the bench process could not be sorted");
     return;
   }
+  if(!benchsupport::allocationCounterWorks())
   {
-    // The counter must see allocations, or a zero below would mean nothing.
-    const std::size_t probe = benchAllocationCount();
-    std::string text(200, 'x');
-    benchmark::DoNotOptimize(text.data());
-    if(benchAllocationCount() == probe)
-    {
-      state.SkipWithError("allocation counter inactive");
-      return;
-    }
+    state.SkipWithError("allocation counter inactive");
+    return;
   }
   Process* process = harness.process();
   const std::size_t steps = process->getExecutionOrder().size();
@@ -125,17 +117,13 @@ void runCycles(benchmark::State& state, const std::string& configuration)
   for(std::size_t i = 0; i <= steps; ++i)
     process->runCycle();
 
-  const std::size_t before = benchAllocationCount();
-  for(auto _ : state)
-    process->runCycle();
-  const std::size_t allocations = benchAllocationCount() - before;
+  const std::size_t allocations =
+    benchsupport::countAllocations(state, [&] { process->runCycle(); }, "allocations_per_cycle");
 
   state.counters["steps"] = static_cast<double>(steps);
   state.counters["step_time"] = benchmark::Counter(static_cast<double>(steps),
                                                    benchmark::Counter::kIsIterationInvariantRate |
                                                        benchmark::Counter::kInvert);
-  state.counters["allocations_per_cycle"] =
-      static_cast<double>(allocations) / static_cast<double>(state.iterations());
   if(allocations != 0)
     state.SkipWithError("a cycle allocated after warm-up");
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "framework/Module.h"
 #include "math/Common.h"
 #include "modules/behavior2/representations/PlayerRole.h"
@@ -31,41 +32,7 @@
 #include "modules/skills/RRT/Planner.h"
 #include "modules/skills/RRT/Round_Obstacle.h"
 #include "support/ModuleHarness.h"
-
-std::size_t benchAllocationCount();
-
-namespace
-{
-// Runs `cycle` under the benchmark loop, reports the allocations per cycle
-// and fails the benchmark when there were any.
-template <class Cycle> void measure(benchmark::State& state, Cycle cycle)
-{
-  {
-    // The counter must see allocations, or a zero below would mean nothing.
-    const std::size_t probe = benchAllocationCount();
-    std::string text(200, 'x');
-    benchmark::DoNotOptimize(text.data());
-    if(benchAllocationCount() == probe)
-      state.SkipWithError("allocation counter inactive");
-  }
-  const std::size_t before = benchAllocationCount();
-  for(auto _ : state)
-    cycle();
-  const std::size_t allocations = benchAllocationCount() - before;
-  state.counters["allocations"] = static_cast<double>(allocations);
-  if(allocations != 0)
-    state.SkipWithError("the cycle allocated");
-}
-
-OtherRobotsData::Robot robotAt(int unum, double x, double y)
-{
-  OtherRobotsData::Robot robot;
-  robot.unum = unum;
-  robot.pose = Pose2D(0.0, x, y);
-  robot.upright = Vector3<>(0.0, 0.0, 1.0);
-  return robot;
-}
-} // namespace
+#include "support/PlayingField.h"
 
 // The worst plan: the target sits inside a closed ring of discs, so the
 // search uses its whole budget of 150 iterations, among 21 more robots.
@@ -83,7 +50,7 @@ static void BM_RRTPlanTargetRingedByDiscs(benchmark::State& state)
     obstacles.push_back(o.get());
   RRT::Planner planner(nullptr, 30.f, 20.f, 1);
   Vector2<> start(-10.0, 0.0);
-  measure(state, [&] {
+  benchsupport::requireNoAllocations(state, [&] {
     start.x += 1e-4; // a slightly different start every time
     benchmark::DoNotOptimize(planner.plan(start, target, obstacles));
   });
@@ -127,32 +94,19 @@ public:
   {
     if(otherRobots.teammates.empty())
       for(int i = 0; i < 10; ++i)
-        otherRobots.teammates.push_back(robotAt(i + 2, -8.0 + 1.5 * i, i % 2 ? 2.0 : -2.0));
+        otherRobots.teammates.push_back(testsupport::robotAt(i + 2, -8.0 + 1.5 * i, i % 2 ? 2.0 : -2.0));
     if(otherRobots.opponents.empty())
       for(int i = 0; i < 11; ++i)
-        otherRobots.opponents.push_back(robotAt(i + 1, -7.0 + 1.4 * i, i % 2 ? -0.5 : 3.5));
+        otherRobots.opponents.push_back(testsupport::robotAt(i + 1, -7.0 + 1.4 * i, i % 2 ? -0.5 : 3.5));
   }
   void update(LocalOtherRobots& localOtherRobots) override
   {
     if(localOtherRobots.opponents.empty())
-      localOtherRobots.opponents.push_back(robotAt(4, 2.0, 1.0));
+      localOtherRobots.opponents.push_back(testsupport::robotAt(4, 2.0, 1.0));
   }
   void update(BallPercept& ballPercept) override { ballPercept.updated = true; }
   void update(ForceData&) override {}
-  void update(FieldDimensions& field) override
-  {
-    field.fieldLength = 30.f;
-    field.halfFieldLength = 15.f;
-    field.fieldWidth = 20.f;
-    field.halfFieldWidth = 10.f;
-    field.goalWidth = 2.1f;
-    field.halfGoalWidth = 1.05f;
-    field.goalDepth = 0.6f;
-    field.penaltyAreaWidth = 6.f;
-    field.halfPenaltyAreaWidth = 3.f;
-    field.penaltyAreaDepth = 1.8f;
-    field.freeKickMoveDist = 2.2f;
-  }
+  void update(FieldDimensions& field) override { testsupport::setPlayingField(field); }
   void update(SkillKickParameters&) override {}
   void update(WalkingEngineOutput&) override {}
   void update(SupporterOutput& output) override
@@ -205,7 +159,7 @@ static void BM_DecisionLayerCycle21Robots(benchmark::State& state)
     const MotionRequest& motion = *harness.get<MotionRequest>();
     if(motion.motion != MotionId::WALK)
       state.SkipWithError("the supporter is not walking");
-    measure(state, [&] {
+    benchsupport::requireNoAllocations(state, [&] {
       harness.runCycles(1);
       benchmark::DoNotOptimize(motion.walkRequest.translation.x);
     });

@@ -3,6 +3,7 @@
 // of the built-in stand-up's speed control. Reports the heap allocations per
 // cycle, which must be zero.
 
+#include "BenchSupport.h"
 #include "modules/motion/SpecialActions.h"
 #include "modules/motion/SpecialMotions.h"
 #include "support/ModuleHarness.h"
@@ -14,9 +15,6 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-
-// The benchmark program's allocation counter (the one replacement of operator new, ConfigBench.cpp).
-std::size_t benchAllocationCount();
 
 MODULE(BenchKeyframeInputs)
   PROVIDES(FrameInfo)
@@ -36,17 +34,6 @@ public:
   void update(FallState&) override {}
 };
 MAKE_MODULE(BenchKeyframeInputs)
-
-namespace
-{
-void reportAllocations(benchmark::State& state, std::size_t allocations)
-{
-  state.counters["allocations/cycle"] =
-    static_cast<double>(allocations) / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
-  if(allocations != 0)
-    state.SkipWithError("a cycle allocated");
-}
-} // namespace
 
 static void BM_SpecialActionsCycle(benchmark::State& state)
 {
@@ -78,13 +65,13 @@ static void BM_SpecialActionsCycle(benchmark::State& state)
       state.SkipWithError("the kick did not play");
       return;
     }
-    const std::size_t before = benchAllocationCount();
-    for(auto _ : state)
-    {
-      cycle();
-      benchmark::DoNotOptimize(output.joints);
-    }
-    reportAllocations(state, benchAllocationCount() - before);
+    benchsupport::requireNoAllocations(
+      state,
+      [&] {
+        cycle();
+        benchmark::DoNotOptimize(output.joints);
+      },
+      "a cycle allocated", "allocations/cycle");
   });
 }
 BENCHMARK(BM_SpecialActionsCycle);
@@ -107,13 +94,13 @@ static void BM_SpecialMotionsCycle(benchmark::State& state)
     SpecialMotionsOutput& output = *harness.get<SpecialMotionsOutput>();
     for(int i = 0; i < 10; ++i)
       module.update(output);
-    const std::size_t before = benchAllocationCount();
-    for(auto _ : state)
-    {
-      module.update(output); // the measured joints never move: every keyframe runs its 76 cycles
-      benchmark::DoNotOptimize(output.joints);
-    }
-    reportAllocations(state, benchAllocationCount() - before);
+    benchsupport::requireNoAllocations(
+      state,
+      [&] {
+        module.update(output); // the measured joints never move: every keyframe runs its 76 cycles
+        benchmark::DoNotOptimize(output.joints);
+      },
+      "a cycle allocated", "allocations/cycle");
   });
 }
 BENCHMARK(BM_SpecialMotionsCycle);

@@ -8,13 +8,13 @@
 
 #include <cmath>
 
+#include "BenchSupport.h"
 #include "framework/Module.h"
 #include "modules/behavior2/Goalie.h"
 #include "modules/behavior2/OppAnalyzer.h"
 #include "modules/behavior2/Striker2.h"
 #include "support/ModuleHarness.h"
-
-std::size_t benchAllocationCount();
+#include "support/PlayingField.h"
 
 MODULE(BenchStrikerInputs)
   PROVIDES(FrameInfo)
@@ -33,43 +33,14 @@ class BenchStrikerInputs : public BenchStrikerInputsBase
 {
 public:
   void update(FrameInfo& frameInfo) override { frameInfo.timeMs = 100000; }
-  void update(FieldDimensions& field) override
-  {
-    field.fieldLength = 30.f;
-    field.halfFieldLength = 15.f;
-    field.fieldWidth = 20.f;
-    field.halfFieldWidth = 10.f;
-    field.goalWidth = 2.1f;
-    field.halfGoalWidth = 1.05f;
-    field.penaltyAreaWidth = 6.f;
-    field.halfPenaltyAreaWidth = 3.f;
-    field.penaltyAreaDepth = 1.8f;
-  }
+  void update(FieldDimensions& field) override { testsupport::setPlayingField(field); }
   void update(Gamestate& gamestate) override { gamestate.playmodeInt = PlayMode::playOn; }
   void update(PlayerInfo& playerInfo) override { playerInfo.unum = 6; }
   void update(PlayerRole& playerRole) override { playerRole.roleInt = 1; }
   void update(FallState&) override {}
   void update(RobotPose&) override {}
   void update(BallPos&) override {}
-  void update(OtherRobots& otherRobots) override
-  {
-    for(int i = 0; i < 10; ++i)
-    {
-      OtherRobotsData::Robot robot;
-      robot.unum = i < 5 ? i + 1 : i + 2;
-      robot.pose = Pose2D(0.0, -13.0 + 2.2 * i, -8.0 + 1.7 * i);
-      robot.upright = Vector3<>(0.0, 0.0, 0.5);
-      otherRobots.teammates.push_back(robot);
-    }
-    for(int i = 0; i < 11; ++i)
-    {
-      OtherRobotsData::Robot robot;
-      robot.unum = i + 1;
-      robot.pose = Pose2D(pi, 13.0 - 2.0 * i, 7.5 - 1.5 * i);
-      robot.upright = Vector3<>(0.0, 0.0, i == 3 ? -0.5 : 0.5);
-      otherRobots.opponents.push_back(robot);
-    }
-  }
+  void update(OtherRobots& otherRobots) override { benchsupport::fillFullTeams(otherRobots, 4); }
   void update(LocalOtherRobots& localOtherRobots) override
   {
     if(localOtherRobots.opponents.empty())
@@ -130,14 +101,10 @@ static void BM_StrikerCycle(benchmark::State& benchmarkState)
     };
     for(int i = 0; i < 700; ++i)
       cycle();
-    const std::size_t allocationsBefore = benchAllocationCount();
-    for(auto _ : benchmarkState)
-    {
+    benchsupport::countAllocations(benchmarkState, [&] {
       cycle();
       benchmark::DoNotOptimize(strikerOutput.skillRequest.kickTarget.translation.x);
-    }
-    benchmarkState.counters["allocs/cycle"] = static_cast<double>(benchAllocationCount() - allocationsBefore) /
-                                              static_cast<double>(benchmarkState.iterations());
+    });
   });
 }
 BENCHMARK(BM_StrikerCycle);
@@ -170,14 +137,10 @@ static void BM_GoalieCycle(benchmark::State& benchmarkState)
     };
     for(int i = 0; i < 200; ++i)
       cycle();
-    const std::size_t allocationsBefore = benchAllocationCount();
-    for(auto _ : benchmarkState)
-    {
+    benchsupport::countAllocations(benchmarkState, [&] {
       cycle();
       benchmark::DoNotOptimize(output.skillRequest.moveToRequest.target.translation.x);
-    }
-    benchmarkState.counters["allocs/cycle"] = static_cast<double>(benchAllocationCount() - allocationsBefore) /
-                                              static_cast<double>(benchmarkState.iterations());
+    });
   });
 }
 BENCHMARK(BM_GoalieCycle);

@@ -1,9 +1,8 @@
 // Cost of team communication per cycle: the say codec on its own, and the
 // whole chain (receiving two messages, demultiplexing, belief sharing,
 // multiplexing, belief combination and building the next message) with the
-// program's allocation counter. The chunk lists are allocated per chunk and
-// cycle by their providers, so the chain's allocations are reported, not
-// required to be zero; the codec's must be.
+// program's allocation counter. Neither may allocate: the chunk lists reuse
+// their fields from cycle to cycle once they have grown to a cycle's size.
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "framework/Module.h"
 #include "modules/body/representations/FallState.h"
 #include "modules/body/representations/FieldDimensions.h"
@@ -26,23 +26,10 @@
 #include "modules/teamcom/SayCodec.h"
 #include "support/ModuleHarness.h"
 
-std::size_t benchAllocationCount();
-
 namespace
 {
 // What player 3 said in a game: its ball and itself (header at (1.0, -2.0)).
 const char* const teammateText = "vGabaaaaaaaaaaaaaaaa";
-
-template <class Cycle> std::size_t countAllocations(benchmark::State& state, Cycle cycle)
-{
-  const std::size_t before = benchAllocationCount();
-  for(auto _ : state)
-    cycle();
-  const std::size_t allocations = benchAllocationCount() - before;
-  state.counters["allocations"] =
-    benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
-  return allocations;
-}
 } // namespace
 
 // Stands in for the parser, the body model and the world model; the heard
@@ -124,13 +111,15 @@ static void BM_SayCodecEncode(benchmark::State& state)
     message.setBit(i, true);
   std::string text;
   text.reserve(32);
-  if(countAllocations(state, [&] {
-       codec.reset();
-       codec.write(message);
-       codec.encode(text);
-       benchmark::DoNotOptimize(text.data());
-     }) != 0)
-    state.SkipWithError("encoding allocated");
+  benchsupport::requireNoAllocations(
+    state,
+    [&] {
+      codec.reset();
+      codec.write(message);
+      codec.encode(text);
+      benchmark::DoNotOptimize(text.data());
+    },
+    "encoding allocated");
 }
 BENCHMARK(BM_SayCodecEncode);
 
@@ -140,12 +129,14 @@ static void BM_SayCodecDecode(benchmark::State& state)
   SayCodec codec;
   BitField message(120);
   const std::string text = "vGabK8_-qQzzP0aaCdeF";
-  if(countAllocations(state, [&] {
-       codec.decode(text);
-       codec.read(message);
-       benchmark::DoNotOptimize(message.getBit(7));
-     }) != 0)
-    state.SkipWithError("decoding allocated");
+  benchsupport::requireNoAllocations(
+    state,
+    [&] {
+      codec.decode(text);
+      codec.read(message);
+      benchmark::DoNotOptimize(message.getBit(7));
+    },
+    "decoding allocated");
 }
 BENCHMARK(BM_SayCodecDecode);
 
@@ -177,13 +168,20 @@ static void BM_TeamComCycle(benchmark::State& state)
     TeamComBenchInputs& inputs = *harness.module<TeamComBenchInputs>();
     const SayMessage& say = *harness.get<SayMessage>();
     inputs.ownText = teammateText;
-    harness.runCycles(200); // past the first 3 s of silence, lists at their size
-    countAllocations(state, [&] {
+    const auto cycle = [&] {
       harness.runCycles(1);
       if(say.active)
         inputs.ownText.assign(say.message);
-      benchmark::DoNotOptimize(say.message.data());
-    });
+    };
+    for(int i = 0; i < 200; ++i) // past the first 3 s of silence, lists at their size
+      cycle();
+    benchsupport::requireNoAllocations(
+      state,
+      [&] {
+        cycle();
+        benchmark::DoNotOptimize(say.message.data());
+      },
+      "a team-communication cycle allocated");
   });
 }
 BENCHMARK(BM_TeamComCycle)->Unit(benchmark::kMicrosecond);

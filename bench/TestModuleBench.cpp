@@ -7,11 +7,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchSupport.h"
 #include "framework/Module.h"
 #include "modules/tools/Test.h"
 #include "support/ModuleHarness.h"
-
-std::size_t benchAllocationCount();
 
 // Everything Test reads.
 MODULE(BenchTestInputs)
@@ -92,15 +91,11 @@ static void BM_TestCycle(benchmark::State& benchmarkState)
     };
     for(int i = 0; i < 100; ++i)
       cycle();
-    const std::size_t allocationsBefore = benchAllocationCount();
-    for(auto _ : benchmarkState)
-    {
+    benchsupport::countAllocations(benchmarkState, [&] {
       cycle();
       benchmark::DoNotOptimize(localRobotPose.pose.translation.x);
       benchmark::DoNotOptimize(motionRequest.walkRequest.translation.x);
-    }
-    benchmarkState.counters["allocs/cycle"] = static_cast<double>(benchAllocationCount() - allocationsBefore) /
-                                              static_cast<double>(benchmarkState.iterations());
+    });
   });
 }
 BENCHMARK(BM_TestCycle);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "common/communication/Addr.h"
 #include "common/communication/TCPSocket.h"
 #include "framework/DebugInterface.h"
@@ -15,9 +16,6 @@
 // What the copy of a representation from another process costs a cycle of
 // the destination (lock, binary image out and back in, the step's framework
 // overhead), and what the debug server costs a cycle while nobody debugs.
-
-// The benchmark program's allocation counter (the one replacement of operator new, ConfigBench.cpp).
-std::size_t benchAllocationCount();
 
 namespace
 {
@@ -44,14 +42,6 @@ public:
 };
 MAKE_MODULE(TransferBenchSource)
 
-bool allocationCounterWorks()
-{
-  const std::size_t probe = benchAllocationCount();
-  std::string text(200, 'x');
-  benchmark::DoNotOptimize(text.data());
-  return benchAllocationCount() != probe;
-}
-
 void transferCycles(benchmark::State& state, const std::string& representation)
 {
   using testsupport::ModuleHarness;
@@ -60,7 +50,7 @@ void transferCycles(benchmark::State& state, const std::string& representation)
   harness.enableLog(false);
   bool initialized = false;
   ModuleHarness::captureOutput([&] { initialized = harness.init(); });
-  if(!initialized || !allocationCounterWorks())
+  if(!initialized || !benchsupport::allocationCounterWorks())
   {
     state.SkipWithError("set-up failed or allocation counter inactive");
     return;
@@ -73,13 +63,7 @@ void transferCycles(benchmark::State& state, const std::string& representation)
     source->runCycle();
     destination->runCycle();
   }
-  const std::size_t before = benchAllocationCount();
-  for(auto _ : state)
-    destination->runCycle();
-  const std::size_t allocations = benchAllocationCount() - before;
-  state.counters["allocations_per_cycle"] =
-      static_cast<double>(allocations) / static_cast<double>(state.iterations());
-  if(allocations != 0)
+  if(benchsupport::countAllocations(state, [&] { destination->runCycle(); }, "allocations_per_cycle") != 0)
     state.SkipWithError("a copy allocated after warm-up");
 }
 } // namespace
@@ -105,7 +89,7 @@ static void BM_DebugServerIdlePoll(benchmark::State& state)
 {
   DebugInterface server("127.0.0.1", 0);
   server.poll();
-  if(server.getPort() == 0 || !allocationCounterWorks())
+  if(server.getPort() == 0 || !benchsupport::allocationCounterWorks())
   {
     state.SkipWithError("no debug server or allocation counter inactive");
     return;
@@ -115,13 +99,7 @@ static void BM_DebugServerIdlePoll(benchmark::State& state)
     server.poll();
   for(int i = 0; i < 10; ++i)
     server.poll();
-  const std::size_t before = benchAllocationCount();
-  for(auto _ : state)
-    server.poll();
-  const std::size_t allocations = benchAllocationCount() - before;
-  state.counters["allocations_per_poll"] =
-      static_cast<double>(allocations) / static_cast<double>(state.iterations());
-  if(allocations != 0)
+  if(benchsupport::countAllocations(state, [&] { server.poll(); }, "allocations_per_poll") != 0)
     state.SkipWithError("an idle poll allocated");
 }
 BENCHMARK(BM_DebugServerIdlePoll);

@@ -11,18 +11,15 @@
 
 #include <cmath>
 
+#include "BenchSupport.h"
 #include "framework/Module.h"
 #include "modules/body/RobotModelProvider.h"
 #include "modules/motion/QuenmarWalkingEngine/QuenmarWalkingEngine.h"
 #include "modules/motion/representations/MotionId.h"
 #include "support/ModuleHarness.h"
-#include "support/TestPaths.h"
+#include "support/ShippedFiles.h"
 
-#include <fstream>
-#include <sstream>
 #include <string>
-
-std::size_t benchAllocationCount();
 
 // Everything the walking engine reads that has no module of its own here.
 MODULE(BenchWalkInputs)
@@ -93,10 +90,7 @@ const char* const configuration = "[main]\n"
 
 std::string shippedKick(const char* name)
 {
-  std::ifstream file(std::string(testsupport::sourceDir()) + "/Kicks/" + name);
-  std::stringstream content;
-  content << file.rdbuf();
-  return content.str();
+  return testsupport::shippedFile(std::string("Kicks/") + name);
 }
 
 // Runs `body(cycle)` once per benchmark iteration after 100 warm-up cycles.
@@ -155,14 +149,10 @@ template <class Body> void runWalkBenchmark(benchmark::State& benchmarkState, Bo
       benchmarkState.SkipWithError("the walking engine did not start walking");
       return;
     }
-    const std::size_t allocationsBefore = benchAllocationCount();
-    for(auto _ : benchmarkState)
-    {
+    benchsupport::countAllocations(benchmarkState, [&] {
       cycle();
       benchmark::DoNotOptimize(output.joints[13].angle);
-    }
-    benchmarkState.counters["allocs/cycle"] = static_cast<double>(benchAllocationCount() - allocationsBefore) /
-                                              static_cast<double>(benchmarkState.iterations());
+    });
   });
 }
 } // namespace
@@ -202,17 +192,13 @@ static void BM_WalkKickPlayback(benchmark::State& benchmarkState)
   }
   kick.setFormulaParameters(Vector2<>(150., 50.), Vector2<>(3000., 0.));
   kick.startPlayback();
-  const std::size_t allocationsBefore = benchAllocationCount();
   float sum = 0.f;
-  for(auto _ : benchmarkState)
-  {
+  benchsupport::countAllocations(benchmarkState, [&] {
     if(!kick.advanceTime(0.01f))
       kick.startPlayback();
     for(int track = 0; track < WalkingEngineKick::numOfTracks; ++track)
       sum += kick.getValue(track, 0.f);
     benchmark::DoNotOptimize(sum);
-  }
-  benchmarkState.counters["allocs/cycle"] = static_cast<double>(benchAllocationCount() - allocationsBefore) /
-                                            static_cast<double>(benchmarkState.iterations());
+  });
 }
 BENCHMARK(BM_WalkKickPlayback);

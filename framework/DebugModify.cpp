@@ -12,9 +12,10 @@ DebugModify::DebugModify()
 
 DebugModify::~DebugModify()
 {
-  for(auto& entry : subscriptions)
-    if(entry.second.mode != 0)
-      --entry.second.target->watchCount;
+  subscriptions.visitAll([](DebugSubscription<DebugModifyEntry>& subscription) {
+    if(subscription.mode != 0)
+      --subscription.target->watchCount;
+  });
 }
 
 void DebugModify::handle()
@@ -25,20 +26,17 @@ void DebugModify::handle()
         queues.registrations.produce({"STREAMABLE", entry.key});
     });
 
-  std::size_t kept = 0;
-  for(std::size_t i = 0; i < active.size(); ++i)
-  {
-    Subscription* subscription = active[i];
-    DebugModifyEntry& entry = *subscription->target;
+  subscriptions.visitActive([this](DebugSubscription<DebugModifyEntry>& subscription) {
+    DebugModifyEntry& entry = *subscription.target;
     const int accessCount = entry.accessCount.load();
-    if(accessCount != subscription->lastAccess && subscription->mode != 0)
+    if(accessCount != subscription.lastAccess && subscription.mode != 0)
     {
       std::string value;
       {
         DebugLock lock;
         value = entry.value;
       }
-      if(subscription->mode == 1)
+      if(subscription.mode == 1)
       {
         queues.output.produce(std::make_unique<DebugDataText>("set " + entry.key + " " + value));
         setMode(entry, 0);
@@ -46,13 +44,8 @@ void DebugModify::handle()
       else
         queues.output.produce(std::make_unique<DebugDataLabeledText>(entry.key, value));
     }
-    subscription->lastAccess = accessCount;
-    if(subscription->mode != 0)
-      active[kept++] = subscription;
-    else
-      subscription->listed = false;
-  }
-  active.resize(kept);
+    subscription.lastAccess = accessCount;
+  });
 
   std::string line;
   while(queues.input.consume(line))
@@ -89,25 +82,13 @@ void DebugModify::execute(const std::string& line)
 
 void DebugModify::setMode(DebugModifyEntry& entry, int mode)
 {
-  auto found = subscriptions.find(entry.key);
-  if(found == subscriptions.end())
-  {
-    Subscription fresh;
-    fresh.target = &entry;
-    fresh.lastAccess = entry.accessCount.load();
-    found = subscriptions.emplace(entry.key, fresh).first;
-  }
-  Subscription& subscription = found->second;
+  DebugSubscription<DebugModifyEntry>& subscription = subscriptions.of(entry, entry.key);
   if(subscription.mode == mode)
     return;
   if(subscription.mode == 0)
   {
     ++entry.watchCount;
-    if(!subscription.listed)
-    {
-      subscription.listed = true;
-      active.push_back(&subscription);
-    }
+    subscriptions.list(subscription);
   }
   else if(mode == 0)
     --entry.watchCount;

@@ -5,8 +5,6 @@
 #include "framework/DebugSubscription.h"
 
 #include <string>
-#include <unordered_map>
-#include <vector>
 
 // Serves "get", "watch", "set", "setOnce" and "unset" on the debug values
 // (representations, configuration values, timings, module values).
@@ -20,11 +18,8 @@ public:
   void handle() override;
 
 private:
-  using Subscription = DebugSubscription<DebugModifyEntry>;
-
   void execute(const std::string& line);
   void setMode(DebugModifyEntry& entry, int mode);
 
-  std::vector<Subscription*> active; // in activation order
-  std::unordered_map<std::string, Subscription> subscriptions;
+  DebugSubscriptions<DebugModifyEntry> subscriptions;
 };

@@ -18,12 +18,10 @@ void DebugResponse::handle()
         queues.registrations.produce({"DEBUGREQUEST", request.name});
     });
 
-  std::size_t kept = 0;
-  for(Subscription* subscription : active)
-  {
-    DebugRequest& request = *subscription->target;
+  subscriptions.visitActive([this](DebugSubscription<DebugRequest>& subscription) {
+    DebugRequest& request = *subscription.target;
     const int accessCount = request.accessCount.load();
-    if(accessCount != subscription->lastAccess)
+    if(accessCount != subscription.lastAccess)
     {
       std::string text;
       {
@@ -32,18 +30,13 @@ void DebugResponse::handle()
       }
       if(!text.empty())
         queues.output.produce(std::make_unique<DebugDataText>(request.name + "> " + text));
-      subscription->lastAccess = accessCount;
-      if(subscription->mode == 1)
-        subscription->mode = 0;
+      subscription.lastAccess = accessCount;
+      if(subscription.mode == 1)
+        subscription.mode = 0;
       int once = 1;
       request.mode.compare_exchange_strong(once, 0);
     }
-    if(subscription->mode != 0)
-      active[kept++] = subscription;
-    else
-      subscription->listed = false;
-  }
-  active.resize(kept);
+  });
 
   std::string line;
   while(queues.input.consume(line))
@@ -72,20 +65,8 @@ void DebugResponse::execute(const std::string& line)
 
 void DebugResponse::activate(DebugRequest& request, int mode)
 {
-  auto found = subscriptions.find(request.name);
-  if(found == subscriptions.end())
-  {
-    Subscription fresh;
-    fresh.target = &request;
-    fresh.lastAccess = request.accessCount.load();
-    found = subscriptions.emplace(request.name, fresh).first;
-  }
-  Subscription& subscription = found->second;
-  if(!subscription.listed)
-  {
-    subscription.listed = true;
-    active.push_back(&subscription);
-  }
+  DebugSubscription<DebugRequest>& subscription = subscriptions.of(request, request.name);
+  subscriptions.list(subscription);
   subscription.mode = mode;
   request.mode = mode;
 }

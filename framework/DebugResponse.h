@@ -5,8 +5,6 @@
 #include "framework/DebugSubscription.h"
 
 #include <string>
-#include <unordered_map>
-#include <vector>
 
 // Serves "dr NAME [on|once|off]": switches debug requests and returns the text
 // their code writes after each access.
@@ -18,11 +16,8 @@ public:
   void handle() override;
 
 private:
-  using Subscription = DebugSubscription<DebugRequest>;
-
   void execute(const std::string& line);
   void activate(DebugRequest& request, int mode);
 
-  std::vector<Subscription*> active; // in activation order
-  std::unordered_map<std::string, Subscription> subscriptions;
+  DebugSubscriptions<DebugRequest> subscriptions;
 };

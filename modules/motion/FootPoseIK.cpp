@@ -71,3 +71,19 @@ bool FootPoseIK::calcLegJoints(const Pose3D& left, const Pose3D& right, const Ve
   }
   return true;
 }
+
+bool FootPoseIK::finishPosture(bool reached, JointValues& joints, JointValues& lastGood)
+{
+  if(reached)
+  {
+    for(int i = 0; i < 22; ++i)
+      joints[i].hardness = i < 10 ? 0.3f : 1.f; // head and arms (0..9) soft, legs stiff
+    lastGood = joints;
+    return true;
+  }
+  std::printf("Feet poses not reachable!\n");
+  joints = lastGood;
+  for(int i = 0; i < 22; ++i)
+    joints[i].hardness = 0.f;
+  return false;
+}

@@ -54,4 +54,13 @@ public:
   static bool calcLegJoints(const Pose3D& left, const Pose3D& right, const Vector3<>& centerOfMass,
                             RobotModel& model, JointValues& joints, const RobotDimensions& dimensions,
                             const JointCalibration* calibration, int passes);
+
+  /**
+   * Finishes the joints of a foot-pose motion after calcLegJoints: when the
+   * feet were `reached`, the head and arms at hardness 0.3 and the legs at 1,
+   * and they become `lastGood`; otherwise the line "Feet poses not reachable!"
+   * and `lastGood` without hardness, never the failing call's angles (they are
+   * in the chain's convention). Returns `reached`.
+   */
+  static bool finishPosture(bool reached, JointValues& joints, JointValues& lastGood);
 };

@@ -13,9 +13,6 @@ constexpr int left = 0;
 constexpr int right = 1;
 constexpr int passes = 5; // centre-of-mass refinements of the inverse kinematics per cycle
 
-constexpr float headArmHardness = 0.3f;
-constexpr float legHardness = 1.f;
-
 Pose3D foot(double x, double y, double z, double roll = 0., double pitch = 0.)
 {
   return Pose3D(RotationMatrix::fromRollPitchYaw(roll, pitch, 0.), Vector3<>(x, y, z));
@@ -134,21 +131,8 @@ void Kick2::update(Kick2Output& output)
   const Pose3D leftFoot = interpolateFootPose(startFootPoses[left], targetFootPoses[left], progress);
   const Pose3D rightFoot = interpolateFootPose(startFootPoses[right], targetFootPoses[right], progress);
   output.joints = JointValues::interpolate(startJoints, targetJoints, progress);
-  if(calcLegJoints(leftFoot, rightFoot, output.joints))
-  {
-    for(int i = 0; i < 22; ++i)
-      output.joints[i].hardness = i < 10 ? headArmHardness : legHardness;
-    lastGoodJoints = output.joints;
-  }
-  else
-  {
-    std::printf("Feet poses not reachable!\n");
-    // Never the failing call's angles: they are in the chain's convention.
-    output.joints = lastGoodJoints;
-    for(int i = 0; i < 22; ++i)
-      output.joints[i].hardness = 0.f;
+  if(!FootPoseIK::finishPosture(calcLegJoints(leftFoot, rightFoot, output.joints), output.joints, lastGoodJoints))
     running = false;
-  }
 }
 
 bool Kick2::startKick(int id)

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "math/Vector2.h"
 #include "modules/motion/FootPoseIK.h"
@@ -26,9 +25,6 @@ constexpr double filterGain = 0.1;
 // Where a foot is treated as standing: 3 cm ahead of the ankle, the middle of
 // the sole (which reaches 5 cm behind and 11 cm in front of the ankle).
 constexpr double footPointX = 0.03;
-
-constexpr float headArmHardness = 0.3f;
-constexpr float legHardness = 1.f;
 } // namespace
 
 void StandMotion::init()
@@ -140,20 +136,10 @@ void StandMotion::play(StandMotionOutput& output)
   const Pose3D leftFoot = interpolateFootPose(startFootPoses[left], targetFootPoses[left], progress);
   const Pose3D rightFoot = interpolateFootPose(startFootPoses[right], targetFootPoses[right], progress);
   output.joints = JointValues::interpolate(startJoints, targetJoints, progress);
-  if(calcLegJoints(leftFoot, rightFoot, output.joints))
-  {
-    for(int i = 0; i < 22; ++i)
-      output.joints[i].hardness = i < 10 ? headArmHardness : legHardness;
-    lastGoodJoints = output.joints;
+  if(FootPoseIK::finishPosture(calcLegJoints(leftFoot, rightFoot, output.joints), output.joints, lastGoodJoints))
     output.active = running;
-  }
   else
   {
-    std::printf("Feet poses not reachable!\n");
-    // Never the failing call's angles: they are in the chain's convention.
-    output.joints = lastGoodJoints;
-    for(int i = 0; i < 22; ++i)
-      output.joints[i].hardness = 0.f;
     running = false;
     output.active = false;
   }

@@ -5,7 +5,6 @@
 
 #include "modules/skills/SkillGeometry.h"
 
-using SkillGeometry::beyond;
 using SkillGeometry::rotated;
 
 void SkillDribble::init()
@@ -69,19 +68,8 @@ void SkillDribble::update(SkillDribbleOutput& output)
   if(!dribbling)
   {
     // Positioning: the get-ball pose behind the ball.
-    const Vector2<> t = T - b;
-    const float psi = SkillGeometry::signedAngle(t, b - p);
-    const float e1 = beyond(psi, static_cast<float>(pi / 16.0));
-    const float e2 = beyond(psi, static_cast<float>(pi_4));
-    const double backOff = std::min(0.2 * std::abs(e1), 0.3);
-    Vector2<> offset;
-    if(t.abs() != 0.0)
-      offset = t * (-backOff / t.abs());
-    offset.rotate(e2);
-    const float h = static_cast<float>(std::atan2(t.y, t.x));
     moveTo.active = true;
-    moveTo.target.translation = b + offset - rotated(kickPoint, h);
-    moveTo.target.rotation = h;
+    moveTo.target = SkillGeometry::getBallPose(b, T, p, kickPoint);
     moveTo.tolerance = 0.1f;
     moveTo.avoidObstacles = ballDist > ignoreObstacleBallDist(config);
     moveTo.ballObstacleRadius = -1.f;

@@ -4,9 +4,10 @@
 #include <cmath>
 
 #include "math/Common.h"
+#include "math/Pose2D.h"
 #include "math/Vector2.h"
 
-// Angle helpers shared by the ball skills (get ball, kick, dribble).
+// Geometry shared by the ball skills (get ball, kick, dribble).
 namespace SkillGeometry
 {
 /**
@@ -43,5 +44,30 @@ inline float beyond(float angle, float limit)
 inline Vector2<> rotated(Vector2<> vector, double angle)
 {
   return vector.rotate(angle);
+}
+
+/**
+ * Where a robot coming from `robot` stands to play the ball at `ball` towards
+ * `target` with the foot whose kick point (robot coordinates) is `kickPoint`
+ * (all m, field coordinates otherwise): facing along the line from the ball to
+ * the target, the kick point on that line, backed off behind the ball the more
+ * the robot comes from the side (at most 0.3 m); beyond 45 degrees off the
+ * line the point swings round towards the robot.
+ */
+inline Pose2D getBallPose(const Vector2<>& ball, const Vector2<>& target, const Vector2<>& robot,
+                          const Vector2<>& kickPoint)
+{
+  const Vector2<> t = target - ball; // the kick direction
+  // 0 when the robot stands behind the ball on the line to the target.
+  const float phi = signedAngle(t, ball - robot);
+  const float e1 = beyond(phi, static_cast<float>(pi / 16.0));
+  const float e2 = beyond(phi, static_cast<float>(pi_4));
+  const double backOff = std::min(0.2 * std::abs(e1), 0.3);
+  Vector2<> offset;
+  if(t.abs() != 0.0)
+    offset = t * (-backOff / t.abs());
+  offset.rotate(e2);
+  const float h = static_cast<float>(std::atan2(t.y, t.x));
+  return Pose2D(h, ball + offset - rotated(kickPoint, h));
 }
 } // namespace SkillGeometry

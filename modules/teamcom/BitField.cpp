@@ -1,8 +1,9 @@
 #include "modules/teamcom/BitField.h"
 
 BitField::BitField(int size)
-  : bits(size), bitOffset(0), view(false),
-    data(new unsigned char[static_cast<unsigned>(size > 0 ? (size - 1) / 8 + 1 : 1)]())
+  : bits(size), bitOffset(0), view(false), inlineBytes(),
+    owned(size > inlineBits ? new unsigned char[static_cast<unsigned>((size - 1) / 8 + 1)]() : nullptr),
+    data(owned ? owned.get() : inlineBytes)
 {
 }
 
@@ -15,12 +16,6 @@ BitField::BitField(const BitField& parent, int offset, int size)
   : bits(size), bitOffset((parent.bitOffset + offset) & 7), view(true),
     data(parent.data + ((parent.bitOffset + offset) >> 3))
 {
-}
-
-BitField::~BitField()
-{
-  if(!view)
-    delete[] data;
 }
 
 unsigned BitField::getBits(int from, int count) const

@@ -1,10 +1,7 @@
 #pragma once
 
-#include <memory>
-#include <vector>
-
 #include "framework/Module.h"
-#include "modules/teamcom/BitField.h"
+#include "modules/teamcom/BitFieldPool.h"
 #include "modules/teamcom/representations/TC_BeliefShareIn.h"
 #include "modules/teamcom/representations/TC_FormationIn.h"
 #include "modules/teamcom/representations/TeamComDataIn.h"
@@ -34,6 +31,6 @@ public:
 
 private:
   int channelBits = 1;
-  std::vector<std::unique_ptr<BitField>> channel0;
-  std::vector<std::unique_ptr<BitField>> channel1;
+  BitFieldPool channel0;
+  BitFieldPool channel1;
 };

@@ -1,13 +1,13 @@
 #pragma once
 
 #include <cmath>
-#include <memory>
 #include <ostream>
 #include <vector>
 
 #include "framework/Log.h"
 #include "math/Vector2.h"
 #include "modules/teamcom/BitField.h"
+#include "modules/teamcom/BitFieldPool.h"
 #include "modules/teamcom/BoolBitField.h"
 #include "modules/teamcom/IntBitField.h"
 #include "modules/teamcom/PositionBitField.h"
@@ -132,7 +132,7 @@ public:
    * chunks this message had appended are removed again and false is returned.
    */
   template <class Cursor>
-  bool readChunks(Cursor& cursor, std::vector<std::unique_ptr<BitField>>& chunks, Log& log) const
+  bool readChunks(Cursor& cursor, BitFieldPool& chunks, Log& log) const
   {
     const std::size_t before = chunks.size();
     unsigned char bytes[8] = {};
@@ -155,8 +155,7 @@ public:
         chunks.resize(before);
         return false;
       }
-      chunks.push_back(std::make_unique<BitField>(length));
-      if(cursor.read(*chunks.back()) < 0)
+      if(cursor.read(chunks.emplace_back(length)) < 0)
       {
         chunks.resize(before);
         return false;

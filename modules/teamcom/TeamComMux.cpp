@@ -31,8 +31,7 @@ void TeamComMux::muxChannel(const std::vector<BitField*>& channel, unsigned id, 
 {
   for(const BitField* chunk : channel)
   {
-    chunks.push_back(std::make_unique<BitField>(chunk->size() + channelBits));
-    BitField& muxed = *chunks.back();
+    BitField& muxed = chunks.emplace_back(chunk->size() + channelBits);
     IntBitField(muxed, 0, channelBits).set(static_cast<int>(id));
     muxed.copyFrom(*chunk, channelBits);
     teamComDataOut.chunks.push_back(&muxed);

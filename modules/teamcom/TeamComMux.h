@@ -1,10 +1,9 @@
 #pragma once
 
-#include <memory>
 #include <vector>
 
 #include "framework/Module.h"
-#include "modules/teamcom/BitField.h"
+#include "modules/teamcom/BitFieldPool.h"
 #include "modules/teamcom/representations/TC_BeliefShareOut.h"
 #include "modules/teamcom/representations/TeamComDataOut.h"
 #include "modules/teamcom/representations/TeamComInfo.h"
@@ -35,5 +34,5 @@ private:
   int channelBits = 1;
   unsigned startChannel = 0;
   std::vector<const std::vector<BitField*>*> channels; // index = channel id
-  std::vector<std::unique_ptr<BitField>> chunks;       // what TeamComDataOut lists
+  BitFieldPool chunks;                                 // what TeamComDataOut lists
 };

@@ -66,8 +66,7 @@ void TeamComRecv::update(TeamComInfo& teamComInfo)
 void TeamComRecv::update(TeamComDataIn& teamComDataIn)
 {
   teamComDataIn.chunks.clear();
-  for(const std::unique_ptr<BitField>& chunk : chunks)
-    teamComDataIn.chunks.push_back(chunk.get());
+  chunks.appendTo(teamComDataIn.chunks);
 }
 
 MAKE_MODULE(TeamComRecv)

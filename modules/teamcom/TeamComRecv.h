@@ -1,8 +1,5 @@
 #pragma once
 
-#include <memory>
-#include <vector>
-
 #include "framework/Module.h"
 #include "math/Vector2.h"
 #include "modules/body/representations/FieldDimensions.h"
@@ -10,7 +7,7 @@
 #include "modules/simulation/representations/FrameInfo.h"
 #include "modules/simulation/representations/HearMessage.h"
 #include "modules/simulation/representations/PlayerInfo.h"
-#include "modules/teamcom/BitField.h"
+#include "modules/teamcom/BitFieldPool.h"
 #include "modules/teamcom/SayCodec.h"
 #include "modules/teamcom/TeamComFrame.h"
 #include "modules/teamcom/representations/TeamComDataIn.h"
@@ -52,7 +49,7 @@ public:
 private:
   SayCodec codec;
   TeamComFrame frame;
-  std::vector<std::unique_ptr<BitField>> chunks; // of the messages accepted this cycle
+  BitFieldPool chunks; // of the messages accepted this cycle
   bool received = false;
   int sender = 0;
   Vector2<> senderPosition; // m, field

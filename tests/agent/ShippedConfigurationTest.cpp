@@ -4,6 +4,7 @@
 
 #include "support/AgentProcess.h"
 #include "support/FakeSimServer.h"
+#include "support/ShippedFiles.h"
 #include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -22,16 +23,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-std::vector<std::string> recordedMessages()
-{
-  std::ifstream fixture(std::string(testsupport::sourceDir()) + "/tests/data/perceptions-one-agent.txt");
-  std::vector<std::string> messages;
-  for(std::string line; std::getline(fixture, line);)
-    if(!line.empty())
-      messages.push_back(line);
-  return messages;
-}
-
 /** The agent's working directory as start-team.sh lays it out: a copy of config/, the data folders. */
 void prepareWorkingDirectory(const AgentProcess& agent)
 {
@@ -54,7 +45,7 @@ bool containsNoCase(std::string text, std::string part)
 
 TEST(ShippedConfiguration, SortsAndAnswersEveryRecordedMessageWithoutComplaint)
 {
-  const std::vector<std::string> messages = recordedMessages();
+  const std::vector<std::string> messages = testsupport::recordedPerceptions();
   ASSERT_EQ(messages.size(), 300u);
 
   FakeSimServer server;

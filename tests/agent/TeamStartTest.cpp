@@ -5,6 +5,7 @@
 
 #include "support/AgentProcess.h"
 #include "support/FakeTeamServer.h"
+#include "support/ShippedFiles.h"
 #include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -38,16 +39,6 @@ std::string readFile(const fs::path& file)
   std::ostringstream text;
   text << stream.rdbuf();
   return text.str();
-}
-
-std::vector<std::string> recordedMessages()
-{
-  std::ifstream fixture(std::string(testsupport::sourceDir()) + "/tests/data/perceptions-one-agent.txt");
-  std::vector<std::string> messages;
-  for(std::string line; std::getline(fixture, line);)
-    if(!line.empty())
-      messages.push_back(line);
-  return messages;
 }
 
 /** A recorded message as the server sends it to player `unum` of the left team. */
@@ -84,7 +75,7 @@ void startScript(AgentProcess& process, const std::vector<std::string>& argument
 
 TEST(TeamStart, ElevenAgentsConnectWithTheirNumbersAndAnswerEveryPerception)
 {
-  const std::vector<std::string> messages = recordedMessages();
+  const std::vector<std::string> messages = testsupport::recordedPerceptions();
   ASSERT_EQ(messages.size(), 300u);
   const std::string team = "Ferrets_7";
 

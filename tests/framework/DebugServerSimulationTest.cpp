@@ -3,25 +3,22 @@
 // simulation server, a stand-in joint request, and DebugModule polled once per
 // cycle. A developer's tool connects over TCP.
 
-#include "common/communication/Addr.h"
-#include "common/communication/TCPSocket.h"
 #include "framework/JointValues.h"
 #include "framework/Module.h"
 #include "framework/StopFlag.h"
 #include "modules/motion/representations/JointRequest.h"
+#include "support/DebugClient.h"
 #include "support/FakeSimServer.h"
+#include "support/LoopbackPorts.h"
 #include "support/ModuleHarness.h"
+#include "support/ModuleLists.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <memory>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <regex>
 #include <string>
-#include <sys/socket.h>
 #include <thread>
 
 MODULE(DebugServerTestJointRequest)
@@ -53,25 +50,13 @@ std::string perception(double time)
   return message;
 }
 
-int freePort()
-{
-  net::TCPSocket probe;
-  probe.bind(net::Addr(0, "127.0.0.1"));
-  return probe.getLocalAddress().getPort();
-}
-
 class DebugServerSimulationTest : public ::testing::Test
 {
 protected:
   void SetUp() override
   {
-    debugPort = freePort();
-    harness = std::make_unique<ModuleHarness>("[main]\n"
-                                              "SimSparkConnection ServerMessage\n"
-                                              "SimSparkConnection SimsparkInfo\n"
-                                              "Parser FrameInfo\n"
-                                              "Parser PlayerInfo\n"
-                                              "Parser JointData\n"
+    debugPort = testsupport::freeLoopbackPort();
+    harness = std::make_unique<ModuleHarness>("[main]\n" + testsupport::jointPerceptionModules +
                                               "DebugServerTestJointRequest JointRequest\n"
                                               "JointPDControl JointRequestWithSpeeds\n"
                                               "SimSparkSend\n"
@@ -90,69 +75,40 @@ protected:
     server.closeConnection();
     if(runner.joinable())
       runner.join();
-    client.reset();
+    client.close();
     harness.reset();
   }
 
   // Sends one perception and returns the effector frame that answers it.
   std::string answer()
   {
-    const std::size_t before = server.frameCount();
-    const std::size_t expected = before + (before == 1 ? 2 : 1);
     time += 0.02;
-    server.send(perception(time));
-    if(!server.waitForFrames(expected, 20000))
-      return "(no answer)";
-    return server.frames()[expected - 1];
+    return server.exchange(perception(time));
   }
 
   void connect()
   {
-    client = std::make_unique<net::TCPSocket>(net::Addr(0, 0u), net::Addr(debugPort, "127.0.0.1"));
-    const int on = 1;
-    setsockopt(client->getDescriptor(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
+    EXPECT_TRUE(client.connectTo(debugPort));
     answer(); // a cycle to accept it
   }
 
   // Sends a command and runs cycles until a reply line has arrived.
   std::string command(const std::string& text, int cycles = 20)
   {
-    client->send(text.data(), text.size(), MSG_NOSIGNAL);
-    std::string reply;
-    for(int i = 0; i < cycles && reply.find('\n') == std::string::npos; ++i)
-    {
-      answer();
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      char chunk[65536];
-      while(client->canRead(false))
-      {
-        const int n = client->receive(chunk, sizeof(chunk), 0, net::Socket::SINGLE_ATTEMPT);
-        if(n <= 0)
-          break;
-        reply.append(chunk, static_cast<std::size_t>(n));
-      }
-    }
-    return reply;
+    return client.askWhileCycling(text, [this] { answer(); }, cycles);
   }
 
   // Repeats a get until the key exists (values become keys when their owner
   // first reports them) and returns the reply.
   std::string getWhenDefined(const std::string& key)
   {
-    std::string reply;
-    for(int i = 0; i < 30; ++i)
-    {
-      reply = command("get " + key + "\n");
-      if(reply.find(" undefined.") == std::string::npos)
-        break;
-    }
-    return reply;
+    return client.getWhenDefinedWhileCycling(key, [this] { answer(); });
   }
 
   FakeSimServer server;
   std::unique_ptr<ModuleHarness> harness;
   std::thread runner;
-  std::unique_ptr<net::TCPSocket> client;
+  testsupport::DebugClient client;
   int debugPort = 0;
   double time = 1.0;
 };

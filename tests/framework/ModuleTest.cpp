@@ -8,8 +8,11 @@
 #include "framework/Module.h"
 #include "framework/Representation.h"
 #include "support/ModuleHarness.h"
+#include "support/RoundTrip.h"
 
 using testsupport::ModuleHarness;
+
+using testsupport::toText;
 
 namespace
 {
@@ -149,15 +152,6 @@ REPRESENTATION_WITH_BASE(MtExtendedPose, MtPoseData,
   bool isValid() const { return valid; }
 END_REPRESENTATION
 
-template <class T>
-std::string writeText(T& object)
-{
-  std::string text;
-  StringStream stream(text);
-  OutStream out(stream, false);
-  object.serialize(nullptr, &out);
-  return text;
-}
 } // namespace
 
 TEST(ModuleDeclarations, RegisterInDeclarationOrder)
@@ -277,13 +271,13 @@ TEST(ModuleRepresentations, MemberWiseRoundTrip)
   EXPECT_EQ(copy.count, 9);
   EXPECT_EQ(copy.text, "a b");
   EXPECT_EQ(copy.values, (std::vector<float>{1.f, 2.f}));
-  EXPECT_EQ(writeText(original), "[count] 9 [text] \"a b\" [values] 2 1.000000 2.000000 ");
+  EXPECT_EQ(toText(original), "[count] 9 [text] \"a b\" [values] 2 1.000000 2.000000 ");
 }
 
 TEST(ModuleRepresentations, DataStructsMemberWiseOrRaw)
 {
   MtPose pose;
-  EXPECT_EQ(writeText(pose), "[x] 1.500000 [label] pose ");
+  EXPECT_EQ(toText(pose), "[x] 1.500000 [label] pose ");
 
   // A trivially copyable struct without field macros travels as one block.
   MtRaw raw;
@@ -298,7 +292,7 @@ TEST(ModuleRepresentations, DataStructsMemberWiseOrRaw)
   EXPECT_EQ(std::memcmp(copy.c, "xyz", 3), 0);
 
   MtExtendedPose extended;
-  EXPECT_EQ(writeText(extended), "[x] 1.500000 [label] pose [valid] true ");
+  EXPECT_EQ(toText(extended), "[x] 1.500000 [label] pose [valid] true ");
   EXPECT_TRUE(extended.isValid());
 }
 

@@ -5,8 +5,11 @@
 #include "framework/NetworkConnection.h"
 #include "framework/StopFlag.h"
 #include "framework/modules/NetworkModule.h"
+#include "support/LoopbackPorts.h"
 #include "support/ModuleHarness.h"
+#include "support/NetworkPeer.h"
 #include "support/OutputCapture.h"
+#include "support/RoundTrip.h"
 
 #include <gtest/gtest.h>
 
@@ -57,28 +60,8 @@ namespace
 {
 using namespace std::chrono_literals;
 
-std::string message(int type, const std::string& name, const std::string* image = nullptr)
-{
-  std::string m;
-  auto putInt = [&m](std::int32_t value) { m.append(reinterpret_cast<const char*>(&value), 4); };
-  putInt(static_cast<std::int32_t>(9 + name.size() + (image ? 4 + image->size() : 0)));
-  m += static_cast<char>(type);
-  putInt(static_cast<std::int32_t>(name.size()));
-  m += name;
-  if(image)
-  {
-    putInt(static_cast<std::int32_t>(image->size()));
-    m += *image;
-  }
-  return m;
-}
-
-std::string imageOf(Representation& representation)
-{
-  std::vector<char> buffer(65536);
-  const int size = representation.writeToBufferChecked(buffer.data(), static_cast<int>(buffer.size()));
-  return std::string(buffer.data(), static_cast<std::size_t>(size));
-}
+using testsupport::imageOf;
+using testsupport::networkMessage;
 
 // A peer of the protocol played by the test: a plain blocking socket.
 class Peer
@@ -96,26 +79,7 @@ public:
   // One whole message, or empty after `limit` or when the connection ends.
   std::string receiveMessage(std::chrono::milliseconds limit = 20000ms)
   {
-    std::string bytes;
-    const auto end = std::chrono::steady_clock::now() + limit;
-    std::size_t wanted = 4;
-    while(bytes.size() < wanted && std::chrono::steady_clock::now() < end)
-    {
-      if(!socket.canRead(20000))
-        continue;
-      char chunk[65536];
-      const int n = socket.receive(chunk, std::min(sizeof(chunk), wanted - bytes.size()), 0, net::Socket::SINGLE_ATTEMPT);
-      if(n <= 0)
-        return "";
-      bytes.append(chunk, static_cast<std::size_t>(n));
-      if(bytes.size() == 4)
-      {
-        std::int32_t total;
-        std::memcpy(&total, bytes.data(), 4);
-        wanted = static_cast<std::size_t>(total);
-      }
-    }
-    return bytes.size() == wanted ? bytes : "";
+    return testsupport::receiveNetworkMessage(socket, static_cast<int>(limit.count()));
   }
 
   bool closedByOtherSide(std::chrono::milliseconds limit = 20000ms)
@@ -161,36 +125,6 @@ public:
   net::TCPSocket server;
   int port = 0;
 };
-
-// Binds (without listening) `count` consecutive loopback ports, so that a
-// connection to any of them is refused and no other test can take them.
-std::vector<std::unique_ptr<net::TCPSocket>> reserveRefusingPorts(int count, int& first)
-{
-  for(int attempt = 0; attempt < 100; ++attempt)
-  {
-    net::TCPSocket probe;
-    probe.bind(net::Addr(0, 0u));
-    first = probe.getLocalAddress().getPort();
-    probe.close();
-    if(first + count > 65535)
-      continue;
-    std::vector<std::unique_ptr<net::TCPSocket>> sockets;
-    try
-    {
-      for(int i = 0; i < count; ++i)
-      {
-        sockets.push_back(std::make_unique<net::TCPSocket>());
-        sockets.back()->bind(net::Addr(first + i, 0u));
-      }
-      return sockets;
-    }
-    catch(const std::exception&)
-    {
-    }
-  }
-  first = 0;
-  return {};
-}
 
 std::string nameOf(const std::string& m)
 {
@@ -251,8 +185,8 @@ TEST_F(NetworkServeTest, RequestSubscribesAndDataFollowsEveryCycle)
 {
   Peer peer(connection.getLocalPort());
   cycle(); // accepted; the process is served once before requests can subscribe
-  peer.send(message(1, "NetworkTestData"));
-  peer.send(message(1, "NetworkTestData")); // a second request adds no second subscription
+  peer.send(networkMessage(1, "NetworkTestData"));
+  peer.send(networkMessage(1, "NetworkTestData")); // a second request adds no second subscription
   std::string first = cycleUntilMessage(peer);
   ASSERT_FALSE(first.empty());
   EXPECT_EQ("NetworkTestData", nameOf(first));
@@ -288,7 +222,7 @@ TEST_F(NetworkServeTest, RepresentationOfAWaitingProviderIsSentAllTheSame)
     connection.hubPass();
   };
   waitingCycle();
-  peer.send(message(1, "NetworkTestData"));
+  peer.send(networkMessage(1, "NetworkTestData"));
   std::string received;
   for(int i = 0; i < 200 && received.empty(); ++i)
   {
@@ -304,11 +238,11 @@ TEST_F(NetworkServeTest, RequestsForUnknownOrTransferredRepresentationsAreIgnore
 {
   Peer peer(connection.getLocalPort());
   cycle();
-  peer.send(message(1, "NoSuchThing"));
+  peer.send(networkMessage(1, "NoSuchThing"));
   EXPECT_EQ("", cycleUntilMessage(peer, 20));
   // A copy from another process is not this program's to serve.
   harness.get<NetworkTestData>("server")->transferred = true;
-  peer.send(message(1, "NetworkTestData"));
+  peer.send(networkMessage(1, "NetworkTestData"));
   EXPECT_EQ("", cycleUntilMessage(peer, 20));
   EXPECT_EQ(1u, connection.getClientCount());
 }
@@ -322,7 +256,7 @@ TEST_F(NetworkServeTest, LyingPeerIsDroppedAndAStalledPeerDelaysNobody)
   ASSERT_EQ(3u, connection.getClientCount());
 
   // Half a request, and nothing more for now.
-  const std::string request = message(1, "NetworkTestData");
+  const std::string request = networkMessage(1, "NetworkTestData");
   stalled.send(request.substr(0, 7));
   // A name length beyond the message.
   std::string lie = request;
@@ -423,8 +357,8 @@ TEST(NetworkModuleTest, ReceivesFromTheRemoteProgramAndSurvivesALyingOne)
     ASSERT_NE(nullptr, first);
     Peer peer(std::move(first));
     const std::string request = peer.receiveMessage(30000ms);
-    EXPECT_EQ(message(1, "NetworkTestData"), request);
-    std::string lie = message(0, "NetworkTestData", &image);
+    EXPECT_EQ(networkMessage(1, "NetworkTestData"), request);
+    std::string lie = networkMessage(0, "NetworkTestData", &image);
     const std::int32_t wrong = static_cast<std::int32_t>(image.size()) + 100;
     std::memcpy(&lie[9 + 15], &wrong, 4);
     peer.send(lie);
@@ -436,11 +370,11 @@ TEST(NetworkModuleTest, ReceivesFromTheRemoteProgramAndSurvivesALyingOne)
     ASSERT_NE(nullptr, second);
     Peer again(std::move(second));
     EXPECT_EQ(request, again.receiveMessage(30000ms));
-    again.send(message(0, "NetworkTestData", &longer));
+    again.send(networkMessage(0, "NetworkTestData", &longer));
     // The good image only once the bad one was read: arriving together, the
     // later would replace the earlier unread.
     EXPECT_TRUE(capture.waitFor("received with different size!"));
-    again.send(message(0, "NetworkTestData", &image));
+    again.send(networkMessage(0, "NetworkTestData", &image));
     // Kept open until the agent has taken it: a closed connection drops what was received.
     const auto deadline = std::chrono::steady_clock::now() + 30s;
     while(!cycleDone && std::chrono::steady_clock::now() < deadline)
@@ -469,7 +403,7 @@ TEST(NetworkModuleTest, ReceivesFromTheRemoteProgramAndSurvivesALyingOne)
 TEST(NetworkModuleTest, WithoutARemoteProgramTheUpdateReportsNoConnectionAndEndsWithTheProgram)
 {
   int port = 0;
-  const auto refusing = reserveRefusingPorts(50, port);
+  const auto refusing = testsupport::reserveRefusingPorts(50, port);
   ASSERT_NE(0, port);
   testsupport::ModuleHarness harness("[debug]\nnetwork NetworkTestData\nNetworkTestConsumer\n");
   harness.writeFile("config/NetworkModule.cfg", "localPort=0\nremoteHost=127.0.0.1\nremotePort=" +

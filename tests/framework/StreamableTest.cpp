@@ -5,9 +5,13 @@
 #include <vector>
 
 #include "framework/Streamable.h"
+#include "support/RoundTrip.h"
 
 // Field macros: declaration with defaults, member-wise serialisation in both
 // formats, nesting, lists and bases.
+
+using testsupport::fromText;
+using testsupport::toText;
 
 namespace
 {
@@ -167,23 +171,6 @@ STREAMABLE(Hundred,
   (int, f99, 99),
   (int, f100, 100))
 END_STREAMABLE
-
-template <class T> std::string toText(T& object)
-{
-  std::string text;
-  StringStream stream(text);
-  OutStream out(stream, false);
-  object.serialize(nullptr, &out);
-  return text;
-}
-
-template <class T> void fromText(const std::string& source, T& object)
-{
-  std::string text = source;
-  StringStream stream(text);
-  InStream in(stream, false);
-  object.serialize(&in, nullptr);
-}
 
 Percept filledPercept()
 {

@@ -1,37 +1,30 @@
 // The agent binary with several processes and with two programs exchanging
 // representations over loopback, fed by fake simulation servers.
 
-#include "common/communication/Addr.h"
-#include "common/communication/TCPSocket.h"
 #include "support/AgentProcess.h"
+#include "support/DebugClient.h"
 #include "support/FakeSimServer.h"
+#include "support/LoopbackPorts.h"
+#include "support/ModuleLists.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <regex>
 #include <string>
-#include <sys/socket.h>
 #include <thread>
-#include <vector>
 
 namespace
 {
 using namespace std::chrono_literals;
 using testsupport::AgentProcess;
+using testsupport::DebugClient;
 using testsupport::FakeSimServer;
-
-const std::string simulationModules = "SimSparkConnection ServerMessage\n"
-                                      "SimSparkConnection SimsparkInfo\n"
-                                      "Parser FrameInfo\n"
-                                      "Parser PlayerInfo\n"
-                                      "Parser JointData\n";
+using testsupport::freeLoopbackPort;
+using testsupport::jointPerceptionModules;
 
 std::string perception(double time)
 {
@@ -74,125 +67,17 @@ private:
   std::atomic<bool> done{false};
   std::thread thread;
 };
-
-int freePort()
-{
-  net::TCPSocket probe;
-  probe.bind(net::Addr(0, "127.0.0.1"));
-  return probe.getLocalAddress().getPort();
-}
-
-// Binds (without listening) `count` consecutive loopback ports, so that a
-// connection to any of them is refused and no other test can take them.
-std::vector<std::unique_ptr<net::TCPSocket>> reserveRefusingPorts(int count, int& first)
-{
-  for(int attempt = 0; attempt < 100; ++attempt)
-  {
-    net::TCPSocket probe;
-    probe.bind(net::Addr(0, 0u));
-    first = probe.getLocalAddress().getPort();
-    probe.close();
-    if(first + count > 65535)
-      continue;
-    std::vector<std::unique_ptr<net::TCPSocket>> sockets;
-    try
-    {
-      for(int i = 0; i < count; ++i)
-      {
-        sockets.push_back(std::make_unique<net::TCPSocket>());
-        sockets.back()->bind(net::Addr(first + i, 0u));
-      }
-      return sockets;
-    }
-    catch(const std::exception&)
-    {
-    }
-  }
-  first = 0;
-  return {};
-}
-
-// A developer tool on the agent's debug port.
-class DebugClient
-{
-public:
-  explicit DebugClient(int port)
-  {
-    for(int attempt = 0; attempt < 200 && !socket; ++attempt)
-    {
-      try
-      {
-        socket = std::make_unique<net::TCPSocket>(net::Addr(0, 0u), net::Addr(port, "127.0.0.1"));
-      }
-      catch(const std::exception&)
-      {
-        std::this_thread::sleep_for(25ms);
-      }
-    }
-    if(socket)
-    {
-      const int on = 1;
-      setsockopt(socket->getDescriptor(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
-    }
-  }
-
-  bool connected() const { return socket != nullptr; }
-
-  void send(const std::string& text) { socket->send(text.data(), text.size(), MSG_NOSIGNAL); }
-
-  // Collects replies until `lines` line ends have arrived or the time is up.
-  std::string receiveLines(int lines, std::chrono::milliseconds limit = 20000ms)
-  {
-    std::string text;
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while(std::chrono::steady_clock::now() < end &&
-          static_cast<int>(std::count(text.begin(), text.end(), '\n')) < lines)
-    {
-      if(!socket->canRead(20000))
-        continue;
-      char chunk[65536];
-      const int n = socket->receive(chunk, sizeof(chunk), 0, net::Socket::SINGLE_ATTEMPT);
-      if(n <= 0)
-        break;
-      text.append(chunk, static_cast<std::size_t>(n));
-    }
-    return text;
-  }
-
-  std::string ask(const std::string& command, int lines = 1)
-  {
-    send(command);
-    return receiveLines(lines);
-  }
-
-  // Repeats a get until the key exists and returns the reply.
-  std::string getWhenDefined(const std::string& key)
-  {
-    std::string reply;
-    for(int i = 0; i < 100; ++i)
-    {
-      reply = ask("get " + key + "\n");
-      if(reply.find(" undefined.") == std::string::npos)
-        break;
-      std::this_thread::sleep_for(20ms);
-    }
-    return reply;
-  }
-
-private:
-  std::unique_ptr<net::TCPSocket> socket;
-};
 }
 
 TEST(DebugServerAgent, AnswersOnLoopbackWhateverTheCommandsLookLike)
 {
-  const int port = freePort();
+  const int port = freeLoopbackPort();
   AgentProcess agent;
   agent.writeFile("config/modules.cfg", "[main]\nDebugModule\n");
   agent.start({"-c", "DebugModule.port=" + std::to_string(port)});
   ASSERT_TRUE(agent.waitForOutput("Process main started.", 20000)) << agent.output();
-  DebugClient client(port);
-  ASSERT_TRUE(client.connected());
+  DebugClient client;
+  ASSERT_TRUE(client.connectTo(port));
 
   EXPECT_EQ("foo undefined.\n", client.ask("dr foo\n"));
   client.send("bogus\n");
@@ -214,10 +99,10 @@ TEST(TransferAgent, TwoProcessesShareFrameInfo)
 {
   FakeSimServer server;
   Feeder feeder(server);
-  const int port = freePort();
+  const int port = freeLoopbackPort();
   AgentProcess agent;
   agent.writeFile("config/modules.cfg",
-                  "[cognition]\n" + simulationModules + "[motion]\ncognition FrameInfo\nDebugModule\n");
+                  "[cognition]\n" + jointPerceptionModules + "[motion]\ncognition FrameInfo\nDebugModule\n");
   agent.start({"-c", "SimSparkConnection.ip=127.0.0.1", "-c", "SimSparkConnection.port=" + std::to_string(server.port()),
                "-c", "DebugModule.port=" + std::to_string(port)});
   ASSERT_TRUE(agent.waitForOutput("Process motion started.", 20000)) << agent.output();
@@ -225,8 +110,8 @@ TEST(TransferAgent, TwoProcessesShareFrameInfo)
   EXPECT_NE(std::string::npos, agent.output().find("Create module cognition2motion\n"));
 
   // The copy runs in motion's cycles: its step shows up in the timings.
-  DebugClient client(port);
-  ASSERT_TRUE(client.connected());
+  DebugClient client;
+  ASSERT_TRUE(client.connectTo(port));
   const std::string timing = client.getWhenDefined("timing:cognition2motion:updateFrameInfo");
   EXPECT_EQ(0u, timing.find("set timing:cognition2motion:updateFrameInfo ")) << timing;
 
@@ -242,7 +127,7 @@ TEST(TransferAgent, RepresentationTheSourceDoesNotHaveEndsTheProgramInOrder)
   FakeSimServer server;
   Feeder feeder(server);
   AgentProcess agent;
-  agent.writeFile("config/modules.cfg", "[cognition]\n" + simulationModules +
+  agent.writeFile("config/modules.cfg", "[cognition]\n" + jointPerceptionModules +
                                           "[motion]\nJointPDControl JointRequestWithSpeeds\n"
                                           "cognition FrameInfo\ncognition JointData\ncognition JointRequest\n");
   const int status = agent.run({"-c", "SimSparkConnection.ip=127.0.0.1", "-c",
@@ -258,11 +143,11 @@ TEST(TransferAgent, RepresentationTheSourceDoesNotHaveEndsTheProgramInOrder)
 TEST(NetworkAgent, WithoutAPeerThereIsNoConnection)
 {
   int unused = 0;
-  const auto refusing = reserveRefusingPorts(50, unused);
+  const auto refusing = testsupport::reserveRefusingPorts(50, unused);
   ASSERT_NE(0, unused);
   AgentProcess agent;
   agent.writeFile("config/modules.cfg", "[debug]\nParser\nnetwork ServerMessage\nnetwork FrameInfo\n");
-  agent.start({"-c", "NetworkModule.localPort=" + std::to_string(freePort()), "-c",
+  agent.start({"-c", "NetworkModule.localPort=" + std::to_string(freeLoopbackPort()), "-c",
                "NetworkModule.remotePort=" + std::to_string(unused), "-c", "NetworkModule.remoteHost=127.0.0.1"});
   EXPECT_TRUE(agent.waitForOutput("NetworkModule: No connection!\n", 20000)) << agent.output();
   agent.sendSignal(SIGINT);
@@ -277,9 +162,9 @@ TEST(NetworkAgent, TwoAgentsOnLoopbackExchangeFrameInfo)
   // line names a representation of its process: they only create the modules.
   FakeSimServer server;
   Feeder feeder(server, 42.0);
-  const int senderPort = freePort();
+  const int senderPort = freeLoopbackPort();
   AgentProcess sender;
-  sender.writeFile("config/modules.cfg", "[cognition]\n" + simulationModules +
+  sender.writeFile("config/modules.cfg", "[cognition]\n" + jointPerceptionModules +
                                            "network NetworkCycles\n[debug]\nnetwork NetworkHub\n");
   sender.start({"-c", "SimSparkConnection.ip=127.0.0.1", "-c", "SimSparkConnection.port=" + std::to_string(server.port()),
                 "-c", "NetworkModule.localPort=" + std::to_string(senderPort)});
@@ -287,16 +172,16 @@ TEST(NetworkAgent, TwoAgentsOnLoopbackExchangeFrameInfo)
 
   // The receiver parses the sender's server messages itself and takes its
   // FrameInfo as received; the debug server shows it.
-  const int debugPort = freePort();
+  const int debugPort = freeLoopbackPort();
   AgentProcess receiver;
   receiver.writeFile("config/modules.cfg", "[debug]\nParser\nnetwork ServerMessage\nnetwork FrameInfo\nDebugModule\n");
-  receiver.start({"-c", "NetworkModule.localPort=" + std::to_string(freePort()), "-c",
+  receiver.start({"-c", "NetworkModule.localPort=" + std::to_string(freeLoopbackPort()), "-c",
                   "NetworkModule.remotePort=" + std::to_string(senderPort), "-c", "NetworkModule.remoteHost=127.0.0.1",
                   "-c", "DebugModule.port=" + std::to_string(debugPort)});
   EXPECT_TRUE(receiver.waitForOutput("NetworkModule: Sending request for FrameInfo\n", 10000))
     << receiver.output() << "\nsender:\n" << sender.output();
-  DebugClient client(debugPort);
-  ASSERT_TRUE(client.connected());
+  DebugClient client;
+  ASSERT_TRUE(client.connectTo(debugPort));
   const std::string frameInfo = client.getWhenDefined("representation:FrameInfo");
   std::smatch match;
   ASSERT_TRUE(std::regex_search(frameInfo, match, std::regex("\\[time\\] ([0-9.]+) "))) << frameInfo;

@@ -7,26 +7,13 @@
 #include "math/Pose3D.h"
 #include "math/Range.h"
 #include "math/Vector.h"
+#include "support/RoundTrip.h"
+
+using testsupport::fromText;
+using testsupport::toText;
 
 namespace
 {
-  std::string toText(Streamable& object)
-  {
-    std::string text;
-    StringStream stream(text);
-    OutStream out(stream, false);
-    object.serialize(nullptr, &out);
-    return text;
-  }
-
-  void fromText(const std::string& text, Streamable& object)
-  {
-    std::string copy = text;
-    StringStream stream(copy);
-    InStream in(stream, false);
-    object.serialize(&in, nullptr);
-  }
-
   TEST(MathStreams, TextForm)
   {
     Pose2D pose(0, 1, 2);

@@ -39,6 +39,14 @@ std::string readWhole(const std::string& fileName)
 }
 } // namespace
 
+int countOf(const std::string& text, const std::string& part)
+{
+  int n = 0;
+  for(std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+    ++n;
+  return n;
+}
+
 std::vector<std::string> splitLines(const std::string& text)
 {
   std::vector<std::string> lines;

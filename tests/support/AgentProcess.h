@@ -91,4 +91,11 @@ private:
 
 /** Lines of a text, without their line feeds. */
 std::vector<std::string> splitLines(const std::string& text);
+/** How often `part` occurs in the text (overlapping occurrences counted). */
+int countOf(const std::string& text, const std::string& part);
+/** Whether `part` occurs in the text. */
+inline bool contains(const std::string& text, const std::string& part)
+{
+  return text.find(part) != std::string::npos;
+}
 }

@@ -1,4 +1,5 @@
 #include "support/FakeSimServer.h"
+#include "support/ServerFrames.h"
 #include "support/SocketDelivery.h"
 
 #include <arpa/inet.h>
@@ -17,32 +18,9 @@
 
 namespace testsupport
 {
-namespace
-{
-// Anything longer cannot be a message of the agent: the stream is garbage.
-constexpr std::uint32_t maxFrame = 16u * 1024u * 1024u;
-}
-
 FakeSimServer::FakeSimServer()
 {
-  listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if(listenFd < 0)
-    throw std::runtime_error(std::string("FakeSimServer: socket: ") + std::strerror(errno));
-  const int one = 1;
-  setsockopt(listenFd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = 0;
-  socklen_t length = sizeof(address);
-  if(::bind(listenFd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) < 0 || ::listen(listenFd, 4) < 0 ||
-     getsockname(listenFd, reinterpret_cast<sockaddr*>(&address), &length) < 0)
-  {
-    const int error = errno;
-    ::close(listenFd);
-    throw std::runtime_error(std::string("FakeSimServer: bind/listen on 127.0.0.1: ") + std::strerror(error));
-  }
-  listenPort = ntohs(address.sin_port);
+  listenFd = listenOnLoopback(4, listenPort, "FakeSimServer");
   if(pipe2(wakeFds, O_CLOEXEC) < 0)
   {
     ::close(listenFd);
@@ -70,15 +48,7 @@ FakeSimServer::~FakeSimServer()
 
 std::string FakeSimServer::frame(const std::string& text)
 {
-  const std::uint32_t n = static_cast<std::uint32_t>(text.size());
-  std::string result;
-  result.reserve(text.size() + 4);
-  result += static_cast<char>(n >> 24);
-  result += static_cast<char>(n >> 16);
-  result += static_cast<char>(n >> 8);
-  result += static_cast<char>(n);
-  result += text;
-  return result;
+  return testsupport::frame(text);
 }
 
 void FakeSimServer::dropClient()
@@ -154,29 +124,20 @@ void FakeSimServer::handleInput(const char* data, std::size_t n)
     return;
   }
   pending.append(data, n);
-  std::size_t offset = 0;
-  while(pending.size() - offset >= 4)
-  {
-    const unsigned char* word = reinterpret_cast<const unsigned char*>(pending.data() + offset);
-    const std::uint32_t length = (std::uint32_t(word[0]) << 24) | (std::uint32_t(word[1]) << 16) |
-                                 (std::uint32_t(word[2]) << 8) | std::uint32_t(word[3]);
-    if(length > maxFrame)
-    {
-      dropClient();
-      return;
-    }
-    if(pending.size() - offset - 4 < length)
-      break;
-    received.emplace_back(pending, offset + 4, length);
-    offset += 4 + length;
+  const bool wellFormed = takeFrames(pending, [this](std::string text) {
+    received.push_back(std::move(text));
     if(!replies.empty())
     {
       const std::string reply = frame(replies.front());
       replies.pop_front();
       writeAll(reply.data(), reply.size());
     }
+  });
+  if(!wellFormed)
+  {
+    dropClient();
+    return;
   }
-  pending.erase(0, offset);
   changed.notify_all();
 }
 
@@ -243,6 +204,40 @@ void FakeSimServer::clearFrames()
 {
   std::lock_guard<std::mutex> lock(mutex);
   received.clear();
+}
+
+bool FakeSimServer::waitForFramesContaining(const std::string& part, std::size_t count, int timeoutMs,
+                                            std::string* frame)
+{
+  std::unique_lock<std::mutex> lock(mutex);
+  return changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+    if(count == 0)
+      return true;
+    std::size_t found = 0;
+    for(const std::string& text : received)
+      if(text.find(part) != std::string::npos && ++found == count)
+      {
+        if(frame)
+          *frame = text;
+        return true;
+      }
+    return false;
+  });
+}
+
+std::string FakeSimServer::exchange(const std::string& text, const std::function<void()>& meanwhile, int timeoutMs)
+{
+  const std::size_t before = frameCount();
+  // The first message of a connection is also answered by the init message.
+  const std::size_t expected = before + (before == 1 ? 2 : 1);
+  if(!send(text))
+    return "(not sent)";
+  if(meanwhile)
+    meanwhile();
+  if(!waitForFrames(expected, timeoutMs))
+    return "(no answer)";
+  std::lock_guard<std::mutex> lock(mutex);
+  return received[expected - 1];
 }
 
 bool FakeSimServer::send(const std::string& text)

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -50,6 +51,19 @@ public:
   std::vector<std::string> frames() const;
   std::size_t frameCount() const;
   void clearFrames();
+  /** Waits until at least count of the recorded frames contain `part`; the count-th of them goes to `frame` when given. */
+  bool waitForFramesContaining(const std::string& part, std::size_t count, int timeoutMs = 20000,
+                               std::string* frame = nullptr);
+
+  /**
+   * Sends one message, runs `meanwhile` (when given: whatever else the
+   * client's cycle waits for) and waits for the frame the client sends in
+   * answer, which it returns: the next frame, or after the first frame of a
+   * connection (the scene) the one after the init message. "(not sent)" or
+   * "(no answer)" when it fails.
+   */
+  std::string exchange(const std::string& text, const std::function<void()>& meanwhile = nullptr,
+                       int timeoutMs = 20000);
 
   /** Sends one framed text; false when no client is connected or the write failed. */
   bool send(const std::string& text);

@@ -1,6 +1,5 @@
 #include "support/FakeTeamServer.h"
-
-#include "support/FakeSimServer.h"
+#include "support/ServerFrames.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -17,33 +16,10 @@
 
 namespace testsupport
 {
-namespace
-{
-// Anything longer cannot be a message of the agent: the stream is garbage.
-constexpr std::uint32_t maxFrame = 16u * 1024u * 1024u;
-}
-
 FakeTeamServer::FakeTeamServer()
 {
-  listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if(listenFd < 0)
-    throw std::runtime_error(std::string("FakeTeamServer: socket: ") + std::strerror(errno));
-  const int one = 1;
-  setsockopt(listenFd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = 0;
-  socklen_t length = sizeof(address);
   // A whole team connects at once: room for all of them in the backlog.
-  if(::bind(listenFd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) < 0 || ::listen(listenFd, 32) < 0 ||
-     getsockname(listenFd, reinterpret_cast<sockaddr*>(&address), &length) < 0)
-  {
-    const int error = errno;
-    ::close(listenFd);
-    throw std::runtime_error(std::string("FakeTeamServer: bind/listen on 127.0.0.1: ") + std::strerror(error));
-  }
-  listenPort = ntohs(address.sin_port);
+  listenFd = listenOnLoopback(32, listenPort, "FakeTeamServer");
   if(pipe2(wakeFds, O_CLOEXEC) < 0)
   {
     ::close(listenFd);
@@ -147,23 +123,11 @@ void FakeTeamServer::run()
 void FakeTeamServer::handleInput(Client& client, const char* data, std::size_t n)
 {
   client.pending.append(data, n);
-  std::size_t offset = 0;
-  while(client.pending.size() - offset >= 4)
+  if(!takeFrames(client.pending, [&client](std::string text) { client.received.push_back(std::move(text)); }))
   {
-    const unsigned char* word = reinterpret_cast<const unsigned char*>(client.pending.data() + offset);
-    const std::uint32_t length = (std::uint32_t(word[0]) << 24) | (std::uint32_t(word[1]) << 16) |
-                                 (std::uint32_t(word[2]) << 8) | std::uint32_t(word[3]);
-    if(length > maxFrame)
-    {
-      dropClient(client);
-      return;
-    }
-    if(client.pending.size() - offset - 4 < length)
-      break;
-    client.received.emplace_back(client.pending, offset + 4, length);
-    offset += 4 + length;
+    dropClient(client);
+    return;
   }
-  client.pending.erase(0, offset);
   changed.notify_all();
 }
 
@@ -217,7 +181,7 @@ std::size_t FakeTeamServer::frameCount(std::size_t client) const
 
 bool FakeTeamServer::send(std::size_t client, const std::string& text)
 {
-  const std::string bytes = FakeSimServer::frame(text);
+  const std::string bytes = frame(text);
   std::lock_guard<std::mutex> lock(mutex);
   if(client >= clients.size() || clients[client]->fd < 0)
     return false;

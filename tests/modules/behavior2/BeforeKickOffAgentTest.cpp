@@ -10,14 +10,10 @@
 
 using formationtest::FormationAgentRun;
 using formationtest::Situation;
+using testsupport::contains;
 
 namespace
 {
-bool contains(const std::string& text, const std::string& part)
-{
-  return text.find(part) != std::string::npos;
-}
-
 Situation at(double x, double y, double heading)
 {
   Situation s;

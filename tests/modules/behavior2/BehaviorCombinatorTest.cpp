@@ -8,8 +8,11 @@
 #include "framework/Streams.h"
 #include "modules/behavior2/BehaviorCombinator.h"
 #include "support/ModuleHarness.h"
+#include "support/RoundTrip.h"
 
 using testsupport::ModuleHarness;
+
+using testsupport::toText;
 
 namespace
 {
@@ -247,15 +250,6 @@ TEST_F(BehaviorCombinatorTest, UnconfiguredOutputsAreSkippedSilently)
 
 namespace
 {
-std::string toText(Streamable& object)
-{
-  std::string text;
-  StringStream stream(text);
-  OutStream out(stream, false);
-  object.serialize(nullptr, &out);
-  return text;
-}
-
 template <class Output>
 void checkDecisionOutput()
 {

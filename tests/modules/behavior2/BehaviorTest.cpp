@@ -8,31 +8,18 @@
 #include "modules/behavior2/representations/KickOffOwnOutput.h"
 #include "modules/behavior2/representations/SupporterOutput.h"
 #include "modules/tools/representations/JoystickBehaviorOutput.h"
+#include "support/RoundTrip.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+using testsupport::imageOf;
+using testsupport::toText;
+
 namespace
 {
-std::string toText(Streamable& object)
-{
-  std::string text;
-  StringStream stream(text);
-  OutStream out(stream, false);
-  object.serialize(nullptr, &out);
-  return text;
-}
-
-std::string toBinary(Streamable& object)
-{
-  std::vector<char> buffer(65536);
-  const int size = object.writeToBufferChecked(buffer.data(), static_cast<int>(buffer.size()));
-  EXPECT_GT(size, 0);
-  return std::string(buffer.data(), static_cast<std::size_t>(size < 0 ? 0 : size));
-}
-
 template <class Output> void checkOutput(const char* name)
 {
   SCOPED_TRACE(name);
@@ -58,7 +45,7 @@ template <class Output> void checkOutput(const char* name)
   output.beamRequest.active = true;
   output.beamRequest.pose = Pose2D(0.5, -4.0, 1.0);
   Output copy;
-  const std::string image = toBinary(output);
+  const std::string image = imageOf(output);
   EXPECT_EQ(copy.readFromBufferChecked(image.data(), static_cast<int>(image.size())), static_cast<int>(image.size()));
   EXPECT_TRUE(copy.active);
   EXPECT_EQ(copy.skillRequest.skill, SkillRequest::moveToPos);

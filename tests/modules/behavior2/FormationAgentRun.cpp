@@ -1,54 +1,21 @@
 #include "FormationAgentRun.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <csignal>
-#include <cstdint>
-#include <thread>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
-#include "support/TestPaths.h"
+#include "support/ModuleLists.h"
 
 namespace formationtest
 {
-const char* const behaviorModules = "[main]\n"
-                                    // First, so that a command read at the start of a cycle is
-                                    // answered with what the previous cycle published.
-                                    "DebugModule\n"
-                                    "SimSparkConnection ServerMessage\n"
-                                    "SimSparkConnection SimsparkInfo\n"
-                                    "Parser FrameInfo\n"
-                                    "Parser PlayerInfo\n"
-                                    "Parser Gamestate\n"
-                                    "Parser SimSparkLinePercept\n"
-                                    "Parser BallPerceptPolar\n"
-                                    "Parser FlagPercept\n"
-                                    "Parser GoalPercept\n"
-                                    "Parser RobotPartPercept\n"
-                                    "Parser SensorData\n"
-                                    "Parser ForceData\n"
-                                    "Parser FSRData\n"
-                                    "Parser HearMessage\n"
-                                    "Parser JointData\n"
+// DebugModule first, so that a command read at the start of a cycle is
+// answered with what the previous cycle published.
+const std::string behaviorModules = "[main]\nDebugModule\n" + testsupport::serverConnectionModules +
+                                    testsupport::parserModules +
                                     "Parser Groundtruth\n"
                                     "MotionConfigLoader JointCalibration\n"
                                     "MotionConfigLoader RobotDimensions\n"
                                     "CognitionConfigLoader FieldDimensions\n"
-                                    "CognitionConfigLoader SkillKickParameters\n"
-                                    "RobotModelProvider FKModel\n"
-                                    "TorsoAngleEstimator TorsoAngles\n"
-                                    "TorsoAngleEstimator UprightVec\n"
-                                    "GroundContactDetector GroundContactState\n"
-                                    "TorsoPoseProvider TorsoPose\n"
-                                    "TorsoPoseProvider Odometry\n"
+                                    "CognitionConfigLoader SkillKickParameters\n" +
+                                    testsupport::bodyModelModules +
                                     "FallDetector FallState\n"
                                     "PolarBallPerceptConverter BallPercept\n"
                                     "GroundtruthModule RobotPose\n"
@@ -56,17 +23,8 @@ const char* const behaviorModules = "[main]\n"
                                     "GroundtruthModule LocalBallPos\n"
                                     "GroundtruthModule OtherRobots\n"
                                     "AugmentedSelfLocator LocalRobotPose\n"
-                                    "NaiveAgentLocator LocalOtherRobots\n"
-                                    "TeamComRecv TeamComInfo\n"
-                                    "TeamComRecv TeamComDataIn\n"
-                                    "TeamComDemux TC_BeliefShareIn\n"
-                                    "TeamComDemux TC_FormationIn\n"
-                                    "BeliefShare TC_BeliefShareOut\n"
-                                    "BeliefShare TeamRobotPose\n"
-                                    "BeliefShare TeamBallPos\n"
-                                    "BeliefShare TeamOtherRobots\n"
-                                    "BeliefShare GoalieBallPos\n"
-                                    "BeliefShare ReceivedBallPos\n"
+                                    "NaiveAgentLocator LocalOtherRobots\n" +
+                                    testsupport::teamComReceiveModules +
                                     "BlockOpponent BlockPosition\n"
                                     "Formation PlayerRole\n"
                                     "BeforeKickOff BeforeKickOffOutput\n"
@@ -79,39 +37,11 @@ const char* const behaviorModules = "[main]\n"
                                     "SkillDribble SkillDribbleOutput\n"
                                     "PathPlanning SafeWalkDirection\n"
                                     "SkillMoveToPos SkillMoveToPosOutput\n"
-                                    "SkillCombinator MotionRequest\n"
-                                    "WalkingEngineStandIn WalkingEngineOutput\n"
-                                    "MotionSelector MotionSelection\n"
-                                    "SpecialActions SpecialActionsOutput\n"
-                                    "DeadMotion DeadMotionOutput\n"
-                                    "KickMotion KickMotionOutput\n"
-                                    "MotionCombinator JointRequest\n"
-                                    "JointPDControl JointRequestWithSpeeds\n"
-                                    "SimSparkSend\n";
+                                    "SkillCombinator MotionRequest\n" +
+                                    testsupport::motionModules + testsupport::effectorModules;
 
 namespace
 {
-std::string shippedFile(const std::string& relativePath)
-{
-  std::ifstream file(std::string(testsupport::sourceDir()) + "/" + relativePath);
-  std::stringstream content;
-  content << file.rdbuf();
-  return content.str();
-}
-
-int freeLoopbackPort()
-{
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-  socklen_t length = sizeof(address);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  close(fd);
-  return ntohs(address.sin_port);
-}
-
 std::string perception(double time, const Situation& s)
 {
   char text[512];
@@ -137,107 +67,38 @@ std::string perception(double time, const Situation& s)
 }
 } // namespace
 
-FormationAgentRun::~FormationAgentRun()
-{
-  if(debugFd >= 0)
-    close(debugFd);
-  if(agent.isRunning())
-  {
-    agent.sendSignal(SIGINT);
-    server.closeConnection();
-    agent.wait(5000);
-  }
-}
-
 bool FormationAgentRun::start(const std::vector<std::string>& arguments)
 {
-  agent.writeFile("config/modules.cfg", behaviorModules);
-  for(const char* file : {"config/FieldDimensions.cfg", "config/JointCalibration.cfg", "config/RobotDimensions.cfg"})
-    agent.writeFile(file, shippedFile(file));
-  const std::filesystem::path actions = std::filesystem::path(testsupport::sourceDir()) / "actions";
-  std::filesystem::copy(actions, agent.path("actions"), std::filesystem::copy_options::recursive);
-  debugPort = freeLoopbackPort();
-  std::vector<std::string> all = {"-v", "-c", "Parser.parseGroundtruth=1", "-c", "SimSparkConnection.ip=127.0.0.1",
-                                  "-c", "SimSparkConnection.port=" + std::to_string(server.port()),
-                                  "-c", "DebugModule.port=" + std::to_string(debugPort)};
+  writeModules(behaviorModules);
+  for(const char* file : {"config/FieldDimensions.cfg", "config/JointCalibration.cfg", "config/RobotDimensions.cfg",
+                          "actions"})
+    copyShipped(file);
+  useDebugPort();
+  std::vector<std::string> all = {"-c", "Parser.parseGroundtruth=1"};
   all.insert(all.end(), arguments.begin(), arguments.end());
-  agent.start(all);
-  return server.waitForConnection(5000) && server.waitForFrames(1);
+  return AgentScenario::start(all);
 }
 
 std::string FormationAgentRun::cycle(const Situation& situation)
 {
   now += 0.02;
   last = situation;
-  const std::size_t before = server.frameCount();
-  // The first message of a connection is also answered by the init message.
-  const std::size_t expected = before + (before == 1 ? 2 : 1);
-  if(!server.send(perception(now, situation)) || !server.waitForFrames(expected, 5000))
-    return "";
-  return server.frames()[expected - 1];
+  const std::string answer = server.exchange(perception(now, situation));
+  return answer == "(not sent)" || answer == "(no answer)" ? "" : answer;
 }
 
 bool FormationAgentRun::stop()
 {
-  agent.sendSignal(SIGINT);
   now += 0.02;
-  server.send(perception(now, last));
-  return agent.wait(5000) && agent.exitStatus() == 0;
-}
-bool FormationAgentRun::connectDebug()
-{
-  if(debugFd >= 0)
-    return true;
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while(std::chrono::steady_clock::now() < end)
-  {
-    debugFd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(debugPort));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if(connect(debugFd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0)
-      return true;
-    close(debugFd);
-    debugFd = -1;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return false;
-}
-
-std::vector<std::string> FormationAgentRun::debugLines(int timeoutMs)
-{
-  pollfd p{debugFd, POLLIN, 0};
-  while(poll(&p, 1, timeoutMs) > 0)
-  {
-    char chunk[4096];
-    const ssize_t n = recv(debugFd, chunk, sizeof(chunk), 0);
-    if(n <= 0)
-      break;
-    debugBuffer.append(chunk, static_cast<std::size_t>(n));
-    timeoutMs = 0;
-  }
-  std::vector<std::string> complete;
-  for(std::size_t end; (end = debugBuffer.find('\n')) != std::string::npos; debugBuffer.erase(0, end + 1))
-    complete.push_back(debugBuffer.substr(0, end));
-  return complete;
+  return AgentScenario::stop(perception(now, last));
 }
 
 std::string FormationAgentRun::get(const std::string& representation, const Situation& situation)
 {
-  if(!connectDebug())
+  if(!debug.isConnected() && !connectDebug())
     return "";
-  const std::string command = "get representation:" + representation + "\n";
-  if(::send(debugFd, command.data(), command.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(command.size()))
-    return "";
-  const std::string prefix = "set representation:" + representation + " ";
-  for(int i = 0; i < 20; ++i)
-  {
-    cycle(situation);
-    for(const std::string& line : debugLines(50))
-      if(line.compare(0, prefix.size(), prefix) == 0)
-        return line.substr(prefix.size());
-  }
-  return "";
+  const auto replies = debug.getRepresentations({representation}, [&] { cycle(situation); });
+  const auto found = replies.find(representation);
+  return found == replies.end() ? "" : found->second;
 }
 } // namespace formationtest

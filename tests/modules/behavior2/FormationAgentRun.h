@@ -7,8 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "support/AgentProcess.h"
-#include "support/FakeSimServer.h"
+#include "support/AgentScenario.h"
 
 namespace formationtest
 {
@@ -36,13 +35,11 @@ struct Situation
  * for pose, ball and robots, team communication for what teammates report,
  * the behaviour layer, the skill layer and motion control.
  */
-extern const char* const behaviorModules;
+extern const std::string behaviorModules;
 
-class FormationAgentRun
+class FormationAgentRun : public testsupport::AgentScenario
 {
 public:
-  ~FormationAgentRun();
-
   /** Starts the agent with the shipped body and field files and these extra arguments. */
   bool start(const std::vector<std::string>& arguments = {});
   /** Sends one perception 20 ms after the last and returns the agent's reply ("" without one). */
@@ -56,18 +53,7 @@ public:
    */
   std::string get(const std::string& representation, const Situation& situation);
 
-  testsupport::FakeSimServer server;
-  testsupport::AgentProcess agent;
   double now = 10.0; // s, server time of the last perception
   Situation last;
-
-private:
-  bool connectDebug();
-  /** Complete lines from the debug port, waiting up to timeoutMs for the first data. */
-  std::vector<std::string> debugLines(int timeoutMs);
-
-  int debugPort = 0;
-  int debugFd = -1;
-  std::string debugBuffer;
 };
 } // namespace formationtest

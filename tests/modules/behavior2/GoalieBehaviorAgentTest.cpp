@@ -9,15 +9,8 @@
 
 using formationtest::FormationAgentRun;
 using formationtest::Situation;
+using testsupport::contains;
 using namespace setplaytest;
-
-namespace
-{
-bool contains(const std::string& text, const std::string& part)
-{
-  return text.find(part) != std::string::npos;
-}
-} // namespace
 
 TEST(GoalieBehaviorAgent, PositionsBetweenGoalAndBallAndListsOnlyTheKeysItRead)
 {

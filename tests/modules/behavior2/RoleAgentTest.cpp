@@ -9,14 +9,10 @@
 
 using formationtest::FormationAgentRun;
 using formationtest::Situation;
+using testsupport::contains;
 
 namespace
 {
-bool contains(const std::string& text, const std::string& part)
-{
-  return text.find(part) != std::string::npos;
-}
-
 Situation playOn(int unum, double x, double y)
 {
   Situation s;

@@ -1,5 +1,7 @@
 #include "SetPlayTestInputs.h"
 
+#include "support/PlayingField.h"
+
 namespace setplaytest
 {
 Inputs& inputs()
@@ -12,19 +14,7 @@ void reset()
 {
   Inputs& in = inputs();
   in = Inputs();
-  FieldDimensions& f = in.fieldDimensions;
-  f.loaded = true;
-  f.fieldLength = 30.f;
-  f.halfFieldLength = 15.f;
-  f.fieldWidth = 20.f;
-  f.halfFieldWidth = 10.f;
-  f.goalWidth = 2.1f;
-  f.halfGoalWidth = 1.05f;
-  f.goalDepth = 0.6f;
-  f.penaltyAreaWidth = 6.f;
-  f.halfPenaltyAreaWidth = 3.f;
-  f.penaltyAreaDepth = 1.8f;
-  f.freeKickMoveDist = 2.2f;
+  testsupport::setPlayingField(in.fieldDimensions);
   in.gamestate.playmodeInt = playOn;
   in.frameInfo.timeMs = 100000;
   in.frameInfo.time = 100.0;
@@ -50,15 +40,6 @@ std::vector<std::string> standIns(const std::vector<std::string>& representation
   for(const std::string& name : representations)
     lines.push_back("SetPlayTestInputs " + name);
   return lines;
-}
-
-OtherRobotsData::Robot robotAt(int unum, double x, double y)
-{
-  OtherRobotsData::Robot robot;
-  robot.unum = unum;
-  robot.pose = Pose2D(0.0, x, y);
-  robot.upright = Vector3<>(0.0, 0.0, 1.0);
-  return robot;
 }
 
 void setRobot(double x, double y, double rotation)

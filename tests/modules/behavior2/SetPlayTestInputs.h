@@ -27,6 +27,7 @@
 #include "modules/skills/representations/SkillDribbleOutput.h"
 #include "modules/skills/representations/SkillGetBallOutput.h"
 #include "modules/skills/representations/SkillMoveToPosOutput.h"
+#include "support/PlayingField.h"
 
 namespace setplaytest
 {
@@ -67,7 +68,7 @@ std::string processConfig(const std::vector<std::string>& lines);
 std::vector<std::string> standIns(const std::vector<std::string>& representations);
 
 /** A standing robot at a field position. */
-OtherRobotsData::Robot robotAt(int unum, double x, double y);
+using testsupport::robotAt;
 /** The robot pose (field). */
 void setRobot(double x, double y, double rotation = 0.0);
 /** Both ball representations (and the percept) at a field position, as seen from the current robot pose. */

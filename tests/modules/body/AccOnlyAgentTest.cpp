@@ -1,23 +1,18 @@
 // The accelerometer-only body state and the configuration loaders in the real
 // agent, fed by a fake simulation server on a loopback port.
 
-#include "support/AgentProcess.h"
-#include "support/FakeSimServer.h"
-#include "support/TestPaths.h"
+#include "support/AgentScenario.h"
+#include "support/ShippedFiles.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <thread>
 
-using testsupport::AgentProcess;
-using testsupport::FakeSimServer;
+using testsupport::AgentScenario;
+using testsupport::countOf;
+using testsupport::shippedFile;
 
 namespace
 {
@@ -51,72 +46,38 @@ std::string perception(int cycle, double lean)
                 10.0 + 0.02 * cycle, -9.81 * std::sin(lean), 9.81 * std::cos(lean));
   return text;
 }
-
-int count(const std::string& text, const std::string& part)
-{
-  int n = 0;
-  for(std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-    ++n;
-  return n;
-}
-
-std::string shippedFile(const std::string& name)
-{
-  std::ifstream file(std::string(testsupport::sourceDir()) + "/config/" + name);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
 } // namespace
 
 TEST(AccOnlyAgent, ForwardFallAfterNineteenCyclesAndTheConfigurationFiles)
 {
-  FakeSimServer server;
-  AgentProcess agent;
-  agent.writeFile("config/modules.cfg", agentModules);
-  for(const char* name : {"JointCalibration.cfg", "RobotDimensions.cfg", "FieldDimensions.cfg"})
-    agent.writeFile(std::string("config/") + name, shippedFile(name));
-  agent.start({"-v", "-c", "SimSparkConnection.ip=127.0.0.1", "-c",
-               "SimSparkConnection.port=" + std::to_string(server.port())});
-  ASSERT_TRUE(server.waitForConnection(20000)) << agent.output();
-  ASSERT_TRUE(server.waitForFrames(1));
+  AgentScenario s;
+  s.writeModules(agentModules);
+  for(const char* name : {"config/JointCalibration.cfg", "config/RobotDimensions.cfg", "config/FieldDimensions.cfg"})
+    s.copyShipped(name);
+  ASSERT_TRUE(s.start());
 
   // The connection keeps only the newest of several waiting messages, so each
   // is sent once the previous cycle has logged its orientation.
   const std::string line = "[AccEvaluator] orientation = ";
-  const auto waitForCycles = [&](int cycles) {
-    // A generous deadline: a loaded machine may run a cycle late.
-    for(const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        std::chrono::steady_clock::now() < deadline;)
-    {
-      if(count(agent.output(), line) >= cycles)
-        return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-  };
   const int cycles = 20;
   for(int cycle = 1; cycle <= cycles; ++cycle)
   {
-    ASSERT_TRUE(server.send(perception(cycle, 1.3)));
-    ASSERT_TRUE(waitForCycles(cycle)) << agent.output();
+    ASSERT_TRUE(s.server.send(perception(cycle, 1.3)));
+    ASSERT_TRUE(s.waitForOutputCount(line, cycle));
   }
-  const std::string output = agent.output();
-  EXPECT_EQ(count(output, line + "0\n"), 18) << output;
-  EXPECT_EQ(count(output, line + "4\n"), 2) << output;
+  const std::string output = s.agent.output();
+  EXPECT_EQ(countOf(output, line + "0\n"), 18) << output;
+  EXPECT_EQ(countOf(output, line + "4\n"), 2) << output;
   EXPECT_LT(output.find(line + "0\n"), output.find(line + "4\n"));
 
-  agent.sendSignal(SIGINT);
-  server.send(perception(cycles + 1, 1.3));
-  ASSERT_TRUE(agent.wait(20000));
-  EXPECT_EQ(agent.exitStatus(), 0);
+  ASSERT_TRUE(s.stop(perception(cycles + 1, 1.3)));
 
-  EXPECT_EQ(agent.readFile("config/CameraCalibration_nao3.cfg"),
+  EXPECT_EQ(s.agent.readFile("config/CameraCalibration_nao3.cfg"),
             "bodyRollCorrection=0\nbodyTiltCorrection=0\ncameraRollCorrection=0\ncameraTiltCorrection=0\n"
             "upper2lowerRotation.x=0\nupper2lowerRotation.y=0\nupper2lowerRotation.z=0\n");
-  EXPECT_EQ(agent.readFile("config/OdometryCalibration_nao3.cfg"), "majorDirTransWeight=0\n");
+  EXPECT_EQ(s.agent.readFile("config/OdometryCalibration_nao3.cfg"), "majorDirTransWeight=0\n");
   // The shipped files are complete: nothing was added to them.
-  EXPECT_EQ(agent.readFile("config/JointCalibration.cfg"), shippedFile("JointCalibration.cfg"));
-  EXPECT_EQ(agent.readFile("config/FieldDimensions.cfg"), shippedFile("FieldDimensions.cfg"));
-  EXPECT_TRUE(agent.fileExists("config/SkillKickParameters.0.cfg"));
+  EXPECT_EQ(s.agent.readFile("config/JointCalibration.cfg"), shippedFile("config/JointCalibration.cfg"));
+  EXPECT_EQ(s.agent.readFile("config/FieldDimensions.cfg"), shippedFile("config/FieldDimensions.cfg"));
+  EXPECT_TRUE(s.agent.fileExists("config/SkillKickParameters.0.cfg"));
 }

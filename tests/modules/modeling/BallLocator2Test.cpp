@@ -51,31 +51,7 @@ bool finite(const EKFBallFilter& filter)
   return true;
 }
 
-class BallLocator2Test : public ::testing::Test
-{
-protected:
-  void SetUp() override { inputs() = trackingtest::Inputs(); }
-
-  // One cycle 20 ms later; BallPos and LocalBallPos must agree.
-  static void cycle(ModuleHarness& harness)
-  {
-    inputs().timeMs += 20;
-    harness.runCycles(1);
-    const BallPos& shared = *harness.get<BallPos>();
-    const LocalBallPos& local = *harness.get<LocalBallPos>();
-    EXPECT_EQ(shared.relativePos, local.relativePos);
-    EXPECT_EQ(shared.absPos, local.absPos);
-    EXPECT_EQ(shared.confidence, local.confidence);
-    EXPECT_EQ(shared.position, local.position);
-    EXPECT_EQ(shared.velocity, local.velocity);
-  }
-
-  static void see(double x, double y)
-  {
-    inputs().ballSeen = true;
-    inputs().ball = Vector3<>(x, y, 0.0);
-  }
-};
+using BallLocator2Test = trackingtest::BallLocatorTest;
 } // namespace
 
 TEST_F(BallLocator2Test, ConfidenceIsOneOnASightingAndHalvesInFortyUnseenCycles)

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "modules/modeling/representations/BallPos.h"
+
 namespace trackingtest
 {
 Inputs& inputs()
@@ -16,6 +18,25 @@ std::string processConfig(const std::vector<std::string>& lines)
   for(const std::string& line : lines)
     text += line + "\n";
   return text;
+}
+
+void BallLocatorTest::cycle(testsupport::ModuleHarness& harness)
+{
+  inputs().timeMs += 20;
+  harness.runCycles(1);
+  const BallPos& shared = *harness.get<BallPos>();
+  const LocalBallPos& local = *harness.get<LocalBallPos>();
+  EXPECT_EQ(shared.relativePos, local.relativePos);
+  EXPECT_EQ(shared.absPos, local.absPos);
+  EXPECT_EQ(shared.confidence, local.confidence);
+  EXPECT_EQ(shared.position, local.position);
+  EXPECT_EQ(shared.velocity, local.velocity);
+}
+
+void BallLocatorTest::see(double x, double y)
+{
+  inputs().ballSeen = true;
+  inputs().ball = Vector3<>(x, y, 0.0);
 }
 
 RobotPartPerceptPart headOf(int number, float distance, float horizontal, float vertical)

@@ -5,6 +5,8 @@
 // runs cycles. Select per representation in the module configuration, e.g.
 // "TrackingTestInputs BallPercept".
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -28,6 +30,7 @@
 #include "modules/simulation/representations/PlayerInfo.h"
 #include "modules/simulation/representations/RobotPartPercept.h"
 #include "modules/teamcom/representations/ReceivedBallPos.h"
+#include "support/ModuleHarness.h"
 
 namespace trackingtest
 {
@@ -58,6 +61,18 @@ Inputs& inputs();
 std::string processConfig(const std::vector<std::string>& lines);
 
 RobotPartPerceptPart headOf(int number, float distance, float horizontal = 0.f, float vertical = 0.f);
+
+// Fixture of the ball locators' tests: the inputs reset, cycles 20 ms apart.
+class BallLocatorTest : public ::testing::Test
+{
+protected:
+  void SetUp() override { inputs() = Inputs(); }
+
+  // One cycle 20 ms later; BallPos and LocalBallPos must agree.
+  static void cycle(testsupport::ModuleHarness& harness);
+  // The ball seen at (x, y), m, robot frame, from now on.
+  static void see(double x, double y);
+};
 } // namespace trackingtest
 
 MODULE(TrackingTestInputs)

@@ -3,106 +3,38 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cmath>
-#include <csignal>
-#include <cstdint>
-#include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "math/Common.h"
 #include "math/Pose2D.h"
-#include "support/AgentProcess.h"
-#include "support/FakeSimServer.h"
-#include "support/SocketDelivery.h"
-#include "support/TestPaths.h"
+#include "support/AgentScenario.h"
+#include "support/ModuleLists.h"
+#include "support/ServerTexts.h"
+#include "support/ShippedFiles.h"
 
-using testsupport::AgentProcess;
-using testsupport::FakeSimServer;
+using testsupport::fixed;
+using testsupport::landmarks;
+using testsupport::polar;
+using testsupport::valueOf;
 
 namespace
 {
 // The parser, the body model and the field dimensions: everything the world
 // model reads. DebugModule comes first, so that its poll at the start of a
 // cycle sends what the previous cycle published.
-const char* const inputModules = "[main]\n"
-                                 "DebugModule\n"
-                                 "SimSparkConnection ServerMessage\n"
-                                 "SimSparkConnection SimsparkInfo\n"
-                                 "Parser FrameInfo\n"
-                                 "Parser PlayerInfo\n"
-                                 "Parser Gamestate\n"
-                                 "Parser SimSparkLinePercept\n"
-                                 "Parser BallPerceptPolar\n"
-                                 "Parser FlagPercept\n"
-                                 "Parser GoalPercept\n"
-                                 "Parser RobotPartPercept\n"
-                                 "Parser SensorData\n"
-                                 "Parser ForceData\n"
-                                 "Parser FSRData\n"
-                                 "Parser HearMessage\n"
-                                 "Parser JointData\n"
-                                 "Parser Groundtruth\n"
-                                 "CognitionConfigLoader FieldDimensions\n"
-                                 "RobotModelProvider FKModel\n"
-                                 "TorsoAngleEstimator TorsoAngles\n"
-                                 "TorsoAngleEstimator UprightVec\n"
-                                 "GroundContactDetector GroundContactState\n"
-                                 "TorsoPoseProvider TorsoPose\n"
-                                 "TorsoPoseProvider Odometry\n";
+const std::string inputModules = "[main]\nDebugModule\n" + testsupport::serverConnectionModules +
+                                 testsupport::parserModules + "Parser Groundtruth\n"
+                                 "CognitionConfigLoader FieldDimensions\n" +
+                                 testsupport::bodyModelModules;
 
-const std::string selfLocatorModules = std::string(inputModules) + "AugmentedSelfLocator RobotPose\n"
-                                                                   "AugmentedSelfLocator LocalRobotPose\n";
+const std::string selfLocatorModules = inputModules + "AugmentedSelfLocator RobotPose\n"
+                                                      "AugmentedSelfLocator LocalRobotPose\n";
 
 // Printed once per cycle with -v; counting it paces the messages, because the
 // server connection keeps only the newest of several waiting messages.
 const std::string cycleLine = "[TorsoPoseProvider] torso angleX = ";
-
-std::string fixed(double value, int decimals)
-{
-  char text[64];
-  std::snprintf(text, sizeof(text), "%.*f", decimals, value);
-  return text;
-}
-
-// What the server reports of a point seen from a robot at `pose` with the head
-// turned by `headYaw`: "(pol distance horizontal vertical)" with the camera
-// `height` m above the point, angles in degrees.
-std::string polar(const Pose2D& pose, double headYaw, double x, double y, double height)
-{
-  const double dx = x - pose.translation.x, dy = y - pose.translation.y;
-  const double ground = std::sqrt(dx * dx + dy * dy);
-  return "(pol " + fixed(std::sqrt(ground * ground + height * height), 3) + " " +
-         fixed(toDegrees(normalizeAngle(std::atan2(dy, dx) - pose.rotation - headYaw)), 3) + " " +
-         fixed(toDegrees(std::atan2(-height, ground)), 3) + ")";
-}
-
-// The four corner flags and four goal posts as the left team sees them.
-std::string landmarks(const Pose2D& pose, double headYaw)
-{
-  struct Landmark
-  {
-    const char* name;
-    double x, y;
-  };
-  std::string text;
-  for(const Landmark& l : {Landmark{"F1R", 15, 10}, Landmark{"F2R", 15, -10}, Landmark{"F1L", -15, 10},
-                           Landmark{"F2L", -15, -10}, Landmark{"G1R", 15, 1.05}, Landmark{"G2R", 15, -1.05},
-                           Landmark{"G1L", -15, 1.05}, Landmark{"G2L", -15, -1.05}})
-    text += std::string(" (") + l.name + " " + polar(pose, headYaw, l.x, l.y, 0.47) + ")";
-  return text;
-}
 
 // A standing robot: all joints at 0 except the head yaw, gravity on the
 // accelerometer, 2 kgf on each foot. `see` goes into the vision perceptor,
@@ -123,100 +55,6 @@ std::string perception(double time, const char* playMode, const std::string& see
   return text + extra;
 }
 
-int freeLoopbackPort()
-{
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-  socklen_t length = sizeof(address);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  close(fd);
-  return ntohs(address.sin_port);
-}
-
-// A developer tool on the debug port, in binary mode: records of a type byte,
-// a 4-byte host-order length and the payload.
-class DebugClient
-{
-public:
-  ~DebugClient()
-  {
-    if(fd >= 0)
-      close(fd);
-  }
-
-  bool connectTo(int port, int timeoutMs)
-  {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while(std::chrono::steady_clock::now() < end)
-    {
-      fd = socket(AF_INET, SOCK_STREAM, 0);
-      sockaddr_in address{};
-      address.sin_family = AF_INET;
-      address.sin_port = htons(static_cast<std::uint16_t>(port));
-      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      if(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0)
-        return true;
-      close(fd);
-      fd = -1;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-  }
-
-  // Returns once the agent's side has the bytes, so that its next poll reads them.
-  bool send(const std::string& bytes) const
-  {
-    return ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size()) &&
-           testsupport::waitForDelivery(fd);
-  }
-
-  // The payload of the next record whose payload contains `key`.
-  bool receive(const std::string& key, std::string& payload, int timeoutMs)
-  {
-    while(true)
-    {
-      while(buffer.size() >= 5)
-      {
-        std::int32_t length;
-        std::memcpy(&length, buffer.data() + 1, 4);
-        if(length < 0 || buffer.size() < 5 + static_cast<std::size_t>(length))
-          break;
-        const std::string record = buffer.substr(5, static_cast<std::size_t>(length));
-        buffer.erase(0, 5 + static_cast<std::size_t>(length));
-        if(record.find(key) != std::string::npos)
-        {
-          payload = record;
-          return true;
-        }
-      }
-      pollfd p{fd, POLLIN, 0};
-      if(poll(&p, 1, timeoutMs) <= 0)
-        return false;
-      char chunk[8192];
-      const ssize_t n = recv(fd, chunk, sizeof(chunk), 0);
-      if(n <= 0)
-        return false;
-      buffer.append(chunk, static_cast<std::size_t>(n));
-    }
-  }
-
-private:
-  int fd = -1;
-  std::string buffer;
-};
-
-// The number after "[name] " in a representation's text, or NaN.
-double valueOf(const std::string& text, const std::string& name, std::size_t from = 0)
-{
-  const std::size_t at = text.find("[" + name + "] ", from);
-  if(at == std::string::npos)
-    return std::nan("");
-  return std::strtod(text.c_str() + at + name.size() + 3, nullptr);
-}
-
 Pose2D poseOf(const std::string& text)
 {
   const std::size_t at = text.find("[pose] {");
@@ -231,45 +69,26 @@ std::string representationText(const std::string& payload)
 }
 
 // The agent with a module configuration, a fake server and a debug client.
-class ModelingAgent
+class ModelingAgent : public testsupport::AgentScenario
 {
 public:
   explicit ModelingAgent(const std::string& modules, const std::string& parserConfig = "")
   {
-    agent.writeFile("config/modules.cfg", modules);
-    std::ifstream field(std::string(testsupport::sourceDir()) + "/config/FieldDimensions.cfg");
-    std::stringstream content;
-    content << field.rdbuf();
-    agent.writeFile("config/FieldDimensions.cfg", content.str());
+    writeModules(modules);
+    copyShipped("config/FieldDimensions.cfg");
     if(!parserConfig.empty())
       agent.writeFile("config/Parser.cfg", parserConfig);
   }
 
-  ~ModelingAgent()
-  {
-    if(agent.isRunning())
-    {
-      agent.sendSignal(SIGINT);
-      server.send(perception(time, "PlayOn", ""));
-      agent.wait(20000);
-    }
-  }
+  ~ModelingAgent() { stop(perception(time, "PlayOn", "")); }
 
   // Starts the agent and connects the debug client with the commands, which
   // take effect from the second cycle on.
   ::testing::AssertionResult start(const std::string& debugCommands)
   {
-    const int debugPort = freeLoopbackPort();
-    agent.start({"-v", "-c", "SimSparkConnection.ip=127.0.0.1", "-c",
-                 "SimSparkConnection.port=" + std::to_string(server.port()), "-c",
-                 "DebugModule.port=" + std::to_string(debugPort)});
-    if(!server.waitForConnection(20000) || !server.waitForFrames(1))
-      return ::testing::AssertionFailure() << "no connection: " << agent.output();
-    if(!client.connectTo(debugPort, 20000))
-      return ::testing::AssertionFailure() << "no debug port: " << agent.output();
-    if(!client.send(std::string(1, '\0') + debugCommands))
-      return ::testing::AssertionFailure() << "debug commands not sent";
-    return ::testing::AssertionSuccess();
+    useDebugPort();
+    const ::testing::AssertionResult started = AgentScenario::start();
+    return started ? connectDebugBinary(debugCommands) : started;
   }
 
   // Sends one message and waits until the agent's cycle on it has ended.
@@ -277,35 +96,9 @@ public:
   {
     if(!server.send(message))
       return ::testing::AssertionFailure() << "message not sent: " << agent.output();
-    ++cycles;
-    // A generous deadline: a loaded machine may run a cycle late.
-    for(const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        std::chrono::steady_clock::now() < deadline;)
-    {
-      const std::string output = agent.output();
-      int count = 0;
-      for(std::size_t at = output.find(cycleLine); at != std::string::npos; at = output.find(cycleLine, at + 1))
-        ++count;
-      if(count >= cycles)
-        return ::testing::AssertionSuccess();
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return ::testing::AssertionFailure() << "cycle " << cycles << " did not end: " << agent.output();
+    return waitForOutputCount(cycleLine, ++cycles);
   }
 
-  // The next watch record of the key (sent at the start of the cycle after
-  // the one it describes).
-  std::string next(const std::string& key)
-  {
-    std::string payload;
-    if(!client.receive(key, payload, 20000))
-      ADD_FAILURE() << "no record of " << key << ": " << agent.output();
-    return payload;
-  }
-
-  FakeSimServer server;
-  AgentProcess agent;
-  DebugClient client;
   double time = 10.0;
   int cycles = 0;
 };
@@ -337,8 +130,8 @@ TEST(ModelingAgent, SelfLocatorConfidenceOverTheDebugPort)
   // Two flags in view: back to 1.
   a.time += 0.02;
   ASSERT_TRUE(a.cycle(perception(a.time, "PlayOn",
-                                 " (F1R " + polar(Pose2D(), 0, 15, 10, 0.47) + ") (F2R " +
-                                   polar(Pose2D(), 0, 15, -10, 0.47) + ")")));
+                                 " (F1R " + polar(Pose2D(), 15, 10) + ") (F2R " +
+                                   polar(Pose2D(), 15, -10) + ")")));
   const std::string pose = a.next("representation:RobotPose");
   const std::string local = a.next("representation:LocalRobotPose");
   EXPECT_NE(pose.find("[validity] 0.000000 [confidence] 1.000000 "), std::string::npos) << pose;
@@ -474,12 +267,7 @@ TEST(ModelingAgent, NaiveAgentLocatorTracksASeenOpponent)
 
 TEST(ModelingAgent, RealPerceptionsKeepTheEstimateOnTheField)
 {
-  std::ifstream fixture(std::string(testsupport::sourceDir()) + "/tests/data/perceptions-one-agent.txt");
-  ASSERT_TRUE(fixture.good());
-  std::vector<std::string> messages;
-  for(std::string line; std::getline(fixture, line);)
-    if(!line.empty())
-      messages.push_back(line);
+  std::vector<std::string> messages = testsupport::recordedPerceptions();
   ASSERT_EQ(messages.size(), 300u);
   // The server connection drops messages until one names the team; they make no cycle.
   while(!messages.empty() && messages.front().find("(team ") == std::string::npos)

@@ -11,46 +11,18 @@
 #include "modules/modeling/representations/RobotPose.h"
 #include "modules/modeling/representations/SideModel.h"
 #include "modules/modeling/representations/WorldBallPos.h"
+#include "support/RoundTrip.h"
 
 // The world-model records travel member-wise in both formats; the robot lists
 // as a count and nested robots.
 
+using testsupport::fromBinary;
+using testsupport::fromText;
+using testsupport::toBinary;
+using testsupport::toText;
+
 namespace
 {
-std::string toText(Streamable& object)
-{
-  std::string text;
-  StringStream stream(text);
-  OutStream out(stream, false);
-  object.serialize(nullptr, &out);
-  return text;
-}
-
-void fromText(const std::string& source, Streamable& object)
-{
-  std::string text = source;
-  StringStream stream(text);
-  InStream in(stream, false);
-  object.serialize(&in, nullptr);
-}
-
-std::string toBinary(Streamable& object)
-{
-  std::string bytes;
-  StringStream stream(bytes);
-  OutStream out(stream, true);
-  object.serialize(nullptr, &out);
-  return bytes;
-}
-
-void fromBinary(const std::string& source, Streamable& object)
-{
-  std::string bytes = source;
-  StringStream stream(bytes);
-  InStream in(stream, true);
-  object.serialize(&in, nullptr);
-}
-
 OtherRobotsData::Robot robot(int unum, double x, double y, double upZ, double confidence)
 {
   OtherRobotsData::Robot r;

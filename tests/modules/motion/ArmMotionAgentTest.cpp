@@ -6,65 +6,36 @@
 // angle (deg/s).
 
 #include "ArmMotionTestBody.h"
-#include "GoalieAgentSupport.h"
 #include "modules/motion/ArmMotionPlayer.h"
 #include "modules/motion/IKArmMotion.h"
 #include "modules/motion/representations/MotionRequest.h"
-#include "support/AgentProcess.h"
-#include "support/FakeSimServer.h"
-#include "support/TestPaths.h"
+#include "support/AgentScenario.h"
+#include "support/ModuleLists.h"
+#include "support/ServerTexts.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
-#include <vector>
-
-using testsupport::AgentProcess;
-using testsupport::FakeSimServer;
 
 namespace
 {
-const char* const armModules = "[main]\n"
-                               "DebugModule\n"
-                               "SimSparkConnection ServerMessage\n"
-                               "SimSparkConnection SimsparkInfo\n"
-                               "Parser FrameInfo\n"
-                               "Parser PlayerInfo\n"
-                               "Parser JointData\n"
+const std::string armModules = "[main]\nDebugModule\n" + testsupport::jointPerceptionModules +
                                "MotionConfigLoader JointCalibration\n"
                                "MotionConfigLoader RobotDimensions\n"
                                "RobotModelProvider FKModel\n"
-                               "network MotionRequest\n"
-                               "WalkingEngineStandIn WalkingEngineOutput\n"
-                               "MotionSelector MotionSelection\n"
-                               "SpecialActions SpecialActionsOutput\n"
-                               "DeadMotion DeadMotionOutput\n"
-                               "KickMotion KickMotionOutput\n"
-                               "IKArmMotion ArmMotionOutput\n"
-                               "MotionCombinator JointRequest\n"
-                               "JointPDControl JointRequestWithSpeeds\n"
-                               "SimSparkSend\n";
+                               "network MotionRequest\n" +
+                               testsupport::motionModules + "IKArmMotion ArmMotionOutput\n" +
+                               testsupport::effectorModules;
 
 // Three keyframes of the left arm: down, forward, out to the side.
 const char* const testMotion = "[leftArm]\n"
                                "left 20 110 -215  0 0 0   0 0  1 100\n"
                                "left 150 110 -80  0 0 0   0 0  1 500\n"
                                "left 40 230 -110  0 0 0   0 0  1 500\n";
-
-std::string shippedFile(const std::string& relativePath)
-{
-  std::ifstream file(std::string(testsupport::sourceDir()) + "/" + relativePath);
-  std::stringstream content;
-  content << file.rdbuf();
-  return content.str();
-}
 
 constexpr double degreesPerRadian = 180.0 / 3.14159265358979323846;
 
@@ -75,45 +46,61 @@ int agentTimeMs(double time)
   std::snprintf(text, sizeof(text), "%.2f", time);
   return static_cast<int>(static_cast<float>(std::strtod(text, nullptr)) * 1000.0);
 }
+
+class ArmMotionAgentTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    s.writeModules(armModules);
+    s.agent.writeFile("config/JointPDControl.cfg", "p_factor=1\nd_factor=0\n");
+    s.copyShipped("config/RobotDimensions.cfg");
+    s.copyShipped("config/JointCalibration.cfg");
+    s.agent.writeFile("motions/test.mot", testMotion);
+    s.useDebugPort();
+    request.motion = MotionId::DEAD;
+  }
+
+  // Starts the agent, runs one cycle and connects a developer in the text form.
+  void start()
+  {
+    ASSERT_TRUE(s.start());
+    cycle();
+    ASSERT_TRUE(s.connectDebug());
+  }
+
+  // One cycle: the perception at `time` and the DEAD request; the agent's reply as effector values.
+  std::map<std::string, double> cycle()
+  {
+    const std::string reply = s.exchange(testsupport::jointPerception(time, 1), [this] {
+      if(!remote.isConnected())
+      {
+        EXPECT_TRUE(remote.acceptAndReadRequests(1)) << agent.output();
+      }
+      EXPECT_TRUE(remote.send(request));
+    });
+    time += 0.02;
+    return testsupport::effectorValues(reply);
+  }
+
+  // Ends the agent in order; the cycle it waits in needs the request, too.
+  void stop()
+  {
+    ASSERT_TRUE(s.stop(testsupport::jointPerception(time, 1), [this] { remote.send(request); }));
+  }
+
+  testsupport::AgentScenario s;
+  testsupport::AgentProcess& agent = s.agent;
+  testsupport::NetworkPeer& remote = s.useNetworkPeer();
+  MotionRequest request;
+  double time = 10.0;
+};
 } // namespace
 
-TEST(ArmMotionAgentTest, SetOverTheDebugPortMovesTheLeftArmOnTheServer)
+TEST_F(ArmMotionAgentTest, SetOverTheDebugPortMovesTheLeftArmOnTheServer)
 {
-  FakeSimServer server;
-  goalietest::RemoteProgram remote;
-  MotionRequest request;
-  request.motion = MotionId::DEAD;
-  AgentProcess agent;
-  agent.writeFile("config/modules.cfg", armModules);
-  agent.writeFile("config/JointPDControl.cfg", "p_factor=1\nd_factor=0\n");
-  agent.writeFile("config/RobotDimensions.cfg", shippedFile("config/RobotDimensions.cfg"));
-  agent.writeFile("config/JointCalibration.cfg", shippedFile("config/JointCalibration.cfg"));
-  agent.writeFile("motions/test.mot", testMotion);
-  const int debugPort = goalietest::freeLoopbackPort();
-  agent.start(goalietest::agentOptions(server.port(), debugPort, remote.port));
-  ASSERT_TRUE(server.waitForConnection(5000)) << agent.output();
-  ASSERT_TRUE(server.waitForFrames(1)) << agent.output();
-
-  // One cycle: the perception at `time`, the agent's reply as effector values.
-  double time = 10.0;
-  const auto cycle = [&] {
-    const std::size_t before = server.frameCount();
-    const std::size_t expected = before + (before == 1 ? 2 : 1); // the first reply comes with the init message
-    EXPECT_TRUE(server.send(goalietest::perception(time)));
-    if(before == 1)
-    {
-      EXPECT_TRUE(remote.acceptAndReadRequests(1)) << agent.output();
-    }
-    EXPECT_TRUE(remote.send(request));
-    EXPECT_TRUE(server.waitForFrames(expected, 5000)) << agent.output();
-    time += 0.02;
-    return goalietest::effectors(server.frames()[expected - 1]);
-  };
-  cycle();
-
-  goalietest::DebugLines developer;
-  ASSERT_TRUE(developer.connectTo(debugPort)) << agent.output();
-  ASSERT_TRUE(developer.send("set ArmMotion test"));
+  ASSERT_NO_FATAL_FAILURE(start());
+  ASSERT_TRUE(s.debug.sendLine("set ArmMotion test"));
 
   // The same motion played here, to know the angles of every cycle.
   IKArmMotion::MotionTable table;
@@ -157,49 +144,15 @@ TEST(ArmMotionAgentTest, SetOverTheDebugPortMovesTheLeftArmOnTheServer)
   ASSERT_GE(started, 0) << "the arm never moved\n" << agent.output();
   EXPECT_EQ(agent.output().find("IKArmMotion: "), std::string::npos) << agent.output();
 
-  agent.sendSignal(SIGINT);
-  server.send(goalietest::perception(time));
-  remote.send(request);
-  ASSERT_TRUE(agent.wait(5000));
-  EXPECT_EQ(agent.exitStatus(), 0) << agent.output();
+  stop();
 }
 
-TEST(ArmMotionAgentTest, UnknownNamesAndUnreachablePosesLeaveTheArmsAlone)
+TEST_F(ArmMotionAgentTest, UnknownNamesAndUnreachablePosesLeaveTheArmsAlone)
 {
-  FakeSimServer server;
-  goalietest::RemoteProgram remote;
-  MotionRequest request;
-  request.motion = MotionId::DEAD;
-  AgentProcess agent;
-  agent.writeFile("config/modules.cfg", armModules);
-  agent.writeFile("config/JointPDControl.cfg", "p_factor=1\nd_factor=0\n");
-  agent.writeFile("config/RobotDimensions.cfg", shippedFile("config/RobotDimensions.cfg"));
-  agent.writeFile("config/JointCalibration.cfg", shippedFile("config/JointCalibration.cfg"));
-  agent.writeFile("motions/test.mot", testMotion);
   // Both keyframes at the left shoulder (0, 98, -40 in the file frame).
   agent.writeFile("motions/shoulder.mot", "[leftArm]\nleft 0 98 -40 0 0 0 0 0 1 100\nleft 0 98 -40 0 0 0 0 0 1 100\n");
-  const int debugPort = goalietest::freeLoopbackPort();
-  agent.start(goalietest::agentOptions(server.port(), debugPort, remote.port));
-  ASSERT_TRUE(server.waitForConnection(5000)) << agent.output();
-  ASSERT_TRUE(server.waitForFrames(1)) << agent.output();
-  double time = 10.0;
-  const auto cycle = [&] {
-    const std::size_t before = server.frameCount();
-    const std::size_t expected = before + (before == 1 ? 2 : 1);
-    EXPECT_TRUE(server.send(goalietest::perception(time)));
-    if(before == 1)
-    {
-      EXPECT_TRUE(remote.acceptAndReadRequests(1)) << agent.output();
-    }
-    EXPECT_TRUE(remote.send(request));
-    EXPECT_TRUE(server.waitForFrames(expected, 5000)) << agent.output();
-    time += 0.02;
-    return goalietest::effectors(server.frames()[expected - 1]);
-  };
-  cycle();
-  goalietest::DebugLines developer;
-  ASSERT_TRUE(developer.connectTo(debugPort)) << agent.output();
-  ASSERT_TRUE(developer.send("set ArmMotion nosuch"));
+  ASSERT_NO_FATAL_FAILURE(start());
+  ASSERT_TRUE(s.debug.sendLine("set ArmMotion nosuch"));
   const std::string message = "IKArmMotion: no arm motion \"nosuch\" with two keyframes in ./motions/\n";
   for(int i = 0; i < 30; ++i)
   {
@@ -211,7 +164,7 @@ TEST(ArmMotionAgentTest, UnknownNamesAndUnreachablePosesLeaveTheArmsAlone)
   ASSERT_NE(output.find(message), std::string::npos) << output;
   EXPECT_EQ(output.find(message), output.rfind(message)) << "reported more than once:\n" << output;
 
-  ASSERT_TRUE(developer.send("set ArmMotion shoulder"));
+  ASSERT_TRUE(s.debug.sendLine("set ArmMotion shoulder"));
   for(int i = 0; i < 10; ++i)
   {
     std::map<std::string, double> values = cycle();
@@ -220,9 +173,5 @@ TEST(ArmMotionAgentTest, UnknownNamesAndUnreachablePosesLeaveTheArmsAlone)
   }
   EXPECT_TRUE(agent.waitForOutput("IKArmMotion: arm pose not reachable\n", 2000)) << agent.output();
 
-  agent.sendSignal(SIGINT);
-  server.send(goalietest::perception(time));
-  remote.send(request);
-  ASSERT_TRUE(agent.wait(5000));
-  EXPECT_EQ(agent.exitStatus(), 0) << agent.output();
+  stop();
 }

@@ -5,35 +5,29 @@
 // and d_factor 0 and the server reports every joint at 0, so each effector
 // value is the commanded angle (deg/s).
 
-#include "GoalieAgentSupport.h"
 #include "modules/body/representations/TorsoPose.h"
 #include "modules/modeling/representations/BallPos.h"
 #include "modules/motion/representations/MotionRequest.h"
 #include "modules/tools/representations/JoystickData.h"
-#include "support/AgentProcess.h"
-#include "support/FakeSimServer.h"
-#include "support/TestPaths.h"
+#include "support/AgentScenario.h"
+#include "support/ModuleLists.h"
+#include "support/ServerTexts.h"
+#include "support/ShippedFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <csignal>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
-using testsupport::AgentProcess;
-using testsupport::FakeSimServer;
+using testsupport::effectorValues;
+using testsupport::shippedFile;
 
 namespace
 {
-const char* const goalieModules = "[main]\n"
-                                  "DebugModule\n"
-                                  "SimSparkConnection ServerMessage\n"
-                                  "SimSparkConnection SimsparkInfo\n"
+const std::string goalieModules = "[main]\nDebugModule\n" + testsupport::serverConnectionModules +
                                   "Parser FrameInfo\n"
                                   "Parser PlayerInfo\n"
                                   "Parser SensorData\n"
@@ -46,23 +40,14 @@ const char* const goalieModules = "[main]\n"
                                   "network JoystickData\n"
                                   "network BallPos\n"
                                   "network TorsoPose\n"
-                                  "network MotionRequest\n"
-                                  "WalkingEngineStandIn WalkingEngineOutput\n"
-                                  "MotionSelector MotionSelection\n"
-                                  "SpecialActions SpecialActionsOutput\n"
-                                  "DeadMotion DeadMotionOutput\n"
-                                  "KickMotion KickMotionOutput\n"
-                                  "GoalieMotion GoalieMotionOutput\n"
-                                  "MotionCombinator JointRequest\n"
-                                  "JointPDControl JointRequestWithSpeeds\n"
-                                  "SimSparkSend\n";
+                                  "network MotionRequest\n" +
+                                  testsupport::motionModules + "GoalieMotion GoalieMotionOutput\n" +
+                                  testsupport::effectorModules;
 
-std::string shippedFile(const std::string& relativePath)
+/** The goalie's perception at `time` (s) with the joint angles (deg, by perceptor name; others 0). */
+std::string perception(double time, const std::map<std::string, double>& angles = {})
 {
-  std::ifstream file(std::string(testsupport::sourceDir()) + "/" + relativePath);
-  std::stringstream content;
-  content << file.rdbuf();
-  return content.str();
+  return testsupport::jointPerception(time, 1, angles);
 }
 
 /** Lines of `text` from `from` on that start with "state ". */
@@ -74,73 +59,95 @@ std::vector<std::string> stateLines(const std::string& text, std::size_t from)
       lines.push_back(text.substr(at, text.find('\n', at) - at));
   return lines;
 }
+
+class GoalieAgentTest : public ::testing::Test
+{
+protected:
+  // Starts the agent with the goalie's modules on a body of these dimensions (RobotDimensions.cfg).
+  void start(const std::string& robotDimensions)
+  {
+    s.writeModules(goalieModules);
+    agent.writeFile("config/JointPDControl.cfg", "p_factor=1\nd_factor=0\n");
+    agent.writeFile("config/RobotDimensions.cfg", robotDimensions);
+    s.copyShipped("config/JointCalibration.cfg");
+    s.useDebugPort();
+    ASSERT_TRUE(s.start());
+  }
+
+  // One cycle: the perception with the joints at these angles and the remote
+  // representations; returns the reply's effector values.
+  std::map<std::string, double> cycle(const std::map<std::string, double>& angles = {})
+  {
+    const std::string reply = s.exchange(perception(time, angles), [&] {
+      if(!remote.isConnected())
+      {
+        EXPECT_TRUE(remote.acceptAndReadRequests(4)) << agent.output();
+      }
+      for(Representation* representation : remoteRepresentations())
+        EXPECT_TRUE(remote.send(*representation));
+    });
+    time += 0.02;
+    return effectorValues(reply);
+  }
+
+  // Ends the agent in order: its last cycle waits for the remote representations, too.
+  void stop(const std::map<std::string, double>& angles = {})
+  {
+    ASSERT_TRUE(s.stop(perception(time, angles), [&] {
+      for(Representation* representation : remoteRepresentations())
+        remote.send(*representation);
+    }));
+  }
+
+  std::vector<Representation*> remoteRepresentations() { return {&joystick, &ballPos, &torsoPose, &request}; }
+
+  testsupport::AgentScenario s;
+  testsupport::AgentProcess& agent = s.agent;
+  testsupport::NetworkPeer& remote = s.useNetworkPeer();
+  JoystickData joystick;
+  BallPos ballPos;
+  TorsoPose torsoPose;
+  MotionRequest request;
+  double time = 10.0;
+};
 } // namespace
 
-TEST(GoalieAgentTest, DebugRequestPlaysHoldsAndReleasesTheGoalieMotion)
+TEST_F(GoalieAgentTest, DebugRequestPlaysHoldsAndReleasesTheGoalieMotion)
 {
-  FakeSimServer server;
-  goalietest::RemoteProgram remote;
-  AgentProcess agent;
-  agent.writeFile("config/modules.cfg", goalieModules);
-  agent.writeFile("config/JointPDControl.cfg", "p_factor=1\nd_factor=0\n");
   // On the simulated body key frame 1 of the goalie motion is out of reach of
   // the left leg; with legs 30 mm longer for the inverse kinematics the whole
   // motion plays, so its timing can be followed.
   std::string dimensions = shippedFile("config/RobotDimensions.cfg");
   dimensions.replace(dimensions.find("lowerLegLength=100"), 18, "lowerLegLength=110");
   dimensions.replace(dimensions.find("upperLegLength=120"), 18, "upperLegLength=140");
-  agent.writeFile("config/RobotDimensions.cfg", dimensions);
-  agent.writeFile("config/JointCalibration.cfg", shippedFile("config/JointCalibration.cfg"));
-  const int debugPort = goalietest::freeLoopbackPort();
-  agent.start(goalietest::agentOptions(server.port(), debugPort, remote.port));
-  ASSERT_TRUE(server.waitForConnection(5000)) << agent.output();
-  ASSERT_TRUE(server.waitForFrames(1)) << agent.output();
+  ASSERT_NO_FATAL_FAILURE(start(dimensions));
 
   // The ball ahead to the left; the torso 30 cm above the ground, upright;
   // the motion request DEAD throughout.
-  JoystickData joystick;
-  BallPos ballPos;
   ballPos.relativePos = Vector2<>(1.0, 1.0);
-  TorsoPose torsoPose;
   torsoPose.translation = Vector3<>(0.0, 0.0, 0.3);
-  MotionRequest request;
   request.motion = MotionId::DEAD;
 
-  double time = 10.0;
+  // The state lines printed in the cycle go to `lines`.
   std::size_t seen = 0; // of the agent's output
-  bool first = true;
-  // One cycle: the perception and the remote representations; returns the
-  // reply's effector values and the state lines printed in this cycle.
-  const auto cycle = [&](std::vector<std::string>& lines) {
-    const std::size_t before = server.frameCount();
-    const std::size_t expected = before + (before == 1 ? 2 : 1);
-    EXPECT_TRUE(server.send(goalietest::perception(time)));
-    if(first)
-    {
-      EXPECT_TRUE(remote.acceptAndReadRequests(4)) << agent.output();
-      first = false;
-    }
-    for(Representation* representation : std::vector<Representation*>{&joystick, &ballPos, &torsoPose, &request})
-      EXPECT_TRUE(remote.send(*representation));
-    EXPECT_TRUE(server.waitForFrames(expected, 5000)) << agent.output();
-    time += 0.02;
+  const auto cycleWithLines = [&](std::vector<std::string>& lines) {
+    const auto values = cycle();
     const std::string output = agent.output();
     lines = stateLines(output, seen);
     seen = output.size();
-    return goalietest::effectors(server.frames()[expected - 1]);
+    return values;
   };
   std::vector<std::string> lines;
-  cycle(lines);
-  cycle(lines);
+  cycleWithLines(lines);
+  cycleWithLines(lines);
   EXPECT_TRUE(lines.empty());
 
-  goalietest::DebugLines developer;
-  ASSERT_TRUE(developer.connectTo(debugPort)) << agent.output();
-  ASSERT_TRUE(developer.send("dr goalieLF"));
+  ASSERT_TRUE(s.connectDebug());
+  ASSERT_TRUE(s.debug.sendLine("dr goalieLF"));
   int started = -1;
   for(int i = 0; i < 50 && started < 0; ++i)
   {
-    cycle(lines);
+    cycleWithLines(lines);
     if(!lines.empty())
     {
       started = i;
@@ -155,7 +162,7 @@ TEST(GoalieAgentTest, DebugRequestPlaysHoldsAndReleasesTheGoalieMotion)
   // 1600 ms may read 1599 ms and show 0.99 of key frame 3 before holding.)
   for(int i = 1; i < 120; ++i)
   {
-    const auto values = cycle(lines);
+    const auto values = cycleWithLines(lines);
     ASSERT_EQ(lines.size(), 1u) << i;
     if(i < 80)
     {
@@ -172,12 +179,12 @@ TEST(GoalieAgentTest, DebugRequestPlaysHoldsAndReleasesTheGoalieMotion)
 
   // Off again (the request stays DEAD): key frames 4 to 6 play, and about
   // 2.5 s later the motion ends.
-  ASSERT_TRUE(developer.send("dr goalieLF off"));
+  ASSERT_TRUE(s.debug.sendLine("dr goalieLF off"));
   int released = -1;
   int finished = -1;
   for(int i = 0; i < 200 && finished < 0; ++i)
   {
-    cycle(lines);
+    cycleWithLines(lines);
     ASSERT_EQ(lines.size(), 1u) << i;
     if(released < 0 && lines[0].rfind("state 3  progress 0.990000", 0) != 0)
       released = i;
@@ -196,59 +203,24 @@ TEST(GoalieAgentTest, DebugRequestPlaysHoldsAndReleasesTheGoalieMotion)
   // Idle again: nothing more is printed, the head is dead.
   for(int i = 0; i < 5; ++i)
   {
-    const auto values = cycle(lines);
+    const auto values = cycleWithLines(lines);
     EXPECT_TRUE(lines.empty()) << lines[0];
     EXPECT_EQ(values.at("he1"), 0.0);
   }
   EXPECT_EQ(agent.output().find("not reachable"), std::string::npos) << agent.output();
 
-  agent.sendSignal(SIGINT);
-  server.send(goalietest::perception(time));
-  for(Representation* representation : std::vector<Representation*>{&joystick, &ballPos, &torsoPose, &request})
-    remote.send(*representation);
-  ASSERT_TRUE(agent.wait(5000));
-  EXPECT_EQ(agent.exitStatus(), 0) << agent.output();
+  stop();
 }
 
-TEST(GoalieAgentTest, RequestedGoalieMotionTakesTheBodyThroughTheSelector)
+TEST_F(GoalieAgentTest, RequestedGoalieMotionTakesTheBodyThroughTheSelector)
 {
-  FakeSimServer server;
-  goalietest::RemoteProgram remote;
-  AgentProcess agent;
-  agent.writeFile("config/modules.cfg", goalieModules);
-  agent.writeFile("config/JointPDControl.cfg", "p_factor=1\nd_factor=0\n");
-  agent.writeFile("config/RobotDimensions.cfg", shippedFile("config/RobotDimensions.cfg"));
-  agent.writeFile("config/JointCalibration.cfg", shippedFile("config/JointCalibration.cfg"));
-  agent.start(goalietest::agentOptions(server.port(), goalietest::freeLoopbackPort(), remote.port));
-  ASSERT_TRUE(server.waitForConnection(5000)) << agent.output();
-  ASSERT_TRUE(server.waitForFrames(1)) << agent.output();
+  ASSERT_NO_FATAL_FAILURE(start(shippedFile("config/RobotDimensions.cfg")));
 
   // The robot stands in a crouch (deg); with straight legs the ankles would
   // already be at the very end of the legs' reach.
   const std::map<std::string, double> crouch = {{"llj3", 30.0}, {"rlj3", 30.0}, {"llj4", -60.0}, {"rlj4", -60.0},
                                                 {"llj5", 30.0}, {"rlj5", 30.0}, {"laj1", -90.0}, {"raj1", -90.0}};
-  JoystickData joystick;
-  BallPos ballPos;
-  TorsoPose torsoPose;
-  MotionRequest request;
   request.motion = MotionId::GOALIE_MOTION;
-  double time = 10.0;
-  bool first = true;
-  const auto cycle = [&] {
-    const std::size_t before = server.frameCount();
-    const std::size_t expected = before + (before == 1 ? 2 : 1);
-    EXPECT_TRUE(server.send(goalietest::perception(time, crouch)));
-    if(first)
-    {
-      EXPECT_TRUE(remote.acceptAndReadRequests(4)) << agent.output();
-      first = false;
-    }
-    for(Representation* representation : std::vector<Representation*>{&joystick, &ballPos, &torsoPose, &request})
-      EXPECT_TRUE(remote.send(*representation));
-    EXPECT_TRUE(server.waitForFrames(expected, 5000)) << agent.output();
-    time += 0.02;
-    return goalietest::effectors(server.frames()[expected - 1]);
-  };
   const auto legsMoved = [](const std::map<std::string, double>& values) {
     double largest = 0.0;
     for(const char* leg : {"lle2", "lle3", "lle4", "lle5", "lle6", "rle2", "rle3", "rle4", "rle5", "rle6"})
@@ -260,8 +232,8 @@ TEST(GoalieAgentTest, RequestedGoalieMotionTakesTheBodyThroughTheSelector)
   // once (from DEAD), and the goalie motion's legs and arms replace the dead
   // body, which would hold the measured crouch (all effectors 0).
   for(int i = 0; i < 20; ++i)
-    cycle();
-  auto values = cycle();
+    cycle(crouch);
+  auto values = cycle(crouch);
   EXPECT_GT(legsMoved(values), 3.0) << agent.output();
   EXPECT_GT(std::fabs(values.at("lae2")), 1.0) << agent.output();
   EXPECT_TRUE(agent.waitForOutput("[MotionSelector] target motion from request: 17\n", 2000)) << agent.output();
@@ -269,22 +241,17 @@ TEST(GoalieAgentTest, RequestedGoalieMotionTakesTheBodyThroughTheSelector)
   // Another motion requested: the goalie motion keeps the body while it plays.
   request.motion = MotionId::WALK;
   for(int i = 0; i < 10; ++i)
-    EXPECT_GT(legsMoved(cycle()), 3.0) << i;
+    EXPECT_GT(legsMoved(cycle(crouch)), 3.0) << i;
   // It stops where key frame 1 leaves the left leg's reach on this body (see
   // the motion's own tests); then the selector fades to the walk (the
   // stand-in's joints are all 0: effectors minus the crouch) at 0.02 per cycle.
   for(int i = 0; i < 60; ++i)
-    cycle();
+    cycle(crouch);
   EXPECT_TRUE(agent.waitForOutput("Feet poses not reachable!\n", 2000)) << agent.output();
   for(int i = 0; i < 60; ++i)
-    values = cycle();
+    values = cycle(crouch);
   EXPECT_NEAR(values.at("lle4"), 60.0, 0.01);
   EXPECT_NEAR(values.at("rle3"), -30.0, 0.01);
 
-  agent.sendSignal(SIGINT);
-  server.send(goalietest::perception(time, crouch));
-  for(Representation* representation : std::vector<Representation*>{&joystick, &ballPos, &torsoPose, &request})
-    remote.send(*representation);
-  ASSERT_TRUE(agent.wait(5000));
-  EXPECT_EQ(agent.exitStatus(), 0) << agent.output();
+  stop(crouch);
 }

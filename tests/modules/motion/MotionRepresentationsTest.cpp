@@ -13,26 +13,13 @@
 #include "modules/motion/representations/MotionSelection.h"
 #include "modules/motion/representations/SpecialActionsOutput.h"
 #include "modules/motion/representations/WalkingEngineOutput.h"
+#include "support/RoundTrip.h"
+
+using testsupport::fromText;
+using testsupport::toText;
 
 namespace
 {
-template <class T> std::string toText(T& object)
-{
-  std::string text;
-  StringStream stream(text);
-  OutStream out(stream, false);
-  object.serialize(nullptr, &out);
-  return text;
-}
-
-template <class T> void fromText(const std::string& source, T& object)
-{
-  std::string text = source;
-  StringStream stream(text);
-  InStream in(stream, false);
-  object.serialize(&in, nullptr);
-}
-
 TEST(MotionRepresentations, Defaults)
 {
   MotionRequest request;

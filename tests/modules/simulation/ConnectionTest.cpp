@@ -3,19 +3,16 @@
 
 #include "support/AgentProcess.h"
 #include "support/FakeSimServer.h"
+#include "support/LoopbackPorts.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <chrono>
 #include <csignal>
 #include <fstream>
-#include <netinet/in.h>
 #include <string>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 using testsupport::AgentProcess;
@@ -52,20 +49,6 @@ std::size_t count(const std::string& text, const std::string& part)
   for(std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
     ++n;
   return n;
-}
-
-/** A port on which nothing listens (bound once, then released). */
-int unusedPort()
-{
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
-  socklen_t len = sizeof(addr);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  close(fd);
-  return ntohs(addr.sin_port);
 }
 
 class ConnectionTest : public ::testing::Test
@@ -170,7 +153,7 @@ TEST_F(ConnectionTest, SceneAndInitFollowTheConfiguration)
 
 TEST_F(ConnectionTest, ParserWithoutConnectionCannotBeOrdered)
 {
-  const int port = unusedPort();
+  const int port = testsupport::freeLoopbackPort();
   agent.writeFile("config/modules.cfg", "[main]\nParser FrameInfo\n");
   EXPECT_EQ(agent.run(agentArguments(port), 10000), 0);
   const std::string out = agent.output();
@@ -182,7 +165,7 @@ TEST_F(ConnectionTest, ParserWithoutConnectionCannotBeOrdered)
 
 TEST_F(ConnectionTest, NoServerListeningEndsAfterTwoAttempts)
 {
-  const int port = unusedPort();
+  const int port = testsupport::freeLoopbackPort();
   agent.writeFile("config/modules.cfg", connectionOnly);
   const auto before = std::chrono::steady_clock::now();
   EXPECT_EQ(agent.run(agentArguments(port), 10000), 0);

@@ -7,21 +7,18 @@
 #include "modules/simulation/MonitorConnectionPlugin.h"
 #include "modules/simulation/SimsparkStarter.h"
 #include "support/FakeSimServer.h"
+#include "support/LoopbackPorts.h"
 #include "support/ModuleHarness.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <limits>
 #include <memory>
-#include <netinet/in.h>
 #include <string>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 using testsupport::FakeSimServer;
@@ -41,19 +38,6 @@ MAKE_MODULE(MonitorProbe)
 
 namespace
 {
-int unusedPort()
-{
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
-  socklen_t len = sizeof(addr);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  close(fd);
-  return ntohs(addr.sin_port);
-}
-
 constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 constexpr double inf = std::numeric_limits<double>::infinity();
 
@@ -199,7 +183,7 @@ TEST_F(MonitorTest, ClosedServerConnectionIsReopenedWithHello)
 
 TEST_F(MonitorTest, FailedConnectIsReportedAndRetriedByTheNextCommand)
 {
-  const int port = unusedPort();
+  const int port = testsupport::freeLoopbackPort();
   auto monitor = connectTo(port);
   std::string out = ModuleHarness::captureOutput([&] {
     EXPECT_FALSE(monitor->dropBall());
@@ -214,7 +198,7 @@ TEST_F(MonitorTest, PrivateServerModeUsesTheStartersServerPort)
 {
   const int saved = SimsparkStarter::instance().serverPort;
   SimsparkStarter::instance().serverPort = server.port();
-  auto monitor = connectTo(unusedPort() + 100, "startSimspark=1\n");
+  auto monitor = connectTo(testsupport::freeLoopbackPort() + 100, "startSimspark=1\n");
   EXPECT_TRUE(monitor->dropBall());
   EXPECT_EQ(frames(2), (std::vector<std::string>{"(init)", "(dropBall)"}));
   SimsparkStarter::instance().serverPort = saved;

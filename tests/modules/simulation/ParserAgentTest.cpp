@@ -3,40 +3,18 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <string>
-#include <vector>
 
-#include "support/AgentProcess.h"
-#include "support/FakeSimServer.h"
-
-using testsupport::AgentProcess;
-using testsupport::FakeSimServer;
+#include "support/AgentScenario.h"
+#include "support/ModuleLists.h"
 
 TEST(ParserAgent, ReportsThePlayerNumberAndSurvivesMalformedMessages)
 {
-  FakeSimServer server;
-  AgentProcess agent;
-  agent.writeFile("config/modules.cfg", "[main]\n"
-                                        "SimSparkConnection ServerMessage\n"
-                                        "SimSparkConnection SimsparkInfo\n"
-                                        "Parser FrameInfo\n"
-                                        "Parser PlayerInfo\n"
-                                        "Parser Gamestate\n"
-                                        "Parser SimSparkLinePercept\n"
-                                        "Parser BallPerceptPolar\n"
-                                        "Parser FlagPercept\n"
-                                        "Parser GoalPercept\n"
-                                        "Parser RobotPartPercept\n"
-                                        "Parser SensorData\n"
-                                        "Parser ForceData\n"
-                                        "Parser FSRData\n"
-                                        "Parser HearMessage\n"
-                                        "Parser JointData\n");
-  agent.start({"-v", "-c", "SimSparkConnection.ip=127.0.0.1", "-c",
-               "SimSparkConnection.port=" + std::to_string(server.port())});
-  ASSERT_TRUE(server.waitForConnection(20000)) << agent.output();
-  ASSERT_TRUE(server.waitForFrames(1));
+  testsupport::AgentScenario s;
+  s.writeModules("[main]\n" + testsupport::serverConnectionModules + testsupport::parserModules);
+  ASSERT_TRUE(s.start());
+  testsupport::FakeSimServer& server = s.server;
+  testsupport::AgentProcess& agent = s.agent;
 
   server.send("(time (now 12.5))(GS (unum 3) (team right) (t 0.00) (pm KickOff_Right))");
   ASSERT_TRUE(agent.waitForOutput("[Parser] received unum: 3\n", 20000)) << agent.output();
@@ -51,8 +29,5 @@ TEST(ParserAgent, ReportsThePlayerNumberAndSurvivesMalformedMessages)
   ASSERT_TRUE(agent.waitForOutput("[Parser] received unum: 4\n", 20000)) << agent.output();
   EXPECT_TRUE(agent.isRunning());
 
-  agent.sendSignal(SIGINT);
-  server.send("(time (now 12.58))(GS)");
-  EXPECT_TRUE(agent.wait(20000));
-  EXPECT_EQ(agent.exitStatus(), 0);
+  EXPECT_TRUE(s.stop("(time (now 12.58))(GS)"));
 }

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -10,7 +9,8 @@
 #include "modules/simulation/Parser.h"
 #include "modules/simulation/representations/JointId.h"
 #include "support/ModuleHarness.h"
-#include "support/TestPaths.h"
+#include "support/ModuleLists.h"
+#include "support/ShippedFiles.h"
 
 // Stands in for the server connection: delivers one scripted message per cycle
 // (the last one again once the script is used up).
@@ -43,21 +43,7 @@ MAKE_MODULE(ScriptedServerMessage)
 
 namespace
 {
-const char* const moduleConfiguration = "[main]\n"
-                                        "ScriptedServerMessage ServerMessage\n"
-                                        "Parser FrameInfo\n"
-                                        "Parser PlayerInfo\n"
-                                        "Parser Gamestate\n"
-                                        "Parser SimSparkLinePercept\n"
-                                        "Parser BallPerceptPolar\n"
-                                        "Parser FlagPercept\n"
-                                        "Parser GoalPercept\n"
-                                        "Parser RobotPartPercept\n"
-                                        "Parser SensorData\n"
-                                        "Parser ForceData\n"
-                                        "Parser FSRData\n"
-                                        "Parser HearMessage\n"
-                                        "Parser JointData\n";
+const std::string moduleConfiguration = "[main]\nScriptedServerMessage ServerMessage\n" + testsupport::parserModules;
 
 const std::string head = "(time (now 1))(GS (t 0) (pm PlayOn))";
 
@@ -86,24 +72,6 @@ public:
   testsupport::ModuleHarness harness;
   bool initialized = false;
 };
-
-std::vector<std::string> readFixture()
-{
-  std::vector<std::string> messages;
-  std::FILE* file = std::fopen((std::string(testsupport::sourceDir()) + "/tests/data/perceptions-one-agent.txt").c_str(), "r");
-  if(!file)
-    return messages;
-  char line[8192];
-  while(std::fgets(line, sizeof(line), file))
-  {
-    std::string text(line);
-    if(!text.empty() && text.back() == '\n')
-      text.pop_back();
-    messages.push_back(text);
-  }
-  std::fclose(file);
-  return messages;
-}
 } // namespace
 
 TEST(ParserModule, RepresentationsBeforeTheFirstUpdate)
@@ -384,7 +352,7 @@ TEST(ParserModule, ChangingViewAndHearing)
 // The recorded messages of the real server, cycle by cycle.
 TEST(ParserModule, RealServerMessages)
 {
-  std::vector<std::string> messages = readFixture();
+  std::vector<std::string> messages = testsupport::recordedPerceptions();
   ASSERT_EQ(messages.size(), 300u);
   ParserRun run(messages);
   ASSERT_TRUE(run.initialized);

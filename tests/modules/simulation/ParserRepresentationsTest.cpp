@@ -13,21 +13,15 @@
 #include "modules/simulation/representations/RobotPartPercept.h"
 #include "modules/simulation/representations/ServerMessage.h"
 #include "modules/simulation/representations/SimSparkLinePercept.h"
+#include "support/RoundTrip.h"
 
 // The parser's representations travel member-wise, lists and maps included,
 // so transfers between processes and programs carry what they hold.
 
+using testsupport::toText;
+
 namespace
 {
-template <class T> std::string toText(T& object)
-{
-  std::string text;
-  StringStream stream(text);
-  OutStream out(stream, false);
-  object.serialize(nullptr, &out);
-  return text;
-}
-
 template <class T> T binaryCopy(T& source)
 {
   std::vector<char> buffer(1 << 16);

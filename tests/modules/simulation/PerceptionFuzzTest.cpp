@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
@@ -8,6 +7,7 @@
 
 #include "modules/simulation/PerceptionHandler.h"
 #include "modules/simulation/PerceptionReader.h"
+#include "support/ShippedFiles.h"
 
 namespace
 {
@@ -49,19 +49,7 @@ private:
 
 std::vector<std::string> readMessages()
 {
-  std::vector<std::string> messages;
-  std::FILE* file = std::fopen((std::string(VELTRUNES_SOURCE_DIR) + "/tests/data/perceptions-one-agent.txt").c_str(), "r");
-  if(!file)
-    return messages;
-  char line[8192];
-  while(std::fgets(line, sizeof(line), file))
-  {
-    std::string text(line);
-    if(!text.empty() && text.back() == '\n')
-      text.pop_back();
-    messages.push_back(text);
-  }
-  std::fclose(file);
+  std::vector<std::string> messages = testsupport::recordedPerceptions();
   // A few hand-made ones for the perceptions the recording lacks.
   const std::string head = "(time (now 1))(GS (unum 2) (team right) (t 3) (pm PlayOn))";
   messages.push_back(head + "(hear 1 -30 abc)(hear T 1 self x)(hear 1 2 a b)(GT (B (1 2 3)) "

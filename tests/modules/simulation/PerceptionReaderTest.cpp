@@ -7,6 +7,7 @@
 
 #include "modules/simulation/PerceptionHandler.h"
 #include "modules/simulation/PerceptionReader.h"
+#include "support/ShippedFiles.h"
 
 namespace
 {
@@ -313,17 +314,13 @@ TEST(PerceptionReader, ZeroBytesAreWordCharacters)
 
 TEST(PerceptionReader, RealServerMessagesParseCleanly)
 {
-  std::FILE* file = std::fopen((std::string(VELTRUNES_SOURCE_DIR) + "/tests/data/perceptions-one-agent.txt").c_str(), "r");
-  ASSERT_NE(file, nullptr);
+  const std::vector<std::string> recorded = testsupport::recordedPerceptions();
+  ASSERT_FALSE(recorded.empty());
   PerceptionReader reader;
-  char line[8192];
   int messages = 0;
   std::size_t joints = 0;
-  while(std::fgets(line, sizeof(line), file))
+  for(const std::string& text : recorded)
   {
-    std::string text(line);
-    if(!text.empty() && text.back() == '\n')
-      text.pop_back();
     const ParseResult result = parse(reader, text);
     EXPECT_TRUE(result.accepted) << result.output;
     EXPECT_EQ(result.output, "");
@@ -331,7 +328,6 @@ TEST(PerceptionReader, RealServerMessagesParseCleanly)
       joints += event.compare(0, 3, "hj ") == 0;
     ++messages;
   }
-  std::fclose(file);
   EXPECT_EQ(messages, 300);
   EXPECT_EQ(joints, 300u * 22u);
 }

@@ -6,6 +6,7 @@
 #include "modules/skills/representations/SkillKickOutput.h"
 #include "modules/skills/representations/SkillMoveToPosOutput.h"
 #include "modules/skills/representations/SkillRequest.h"
+#include "support/RoundTrip.h"
 
 #include <gtest/gtest.h>
 
@@ -15,38 +16,13 @@
 // The skill layer's records travel member-wise; embedded motion requests as
 // nested objects of their own members.
 
+using testsupport::fromText;
+using testsupport::imageOf;
+using testsupport::readImage;
+using testsupport::toText;
+
 namespace
 {
-std::string toText(Streamable& object)
-{
-  std::string text;
-  StringStream stream(text);
-  OutStream out(stream, false);
-  object.serialize(nullptr, &out);
-  return text;
-}
-
-void fromText(const std::string& source, Streamable& object)
-{
-  std::string text = source;
-  StringStream stream(text);
-  InStream in(stream, false);
-  object.serialize(&in, nullptr);
-}
-
-std::string toBinary(Streamable& object)
-{
-  std::vector<char> buffer(65536);
-  const int size = object.writeToBufferChecked(buffer.data(), static_cast<int>(buffer.size()));
-  EXPECT_GT(size, 0);
-  return std::string(buffer.data(), static_cast<std::size_t>(size < 0 ? 0 : size));
-}
-
-int fromBinary(const std::string& image, Streamable& object)
-{
-  return object.readFromBufferChecked(image.data(), static_cast<int>(image.size()));
-}
-
 /** Positions of the labels in the text, which must appear in this order. */
 void expectOrder(const std::string& text, const std::vector<std::string>& labels)
 {
@@ -77,8 +53,8 @@ template <class Output> void checkSkillOutput(const char* name)
   output.motionRequest.motion = MotionId::KICK_RIGHT;
   output.motionRequest.kickSpeed = 0.75;
   Output copy;
-  const std::string image = toBinary(output);
-  EXPECT_EQ(fromBinary(image, copy), static_cast<int>(image.size()));
+  const std::string image = imageOf(output);
+  EXPECT_EQ(readImage(image, copy), static_cast<int>(image.size()));
   EXPECT_TRUE(copy.active);
   EXPECT_TRUE(copy.moveToRequest.active);
   EXPECT_EQ(copy.moveToRequest.target, Pose2D(0.5, 1.0, -2.0));
@@ -130,8 +106,8 @@ TEST(SkillRepresentations, SkillRequestRoundTripCarriesTheEmbeddedMotionRequest)
     SkillRequest copy;
     if(binary)
     {
-      const std::string image = toBinary(request);
-      ASSERT_EQ(fromBinary(image, copy), static_cast<int>(image.size()));
+      const std::string image = imageOf(request);
+      ASSERT_EQ(readImage(image, copy), static_cast<int>(image.size()));
     }
     else
       fromText(toText(request), copy);
@@ -177,7 +153,7 @@ TEST(SkillRepresentations, SafeWalkDirectionAndActiveFoot)
   direction.direction = Vector2<>(0.5, -0.25);
   direction.active = true;
   SafeWalkDirection copy;
-  fromBinary(toBinary(direction), copy);
+  readImage(imageOf(direction), copy);
   EXPECT_EQ(copy.direction, Vector2<>(0.5, -0.25));
   EXPECT_TRUE(copy.active);
 
@@ -187,7 +163,7 @@ TEST(SkillRepresentations, SafeWalkDirectionAndActiveFoot)
   foot.leftFoot = true;
   foot.kickPoint = Vector2<>(0.115, 0.06);
   ActiveFoot footCopy;
-  fromBinary(toBinary(foot), footCopy);
+  readImage(imageOf(foot), footCopy);
   EXPECT_TRUE(footCopy.leftFoot);
   EXPECT_EQ(footCopy.kickPoint, Vector2<>(0.115, 0.06));
 }

@@ -4,56 +4,27 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <chrono>
+#include <algorithm>
 #include <cmath>
-#include <csignal>
-#include <cstdint>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "math/Common.h"
 #include "math/Pose2D.h"
-#include "support/AgentProcess.h"
-#include "support/FakeSimServer.h"
-#include "support/TestPaths.h"
+#include "support/AgentScenario.h"
+#include "support/ModuleLists.h"
+#include "support/ServerTexts.h"
 
-using testsupport::AgentProcess;
-using testsupport::FakeSimServer;
+using testsupport::countOf;
+using testsupport::fixed;
+using testsupport::valueOf;
 
 namespace
 {
 // Perception, body, ground truth in place of the world model. DebugModule
 // comes first, so that its poll at the start of a cycle sends what the
 // previous cycle published.
-const std::string inputModules = "[main]\n"
-                                 "DebugModule\n"
-                                 "SimSparkConnection ServerMessage\n"
-                                 "SimSparkConnection SimsparkInfo\n"
-                                 "Parser FrameInfo\n"
-                                 "Parser PlayerInfo\n"
-                                 "Parser Gamestate\n"
-                                 "Parser SimSparkLinePercept\n"
-                                 "Parser BallPerceptPolar\n"
-                                 "Parser FlagPercept\n"
-                                 "Parser GoalPercept\n"
-                                 "Parser RobotPartPercept\n"
-                                 "Parser SensorData\n"
-                                 "Parser ForceData\n"
-                                 "Parser FSRData\n"
-                                 "Parser HearMessage\n"
-                                 "Parser JointData\n"
+const std::string inputModules = "[main]\nDebugModule\n" + testsupport::serverConnectionModules +
+                                 testsupport::parserModules +
                                  "Parser Groundtruth\n"
                                  "CognitionConfigLoader FieldDimensions\n"
                                  "CognitionConfigLoader SkillKickParameters\n"
@@ -77,21 +48,7 @@ const std::string skillModules = "FootSelector ActiveFoot\n"
                                  "SkillCombinator MotionRequest\n";
 
 // No walking engine yet: the stand-in reports an inactive walk.
-const std::string motionModules = "WalkingEngineStandIn WalkingEngineOutput\n"
-                                  "MotionSelector MotionSelection\n"
-                                  "SpecialActions SpecialActionsOutput\n"
-                                  "DeadMotion DeadMotionOutput\n"
-                                  "KickMotion KickMotionOutput\n"
-                                  "MotionCombinator JointRequest\n"
-                                  "JointPDControl JointRequestWithSpeeds\n"
-                                  "SimSparkSend\n";
-
-std::string fixed(double value, int decimals)
-{
-  char text[64];
-  std::snprintf(text, sizeof(text), "%.*f", decimals, value);
-  return text;
-}
+const std::string motionModules = testsupport::motionModules + testsupport::effectorModules;
 
 // A standing robot with 2 kgf on each foot and the simulator's truth: the own
 // pose (m, rad), the ball and further players ("(P ...)" items).
@@ -106,98 +63,6 @@ std::string perception(double time, const char* playMode, const Pose2D& pose, co
   return text;
 }
 
-int freeLoopbackPort()
-{
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-  socklen_t length = sizeof(address);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  close(fd);
-  return ntohs(address.sin_port);
-}
-
-// A developer tool on the debug port, in binary mode: records of a type byte,
-// a 4-byte host-order length and the payload.
-class SkillsDebugClient
-{
-public:
-  ~SkillsDebugClient()
-  {
-    if(fd >= 0)
-      close(fd);
-  }
-
-  bool connectTo(int port, int timeoutMs)
-  {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while(std::chrono::steady_clock::now() < end)
-    {
-      fd = socket(AF_INET, SOCK_STREAM, 0);
-      sockaddr_in address{};
-      address.sin_family = AF_INET;
-      address.sin_port = htons(static_cast<std::uint16_t>(port));
-      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      if(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0)
-        return true;
-      close(fd);
-      fd = -1;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-  }
-
-  bool send(const std::string& bytes) const
-  {
-    return ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
-  }
-
-  // The payload of the next record whose payload contains `key`.
-  bool receive(const std::string& key, std::string& payload, int timeoutMs)
-  {
-    while(true)
-    {
-      while(buffer.size() >= 5)
-      {
-        std::int32_t length;
-        std::memcpy(&length, buffer.data() + 1, 4);
-        if(length < 0 || buffer.size() < 5 + static_cast<std::size_t>(length))
-          break;
-        const std::string record = buffer.substr(5, static_cast<std::size_t>(length));
-        buffer.erase(0, 5 + static_cast<std::size_t>(length));
-        if(record.find(key) != std::string::npos)
-        {
-          payload = record;
-          return true;
-        }
-      }
-      pollfd p{fd, POLLIN, 0};
-      if(poll(&p, 1, timeoutMs) <= 0)
-        return false;
-      char chunk[8192];
-      const ssize_t n = recv(fd, chunk, sizeof(chunk), 0);
-      if(n <= 0)
-        return false;
-      buffer.append(chunk, static_cast<std::size_t>(n));
-    }
-  }
-
-private:
-  int fd = -1;
-  std::string buffer;
-};
-
-// The number after "[name] " in a representation's text (from `from` on), or NaN.
-double valueOf(const std::string& text, const std::string& name, std::size_t from = 0)
-{
-  const std::size_t at = text.find("[" + name + "] ", from);
-  if(at == std::string::npos)
-    return std::nan("");
-  return std::strtod(text.c_str() + at + name.size() + 3, nullptr);
-}
-
 // The pose written after "[label] {" as rotation, x and y.
 Pose2D poseAfter(const std::string& text, const std::string& label)
 {
@@ -207,61 +72,28 @@ Pose2D poseAfter(const std::string& text, const std::string& label)
   return Pose2D(valueOf(text, "rotation", at), valueOf(text, "x", at), valueOf(text, "y", at));
 }
 
-int count(const std::string& text, const std::string& part)
-{
-  int n = 0;
-  for(std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-    ++n;
-  return n;
-}
-
-std::string shipped(const std::string& relativePath)
-{
-  std::ifstream file(std::string(testsupport::sourceDir()) + "/" + relativePath, std::ios::binary);
-  std::stringstream content;
-  content << file.rdbuf();
-  return content.str();
-}
-
 // The agent with a module configuration, a fake server and a debug client.
-class SkillsAgent
+class SkillsAgent : public testsupport::AgentScenario
 {
 public:
   explicit SkillsAgent(const std::string& modules)
   {
-    agent.writeFile("config/modules.cfg", modules);
-    agent.writeFile("config/FieldDimensions.cfg", shipped("config/FieldDimensions.cfg"));
+    writeModules(modules);
+    copyShipped("config/FieldDimensions.cfg");
     agent.writeFile("config/Parser.cfg", "parseGroundtruth=1\n");
-    for(const auto& entry : std::filesystem::directory_iterator(std::string(testsupport::sourceDir()) + "/actions"))
-      agent.writeFile("actions/" + entry.path().filename().string(), shipped("actions/" + entry.path().filename().string()));
+    copyShipped("actions");
   }
 
   ~SkillsAgent() { stop(); }
 
   // Ends the agent in order (its configuration files are written when the modules are destroyed).
-  void stop()
-  {
-    if(agent.isRunning())
-    {
-      agent.sendSignal(SIGINT);
-      server.send(perception(time + 0.02, "PlayOn", pose));
-      agent.wait(5000);
-    }
-  }
+  void stop() { AgentScenario::stop(perception(time + 0.02, "PlayOn", pose)); }
 
   ::testing::AssertionResult start(const std::string& debugCommands)
   {
-    const int debugPort = freeLoopbackPort();
-    agent.start({"-v", "-c", "SimSparkConnection.ip=127.0.0.1", "-c",
-                 "SimSparkConnection.port=" + std::to_string(server.port()), "-c",
-                 "DebugModule.port=" + std::to_string(debugPort)});
-    if(!server.waitForConnection(5000) || !server.waitForFrames(1))
-      return ::testing::AssertionFailure() << "no connection: " << agent.output();
-    if(!client.connectTo(debugPort, 5000))
-      return ::testing::AssertionFailure() << "no debug port: " << agent.output();
-    if(!client.send(std::string(1, '\0') + debugCommands))
-      return ::testing::AssertionFailure() << "debug commands not sent";
-    return ::testing::AssertionSuccess();
+    useDebugPort();
+    const ::testing::AssertionResult started = AgentScenario::start();
+    return started ? connectDebugBinary(debugCommands) : started;
   }
 
   // Sends one message and waits until the agent has answered it: the answer
@@ -272,30 +104,11 @@ public:
     if(!server.send(perception(time, playMode, pose, players)))
       return ::testing::AssertionFailure() << "message not sent: " << agent.output();
     ++cycles;
-    for(int i = 0; i < 2500; ++i)
-    {
-      int answers = 0;
-      for(const std::string& frame : server.frames())
-        answers += frame.find("(he1 ") != std::string::npos;
-      if(answers >= cycles)
-        return ::testing::AssertionSuccess();
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return ::testing::AssertionFailure() << "cycle " << cycles << " did not end: " << agent.output();
+    if(!server.waitForFramesContaining("(he1 ", static_cast<std::size_t>(cycles)))
+      return ::testing::AssertionFailure() << "cycle " << cycles << " did not end: " << agent.output();
+    return ::testing::AssertionSuccess();
   }
 
-  // The next watch record of the key (sent at the start of the cycle after the one it describes).
-  std::string next(const std::string& key)
-  {
-    std::string payload;
-    if(!client.receive(key, payload, 5000))
-      ADD_FAILURE() << "no record of " << key << ": " << agent.output();
-    return payload;
-  }
-
-  FakeSimServer server;
-  AgentProcess agent;
-  SkillsDebugClient client;
   Pose2D pose; // the robot's true pose, field coordinates
   double time = 10.0;
   int cycles = 0;
@@ -320,10 +133,10 @@ TEST(SkillsAgent, WithoutBehaviourTheRobotStands)
   ASSERT_FALSE(a.agent.isRunning());
 
   const std::string output = a.agent.output();
-  EXPECT_GE(count(output, "[BehaviorCombinator] Error: No behavior running!\n"), cycles) << output;
-  EXPECT_EQ(count(output, "[BehaviorCombinator] "), count(output, "[BehaviorCombinator] Error: No behavior running!\n"));
-  EXPECT_GE(count(output, "[SkillCombinator] skill NONE\n"), cycles);
-  EXPECT_EQ(count(output, "[SkillCombinator] "), count(output, "[SkillCombinator] skill NONE\n"));
+  EXPECT_GE(countOf(output, "[BehaviorCombinator] Error: No behavior running!\n"), cycles) << output;
+  EXPECT_EQ(countOf(output, "[BehaviorCombinator] "), countOf(output, "[BehaviorCombinator] Error: No behavior running!\n"));
+  EXPECT_GE(countOf(output, "[SkillCombinator] skill NONE\n"), cycles);
+  EXPECT_EQ(countOf(output, "[SkillCombinator] "), countOf(output, "[SkillCombinator] skill NONE\n"));
   for(const std::string& frame : a.server.frames())
     EXPECT_EQ(frame.find("(beam"), std::string::npos) << frame;
   EXPECT_EQ(a.agent.readFile("config/SkillMoveToPos.cfg"), "keepForwardOrientation=1\n");

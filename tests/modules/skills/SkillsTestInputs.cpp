@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "support/PlayingField.h"
+
 namespace skillstest
 {
 Inputs& inputs()
@@ -14,19 +16,7 @@ void reset()
 {
   Inputs& in = inputs();
   in = Inputs();
-  FieldDimensions& f = in.fieldDimensions;
-  f.loaded = true;
-  f.fieldLength = 30.f;
-  f.halfFieldLength = 15.f;
-  f.fieldWidth = 20.f;
-  f.halfFieldWidth = 10.f;
-  f.goalWidth = 2.1f;
-  f.halfGoalWidth = 1.05f;
-  f.goalDepth = 0.6f;
-  f.penaltyAreaWidth = 6.f;
-  f.halfPenaltyAreaWidth = 3.f;
-  f.penaltyAreaDepth = 1.8f;
-  f.freeKickMoveDist = 2.2f;
+  testsupport::setPlayingField(in.fieldDimensions);
   in.gamestate.playmodeInt = playOn;
   in.frameInfo.timeMs = 10000;
   in.frameInfo.time = 10.0;
@@ -39,15 +29,6 @@ std::string processConfig(const std::vector<std::string>& lines)
   for(const std::string& line : lines)
     text += line + "\n";
   return text;
-}
-
-OtherRobotsData::Robot robotAt(int unum, double x, double y)
-{
-  OtherRobotsData::Robot robot;
-  robot.unum = unum;
-  robot.pose = Pose2D(0.0, x, y);
-  robot.upright = Vector3<>(0.0, 0.0, 1.0);
-  return robot;
 }
 
 void setBall(double x, double y)

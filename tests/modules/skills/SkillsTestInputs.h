@@ -30,6 +30,7 @@
 #include "modules/skills/representations/SkillMoveToPosOutput.h"
 #include "modules/skills/representations/SkillRequest.h"
 #include "modules/walk/representations/WalkCorrection.h"
+#include "support/PlayingField.h"
 
 namespace skillstest
 {
@@ -67,8 +68,8 @@ void reset();
 /** A module configuration "[main]" with these lines. */
 std::string processConfig(const std::vector<std::string>& lines);
 
-/** A robot entry at a field position, standing. */
-OtherRobotsData::Robot robotAt(int unum, double x, double y);
+/** A standing robot at a field position. */
+using testsupport::robotAt;
 
 /** Sets both ball representations (and the percept) to a field position, as seen from the current robot pose. */
 void setBall(double x, double y);

@@ -5,10 +5,13 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "math/Common.h"
 #include "modules/body/representations/FieldDimensions.h"
 #include "modules/teamcom/BitField.h"
+#include "modules/teamcom/BitFieldPool.h"
 #include "modules/teamcom/BoolBitField.h"
 #include "modules/teamcom/FloatBitField.h"
 #include "modules/teamcom/IntBitField.h"
@@ -68,6 +71,53 @@ TEST(BitField, ViewsAddressTheBitsOfTheirBuffer)
   EXPECT_FALSE(owning.isView());
   for(int i = 0; i < 17; ++i)
     EXPECT_FALSE(owning.getBit(i));
+
+  // Longer than a team message: the bytes come from the heap, all bits addressable.
+  BitField longField(BitField::inlineBits + 77);
+  for(int i = 0; i < longField.size(); i += 5)
+    longField.setBit(i, true);
+  for(int i = 0; i < longField.size(); ++i)
+    EXPECT_EQ(longField.getBit(i), i % 5 == 0) << i;
+}
+
+TEST(BitFieldPool, RefillsKeepTheFieldsApartAndCleared)
+{
+  BitFieldPool pool;
+  unsigned char bytes[2] = {0xFF, 0xFF};
+  BitField& first = pool.emplace_back(9);
+  first.setBits(0, 9, 0x1FF);
+  pool.emplace_back(bytes, 3, 4);
+  ASSERT_EQ(pool.size(), 2u);
+  EXPECT_FALSE(pool[0].isView());
+  EXPECT_TRUE(pool[1].isView());
+  EXPECT_EQ(pool[1].getBits(0, 4), 0xFu);
+
+  // Shrinking drops the fields from the end only; a larger size changes nothing.
+  pool.resize(5);
+  EXPECT_EQ(pool.size(), 2u);
+  pool.resize(1);
+  ASSERT_EQ(pool.size(), 1u);
+  EXPECT_EQ(&pool[0], &first);
+  EXPECT_EQ(pool.back().getBits(0, 9), 0x1FFu);
+
+  // A field made in a reused slot is new: its own size, cleared.
+  pool.clear();
+  EXPECT_TRUE(pool.empty());
+  BitField& again = pool.emplace_back(20);
+  EXPECT_EQ(again.size(), 20);
+  EXPECT_EQ(again.getBits(0, 20), 0u);
+  pool.emplace_back(3);
+  std::vector<BitField*> list{nullptr};
+  pool.appendTo(list);
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_EQ(list[1], &pool[0]);
+  EXPECT_EQ(list[2], &pool[1]);
+
+  // Moving hands the fields over at their addresses.
+  BitField* address = &pool[0];
+  BitFieldPool moved(std::move(pool));
+  EXPECT_EQ(moved.size(), 2u);
+  EXPECT_EQ(&moved[0], address);
 }
 
 TEST(BitField, IntegersAndFlags)

@@ -4,35 +4,22 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cmath>
-#include <csignal>
-#include <cstdint>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <memory>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "math/Common.h"
 #include "math/Pose2D.h"
-#include "support/AgentProcess.h"
-#include "support/FakeSimServer.h"
-#include "support/TestPaths.h"
+#include "support/AgentScenario.h"
+#include "support/ModuleLists.h"
+#include "support/ServerTexts.h"
 #include "TeamComMessages.h"
 
-using testsupport::AgentProcess;
-using testsupport::FakeSimServer;
+using testsupport::fixed;
+using testsupport::landmarks;
+using testsupport::valueOf;
 
 namespace
 {
@@ -41,94 +28,19 @@ namespace
 // the ground truth; then the team communication, belief combination and the
 // motion modules behind the effector writer. DebugModule comes first, so that
 // its poll at the start of a cycle sends what the previous cycle published.
-const char* const teamComModules = "[main]\n"
-                                   "DebugModule\n"
-                                   "SimSparkConnection ServerMessage\n"
-                                   "SimSparkConnection SimsparkInfo\n"
-                                   "Parser FrameInfo\n"
-                                   "Parser PlayerInfo\n"
-                                   "Parser Gamestate\n"
-                                   "Parser SimSparkLinePercept\n"
-                                   "Parser BallPerceptPolar\n"
-                                   "Parser FlagPercept\n"
-                                   "Parser GoalPercept\n"
-                                   "Parser RobotPartPercept\n"
-                                   "Parser SensorData\n"
-                                   "Parser ForceData\n"
-                                   "Parser FSRData\n"
-                                   "Parser HearMessage\n"
-                                   "Parser JointData\n"
+const std::string teamComModules = "[main]\nDebugModule\n" + testsupport::serverConnectionModules +
+                                   testsupport::parserModules +
                                    "Parser Groundtruth\n"
-                                   "CognitionConfigLoader FieldDimensions\n"
-                                   "RobotModelProvider FKModel\n"
-                                   "TorsoAngleEstimator TorsoAngles\n"
-                                   "TorsoAngleEstimator UprightVec\n"
-                                   "GroundContactDetector GroundContactState\n"
-                                   "TorsoPoseProvider TorsoPose\n"
-                                   "TorsoPoseProvider Odometry\n"
+                                   "CognitionConfigLoader FieldDimensions\n" +
+                                   testsupport::bodyModelModules +
                                    "FallDetector FallState\n"
                                    "AugmentedSelfLocator LocalRobotPose\n"
                                    "NaiveAgentLocator LocalOtherRobots\n"
-                                   "GroundtruthModule LocalBallPos\n"
-                                   "TeamComRecv TeamComInfo\n"
-                                   "TeamComRecv TeamComDataIn\n"
-                                   "TeamComDemux TC_BeliefShareIn\n"
-                                   "TeamComDemux TC_FormationIn\n"
-                                   "BeliefShare TC_BeliefShareOut\n"
-                                   "BeliefShare TeamRobotPose\n"
-                                   "BeliefShare TeamBallPos\n"
-                                   "BeliefShare TeamOtherRobots\n"
-                                   "BeliefShare GoalieBallPos\n"
-                                   "BeliefShare ReceivedBallPos\n"
-                                   "TeamComMux TeamComDataOut\n"
-                                   "BeliefCombinator RobotPose\n"
-                                   "BeliefCombinator BallPos\n"
-                                   "BeliefCombinator OtherRobots\n"
-                                   "TeamComSend SayMessage\n"
+                                   "GroundtruthModule LocalBallPos\n" +
+                                   testsupport::teamComReceiveModules + testsupport::teamComSendModules +
                                    "MotionConfigLoader JointCalibration\n"
-                                   "Test MotionRequest\n"
-                                   "WalkingEngineStandIn WalkingEngineOutput\n"
-                                   "MotionSelector MotionSelection\n"
-                                   "SpecialActions SpecialActionsOutput\n"
-                                   "DeadMotion DeadMotionOutput\n"
-                                   "KickMotion KickMotionOutput\n"
-                                   "MotionCombinator JointRequest\n"
-                                   "JointPDControl JointRequestWithSpeeds\n"
-                                   "SimSparkSend\n";
-
-std::string fixed(double value, int decimals)
-{
-  char text[64];
-  std::snprintf(text, sizeof(text), "%.*f", decimals, value);
-  return text;
-}
-
-// A point as the server reports it seen from a robot at `pose`: "(pol
-// distance horizontal vertical)", the camera 0.47 m above it, degrees.
-std::string polar(const Pose2D& pose, double x, double y)
-{
-  const double dx = x - pose.translation.x, dy = y - pose.translation.y;
-  const double ground = std::sqrt(dx * dx + dy * dy);
-  return "(pol " + fixed(std::sqrt(ground * ground + 0.47 * 0.47), 3) + " " +
-         fixed(toDegrees(normalizeAngle(std::atan2(dy, dx) - pose.rotation)), 3) + " " +
-         fixed(toDegrees(std::atan2(-0.47, ground)), 3) + ")";
-}
-
-// The corner flags and goal posts as the left team sees them from `pose`.
-std::string landmarks(const Pose2D& pose)
-{
-  struct Landmark
-  {
-    const char* name;
-    double x, y;
-  };
-  std::string text;
-  for(const Landmark& l : {Landmark{"F1R", 15, 10}, Landmark{"F2R", 15, -10}, Landmark{"F1L", -15, 10},
-                           Landmark{"F2L", -15, -10}, Landmark{"G1R", 15, 1.05}, Landmark{"G2R", 15, -1.05},
-                           Landmark{"G1L", -15, 1.05}, Landmark{"G2L", -15, -1.05}})
-    text += std::string(" (") + l.name + " " + polar(pose, l.x, l.y) + ")";
-  return text;
-}
+                                   "Test MotionRequest\n" +
+                                   testsupport::motionModules + testsupport::effectorModules;
 
 // A standing robot of the left team in play-on at `pose`, seeing the
 // landmarks when `see` is set, with the heard messages appended.
@@ -161,123 +73,21 @@ std::string sayOf(const std::string& reply)
   return reply.substr(at + 5, reply.find(')', at) - at - 5);
 }
 
-int freeLoopbackPort()
-{
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-  socklen_t length = sizeof(address);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  close(fd);
-  return ntohs(address.sin_port);
-}
-
-// A developer tool on the debug port in binary mode: records of a type byte,
-// a 4-byte host-order length and the payload.
-class DebugClient
-{
-public:
-  ~DebugClient()
-  {
-    if(fd >= 0)
-      close(fd);
-  }
-
-  bool connectTo(int port, int timeoutMs)
-  {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while(std::chrono::steady_clock::now() < end)
-    {
-      fd = socket(AF_INET, SOCK_STREAM, 0);
-      sockaddr_in address{};
-      address.sin_family = AF_INET;
-      address.sin_port = htons(static_cast<std::uint16_t>(port));
-      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      if(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0)
-        return true;
-      close(fd);
-      fd = -1;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-  }
-
-  bool send(const std::string& bytes) const
-  {
-    return ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
-  }
-
-  // The payload of the next record whose payload contains `key`.
-  bool receive(const std::string& key, std::string& payload, int timeoutMs)
-  {
-    while(true)
-    {
-      while(buffer.size() >= 5)
-      {
-        std::int32_t length;
-        std::memcpy(&length, buffer.data() + 1, 4);
-        if(length < 0 || buffer.size() < 5 + static_cast<std::size_t>(length))
-          break;
-        const std::string record = buffer.substr(5, static_cast<std::size_t>(length));
-        buffer.erase(0, 5 + static_cast<std::size_t>(length));
-        if(record.find(key) != std::string::npos)
-        {
-          payload = record;
-          return true;
-        }
-      }
-      pollfd p{fd, POLLIN, 0};
-      if(poll(&p, 1, timeoutMs) <= 0)
-        return false;
-      char chunk[8192];
-      const ssize_t n = recv(fd, chunk, sizeof(chunk), 0);
-      if(n <= 0)
-        return false;
-      buffer.append(chunk, static_cast<std::size_t>(n));
-    }
-  }
-
-private:
-  int fd = -1;
-  std::string buffer;
-};
-
-// The number after "[name] " in a representation's text, from `from` on; NaN when absent.
-double valueOf(const std::string& text, const std::string& name, std::size_t from = 0)
-{
-  const std::size_t at = text.find("[" + name + "] ", from);
-  if(at == std::string::npos)
-    return std::nan("");
-  return std::strtod(text.c_str() + at + name.size() + 3, nullptr);
-}
-
 // The agent with the team communication, its fake server and a debug client.
-class TeamComAgent
+class TeamComAgent : public testsupport::AgentScenario
 {
 public:
   TeamComAgent()
   {
-    agent.writeFile("config/modules.cfg", teamComModules);
-    std::ifstream field(std::string(testsupport::sourceDir()) + "/config/FieldDimensions.cfg");
-    std::stringstream content;
-    content << field.rdbuf();
-    agent.writeFile("config/FieldDimensions.cfg", content.str());
+    writeModules(teamComModules);
+    copyShipped("config/FieldDimensions.cfg");
     agent.writeFile("config/Parser.cfg", "parseGroundtruth=1\n");
-    const std::filesystem::path actions = std::filesystem::path(testsupport::sourceDir()) / "actions";
-    if(std::filesystem::is_directory(actions))
-      std::filesystem::copy(actions, agent.path("actions"), std::filesystem::copy_options::recursive);
+    copyShipped("actions");
   }
 
   ~TeamComAgent()
   {
-    if(agent.isRunning())
-    {
-      agent.sendSignal(SIGINT);
-      server.send(perception(time + 0.02, 1, Pose2D(), false));
-      agent.wait(5000);
-    }
+    stop(perception(time + 0.02, 1, Pose2D(), false));
     // In a sanitizer build the agent reports what it found on standard error.
     const std::string errors = agent.errorOutput();
     EXPECT_EQ(errors.find("runtime error"), std::string::npos) << errors;
@@ -286,19 +96,11 @@ public:
 
   ::testing::AssertionResult start(const std::string& debugCommands = "")
   {
-    const int debugPort = freeLoopbackPort();
-    agent.start({"-v", "-c", "SimSparkConnection.ip=127.0.0.1", "-c",
-                 "SimSparkConnection.port=" + std::to_string(server.port()), "-c",
-                 "DebugModule.port=" + std::to_string(debugPort)});
-    if(!server.waitForConnection(5000) || !server.waitForFrames(1))
-      return ::testing::AssertionFailure() << "no connection: " << agent.output();
-    if(debugCommands.empty())
-      return ::testing::AssertionSuccess();
-    if(!client.connectTo(debugPort, 5000))
-      return ::testing::AssertionFailure() << "no debug port: " << agent.output();
-    if(!client.send(std::string(1, '\0') + debugCommands))
-      return ::testing::AssertionFailure() << "debug commands not sent";
-    return ::testing::AssertionSuccess();
+    useDebugPort();
+    const ::testing::AssertionResult started = AgentScenario::start();
+    if(!started || debugCommands.empty())
+      return started;
+    return connectDebugBinary(debugCommands);
   }
 
   // Sends one perception at `at` (s) and waits for the agent's reply to it.
@@ -308,36 +110,11 @@ public:
     if(!server.send(message))
       return ::testing::AssertionFailure() << "message not sent: " << agent.output();
     ++cycles;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while(std::chrono::steady_clock::now() < end)
-    {
-      const std::vector<std::string> frames = server.frames();
-      std::vector<std::string> replies;
-      for(const std::string& frame : frames)
-        if(frame.find("(he1 ") != std::string::npos)
-          replies.push_back(frame);
-      if(static_cast<int>(replies.size()) >= cycles)
-      {
-        reply = replies[static_cast<std::size_t>(cycles - 1)];
-        return ::testing::AssertionSuccess();
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return ::testing::AssertionFailure() << "no reply to cycle " << cycles << ": " << agent.output();
+    if(!server.waitForFramesContaining("(he1 ", static_cast<std::size_t>(cycles), 20000, &reply))
+      return ::testing::AssertionFailure() << "no reply to cycle " << cycles << ": " << agent.output();
+    return ::testing::AssertionSuccess();
   }
 
-  // The next watch record of the key; a watch covers the cycles from the second on.
-  std::string next(const std::string& key)
-  {
-    std::string payload;
-    if(!client.receive(key, payload, 5000))
-      ADD_FAILURE() << "no record of " << key << ": " << agent.output();
-    return payload;
-  }
-
-  FakeSimServer server;
-  AgentProcess agent;
-  DebugClient client;
   double time = 0.0;
   int cycles = 0;
   std::string reply; // to the last message
@@ -370,9 +147,9 @@ TEST(TeamComAgent, SpeaksInTurnAfterThreeSecondsOfSilence)
   EXPECT_EQ(message.sender, 6);
   EXPECT_TRUE(message.leftSide);
   ASSERT_FALSE(message.chunks.empty());
-  ASSERT_EQ(message.chunks[0]->size(), 34);
-  EXPECT_FALSE(message.chunks[0]->getBit(0)); // channel 0
-  const RobotReport own = readRobotChunk(*message.chunks[0], 1);
+  ASSERT_EQ(message.chunks[0].size(), 34);
+  EXPECT_FALSE(message.chunks[0].getBit(0)); // channel 0
+  const RobotReport own = readRobotChunk(message.chunks[0], 1);
   EXPECT_TRUE(own.teammate);
   EXPECT_EQ(own.number, 6);
   EXPECT_EQ(own.fallDirection, 0);

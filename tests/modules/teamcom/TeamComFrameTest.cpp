@@ -10,6 +10,7 @@
 #include "framework/Log.h"
 #include "modules/body/representations/FieldDimensions.h"
 #include "modules/teamcom/BitField.h"
+#include "modules/teamcom/BitFieldPool.h"
 #include "modules/teamcom/BoolBitField.h"
 #include "modules/teamcom/IntBitField.h"
 #include "modules/teamcom/PositionBitField.h"
@@ -52,7 +53,7 @@ protected:
   }
 
   // Reads a heard text as the left team; false when the header or a chunk length is rejected.
-  bool read(const std::string& text, std::vector<std::unique_ptr<BitField>>& chunks, std::string& output,
+  bool read(const std::string& text, BitFieldPool& chunks, std::string& output,
             bool ownLeft = true)
   {
     bool accepted = false;
@@ -151,7 +152,7 @@ TEST_F(TeamComFrameTest, WriterFillsTheMessageInOrder)
     EXPECT_EQ(output.find("WARNING: Message skipped. Too long to be sent!") != std::string::npos, c.warning)
       << output;
 
-    std::vector<std::unique_ptr<BitField>> received;
+    BitFieldPool received;
     std::string readOutput;
     ASSERT_TRUE(read(text, received, readOutput)) << readOutput;
     EXPECT_EQ(sender, 5);
@@ -163,7 +164,7 @@ TEST_F(TeamComFrameTest, WriterFillsTheMessageInOrder)
     {
       while(chunks[next]->size() != c.received[i])
         ++next;
-      EXPECT_TRUE(sameBits(*received[i], *chunks[next++])) << "chunk " << i;
+      EXPECT_TRUE(sameBits(received[i], *chunks[next++])) << "chunk " << i;
     }
   }
 }
@@ -176,7 +177,7 @@ TEST_F(TeamComFrameTest, ReaderChecksSenderAndSide)
     int used = 0;
     std::string text;
     write({chunk(10)}, used, text, number);
-    std::vector<std::unique_ptr<BitField>> received;
+    BitFieldPool received;
     std::string output;
     EXPECT_EQ(read(text, received, output), number <= 11);
     EXPECT_EQ(received.size(), number <= 11 ? 1u : 0u);
@@ -186,7 +187,7 @@ TEST_F(TeamComFrameTest, ReaderChecksSenderAndSide)
   int used = 0;
   std::string text;
   write({chunk(10)}, used, text);
-  std::vector<std::unique_ptr<BitField>> received;
+  BitFieldPool received;
   std::string output;
   sender = -1;
   EXPECT_FALSE(read(text, received, output, false));
@@ -197,15 +198,15 @@ TEST_F(TeamComFrameTest, ReaderChecksSenderAndSide)
 TEST_F(TeamComFrameTest, RejectedLengthsDropTheMessagesChunks)
 {
   // A chunk of an earlier message in the same list stays.
-  std::vector<std::unique_ptr<BitField>> received;
-  received.push_back(std::make_unique<BitField>(3));
+  BitFieldPool received;
+  received.emplace_back(3);
 
   // A 10-bit chunk, then a length beyond the largest chunk.
   std::string output;
   EXPECT_FALSE(read(rawMessage({{7, 10}, {10, 0}, {7, 100}}), received, output));
   EXPECT_NE(output.find("[TeamComFrame] wrong length l=100 (max 94)\n"), std::string::npos) << output;
   ASSERT_EQ(received.size(), 1u);
-  EXPECT_EQ(received[0]->size(), 3);
+  EXPECT_EQ(received[0].size(), 3);
 
   // A 50-bit chunk, then 60 bits where only 37 are left.
   EXPECT_FALSE(read(rawMessage({{7, 50}, {25, 0}, {25, 0}, {7, 60}}), received, output));
@@ -215,10 +216,10 @@ TEST_F(TeamComFrameTest, RejectedLengthsDropTheMessagesChunks)
   // 37 bits fit exactly; nothing after them.
   EXPECT_TRUE(read(rawMessage({{7, 50}, {25, 0}, {25, 0}, {7, 37}}), received, output)) << output;
   ASSERT_EQ(received.size(), 3u);
-  EXPECT_EQ(received[1]->size(), 50);
-  EXPECT_EQ(received[2]->size(), 37);
+  EXPECT_EQ(received[1].size(), 50);
+  EXPECT_EQ(received[2].size(), 37);
 
   // Fewer than 7 bits left after a chunk: the reader stops without a length.
   EXPECT_TRUE(read(rawMessage({{7, 90}}), received, output)) << output;
-  EXPECT_EQ(received.back()->size(), 90);
+  EXPECT_EQ(received.back().size(), 90);
 }

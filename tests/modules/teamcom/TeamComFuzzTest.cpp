@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "modules/modeling/representations/OtherRobots.h"
 #include "modules/simulation/representations/SayMessage.h"
 #include "modules/teamcom/BitField.h"
+#include "modules/teamcom/BitFieldPool.h"
 #include "modules/teamcom/PositionBitField.h"
 #include "modules/teamcom/SayCodec.h"
 #include "modules/teamcom/TeamComFrame.h"
@@ -26,6 +26,7 @@
 #include "modules/teamcom/representations/TeamOtherRobots.h"
 #include "modules/teamcom/representations/TeamRobotPose.h"
 #include "support/ModuleHarness.h"
+#include "support/ModuleLists.h"
 #include "TeamComMessages.h"
 #include "TeamComStandIns.h"
 
@@ -112,8 +113,8 @@ TEST(TeamComFuzz, FrameReaderStaysInsideTheMessage)
   const TeamComFrame frame(codec.capacity());
   std::mt19937 random(2024);
   int accepted = 0, withChunks = 0;
-  std::vector<std::unique_ptr<BitField>> chunks;
-  chunks.push_back(std::make_unique<BitField>(5)); // from an earlier message
+  BitFieldPool chunks;
+  chunks.emplace_back(5); // from an earlier message
   for(int trial = 0; trial < 30000; ++trial)
   {
     const std::string text = randomText(random);
@@ -137,9 +138,9 @@ TEST(TeamComFuzz, FrameReaderStaysInsideTheMessage)
     int used = 19;
     for(std::size_t i = before; i < chunks.size(); ++i)
     {
-      ASSERT_GE(chunks[i]->size(), 1);
-      ASSERT_LE(chunks[i]->size(), 94);
-      used += 7 + chunks[i]->size();
+      ASSERT_GE(chunks[i].size(), 1);
+      ASSERT_LE(chunks[i].size(), 94);
+      used += 7 + chunks[i].size();
     }
     ASSERT_LE(used, 120) << text;
     ASSERT_LE(codec.position(), 120);
@@ -154,32 +155,8 @@ TEST(TeamComFuzz, FrameReaderStaysInsideTheMessage)
 
 TEST(TeamComFuzz, ReceivingChainKeepsItsRepresentationsInRange)
 {
-  const char* const configuration = "[main]\n"
-                                    "TeamComInputs FieldDimensions\n"
-                                    "TeamComInputs FrameInfo\n"
-                                    "TeamComInputs PlayerInfo\n"
-                                    "TeamComInputs Gamestate\n"
-                                    "TeamComInputs FallState\n"
-                                    "TeamComInputs HearMessage\n"
-                                    "TeamComInputs LocalRobotPose\n"
-                                    "TeamComInputs LocalBallPos\n"
-                                    "TeamComInputs LocalOtherRobots\n"
-                                    "TeamComInputs PlayerRole\n"
-                                    "TeamComRecv TeamComInfo\n"
-                                    "TeamComRecv TeamComDataIn\n"
-                                    "TeamComDemux TC_BeliefShareIn\n"
-                                    "TeamComDemux TC_FormationIn\n"
-                                    "BeliefShare TC_BeliefShareOut\n"
-                                    "BeliefShare TeamRobotPose\n"
-                                    "BeliefShare TeamBallPos\n"
-                                    "BeliefShare TeamOtherRobots\n"
-                                    "BeliefShare GoalieBallPos\n"
-                                    "BeliefShare ReceivedBallPos\n"
-                                    "TeamComMux TeamComDataOut\n"
-                                    "BeliefCombinator RobotPose\n"
-                                    "BeliefCombinator BallPos\n"
-                                    "BeliefCombinator OtherRobots\n"
-                                    "TeamComSend SayMessage\n";
+  const std::string configuration = "[main]\n" + chainInputModules + "TeamComInputs PlayerRole\n" +
+                                    testsupport::teamComReceiveModules + testsupport::teamComSendModules;
   // Own numbers include ones the turn rules cannot handle (0 and beyond 11).
   for(int own : {0, 3, 11, 12})
   {

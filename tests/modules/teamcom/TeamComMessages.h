@@ -10,6 +10,7 @@
 #include "math/Pose2D.h"
 #include "math/Vector2.h"
 #include "modules/teamcom/BitField.h"
+#include "modules/teamcom/BitFieldPool.h"
 
 /** The 23-bit ball chunk of belief sharing. */
 std::unique_ptr<BitField> ballChunk(const Vector2<>& absPos, double confidence);
@@ -28,7 +29,7 @@ struct DecodedMessage
   int sender = -1;
   bool leftSide = false;
   Vector2<> position;
-  std::vector<std::unique_ptr<BitField>> chunks; // still with their channel ids
+  BitFieldPool chunks; // still with their channel ids
 };
 
 /** Decodes a text as a robot of the given side reads it. */

@@ -70,6 +70,17 @@ HearMessageEntry heardText(const std::string& text, double direction = 0.0);
 /** A robot record with the given number, pose and confidence, standing. */
 OtherRobotsData::Robot robotRecord(int unum, const Pose2D& pose, double confidence);
 
+/** Module configuration lines: the stand-in provides what the whole chain from the heard messages to the say message reads, but the player role. */
+inline const std::string chainInputModules = "TeamComInputs FieldDimensions\n"
+                                             "TeamComInputs FrameInfo\n"
+                                             "TeamComInputs PlayerInfo\n"
+                                             "TeamComInputs Gamestate\n"
+                                             "TeamComInputs FallState\n"
+                                             "TeamComInputs HearMessage\n"
+                                             "TeamComInputs LocalRobotPose\n"
+                                             "TeamComInputs LocalBallPos\n"
+                                             "TeamComInputs LocalOtherRobots\n";
+
 /** The shipped simulator field: 30 m x 20 m. */
 void setSimulatorField(FieldDimensions& fieldDimensions);
 

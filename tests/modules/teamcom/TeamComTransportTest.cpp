@@ -242,7 +242,7 @@ TEST_F(Transport, SpeaksOnlyAfterThreeSecondsOfSilence)
   EXPECT_NEAR(message.position.x, -3.0, 0.13);
   EXPECT_NEAR(message.position.y, 2.0, 0.09);
   ASSERT_EQ(message.chunks.size(), 1u);
-  const BallReport report = readBallChunk(*message.chunks[0], 1);
+  const BallReport report = readBallChunk(message.chunks[0], 1);
   EXPECT_EQ(report.confidence, 0.5);
 
   // Hearing nobody, it goes on speaking every cycle.

@@ -9,46 +9,18 @@
 #include "modules/teamcom/representations/TeamBallPos.h"
 #include "modules/teamcom/representations/TeamOtherRobots.h"
 #include "modules/teamcom/representations/TeamRobotPose.h"
+#include "support/RoundTrip.h"
 
 // What teammates report travels member-wise; the per-player ball table keeps
 // the byte layout of a raw copy in binary form.
 
+using testsupport::fromBinary;
+using testsupport::fromText;
+using testsupport::toBinary;
+using testsupport::toText;
+
 namespace
 {
-std::string toText(Streamable& object)
-{
-  std::string text;
-  StringStream stream(text);
-  OutStream out(stream, false);
-  object.serialize(nullptr, &out);
-  return text;
-}
-
-void fromText(const std::string& source, Streamable& object)
-{
-  std::string text = source;
-  StringStream stream(text);
-  InStream in(stream, false);
-  object.serialize(&in, nullptr);
-}
-
-std::string toBinary(Streamable& object)
-{
-  std::string bytes;
-  StringStream stream(bytes);
-  OutStream out(stream, true);
-  object.serialize(nullptr, &out);
-  return bytes;
-}
-
-void fromBinary(const std::string& source, Streamable& object)
-{
-  std::string bytes = source;
-  StringStream stream(bytes);
-  InStream in(stream, true);
-  object.serialize(&in, nullptr);
-}
-
 const char* const ballText = "[relativePos] {[x] 0.000000 [y] 0.000000 }[absPos] {[x] 0.000000 [y] 0.000000 }"
                              "[confidence] 0.000000 [position] {[x] 0.000000 [y] 0.000000 }"
                              "[velocity] {[x] 0.000000 [y] 0.000000 }";

@@ -18,6 +18,7 @@
 #include "modules/teamcom/representations/TeamOtherRobots.h"
 #include "modules/teamcom/representations/TeamRobotPose.h"
 #include "support/ModuleHarness.h"
+#include "support/ModuleLists.h"
 #include "TeamComMessages.h"
 #include "TeamComStandIns.h"
 
@@ -25,31 +26,8 @@ using testsupport::ModuleHarness;
 
 namespace
 {
-const char* const robotConfiguration = "[main]\n"
-                                       "TeamComInputs FieldDimensions\n"
-                                       "TeamComInputs FrameInfo\n"
-                                       "TeamComInputs PlayerInfo\n"
-                                       "TeamComInputs Gamestate\n"
-                                       "TeamComInputs FallState\n"
-                                       "TeamComInputs HearMessage\n"
-                                       "TeamComInputs LocalRobotPose\n"
-                                       "TeamComInputs LocalBallPos\n"
-                                       "TeamComInputs LocalOtherRobots\n"
-                                       "TeamComRecv TeamComInfo\n"
-                                       "TeamComRecv TeamComDataIn\n"
-                                       "TeamComDemux TC_BeliefShareIn\n"
-                                       "TeamComDemux TC_FormationIn\n"
-                                       "BeliefShare TC_BeliefShareOut\n"
-                                       "BeliefShare TeamRobotPose\n"
-                                       "BeliefShare TeamBallPos\n"
-                                       "BeliefShare TeamOtherRobots\n"
-                                       "BeliefShare GoalieBallPos\n"
-                                       "BeliefShare ReceivedBallPos\n"
-                                       "TeamComMux TeamComDataOut\n"
-                                       "BeliefCombinator RobotPose\n"
-                                       "BeliefCombinator BallPos\n"
-                                       "BeliefCombinator OtherRobots\n"
-                                       "TeamComSend SayMessage\n";
+const std::string robotConfiguration =
+  "[main]\n" + chainInputModules + testsupport::teamComReceiveModules + testsupport::teamComSendModules;
 
 struct Robot
 {

@@ -1,8 +1,6 @@
 // The device records reach the program from another one through "network"
 // lines; here the other program is played by the test on a loopback port.
 
-#include "common/communication/Addr.h"
-#include "common/communication/TCPSocket.h"
 #include "framework/Module.h"
 #include "modules/tools/representations/AudioPredictionRepresentation.h"
 #include "modules/tools/representations/ButtonState.h"
@@ -10,18 +8,14 @@
 #include "modules/tools/representations/MicFrequencies.h"
 #include "modules/tools/representations/RobotPercept.h"
 #include "support/ModuleHarness.h"
+#include "support/NetworkPeer.h"
+#include "support/RoundTrip.h"
 
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-
 #include <chrono>
-#include <cstdint>
 #include <cstring>
 #include <map>
-#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -57,109 +51,13 @@ public:
 };
 MAKE_MODULE(DeviceRecordsReader)
 
-namespace
-{
 using namespace std::chrono_literals;
-
-// A message of the representation protocol: int32 total length, type (1
-// request, 0 data), int32 name length, name, and for data int32 image length
-// and the image; host byte order.
-std::string message(int type, const std::string& name, const std::string* image = nullptr)
-{
-  std::string m;
-  auto putInt = [&m](std::int32_t value) { m.append(reinterpret_cast<const char*>(&value), 4); };
-  putInt(static_cast<std::int32_t>(9 + name.size() + (image ? 4 + image->size() : 0)));
-  m += static_cast<char>(type);
-  putInt(static_cast<std::int32_t>(name.size()));
-  m += name;
-  if(image)
-  {
-    putInt(static_cast<std::int32_t>(image->size()));
-    m += *image;
-  }
-  return m;
-}
-
-std::string imageOf(Representation& representation)
-{
-  std::vector<char> buffer(65536);
-  const int size = representation.writeToBufferChecked(buffer.data(), static_cast<int>(buffer.size()));
-  return std::string(buffer.data(), static_cast<std::size_t>(size < 0 ? 0 : size));
-}
-
-// The other program: listens on a loopback port for the agent's connection.
-class OtherProgram
-{
-public:
-  OtherProgram()
-  {
-    server.setReuseAddress(true);
-    server.bind(net::Addr(0, "127.0.0.1"));
-    server.listen(1);
-    port = server.getLocalAddress().getPort();
-  }
-
-  bool accept()
-  {
-    const auto end = std::chrono::steady_clock::now() + 5s;
-    while(!peer && std::chrono::steady_clock::now() < end)
-      if(server.canRead(20000))
-      {
-        net::Addr from;
-        peer.reset(server.accept(from));
-      }
-    if(peer)
-    {
-      const int on = 1;
-      setsockopt(peer->getDescriptor(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
-    }
-    return peer != nullptr;
-  }
-
-  /** The name of the next request, or empty after 5 s. */
-  std::string receiveRequest()
-  {
-    std::string bytes;
-    std::size_t wanted = 4;
-    const auto end = std::chrono::steady_clock::now() + 5s;
-    while(bytes.size() < wanted && std::chrono::steady_clock::now() < end)
-    {
-      if(!peer->canRead(20000))
-        continue;
-      char chunk[256];
-      const int n =
-        peer->receive(chunk, std::min(sizeof(chunk), wanted - bytes.size()), 0, net::Socket::SINGLE_ATTEMPT);
-      if(n <= 0)
-        return "";
-      bytes.append(chunk, static_cast<std::size_t>(n));
-      if(bytes.size() == 4)
-      {
-        std::int32_t total;
-        std::memcpy(&total, bytes.data(), 4);
-        if(total < 9 || total > 256)
-          return "";
-        wanted = static_cast<std::size_t>(total);
-      }
-    }
-    return bytes.size() == wanted && bytes[4] == 1 ? bytes.substr(9) : "";
-  }
-
-  void send(const std::string& bytes)
-  {
-    ASSERT_EQ(static_cast<int>(bytes.size()), peer->send(bytes.data(), bytes.size(), MSG_NOSIGNAL));
-  }
-
-  int port = 0;
-
-private:
-  net::TCPSocket server;
-  std::unique_ptr<net::TCPSocket> peer;
-};
-} // namespace
+using testsupport::imageOf;
+using testsupport::networkMessage;
 
 TEST(DeviceNetwork, DeviceRecordsArriveThroughNetworkLines)
 {
-  OtherProgram other;
+  testsupport::NetworkPeer other;
   testsupport::ModuleHarness harness("[debug]\n"
                                      "network ButtonState\n"
                                      "network MicFrequencies\n"
@@ -168,7 +66,7 @@ TEST(DeviceNetwork, DeviceRecordsArriveThroughNetworkLines)
                                      "network RobotPercept\n"
                                      "DeviceRecordsReader\n");
   harness.writeFile("config/NetworkModule.cfg",
-                    "localPort=0\nremoteHost=127.0.0.1\nremotePort=" + std::to_string(other.port) + "\n");
+                    "localPort=0\nremoteHost=127.0.0.1\nremotePort=" + std::to_string(other.port()) + "\n");
   harness.enableLog();
   ASSERT_TRUE(harness.init());
 
@@ -207,11 +105,11 @@ TEST(DeviceNetwork, DeviceRecordsArriveThroughNetworkLines)
       ASSERT_NE(record, nullptr) << name;
       if(record == &mic)
       {
-        other.send(message(0, name, &lying));
+        ASSERT_TRUE(other.sendBytes(networkMessage(0, name, &lying)));
         std::this_thread::sleep_for(50ms);
       }
       const std::string image = imageOf(*record);
-      other.send(message(0, name, &image));
+      ASSERT_TRUE(other.sendBytes(networkMessage(0, name, &image)));
     }
   });
   const std::string output = testsupport::ModuleHarness::captureOutput([&] { harness.runCycles(1, "debug"); });

@@ -5,6 +5,7 @@
 #include "modules/tools/representations/MicFrequencies.h"
 #include "modules/tools/representations/RobotPercept.h"
 #include "support/ModuleHarness.h"
+#include "support/RoundTrip.h"
 
 #include <gtest/gtest.h>
 
@@ -15,39 +16,13 @@
 // The device records are wire formats shared with other programs: their
 // binary images are checked byte by byte.
 
+using testsupport::fromText;
+using testsupport::imageOf;
+using testsupport::readImage;
+using testsupport::toText;
+
 namespace
 {
-std::string toText(Streamable& object)
-{
-  std::string text;
-  StringStream stream(text);
-  OutStream out(stream, false);
-  object.serialize(nullptr, &out);
-  return text;
-}
-
-void fromText(const std::string& source, Streamable& object)
-{
-  std::string text = source;
-  StringStream stream(text);
-  InStream in(stream, false);
-  object.serialize(&in, nullptr);
-}
-
-std::string toBinary(Streamable& object)
-{
-  std::vector<char> buffer(65536);
-  const int size = object.writeToBufferChecked(buffer.data(), static_cast<int>(buffer.size()));
-  EXPECT_GE(size, 0);
-  return std::string(buffer.data(), static_cast<std::size_t>(size < 0 ? 0 : size));
-}
-
-/** Reads an image as the network module does; the bytes taken, or -1. */
-int fromBinary(const std::string& image, Streamable& object)
-{
-  return object.readFromBufferChecked(image.data(), static_cast<int>(image.size()));
-}
-
 template <class T> T at(const std::string& image, std::size_t offset)
 {
   T value{};
@@ -95,7 +70,7 @@ TEST(DeviceRepresentations, ButtonsAreEightBoolsInTableOrder)
   buttons.chest = true;
   buttons.headRear = true;
 
-  const std::string image = toBinary(buttons);
+  const std::string image = imageOf(buttons);
   EXPECT_EQ(image, std::string("\0\1\0\0\1\0\0\1", 8)) << "one byte per button, no names";
 
   for(bool binary : {false, true})
@@ -103,7 +78,7 @@ TEST(DeviceRepresentations, ButtonsAreEightBoolsInTableOrder)
     ButtonState copy;
     copy.headFront = true; // overwritten
     if(binary)
-      EXPECT_EQ(fromBinary(image, copy), 8);
+      EXPECT_EQ(readImage(image, copy), 8);
     else
       fromText(toText(buttons), copy);
     EXPECT_EQ(toText(copy), toText(buttons)) << (binary ? "binary" : "text");
@@ -116,26 +91,26 @@ TEST(DeviceRepresentations, MicrophoneChannelsFollowTheReceivedSize)
   // Size 2: channel 0 first, each channel one block of doubles.
   const std::vector<double> values = {0.5, 1.5, 2.5, 3.5, 4.5, 5.5, 6.5, 7.5};
   const std::string image = micImage(2, values);
-  ASSERT_EQ(fromBinary(image, mic), 4 + 64);
+  ASSERT_EQ(readImage(image, mic), 4 + 64);
   EXPECT_EQ(mic.size, 2);
   EXPECT_EQ(mic.channels[0], (std::vector<double>{0.5, 1.5}));
   EXPECT_EQ(mic.channels[3], (std::vector<double>{6.5, 7.5}));
-  EXPECT_EQ(toBinary(mic), image) << "written as it was read";
+  EXPECT_EQ(imageOf(mic), image) << "written as it was read";
 
   // The same size again keeps the arrays and overwrites them.
   const double* kept = mic.channels[1].data();
-  ASSERT_EQ(fromBinary(micImage(2, {9, 9, 8, 8, 7, 7, 6, 6}), mic), 68);
+  ASSERT_EQ(readImage(micImage(2, {9, 9, 8, 8, 7, 7, 6, 6}), mic), 68);
   EXPECT_EQ(mic.channels[1].data(), kept);
   EXPECT_EQ(mic.channels[1], (std::vector<double>{8, 8}));
 
   // Size 0 leaves four empty arrays.
-  ASSERT_EQ(fromBinary(micImage(0, {}), mic), 4);
+  ASSERT_EQ(readImage(micImage(0, {}), mic), 4);
   EXPECT_EQ(mic.size, 0);
   for(const std::vector<double>& channel : mic.channels)
     EXPECT_TRUE(channel.empty());
 
   // The text form shows the size; the blocks carry no values there.
-  ASSERT_EQ(fromBinary(image, mic), 68);
+  ASSERT_EQ(readImage(image, mic), 68);
   const std::string text = toText(mic);
   EXPECT_EQ(text, "[size] 2  \"<binary size=16>\" \"<binary size=16>\" \"<binary size=16>\" \"<binary size=16>\"");
   fromText(text, mic);
@@ -146,7 +121,7 @@ TEST(DeviceRepresentations, MicrophoneChannelsFollowTheReceivedSize)
 TEST(DeviceRepresentations, MicrophoneSizeBeyondTheReceivedDataIsRefused)
 {
   MicFrequencies mic;
-  ASSERT_EQ(fromBinary(micImage(1, {1, 2, 3, 4}), mic), 36);
+  ASSERT_EQ(readImage(micImage(1, {1, 2, 3, 4}), mic), 36);
 
   struct Case
   {
@@ -163,7 +138,7 @@ TEST(DeviceRepresentations, MicrophoneSizeBeyondTheReceivedDataIsRefused)
   {
     int read = 0;
     const std::string output = testsupport::ModuleHarness::captureOutput(
-      [&] { read = fromBinary(micImage(c.size, std::vector<double>(c.values, 9.0)), mic); });
+      [&] { read = readImage(micImage(c.size, std::vector<double>(c.values, 9.0)), mic); });
     EXPECT_EQ(output, c.message);
     EXPECT_EQ(read, 4) << "only the size was taken";
     EXPECT_EQ(mic.size, 1) << "left as it was";
@@ -188,7 +163,7 @@ TEST(DeviceRepresentations, LedRequestIs312BytesInFieldOrder)
   leds.colors[0].blue = 0.75f;
   leds.colors[18].blue = 0.125f;
 
-  const std::string image = toBinary(leds);
+  const std::string image = imageOf(leds);
   ASSERT_EQ(image.size(), 312u);
   EXPECT_EQ(at<float>(image, 0), 0.25f);
   EXPECT_EQ(at<float>(image, 76), 1.f);
@@ -198,8 +173,8 @@ TEST(DeviceRepresentations, LedRequestIs312BytesInFieldOrder)
   EXPECT_EQ(image.substr(308), std::string(4, '\0')) << "zero padding";
 
   LedRequest copy;
-  ASSERT_EQ(fromBinary(image, copy), 312);
-  EXPECT_EQ(toBinary(copy), image);
+  ASSERT_EQ(readImage(image, copy), 312);
+  EXPECT_EQ(imageOf(copy), image);
   LedRequest fromTextCopy;
   fromText(toText(leds), fromTextCopy);
   EXPECT_EQ(fromTextCopy.colors[0].blue, 0.75f);
@@ -210,12 +185,12 @@ TEST(DeviceRepresentations, AudioPredictionIsEightBytes)
 {
   AudioPredictionRepresentation prediction;
   prediction.prediction = 2;
-  const std::string image = toBinary(prediction);
+  const std::string image = imageOf(prediction);
   ASSERT_EQ(image.size(), 8u);
   EXPECT_EQ(at<int>(image, 0), 2);
   EXPECT_EQ(image.substr(4), std::string(4, '\0'));
   AudioPredictionRepresentation copy;
-  EXPECT_EQ(fromBinary(image, copy), 8);
+  EXPECT_EQ(readImage(image, copy), 8);
   EXPECT_EQ(copy.prediction, 2);
   EXPECT_EQ(toText(prediction), "[prediction] 2 ");
 }
@@ -237,9 +212,9 @@ TEST(DeviceRepresentations, RobotPerceptListRoundTrip)
     copy.pos.resize(5); // reading replaces the list
     if(binary)
     {
-      const std::string image = toBinary(percept);
+      const std::string image = imageOf(percept);
       EXPECT_EQ(image.size(), 4u + 2u * (8 + 8 + 4 + 16 + 4));
-      EXPECT_EQ(fromBinary(image, copy), static_cast<int>(image.size()));
+      EXPECT_EQ(readImage(image, copy), static_cast<int>(image.size()));
     }
     else
       fromText(toText(percept), copy);
@@ -254,6 +229,6 @@ TEST(DeviceRepresentations, RobotPerceptListRoundTrip)
   const int negative = -3;
   RobotPercept empty;
   empty.pos.resize(1);
-  fromBinary(std::string(reinterpret_cast<const char*>(&negative), 4), empty);
+  readImage(std::string(reinterpret_cast<const char*>(&negative), 4), empty);
   EXPECT_TRUE(empty.pos.empty());
 }

@@ -4,43 +4,24 @@
 // (fall state, odometry, the chest button) come through "network" lines from
 // a remote program played by this test.
 
-#include "common/communication/Addr.h"
-#include "common/communication/TCPSocket.h"
 #include "modules/body/representations/FallState.h"
 #include "modules/body/representations/FieldDimensions.h"
 #include "modules/body/representations/Odometry.h"
-#include "modules/simulation/SimSparkSend.h"
 #include "modules/tools/Test.h"
 #include "modules/tools/representations/ButtonState.h"
-#include "support/AgentProcess.h"
-#include "support/FakeSimServer.h"
-#include "support/TestPaths.h"
+#include "support/AgentScenario.h"
+#include "support/ModuleLists.h"
+#include "support/ServerTexts.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <csignal>
-#include <cstdint>
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <map>
-#include <memory>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
-using testsupport::AgentProcess;
-using testsupport::FakeSimServer;
+using testsupport::contains;
+using testsupport::effectorTexts;
 
 namespace
 {
@@ -61,212 +42,32 @@ std::string perception(double time, bool feet = false)
   return message;
 }
 
-/** The effector values of a reply by effector name ("he1", "lae1", ...), as sent. */
-std::map<std::string, std::string> effectors(const std::string& frame)
-{
-  std::map<std::string, std::string> values;
-  for(const char* prefix : SimSparkSend::effectorNames)
-  {
-    const std::size_t at = frame.find(prefix);
-    if(at == std::string::npos)
-      continue;
-    const std::size_t start = at + std::strlen(prefix);
-    values[std::string(prefix + 1, std::strlen(prefix) - 2)] = frame.substr(start, frame.find(')', start) - start);
-  }
-  return values;
-}
-
-int freeLoopbackPort()
-{
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-  socklen_t length = sizeof(address);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  close(fd);
-  return ntohs(address.sin_port);
-}
-
-std::string shippedFile(const std::string& relativePath)
-{
-  std::ifstream file(std::string(testsupport::sourceDir()) + "/" + relativePath);
-  std::stringstream content;
-  content << file.rdbuf();
-  return content.str();
-}
-
-/**
- * The remote program of the agent's "network" lines: it listens on a loopback
- * port, accepts the agent's connection and sends it representation images
- * (int32 total length including itself, type 0, int32 name length, name,
- * int32 image length, image; host byte order). The agent asks for each
- * representation when it first needs it; images may also come unasked.
- */
-class RemoteProgram
-{
-public:
-  RemoteProgram()
-  {
-    server.setReuseAddress(true);
-    server.bind(net::Addr(0, "127.0.0.1"));
-    server.listen(1);
-    port = server.getLocalAddress().getPort();
-  }
-
-  bool accept()
-  {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while(!peer && std::chrono::steady_clock::now() < end)
-      if(server.canRead(20000))
-      {
-        net::Addr from;
-        peer.reset(server.accept(from));
-      }
-    if(!peer)
-      return false;
-    const int on = 1;
-    setsockopt(peer->getDescriptor(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
-    return true;
-  }
-
-  void send(Representation& representation)
-  {
-    char image[4096];
-    const int size = representation.writeToBufferChecked(image, sizeof(image));
-    ASSERT_GT(size, 0);
-    const std::string name = representation.getName();
-    std::string message;
-    const auto putInt = [&message](std::int32_t value) { message.append(reinterpret_cast<const char*>(&value), 4); };
-    putInt(static_cast<std::int32_t>(4 + 1 + 4 + name.size() + 4 + static_cast<std::size_t>(size)));
-    message += '\0';
-    putInt(static_cast<std::int32_t>(name.size()));
-    message += name;
-    putInt(size);
-    message.append(image, static_cast<std::size_t>(size));
-    ASSERT_EQ(peer->send(message.data(), message.size(), MSG_NOSIGNAL), static_cast<int>(message.size()));
-  }
-
-  int port = 0;
-
-private:
-  net::TCPSocket server;
-  std::unique_ptr<net::TCPSocket> peer;
-};
-
-// A developer at the debug port, in the text form: one command per line, one
-// reply per line.
-class DebugClient
-{
-public:
-  ~DebugClient()
-  {
-    if(fd >= 0)
-      close(fd);
-  }
-
-  bool connectTo(int port)
-  {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while(std::chrono::steady_clock::now() < end)
-    {
-      fd = socket(AF_INET, SOCK_STREAM, 0);
-      sockaddr_in address{};
-      address.sin_family = AF_INET;
-      address.sin_port = htons(static_cast<std::uint16_t>(port));
-      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      if(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0)
-        return true;
-      close(fd);
-      fd = -1;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-  }
-
-  bool send(const std::string& text) const
-  {
-    return ::send(fd, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
-  }
-
-  /** Complete lines received so far (without their "\n"); waits up to timeoutMs for more data first. */
-  std::vector<std::string> lines(int timeoutMs)
-  {
-    pollfd p{fd, POLLIN, 0};
-    while(poll(&p, 1, timeoutMs) > 0)
-    {
-      char chunk[4096];
-      const ssize_t n = recv(fd, chunk, sizeof(chunk), 0);
-      if(n <= 0)
-        break;
-      buffer.append(chunk, static_cast<std::size_t>(n));
-      timeoutMs = 0;
-    }
-    std::vector<std::string> complete;
-    for(std::size_t end; (end = buffer.find('\n')) != std::string::npos; buffer.erase(0, end + 1))
-      complete.push_back(buffer.substr(0, end));
-    return complete;
-  }
-
-private:
-  int fd = -1;
-  std::string buffer;
-};
-
 class TestAgentTest : public ::testing::Test
 {
 protected:
-  void TearDown() override
+  void start(const std::string& modules, const std::vector<std::string>& arguments = {})
   {
-    if(agent.isRunning())
-    {
-      agent.sendSignal(SIGINT);
-      server.closeConnection();
-      agent.wait(5000);
-    }
-  }
-
-  void start(const std::string& modules, std::vector<std::string> arguments = {})
-  {
-    agent.writeFile("config/modules.cfg", modules);
-    for(const char* file : {"config/FieldDimensions.cfg", "config/JointCalibration.cfg", "config/RobotDimensions.cfg"})
-      agent.writeFile(file, shippedFile(file));
-    const std::filesystem::path actions = std::filesystem::path(testsupport::sourceDir()) / "actions";
-    std::filesystem::copy(actions, agent.path("actions"), std::filesystem::copy_options::recursive);
-    arguments.insert(arguments.end(), {"-v", "-c", "SimSparkConnection.ip=127.0.0.1", "-c",
-                                       "SimSparkConnection.port=" + std::to_string(server.port()), "-c",
-                                       "DebugModule.port=" + std::to_string(debugPort), "-c",
-                                       "NetworkModule.localPort=" + std::to_string(freeLoopbackPort()), "-c",
-                                       "NetworkModule.remoteHost=127.0.0.1", "-c",
-                                       "NetworkModule.remotePort=" + std::to_string(remote.port), "-c",
-                                       "NetworkModule.debugProcess=main"});
-    agent.start(arguments);
-    ASSERT_TRUE(server.waitForConnection(5000)) << agent.output();
-    ASSERT_TRUE(server.waitForFrames(1)) << agent.output();
-    ASSERT_TRUE(debug.connectTo(debugPort)) << agent.output();
+    s.writeModules(modules);
+    for(const char* file : {"config/FieldDimensions.cfg", "config/JointCalibration.cfg", "config/RobotDimensions.cfg",
+                            "actions"})
+      s.copyShipped(file);
+    s.useDebugPort();
+    ASSERT_TRUE(s.start(arguments));
+    ASSERT_TRUE(s.connectDebug());
   }
 
   /** One cycle at `time`: the perception, then the remote representations; returns the reply. */
   std::string cycle(double time, bool feet = false, const std::vector<Representation*>& sent = {})
   {
     now = time;
-    const std::size_t before = server.frameCount();
-    // The first message of a connection is also answered by the init message.
-    const std::size_t expected = before + (before == 1 ? 2 : 1);
-    if(!server.send(perception(time, feet)))
-      return "(not sent)";
-    if(!sent.empty() && !remoteConnected)
-    {
-      if(!remote.accept())
-        return "(no connection from the agent)";
-      remoteConnected = true;
-    }
-    for(Representation* representation : sent)
-      remote.send(*representation);
-    if(!server.waitForFrames(expected, 5000))
-      return "(no answer)";
-    return server.frames()[expected - 1];
+    return s.exchange(perception(time, feet), [&] {
+      if(!sent.empty())
+      {
+        EXPECT_TRUE(remote.accept()) << "no connection from the agent";
+      }
+      for(Representation* representation : sent)
+        EXPECT_TRUE(remote.send(*representation));
+    });
   }
 
   /**
@@ -276,40 +77,18 @@ protected:
   std::map<std::string, std::string> get(const std::vector<std::string>& names, bool feet = false,
                                          const std::vector<Representation*>& sent = {})
   {
-    std::string commands;
-    for(const std::string& name : names)
-      commands += "get representation:" + name + "\n";
-    EXPECT_TRUE(debug.send(commands));
-    std::map<std::string, std::string> replies;
-    for(int i = 0; i < 20 && replies.size() < names.size(); ++i)
-    {
-      cycle(now + 0.02, feet, sent);
-      for(const std::string& line : debug.lines(50))
-        for(const std::string& name : names)
-        {
-          const std::string prefix = "set representation:" + name + " ";
-          if(line.compare(0, prefix.size(), prefix) == 0)
-            replies[name] = line.substr(prefix.size());
-        }
-    }
+    const std::map<std::string, std::string> replies =
+      debug.getRepresentations(names, [&] { cycle(now + 0.02, feet, sent); });
     EXPECT_EQ(replies.size(), names.size()) << agent.output();
     return replies;
   }
 
-  void stopAgent()
-  {
-    agent.sendSignal(SIGINT);
-    server.send(perception(now + 0.02));
-    ASSERT_TRUE(agent.wait(5000));
-    EXPECT_EQ(agent.exitStatus(), 0) << agent.output();
-  }
+  void stopAgent() { ASSERT_TRUE(s.stop(perception(now + 0.02))); }
 
-  FakeSimServer server;
-  RemoteProgram remote;
-  bool remoteConnected = false;
-  AgentProcess agent;
-  DebugClient debug;
-  int debugPort = freeLoopbackPort();
+  testsupport::AgentScenario s;
+  testsupport::NetworkPeer& remote = s.useNetworkPeer();
+  testsupport::AgentProcess& agent = s.agent;
+  testsupport::DebugClient& debug = s.debug;
   double now = 10.0;
 };
 
@@ -319,47 +98,15 @@ protected:
  * representation:MotionRequest ...", "unset representation:MotionRequest").
  * The walking-engine stand-in reports an inactive walk that can always be left.
  */
-const char* const standInModules = "[main]\n"
-                                   "DebugModule\n"
-                                   "SimSparkConnection ServerMessage\n"
-                                   "SimSparkConnection SimsparkInfo\n"
-                                   "Parser FrameInfo\n"
-                                   "Parser PlayerInfo\n"
-                                   "Parser Gamestate\n"
-                                   "Parser SimSparkLinePercept\n"
-                                   "Parser BallPerceptPolar\n"
-                                   "Parser FlagPercept\n"
-                                   "Parser GoalPercept\n"
-                                   "Parser RobotPartPercept\n"
-                                   "Parser SensorData\n"
-                                   "Parser ForceData\n"
-                                   "Parser FSRData\n"
-                                   "Parser HearMessage\n"
-                                   "Parser JointData\n"
+const std::string standInModules = "[main]\nDebugModule\n" + testsupport::serverConnectionModules +
+                                   testsupport::parserModules +
                                    "MotionConfigLoader JointCalibration\n"
                                    "MotionConfigLoader RobotDimensions\n"
-                                   "CognitionConfigLoader FieldDimensions\n"
-                                   "RobotModelProvider FKModel\n"
-                                   "TorsoAngleEstimator TorsoAngles\n"
-                                   "TorsoAngleEstimator UprightVec\n"
-                                   "GroundContactDetector GroundContactState\n"
-                                   "TorsoPoseProvider TorsoPose\n"
-                                   "TorsoPoseProvider Odometry\n"
+                                   "CognitionConfigLoader FieldDimensions\n" +
+                                   testsupport::bodyModelModules +
                                    "FallDetector FallState\n"
-                                   "Test MotionRequest\n"
-                                   "WalkingEngineStandIn WalkingEngineOutput\n"
-                                   "MotionSelector MotionSelection\n"
-                                   "SpecialActions SpecialActionsOutput\n"
-                                   "DeadMotion DeadMotionOutput\n"
-                                   "KickMotion KickMotionOutput\n"
-                                   "MotionCombinator JointRequest\n"
-                                   "JointPDControl JointRequestWithSpeeds\n"
-                                   "SimSparkSend\n";
-
-bool contains(const std::string& text, const std::string& part)
-{
-  return text.find(part) != std::string::npos;
-}
+                                   "Test MotionRequest\n" +
+                                   testsupport::motionModules + testsupport::effectorModules;
 } // namespace
 
 TEST_F(TestAgentTest, StandsInForTheSkillLayerAndTakesTheMotionRequestFromTheDebugPort)
@@ -371,7 +118,7 @@ TEST_F(TestAgentTest, StandsInForTheSkillLayerAndTakesTheMotionRequestFromTheDeb
   std::string reply;
   for(int i = 0; i < 5; ++i)
     reply = cycle(now + 0.02);
-  const auto values = effectors(reply);
+  const auto values = effectorTexts(reply);
   ASSERT_EQ(values.size(), 22u) << reply << agent.output();
   EXPECT_NE(values.at("lae1"), "0") << reply;
   EXPECT_NE(values.at("rae1"), "0") << reply;

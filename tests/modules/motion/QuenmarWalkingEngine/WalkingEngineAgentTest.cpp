@@ -4,8 +4,6 @@
 // integrates the sent joint speeds into the angles it reports next; the debug
 // server on a loopback port.
 
-#include "common/communication/Addr.h"
-#include "common/communication/TCPSocket.h"
 #include "framework/Module.h"
 #include "framework/StopFlag.h"
 #include "modules/motion/QuenmarWalkingEngine/QuenmarWalkingEngine.h"
@@ -14,21 +12,18 @@
 #include "modules/motion/representations/MotionRequest.h"
 #include "modules/simulation/SimSparkSend.h"
 #include "modules/simulation/representations/FrameInfo.h"
+#include "support/DebugClient.h"
 #include "support/FakeSimServer.h"
+#include "support/LoopbackPorts.h"
 #include "support/ModuleHarness.h"
-#include "support/TestPaths.h"
+#include "support/ServerTexts.h"
+#include "support/ShippedFiles.h"
 
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -66,7 +61,7 @@ MAKE_MODULE(WalkAgentHeadMotionRequest)
 
 namespace
 {
-namespace fs = std::filesystem;
+using testsupport::effectorTexts;
 using testsupport::FakeSimServer;
 using testsupport::ModuleHarness;
 
@@ -98,34 +93,7 @@ const char* const moduleConfiguration = "[main]\n"
                                         "SimSparkSend\n"
                                         "DebugModule\n";
 
-// Perceptor names by JointId.
-const char* const perceptorNames[22] = {"hj1",  "hj2",  "laj1", "laj2", "laj3", "laj4", "raj1", "raj2",
-                                        "raj3", "raj4", "llj1", "llj2", "llj3", "llj4", "llj5", "llj6",
-                                        "rlj1", "rlj2", "rlj3", "rlj4", "rlj5", "rlj6"};
-
 constexpr double cycleSeconds = 0.02;
-
-int freePort()
-{
-  net::TCPSocket probe;
-  probe.bind(net::Addr(0, "127.0.0.1"));
-  return probe.getLocalAddress().getPort();
-}
-
-/** The effector values of a reply by effector name ("he1", "lae1", ...), as sent. */
-std::map<std::string, std::string> effectors(const std::string& frame)
-{
-  std::map<std::string, std::string> values;
-  for(const char* prefix : SimSparkSend::effectorNames)
-  {
-    const std::size_t at = frame.find(prefix);
-    if(at == std::string::npos)
-      continue;
-    const std::size_t start = at + std::strlen(prefix);
-    values[std::string(prefix + 1, std::strlen(prefix) - 2)] = frame.substr(start, frame.find(')', start) - start);
-  }
-  return values;
-}
 
 /** The agent's loop in a thread against the fake server; angles in degrees by JointId. */
 class Session
@@ -135,11 +103,10 @@ public:
   Session(const std::map<std::string, std::string>& files, double pFactor)
   {
     harness = std::make_unique<ModuleHarness>(moduleConfiguration);
-    for(const char* name : {"config/RobotDimensions.cfg", "config/JointCalibration.cfg"})
-      fs::copy_file(fs::path(testsupport::sourceDir()) / name, fs::path(harness->workDir()) / name);
-    fs::copy(fs::path(testsupport::sourceDir()) / "actions", fs::path(harness->workDir()) / "actions");
+    for(const char* name : {"config/RobotDimensions.cfg", "config/JointCalibration.cfg", "actions"})
+      EXPECT_TRUE(testsupport::copyShipped(name, harness->workDir())) << name;
     harness->writeFile("config/SimSparkConnection.cfg", "ip=127.0.0.1\nport=" + std::to_string(server.port()) + "\n");
-    debugPort = freePort();
+    debugPort = testsupport::freeLoopbackPort();
     harness->writeFile("config/DebugModule.cfg", "port=" + std::to_string(debugPort) + "\n");
     char gains[64];
     std::snprintf(gains, sizeof(gains), "d_factor=0\np_factor=%g\n", pFactor);
@@ -158,8 +125,6 @@ public:
   /** Sends one perception of the current angles and returns the effector frame; integrates its speeds. */
   std::string cycle()
   {
-    const std::size_t before = server.frameCount();
-    const std::size_t expected = before + (before == 1 ? 2 : 1); // the first answer comes with the init message
     time += cycleSeconds;
     char text[200];
     std::snprintf(text, sizeof(text),
@@ -169,15 +134,12 @@ public:
     std::string message = text;
     for(int i = 0; i < 22; ++i)
     {
-      std::snprintf(text, sizeof(text), "(HJ (n %s) (ax %.5f))", perceptorNames[i], angles[i]);
+      std::snprintf(text, sizeof(text), "(HJ (n %s) (ax %.5f))", testsupport::jointPerceptorNames[i], angles[i]);
       message += text;
     }
     message += "(FRP (n lf) (c 0 0 0) (f 0 0 19.62))(FRP (n rf) (c 0 0 0) (f 0 0 19.62))";
-    server.send(message);
-    if(!server.waitForFrames(expected, 5000))
-      return "(no answer)";
-    const std::string frame = server.frames()[expected - 1];
-    const auto values = effectors(frame);
+    const std::string frame = server.exchange(message);
+    const auto values = effectorTexts(frame);
     for(int i = 0; i < 22; ++i)
     {
       const std::string name(SimSparkSend::effectorNames[i] + 1, std::strlen(SimSparkSend::effectorNames[i]) - 2);
@@ -191,31 +153,14 @@ public:
   void connectDebugClient()
   {
     cycle(); // the debug server listens from its first cycle on
-    client = std::make_unique<net::TCPSocket>(net::Addr(0, 0u), net::Addr(debugPort, "127.0.0.1"));
-    const int on = 1;
-    setsockopt(client->getDescriptor(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
+    EXPECT_TRUE(client.connectTo(debugPort));
     cycle(); // a cycle to accept it
   }
 
   /** Sends a debug command and runs cycles until a reply line has arrived. */
   std::string command(const std::string& text, int cycles = 20)
   {
-    client->send(text.data(), text.size(), MSG_NOSIGNAL);
-    std::string reply;
-    for(int i = 0; i < cycles && reply.find('\n') == std::string::npos; ++i)
-    {
-      cycle();
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      char chunk[65536];
-      while(client->canRead(false))
-      {
-        const int n = client->receive(chunk, sizeof(chunk), 0, net::Socket::SINGLE_ATTEMPT);
-        if(n <= 0)
-          break;
-        reply.append(chunk, static_cast<std::size_t>(n));
-      }
-    }
-    return reply;
+    return client.askWhileCycling(text, [this] { cycle(); }, cycles);
   }
 
   /** Ends the loop and destroys the modules (they write their configuration files). */
@@ -228,7 +173,7 @@ public:
     server.closeConnection();
     if(runner.joinable())
       runner.join();
-    client.reset();
+    client.close();
     if(harness)
       harness->stop();
   }
@@ -238,7 +183,7 @@ public:
 
   FakeSimServer server;
   std::unique_ptr<ModuleHarness> harness;
-  std::unique_ptr<net::TCPSocket> client;
+  testsupport::DebugClient client;
   std::thread runner;
   bool started = false;
   bool stopped = false;
@@ -341,7 +286,7 @@ TEST(WalkingEngineAgentTest, StandingArmsAtSpeedZero)
     Session session({{"config/QuenmarWalkingEngine.cfg", "measuredComBiasX=10\n"}}, 1.);
     ASSERT_TRUE(session.started);
     session.cycle(); // DEAD
-    values = effectors(session.cycle());
+    values = effectorTexts(session.cycle());
   });
   EXPECT_EQ(values["lae2"], "11.4592");
   EXPECT_EQ(values["lae3"], "-90");

@@ -12,67 +12,31 @@
 #include "modules/motion/representations/MotionId.h"
 #include "modules/motion/representations/MotionRequest.h"
 #include "modules/simulation/SimSparkSend.h"
-#include "support/AgentProcess.h"
-#include "support/FakeSimServer.h"
-#include "support/TestPaths.h"
+#include "support/AgentScenario.h"
+#include "support/RoundTrip.h"
+#include "support/ServerTexts.h"
+#include "support/ShippedFiles.h"
 
 #include <gtest/gtest.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 using testsupport::AgentProcess;
 using testsupport::FakeSimServer;
+using testsupport::shippedFile;
 
 namespace
 {
-namespace fs = std::filesystem;
-
 constexpr double cycleSeconds = 0.02; // one server cycle of simulated time
-
-const char* const perceptorNames[22] = {"hj1",  "hj2",  "laj1", "laj2", "laj3", "laj4", "raj1", "raj2",
-                                        "raj3", "raj4", "llj1", "llj2", "llj3", "llj4", "llj5", "llj6",
-                                        "rlj1", "rlj2", "rlj3", "rlj4", "rlj5", "rlj6"};
-
-int freeLoopbackPort()
-{
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-  socklen_t length = sizeof(address);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  close(fd);
-  return ntohs(address.sin_port);
-}
-
-std::string sourceFile(const std::string& relativePath)
-{
-  std::ifstream file(std::string(testsupport::sourceDir()) + "/" + relativePath);
-  std::stringstream content;
-  content << file.rdbuf();
-  return content.str();
-}
 
 /** The value of a line "Name:   value kB" of /proc/<pid>/status; -1 when absent. */
 long procStatusValue(int pid, const std::string& name)
@@ -95,35 +59,18 @@ std::string motionRequestText(int motion, const Pose2D& speed, int kickType = 0)
   request.complexWalkRequest.kickType = kickType;
   request.complexWalkRequest.kickBallPosition = Vector2<>(150., 50.);
   request.complexWalkRequest.kickTarget = Vector2<>(3000., 0.);
-  std::string text;
-  StringStream stream(text);
-  OutStream out(stream, false);
-  request.serialize(nullptr, &out);
-  return text;
+  return testsupport::toText(request);
 }
 
 class WalkingEngineEndToEndTest : public ::testing::Test
 {
 protected:
-  void TearDown() override
-  {
-    if(debugFd >= 0)
-      close(debugFd);
-    if(agent.isRunning())
-    {
-      agent.sendSignal(SIGINT);
-      server.closeConnection();
-      agent.wait(5000);
-    }
-  }
-
   void start()
   {
-    agent.writeFile("config/modules.cfg", sourceFile("config/modules.cfg"));
-    for(const char* file : {"config/FieldDimensions.cfg", "config/JointCalibration.cfg", "config/RobotDimensions.cfg",
-                            "Kicks/walkkick1.cfg", "Kicks/walkkick3.cfg"})
-      agent.writeFile(file, sourceFile(file));
-    std::string engineConfig = sourceFile("config/QuenmarWalkingEngine.cfg");
+    for(const char* file : {"config/modules.cfg", "config/FieldDimensions.cfg", "config/JointCalibration.cfg",
+                            "config/RobotDimensions.cfg", "Kicks/walkkick1.cfg", "Kicks/walkkick3.cfg", "actions"})
+      s.copyShipped(file);
+    std::string engineConfig = shippedFile("config/QuenmarWalkingEngine.cfg");
     const std::string bias = "measuredComBiasX=10";
     ASSERT_NE(engineConfig.find(bias), std::string::npos);
     engineConfig.replace(engineConfig.find(bias), bias.size(), "measuredComBiasX=0");
@@ -133,7 +80,7 @@ protected:
     ASSERT_NE(engineConfig.find(roll), std::string::npos);
     engineConfig.replace(engineConfig.find(roll), roll.size(), "[walkComBodyRotation] 0.000000");
     agent.writeFile("config/QuenmarWalkingEngine.cfg", engineConfig);
-    const std::string limits = sourceFile("config/JointCalibration.cfg");
+    const std::string limits = shippedFile("config/JointCalibration.cfg");
     for(int i = 0; i < 22; ++i)
     {
       char key[16];
@@ -143,16 +90,12 @@ protected:
       maxDegrees[i] = std::atof(limits.c_str() + ("\n" + limits).find(key) + std::strlen(key) - 1);
     }
     agent.writeFile("config/JointPDControl.cfg", "d_factor=0\np_factor=50\n"); // 50/s * 20 ms: there in one cycle
-    fs::copy(fs::path(testsupport::sourceDir()) / "actions", agent.path("actions"), fs::copy_options::recursive);
 
-    agent.start({"-v", "-c", "SimSparkConnection.ip=127.0.0.1", "-c",
-                 "SimSparkConnection.port=" + std::to_string(server.port()), "-c",
-                 "DebugModule.port=" + std::to_string(debugPort)});
-    ASSERT_TRUE(server.waitForConnection(5000)) << agent.output();
-    ASSERT_TRUE(server.waitForFrames(1)) << agent.output(); // the scene
+    s.useDebugPort();
+    ASSERT_TRUE(s.start()); // until the scene
     server.clearFrames();
     connectDebugClient();
-    ASSERT_GE(debugFd, 0) << agent.output();
+    ASSERT_TRUE(s.debug.isConnected()) << agent.output();
   }
 
   /** Sends one perception of the current angles; returns the reply and integrates its joint speeds. */
@@ -170,7 +113,7 @@ protected:
     std::string message = text;
     for(int i = 0; i < 22; ++i)
     {
-      std::snprintf(text, sizeof(text), "(HJ (n %s) (ax %.5f))", perceptorNames[i], angles[i]);
+      std::snprintf(text, sizeof(text), "(HJ (n %s) (ax %.5f))", testsupport::jointPerceptorNames[i], angles[i]);
       message += text;
     }
     message += "(FRP (n lf) (c 0 0 0) (f 0 0 19.62))(FRP (n rf) (c 0 0 0) (f 0 0 19.62))";
@@ -212,38 +155,24 @@ protected:
 
   void connectDebugClient()
   {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while(std::chrono::steady_clock::now() < end)
     {
       cycle(); // the debug server listens and accepts in its cycles
-      debugFd = socket(AF_INET, SOCK_STREAM, 0);
-      sockaddr_in address{};
-      address.sin_family = AF_INET;
-      address.sin_port = htons(static_cast<std::uint16_t>(debugPort));
-      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      if(connect(debugFd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0)
+      if(s.debug.connectTo(s.useDebugPort(), 0))
       {
-        const int on = 1;
-        setsockopt(debugFd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
-        const char binary = '\0';
-        ::send(debugFd, &binary, 1, MSG_NOSIGNAL);
+        s.debug.startBinary("");
         cycle();
         return;
       }
-      close(debugFd);
-      debugFd = -1;
     }
   }
 
-  void command(const std::string& text)
-  {
-    ASSERT_EQ(::send(debugFd, text.data(), text.size(), MSG_NOSIGNAL), static_cast<ssize_t>(text.size()));
-  }
+  void command(const std::string& text) { ASSERT_TRUE(s.debug.send(text)); }
 
-  // The debug replies in the binary form (watch replies need it): a type
-  // byte, an int32 payload length and the payload, strings as an int32
-  // length and the characters; type 0 a text, type 1 a watched key and its
-  // value as text.
+  // The debug replies in the binary form (watch replies need it): records
+  // whose payload holds strings as an int32 length and the characters; type
+  // 0 a text, type 1 a watched key and its value as text.
   struct Reply
   {
     int type = 0;
@@ -251,42 +180,28 @@ protected:
     std::string text;
   };
 
-  /** Replies received so far, waiting up to timeoutMs for the first data. */
+  /** Replies received so far, waiting up to timeoutMs for the first one. */
   std::vector<Reply> replies(int timeoutMs = 0)
   {
-    pollfd p{debugFd, POLLIN, 0};
-    while(poll(&p, 1, timeoutMs) > 0)
-    {
-      char chunk[4096];
-      const ssize_t n = recv(debugFd, chunk, sizeof(chunk), 0);
-      if(n <= 0)
-        break;
-      debugBuffer.append(chunk, static_cast<std::size_t>(n));
-      timeoutMs = 0;
-    }
     std::vector<Reply> complete;
-    const auto readInt = [this](std::size_t at) {
-      std::int32_t value;
-      std::memcpy(&value, debugBuffer.data() + at, 4);
-      return static_cast<std::size_t>(value);
-    };
-    while(debugBuffer.size() >= 5 && debugBuffer.size() >= 5 + readInt(1))
+    testsupport::DebugClient::Record record;
+    for(int wait = timeoutMs; s.debug.receive(record, wait); wait = 0)
     {
-      const std::size_t payload = readInt(1);
       Reply reply;
-      reply.type = debugBuffer[0];
-      std::size_t at = 5;
+      reply.type = record.type;
+      std::size_t at = 0;
       const auto readString = [&] {
-        const std::size_t length = readInt(at);
-        std::string text = debugBuffer.substr(at + 4, length);
-        at += 4 + length;
+        std::int32_t length = 0;
+        if(at + 4 <= record.payload.size())
+          std::memcpy(&length, record.payload.data() + at, 4);
+        std::string text = record.payload.substr(std::min(at + 4, record.payload.size()), static_cast<std::size_t>(length));
+        at += 4 + static_cast<std::size_t>(length);
         return text;
       };
       if(reply.type == 1)
         reply.label = readString();
       reply.text = readString();
       complete.push_back(reply);
-      debugBuffer.erase(0, 5 + payload);
     }
     return complete;
   }
@@ -332,11 +247,9 @@ protected:
     return -1;
   }
 
-  FakeSimServer server;
-  AgentProcess agent;
-  int debugPort = freeLoopbackPort();
-  int debugFd = -1;
-  std::string debugBuffer;
+  testsupport::AgentScenario s;
+  FakeSimServer& server = s.server;
+  AgentProcess& agent = s.agent;
   double time = 10.0;
   double angles[22] = {}; // deg
   int sent = 0;

@@ -1,0 +1,43 @@
+#include "support/ShippedFiles.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "support/TestPaths.h"
+
+namespace testsupport
+{
+namespace fs = std::filesystem;
+
+std::string shippedFile(const std::string& relativePath)
+{
+  std::ifstream file(fs::path(sourceDir()) / relativePath, std::ios::binary);
+  std::stringstream content;
+  content << file.rdbuf();
+  return content.str();
+}
+
+bool copyShipped(const std::string& relativePath, const std::string& directory)
+{
+  const fs::path source = fs::path(sourceDir()) / relativePath;
+  const fs::path target = fs::path(directory) / relativePath;
+  std::error_code error;
+  if(!fs::exists(source, error))
+    return false;
+  fs::create_directories(target.parent_path(), error);
+  fs::copy(source, target, fs::copy_options::recursive | fs::copy_options::overwrite_existing, error);
+  return !error;
+}
+
+std::vector<std::string> recordedPerceptions()
+{
+  std::ifstream file(fs::path(sourceDir()) / "tests/data/perceptions-one-agent.txt");
+  std::vector<std::string> messages;
+  for(std::string line; std::getline(file, line);)
+    if(!line.empty())
+      messages.push_back(line);
+  return messages;
+}
+} // namespace testsupport
