@@ -3,7 +3,15 @@
  * The token order below is the order of the "expecting" lists in syntax error
  * messages; do not reorder. The lists are right-recursive on purpose: every
  * action runs at the closing parenthesis of its perception, in message order,
- * and the parts of a seen robot reach the handler before the robot itself. */
+ * and the parts of a seen robot reach the handler before the robot itself.
+ *
+ * Server forks add items of their own (a game state ending in "(k left)
+ * (ti ((1 penalty_none 0.000)) ())", for one), so an item named by a word that
+ * is no keyword is skipped with its balanced content wherever a perception, a
+ * game-state item or a seen object may stand, and costs nothing else of the
+ * message. The rest stays exact: the time and the game state open every
+ * message, and the parts of a seen robot follow its team name, which must
+ * survive in the word buffers until the robot's closing parenthesis. */
 
 %require "3.8"
 %expect 0
@@ -72,6 +80,7 @@ perceptions: %empty
            | joint perceptions
            | touch_msg perceptions
            | force_msg perceptions
+           | unknown_item perceptions
            ;
 
 time_msg: OBR TIME OBR NOW iod CBR CBR
@@ -85,6 +94,7 @@ gamestate_parts: %empty
                | unumdata gamestate_parts
                | scores gamestate_parts
                | timeplaymode gamestate_parts
+               | unknown_item gamestate_parts
                ;
 
 unumdata: OBR UNUM _INT CBR OBR TEAM STR CBR
@@ -152,6 +162,7 @@ objects: %empty
        | player_obj objects
        | ball_obj objects
        | myself_obj objects
+       | unknown_obj objects
        ;
 
 static_obj: OBR STR OBR POL iod iod iod CBR CBR
@@ -218,6 +229,42 @@ touch_msg: OBR TOUCH_SENS OBR NAME STR CBR OBR VALUE iod CBR CBR
 force_msg: OBR FORCE_SENS OBR NAME STR CBR OBR CONTACT iod iod iod CBR OBR FORCE iod iod iod CBR CBR
            { reader.handler().forceMsg($5, $9, $10, $11, $15, $16, $17); }
          ;
+
+/* The content of a skipped item is any balanced run of tokens. Its words pass
+ * through the word buffers like any other, which is why no unknown item may
+ * stand inside a rule whose action still needs a word. Unlike the lists
+ * above, these are left-recursive: no action waits for their end, and so a
+ * long item takes no more parser stack than a short one; each level of
+ * nesting takes two entries. */
+unknown_item: OBR STR skipped CBR
+            ;
+
+/* Among seen objects a word also names a landmark, "(F1L (pol D H V))": an
+ * item whose content starts with "(pol" is one and must be well-formed. */
+unknown_obj: OBR STR CBR
+           | OBR STR atom skipped CBR
+           | OBR STR OBR not_polar CBR skipped CBR
+           ;
+
+not_polar: %empty
+         | atom_not_pol skipped
+         | OBR skipped CBR skipped
+         ;
+
+skipped: %empty
+       | skipped atom
+       | skipped OBR skipped CBR
+       ;
+
+atom: POL
+    | atom_not_pol
+    ;
+
+atom_not_pol: VISION | NAME | RLOWERARM | LLOWERARM | HEAD | RFOOT | LFOOT | LINE | TIME | NOW
+            | U_JOINT | H_JOINT | AXIS | HEAR | SELF | GYRO | ACC | TOUCH_SENS | VALUE | ID | TEAM | PLAYER
+            | BALL | RATE | MYSELF | GAMESTATE | SCORELEFT | SCORERIGHT | G_TIME | GROUNDTRUTH | UP | Z
+            | FORWARD | POSE | PLAYMODE | FORCE_SENS | FORCE | CONTACT | UNUM | _INT | _FLOAT | STR
+            ;
 
 iod: _INT   { $$ = static_cast<float>($1); }
    | _FLOAT { $$ = $1; }

@@ -14,6 +14,10 @@ class PerceptionHandler;
 // first messages nothing is allocated per message: the scanner's input buffer
 // and the parser stack (up to 200 entries on the call stack) are reused.
 //
+// An item named by a word that is no keyword (a server fork's "(k left)",
+// say) is skipped with everything inside it among the perceptions, the
+// game-state items and the seen objects; no callback and no error for it.
+//
 // A syntax error is printed on standard output as
 // "Parser error: <message> \n Msg_Excerpt: <excerpt> \n"; the callbacks that ran
 // before the error keep their effect.

@@ -77,7 +77,7 @@ public:
 TEST(ParserModule, RepresentationsBeforeTheFirstUpdate)
 {
   EXPECT_EQ(FrameInfo().time, -1.0);
-  EXPECT_EQ(FrameInfo().cycleTime, 0.01);
+  EXPECT_EQ(FrameInfo().cycleTime, 0.02); // the simulator's step per message, which the walk's clock advances by
   EXPECT_EQ(Gamestate().playmodeInt, noPlayMode);
   EXPECT_FALSE(PlayerInfo().isValid);
   EXPECT_EQ(PlayerInfo().unumMapping[11], 11);
@@ -346,6 +346,51 @@ TEST(ParserModule, ChangingViewAndHearing)
         for(std::size_t k = 0; k < steps[i].heard.size(); ++k)
           EXPECT_EQ(hear.messages[k].text, steps[i].heard[k]) << where;
       }
+  }
+}
+
+// Items of a server fork, wherever they stand, cost nothing of the message:
+// time, game state, sensors, joints and vision all come through.
+TEST(ParserModule, ForkItemsAnywhereLeaveTheKnownValues)
+{
+  const std::string time = "(time (now 12.34))";
+  const std::string sensors = "(GYR (n torso) (rt 10 20 30))(HJ (n hj1) (ax 12.5))(HJ (n llj4) (ax -30))";
+  const std::string vision = "(See (F1L (pol 4 5 6)) (B (pol 3.5 12.25 -20)))";
+  const std::vector<std::string> messages = {
+    // As the fork sends them.
+    time + "(GS (unum 1) (team left) (t 5.50) (pm PlayOn) (k left) (ti ((1 penalty_none 0.000)) ()))" + sensors +
+      vision,
+    time + "(GS (k left) (unum 1) (team left) (ti ((1 penalty_none 0.000)) ()) (t 5.50) (pm PlayOn))" + sensors +
+      vision,
+    time + "(GS (unum 1) (team left) (t 5.50) (pm PlayOn))(k left)" + sensors +
+      "(ti ((1 penalty_none 0.000)) ())" + vision + "(ti ((2 penalty_kick 1.5) (3 penalty_none 0)) (x))",
+    time + "(GS (unum 1) (team left) (t 5.50) (pm PlayOn))" + sensors +
+      "(See (k left) (F1L (pol 4 5 6)) (ti ((1 penalty_none 0.000)) ()) (B (pol 3.5 12.25 -20)) (k right))",
+    time + "(GS (unum 1) (team left) (t 5.50) (pm PlayOn) (deep ((((((((((k left) (B (pol 1 1 1)))))))))))))" +
+      sensors + "(deep (See (B (pol 9 9 9))) ((((((((((HJ (n hj1) (ax 0))))))))))))" + vision,
+  };
+  for(const std::string& message : messages)
+  {
+    ParserRun run({message}, "Ours");
+    ASSERT_TRUE(run.initialized);
+    const std::string output = run.run(1);
+    EXPECT_EQ(output.find("Parser error"), std::string::npos) << output;
+    EXPECT_NE(output.find("[Parser] received unum: 1\n"), std::string::npos) << message;
+
+    EXPECT_NEAR(run.get<FrameInfo>().time, 12.34, 1e-5) << message;
+    const Gamestate& gamestate = run.get<Gamestate>();
+    EXPECT_EQ(gamestate.playmodeInt, playOn) << message;
+    EXPECT_EQ(gamestate.gametime, 5.5) << message;
+    const JointData& joints = run.get<JointData>();
+    EXPECT_FLOAT_EQ(joints.joints[headYaw].angle, static_cast<float>(12.5 * 3.141592653589793 / 180)) << message;
+    EXPECT_FLOAT_EQ(joints.joints[lKneePitch].angle, static_cast<float>(-30 * 3.141592653589793 / 180)) << message;
+    EXPECT_NEAR(run.get<SensorData>().gyro.x, 0.349066, 1e-6) << message;
+    EXPECT_NEAR(run.get<SensorData>().gyro.z, 0.523599, 1e-6) << message;
+    const BallPerceptPolar& ball = run.get<BallPerceptPolar>();
+    EXPECT_TRUE(ball.seen) << message;
+    EXPECT_FLOAT_EQ(ball.distance, 3.5f) << message;
+    EXPECT_FLOAT_EQ(ball.horizontalAngle, 12.25f) << message;
+    EXPECT_EQ(run.get<FlagPercept>().flags.size(), 1u) << message;
   }
 }
 

@@ -56,6 +56,10 @@ std::vector<std::string> readMessages()
                             "(mypos (pose 1 2 3) (up 0 0 1) (z 0.3) (forward 1 0 0)) (P (team X) (id 4) (pose 5 6 7)))");
   messages.push_back(head + "(See (P (team X) (id 2) (head (pol 1 2 3)) (lfoot (pol 4 5 6)) (rfoot (pol 1 1 1))) "
                             "(mypos 1 2 3))(UJ (n x) (ax1 1) (ax2 2))(TCH (n b) (val 1))");
+  // Items the standard server does not send, as some forks add them.
+  messages.push_back("(time (now 1))(GS (unum 2) (team right) (t 3) (pm PlayOn) (k left) "
+                     "(ti ((1 penalty_none 0.000)) ()))(AgentState (temp 40) (battery 75))"
+                     "(See (F1L (pol 1 2 3)) (fork (x ((y))) 1) (B (pol 4 5 6)))(HJ (n hj1) (ax 1))");
   return messages;
 }
 

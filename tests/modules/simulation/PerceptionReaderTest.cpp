@@ -159,8 +159,6 @@ TEST(PerceptionReader, SyntaxErrors)
     {"", "syntax error, unexpected $end, expecting OBR", {}},
     {"(GS (t 0) (pm PlayOn))", "syntax error, unexpected GAMESTATE, expecting TIME", {}},
     {"(time (now 1))(GS (unum 1.0) (team left))", "syntax error, unexpected _FLOAT, expecting _INT", {"time 1"}},
-    {head + "(HJ (n hj1) (ax 5))(AGENTSTATE (temp 1))(HJ (n hj2) (ax 6))", "syntax error, unexpected STR",
-     {"time 1", "pm 0 PlayOn", "hj hj1 5"}},
     // A heard text of several words is dropped and the parse goes on.
     {head + "(hear 12.5 -30 hello world)(HJ (n hj1) (ax 5))", "syntax error, unexpected STR, expecting CBR",
      {"time 1", "pm 0 PlayOn", "hj hj1 5"}, true},
@@ -176,9 +174,8 @@ TEST(PerceptionReader, SyntaxErrors)
     // A tab right after a number makes it a word.
     {head + "(HJ (n hj1) (ax 1\t))", "syntax error, unexpected STR, expecting _INT or _FLOAT",
      {"time 1", "pm 0 PlayOn"}},
-    // A keyword with a tab or line feed right after it, or a word starting with one, is a different word.
+    // A keyword with a tab or line feed right after it is a different word.
     {head + "(HJ (n\thj1) (ax 1))", "syntax error, unexpected STR, expecting NAME", {"time 1", "pm 0 PlayOn"}},
-    {head + "(\tHJ (n hj1) (ax 1))", "syntax error, unexpected STR", {"time 1", "pm 0 PlayOn"}},
     {head + "(HJ (n hj1) ( ax 1\n))", "syntax error, unexpected STR, expecting _INT or _FLOAT", {"time 1", "pm 0 PlayOn"}},
     {head + "(HJ (n hj1) (ax 5)) extra", "syntax error, unexpected STR, expecting $end",
      {"time 1", "pm 0 PlayOn", "hj hj1 5"}},
@@ -196,6 +193,105 @@ TEST(PerceptionReader, SyntaxErrors)
     const ParseResult result = parse(reader, c.text);
     EXPECT_EQ(result.accepted, c.recovered) << c.text;
     // The message is the first line of the report.
+    EXPECT_EQ(result.output.substr(0, result.output.find(" \n")), "Parser error: " + c.message) << c.text;
+    EXPECT_EQ(result.events, c.events) << c.text;
+  }
+}
+
+// Items some server forks add, named by words that are no keywords: each is
+// skipped with all it contains, and the perceptions around it are read as if
+// it were not there.
+TEST(PerceptionReader, UnknownItemsCostOnlyThemselves)
+{
+  struct Case
+  {
+    std::string text;
+    std::vector<std::string> events;
+  };
+  const std::string forkItems = "(k left) (ti ((1 penalty_none 0.000)) ())";
+  const std::vector<Case> cases = {
+    // The fork's game state, as it sends it.
+    {"(time (now 12.34))(GS (unum 1) (team left) (t 0.00) (pm BeforeKickOff) " + forkItems +
+       ")(GYR (n torso) (rt 0.01 0.07 0.46))(HJ (n hj1) (ax 1.5))",
+     {"time 12.34", "unum 1 left", "pm 0 BeforeKickOff", "gyr 0.01 0.07 0.46", "hj hj1 1.5"}},
+    // Before, between and after the game-state items; alone.
+    {"(time (now 1))(GS " + forkItems + " (unum 2) (team right) (k x)(sl 1) (sr 2)(ti ()) (t 7.5) (pm PlayOn) " +
+       forkItems + ")(HJ (n hj2) (ax 3))",
+     {"time 1", "unum 2 right", "pm 7.5 PlayOn", "hj hj2 3"}},
+    {"(time (now 1))(GS (k left))(HJ (n hj2) (ax 3))", {"time 1", "hj hj2 3"}},
+    // Among the perceptions: first, between, last; an unknown item may repeat
+    // known names and items inside, which are not read.
+    {head + "(AGENTSTATE (temp 1))(HJ (n hj1) (ax 5))(AGENTSTATE (temp 1) (battery 75))(HJ (n hj2) (ax 6))" +
+       "(meta (HJ (n hj3) (ax 7)) (See (B (pol 1 2 3))) GS ax 1e5 nan -2.5 ((())))(GYR (n torso) (rt 1 2 3))(x)",
+     {"time 1", "pm 0 PlayOn", "hj hj1 5", "hj hj2 6", "gyr 1 2 3"}},
+    // A keyword with a tab before it is a word, so the item it names is unknown.
+    {head + "(\tHJ (n hj1) (ax 1))(HJx (n hj1) (ax 2))(HJ (n hj1) (ax 3))", {"time 1", "pm 0 PlayOn", "hj hj1 3"}},
+    // Deeply nested, with the closing parentheses run together.
+    {head + "(ti " + std::string(100, '(') + "1 penalty_none 0.000" + std::string(100, ')') + ")(HJ (n hj1) (ax 4))",
+     {"time 1", "pm 0 PlayOn", "hj hj1 4"}},
+    // Among seen objects: any item named by a word whose content does not
+    // start with "(pol"; the landmarks, lines, robots and the ball around them.
+    {head + "(See (B (pol 1 2 3)) (rl 1 2) (F1L (pol 4 5 6)) (X) (Y (z 1) (pol 1 2 3)) (Z pol 1 2 3) (Q () 1) "
+            "(W ((pol 1 2 3))) (L (pol 1 1 1) (pol 2 2 2)) (V ((k left)) (x)) (P (team T) (id 1) (head (pol 7 8 9))) "
+            "(U))(HJ (n hj1) (ax 5))",
+     {"time 1", "pm 0 PlayOn", "ball 1 2 3", "obj F1L 4 5 6", "line 1 1 1 2 2 2", "part 0 7 8 9", "player T 1",
+      "hj hj1 5"}},
+    // Vision without field lines, as the fork sends it, and empty vision.
+    {head + "(See (G1R (pol 9.5 -10 1)) (B (pol 3.5 12.25 -20)) (P (team T) (id 2) (lfoot (pol 1 2 3))))(See)",
+     {"time 1", "pm 0 PlayOn", "obj G1R 9.5 -10 1", "ball 3.5 12.25 -20", "part 4 1 2 3", "player T 2"}},
+  };
+  PerceptionReader reader;
+  for(const Case& c : cases)
+  {
+    const ParseResult result = parse(reader, c.text);
+    EXPECT_TRUE(result.accepted) << c.text;
+    EXPECT_EQ(result.output, "") << c.text;
+    EXPECT_EQ(result.events, c.events) << c.text;
+  }
+}
+
+// Malformed messages with unknown items stay errors: parentheses that do not
+// balance, items named by numbers or by keywords that are no item there, and
+// malformed landmarks.
+TEST(PerceptionReader, MalformedUnknownItemsAreErrors)
+{
+  struct Case
+  {
+    std::string text;
+    std::string message;
+    std::vector<std::string> events;
+  };
+  const std::vector<Case> cases = {
+    // One parenthesis short: the item takes the rest of the message along, or
+    // closes the game state in its place.
+    {head + "(ti ((1 penalty_none 0.000) ())(HJ (n hj1) (ax 1))", "syntax error, unexpected $end",
+     {"time 1", "pm 0 PlayOn"}},
+    {"(time (now 1))(GS (t 0) (pm PlayOn) (ti ((1 penalty_none 0.000) ()))(HJ (n hj1) (ax 1))",
+     "syntax error, unexpected H_JOINT, expecting SCORELEFT or G_TIME or UNUM or STR", {"time 1", "pm 0 PlayOn"}},
+    {"(time (now 1))(GS (t 0) (pm PlayOn) (k left)", "syntax error, unexpected $end, expecting CBR",
+     {"time 1", "pm 0 PlayOn"}},
+    // One too many: the message ends early.
+    {head + "(ti ((1 penalty_none 0.000))))(HJ (n hj1) (ax 1))", "syntax error, unexpected CBR, expecting $end",
+     {"time 1", "pm 0 PlayOn"}},
+    {head + "(k", "syntax error, unexpected $end", {"time 1", "pm 0 PlayOn"}},
+    {head + "(1 2 3)(HJ (n hj1) (ax 1))", "syntax error, unexpected _INT", {"time 1", "pm 0 PlayOn"}},
+    {head + "(()(HJ (n hj1) (ax 1))", "syntax error, unexpected OBR", {"time 1", "pm 0 PlayOn"}},
+    {"(time (now 1))(GS (t 0) (pm PlayOn) (n 1))",
+     "syntax error, unexpected NAME, expecting SCORELEFT or G_TIME or UNUM or STR", {"time 1", "pm 0 PlayOn"}},
+    // Before the game state there is no room for other items.
+    {"(time (now 1))(k left)(GS (t 0) (pm PlayOn))", "syntax error, unexpected STR, expecting GAMESTATE", {"time 1"}},
+    // A seen item whose content starts with "(pol" is a landmark and must be one.
+    {head + "(See (F1L (pol 1 2)) (B (pol 1 2 3)))", "syntax error, unexpected CBR, expecting _INT or _FLOAT",
+     {"time 1", "pm 0 PlayOn"}},
+    {head + "(See (F1L (pol 1 2 3) (x)) (B (pol 1 2 3)))", "syntax error, unexpected OBR, expecting CBR",
+     {"time 1", "pm 0 PlayOn"}},
+    {head + "(See (B (pol 1 2 3)) (k (left)", "syntax error, unexpected $end", {"time 1", "pm 0 PlayOn", "ball 1 2 3"}},
+  };
+  PerceptionReader reader;
+  for(const Case& c : cases)
+  {
+    const ParseResult result = parse(reader, c.text);
+    EXPECT_FALSE(result.accepted) << c.text;
     EXPECT_EQ(result.output.substr(0, result.output.find(" \n")), "Parser error: " + c.message) << c.text;
     EXPECT_EQ(result.events, c.events) << c.text;
   }
@@ -287,6 +383,28 @@ TEST(PerceptionReader, DeepMessagesGrowTheStackUpToItsLimit)
   EXPECT_EQ(result.output.substr(0, 39), "Parser error: memory exhausted \n Msg_Ex");
 
   // The reader is usable afterwards.
+  result = parse(reader, head);
+  EXPECT_TRUE(result.accepted);
+  EXPECT_EQ(result.output, "");
+}
+
+TEST(PerceptionReader, NestingOfUnknownItemsIsBoundedByTheStack)
+{
+  auto nested = [](int depth) {
+    return head + "(ti " + std::string(static_cast<std::size_t>(depth), '(') + "x" +
+           std::string(static_cast<std::size_t>(depth), ')') + ")(HJ (n hj1) (ax 1))";
+  };
+  PerceptionReader reader;
+  ParseResult result = parse(reader, nested(1000));
+  EXPECT_TRUE(result.accepted) << result.output.substr(0, 200);
+  EXPECT_EQ(result.events, (std::vector<std::string>{"time 1", "pm 0 PlayOn", "hj hj1 1"}));
+
+  // Each level holds two entries of the parser stack (10000 entries).
+  result = parse(reader, nested(5000));
+  EXPECT_FALSE(result.accepted);
+  EXPECT_EQ(result.output.substr(0, 39), "Parser error: memory exhausted \n Msg_Ex");
+  EXPECT_EQ(result.events, (std::vector<std::string>{"time 1", "pm 0 PlayOn"}));
+
   result = parse(reader, head);
   EXPECT_TRUE(result.accepted);
   EXPECT_EQ(result.output, "");
