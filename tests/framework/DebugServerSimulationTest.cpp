@@ -124,7 +124,7 @@ TEST_F(DebugServerSimulationTest, GetOfARepresentationReturnsItsTextForm)
 
   const std::string frame = getWhenDefined("representation:FrameInfo");
   EXPECT_TRUE(std::regex_match(frame, std::regex("set representation:FrameInfo \\[time\\] [0-9.]+ \\[timeMs\\] [0-9]+ "
-                                                 "\\[frameNumber\\] [0-9]+ \\[cycleTime\\] 0\\.010000 \n")))
+                                                 "\\[frameNumber\\] [0-9]+ \\[cycleTime\\] 0\\.020000 \n")))
     << frame;
 }
 

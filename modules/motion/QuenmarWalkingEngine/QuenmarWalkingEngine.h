@@ -72,12 +72,8 @@ END_MODULE
  * walk. In-walk kicks add their tracks to the target stance.
  *
  * The engine's clock: every cycle advances the step time, the PID correctors
- * and standing kicks by FrameInfo's cycle time, a fixed 10 ms. In the
- * simulator one server cycle is 20 ms of simulated time, so one server cycle
- * is one 10 ms step of the engine's own clock and the gait plays at half the
- * simulator's speed: a step of 0.25 s of engine time takes 25 server cycles
- * (0.5 s simulated). Step durations and the measurement delay are engine
- * time; only the stability delay is measured on FrameInfo's clock.
+ * and standing kicks by FrameInfo's cycle time, the simulator's 20 ms step,
+ * so step durations and the measurement delay are simulated time.
  *
  * The state is public: the players read the engine's parameters and state
  * through their engine pointer, and the tests read it.
@@ -289,6 +285,7 @@ private:
   ConfigValue<double> transitionChangePerSecond;
   ConfigValue<double> transitionDelayInSeconds;
   ConfigValue<double> measuredComBiasX;
+  ConfigValue<double> liftZAtFullSpeedX;
 
   bool matrixFaultReported = false; // one line per run of failing cycles
   int reportedKickType = 0;         // the unusable kick type reported last; 0 after a usable request

@@ -66,9 +66,11 @@ void QuenmarWalkingEngine::updateMeasuredStance()
     const RotationMatrix& torsoRotation = torsoPoseMm.pose.rotation;
     measuredLeftToCom = torsoRotation * (com - leftSole);
     measuredRightToCom = torsoRotation * (com - rightSole);
-    // The real body's centre of mass lies behind the model's.
+    // A body whose centre of mass lies behind the model's can say so here;
+    // the simulated body matches its model, so the default is none (any
+    // constant bias reads as a fall and keeps a standing robot "instable").
     if(!measuredComBiasX.isBound())
-      measuredComBiasX = config.bindDouble("measuredComBiasX", 10.);
+      measuredComBiasX = config.bindDouble("measuredComBiasX", 0.);
     const double bias = measuredComBiasX.get();
     measuredLeftToCom.x -= bias;
     measuredRightToCom.x -= bias;
@@ -91,8 +93,9 @@ void QuenmarWalkingEngine::updateExpectedStance()
   }
   else
   {
-    // The stance commanded one measurement delay ago (10 ms cycles).
-    const int delay = static_cast<int>(parameters.observerMeasurementDelay / 10.f - 0.5f);
+    // The stance commanded one measurement delay ago, in whole cycles.
+    const float cycleMs = static_cast<float>(getFrameInfo()->cycleTime * 1000.);
+    const int delay = cycleMs > 0.f ? static_cast<int>(parameters.observerMeasurementDelay / cycleMs - 0.5f) : 0;
     const int back = std::max(0, std::min(expectedStancesCount - 1, delay));
     slot = &expectedStances[(expectedStancesIndex - back + expectedStanceCapacity) % expectedStanceCapacity];
     if(observedPendulumPlayer.active && !observedPendulumPlayer.launching)

@@ -290,6 +290,13 @@ void QuenmarWalkingEngine::generateNextStepSize(SupportLeg leg, StepType stepTyp
                        static_cast<float>((atFullSpeedY.z - atRest.z) / speedMaxY) * ay);
     };
     next.lift += blend(p.walkLiftOffset, p.walkLiftOffsetAtFullSpeedY);
+    // Long forward steps need a higher swing to clear the ground; the same
+    // height makes backward and sideways steps topple, so only forward
+    // steps blend towards it.
+    if(!liftZAtFullSpeedX.isBound())
+      liftZAtFullSpeedX = config.bindDouble("walkLiftOffsetZAtFullSpeedX", p.walkLiftOffset.z);
+    if(next.s.translation.x > 0.)
+      next.lift.z += (liftZAtFullSpeedX.get() - p.walkLiftOffset.z) * std::min(1., next.s.translation.x / halfSpeedMaxX);
     next.antiLift += blend(p.walkAntiLiftOffset, p.walkAntiLiftOffsetAtFullSpeedY);
   }
 

@@ -157,7 +157,7 @@ TEST_F(JointGenerationTest, UnreachableStanceIsNeverAccepted)
 TEST_F(JointGenerationTest, ArmsGoLimpOnContactAndStiffenOver200Cycles)
 {
   armContactStandIn() = ArmContact();
-  start("measuredComBiasX=10\n", "WalkStandInArmContact ArmContact\n");
+  start(shippedEngineConfig(), "WalkStandInArmContact ArmContact\n");
   armContactStandIn().directionRight = 1;
   run(1);
   for(int i = 6; i < 10; ++i)

@@ -146,7 +146,9 @@ TEST_F(LegStanceTest, WalkingStepBeforeAndAfterTheSwing)
   EXPECT_NEAR(stance.leftFootPose.rotation.getZAngle(), 0.2, 1e-6);
   EXPECT_TRUE(isNear(stance.rightFootPose.translation, Vector3<>(-70., -5. - 50., 0.), 1e-9));
   EXPECT_NEAR(stance.rightFootPose.rotation.getZAngle(), 0., 1e-9);
-  EXPECT_FLOAT_EQ(leftArm, static_cast<float>(-30. / 120. * 0.4f));
+  // The arms swing by the feet's forward distance over speedMax.x (270 mm in
+  // the shipped record) times walkArmRotation.
+  EXPECT_FLOAT_EQ(leftArm, static_cast<float>(-30. / 270. * 0.4f));
   EXPECT_FLOAT_EQ(rightArm, -leftArm);
   EXPECT_NEAR(offset.translation.x, -30., 1e-9);
   EXPECT_NEAR(offset.rotation, -0.2f, 1e-7);
@@ -157,7 +159,7 @@ TEST_F(LegStanceTest, WalkingStepBeforeAndAfterTheSwing)
   EXPECT_TRUE(isNear(stance.rightFootPose.translation, Vector3<>(0., -50., 0.), 1e-9));
   EXPECT_NEAR(stance.rightFootPose.rotation.getZAngle(), 0.1, 1e-6);
   EXPECT_NEAR(stance.leftFootPose.rotation.getZAngle(), 0., 1e-9);
-  EXPECT_FLOAT_EQ(leftArm, static_cast<float>(40. / 120. * 0.4f));
+  EXPECT_FLOAT_EQ(leftArm, static_cast<float>(40. / 270. * 0.4f));
   EXPECT_NEAR(offset.translation.x, 40., 1e-9);
   EXPECT_NEAR(offset.translation.y, 5., 1e-9);
   EXPECT_NEAR(offset.rotation, 0.1f, 1e-7);
@@ -185,7 +187,7 @@ TEST_F(LegStanceTest, WalkingStepOnTheRightFootIsMirrored)
   EXPECT_TRUE(isNear(stance.rightFootPose.translation, Vector3<>(0., -50., 0.)));
   EXPECT_TRUE(isNear(stance.leftFootPose.translation, Vector3<>(-70., -5. + 50., 0.), 1e-9));
   EXPECT_TRUE(isNear(stance.leftComPosition, stance.rightComPosition - Vector3<>(40., 5., 0.), 1e-9));
-  EXPECT_FLOAT_EQ(rightArm, static_cast<float>(-30. / 120. * 0.4f));
+  EXPECT_FLOAT_EQ(rightArm, static_cast<float>(-30. / 270. * 0.4f));
   EXPECT_FLOAT_EQ(leftArm, -rightArm);
 }
 
@@ -194,23 +196,25 @@ TEST_F(LegStanceTest, MeasuredStanceFromTheBodyModel)
   walkStandIns().jointData.joints[13].angle = -0.6f;
   walkStandIns().jointData.joints[19].angle = -0.6f;
   run(1);
-  // The sole below each ankle (body model, m -> mm), seen from the centre of mass.
+  // The sole below each ankle (body model, m -> mm), seen from the centre of
+  // mass. The shipped configuration takes the simulated body for its model:
+  // no bias.
   const FKModel& model = fkModel();
   const Vector3<> com = model.centerOfMass * 1000.;
   const Vector3<> leftSole =
       model.jointPoses[15].translation * 1000. + model.bodyPartPoses[16].rotation * Vector3<>(0., 0., -50.);
   const Vector3<> rightSole =
       model.jointPoses[21].translation * 1000. + model.bodyPartPoses[22].rotation * Vector3<>(0., 0., -50.);
-  EXPECT_TRUE(isNear(engine->measuredLeftToCom, com - leftSole - Vector3<>(10., 0., 0.), 1e-9));
-  EXPECT_TRUE(isNear(engine->measuredRightToCom, com - rightSole - Vector3<>(10., 0., 0.), 1e-9));
+  EXPECT_TRUE(isNear(engine->measuredLeftToCom, com - leftSole, 1e-9));
+  EXPECT_TRUE(isNear(engine->measuredRightToCom, com - rightSole, 1e-9));
 
   // A tilted torso turns the measurement into the ground frame.
   const RotationMatrix tilt = RotationMatrix::fromRollPitchYaw(0., 0.1, 0.);
   walkStandIns().torsoPose.rotation = tilt;
   run(1);
-  EXPECT_TRUE(isNear(engine->measuredLeftToCom, tilt * (com - leftSole) - Vector3<>(10., 0., 0.), 1e-9));
+  EXPECT_TRUE(isNear(engine->measuredLeftToCom, tilt * (com - leftSole), 1e-9));
 
-  // The second method levels by the support foot's tilt and has no bias.
+  // The second method levels by the support foot's tilt.
   engine->parameters.observerMeasurementModeInt = 1;
   run(1);
   const RotationMatrix footInTorso = model.bodyPartPoses[16].rotation;
@@ -220,29 +224,78 @@ TEST_F(LegStanceTest, MeasuredStanceFromTheBodyModel)
   EXPECT_TRUE(isNear(engine->measuredLeftToCom, level * (com - leftSole), 1e-9));
 }
 
-TEST_F(LegStanceTest, ExpectedStanceIsTheTargetStanceOfFourCyclesBefore)
+TEST_F(LegStanceTest, ConfiguredComBiasShiftsOnlyTheTorsoFrameMeasurement)
+{
+  // A body whose centre of mass lies behind its model's is configured with a
+  // bias (mm, forward); the key stays for such bodies though the simulated
+  // one needs none.
+  std::string config = shippedEngineConfig();
+  const std::string shipped = "measuredComBiasX=0\n";
+  ASSERT_NE(config.find(shipped), std::string::npos) << config;
+  config.replace(config.find(shipped), shipped.size(), "measuredComBiasX=10\n");
+  harness.reset();
+  resetWalkStandIns();
+  start(config);
+  walkStandIns().jointData.joints[13].angle = -0.6f;
+  walkStandIns().jointData.joints[19].angle = -0.6f;
+  walkStandIns().torsoPose.rotation = RotationMatrix::fromRollPitchYaw(0., 0.1, 0.);
+  run(1);
+  const FKModel& model = fkModel();
+  const Vector3<> com = model.centerOfMass * 1000.;
+  const Vector3<> leftSole =
+      model.jointPoses[15].translation * 1000. + model.bodyPartPoses[16].rotation * Vector3<>(0., 0., -50.);
+  const Vector3<> rightSole =
+      model.jointPoses[21].translation * 1000. + model.bodyPartPoses[22].rotation * Vector3<>(0., 0., -50.);
+  const RotationMatrix& tilt = walkStandIns().torsoPose.rotation;
+  // Taken off after the turn into the ground frame.
+  EXPECT_TRUE(isNear(engine->measuredLeftToCom, tilt * (com - leftSole) - Vector3<>(10., 0., 0.), 1e-9));
+  EXPECT_TRUE(isNear(engine->measuredRightToCom, tilt * (com - rightSole) - Vector3<>(10., 0., 0.), 1e-9));
+
+  // The foot-levelled measurement has no bias.
+  engine->parameters.observerMeasurementModeInt = 1;
+  run(1);
+  const RotationMatrix torsoInFoot = model.bodyPartPoses[16].rotation.invert();
+  const RotationMatrix level = RotationMatrix::fromRotationVector(
+      Vector3<>(std::atan2(torsoInFoot[2][1], torsoInFoot[2][2]), std::atan2(-torsoInFoot[2][0], torsoInFoot[2][2]), 0.));
+  EXPECT_TRUE(isNear(engine->measuredLeftToCom, level * (com - leftSole), 1e-9));
+}
+
+TEST_F(LegStanceTest, ExpectedStanceIsTheTargetStanceOneMeasurementDelayBefore)
 {
   // Fresh engine: the first cycle compares with the stand stance.
   EXPECT_TRUE(isNear(engine->expectedLeftToCom, Vector3<>(6.5, -50., 258.)));
   EXPECT_EQ(engine->stepOffset.rotation, 0.f);
 
-  // Mark every cycle's target stance by its stand reference x.
-  for(int cycle = 1; cycle <= 8; ++cycle)
+  // The ring is counted in cycles, so the delay (ms) is turned into cycles
+  // of FrameInfo's cycle time: the simulator's 20 ms, or any other.
+  struct Case
   {
-    engine->activeRefX = static_cast<float>(100 * cycle);
+    double cycleTime; // s
+    float delay;      // ms
+    int cyclesBack;   // the target of this many cycles ago
+  };
+  const Case cases[] = {{0.02, 40.f, 2}, {0.02, 20.f, 1}, {0.02, 60.f, 3}, {0.01, 40.f, 4}};
+  for(const Case& c : cases)
+  {
+    harness.reset();
+    resetWalkStandIns();
+    walkStandIns().frameInfo.cycleTime = c.cycleTime;
+    start();
     run(1);
-    // At cycle c the history holds the targets of cycles 0 (activeRefX 3) to
-    // c - 1; 40 ms back is 3 entries before the newest, at most the oldest.
-    const int source = std::max(0, cycle - 4);
-    const double refX = source == 0 ? 3. : 100. * source;
-    EXPECT_NEAR(engine->expectedLeftToCom.x, refX + 3.5, 1e-9) << "cycle " << cycle;
+    engine->parameters.observerMeasurementDelay = c.delay;
+    // Mark every cycle's target stance by its stand reference x.
+    for(int cycle = 1; cycle <= 8; ++cycle)
+    {
+      engine->activeRefX = static_cast<float>(100 * cycle);
+      run(1);
+      // At cycle c the history holds the targets of cycles 0 (activeRefX 3)
+      // to c - 1, at most the oldest.
+      const int source = std::max(0, cycle - c.cyclesBack);
+      const double refX = source == 0 ? 3. : 100. * source;
+      EXPECT_NEAR(engine->expectedLeftToCom.x, refX + 3.5, 1e-9)
+        << "cycle " << cycle << ", " << c.cycleTime << " s per cycle, delay " << c.delay << " ms";
+    }
   }
-
-  // With a delay of one cycle, the previous cycle's target.
-  engine->parameters.observerMeasurementDelay = 10.f;
-  engine->activeRefX = 1000.f;
-  run(1);
-  EXPECT_NEAR(engine->expectedLeftToCom.x, 800. + 3.5, 1e-9);
 }
 
 TEST_F(LegStanceTest, ErrorDeadZoneAndLimits)

@@ -146,10 +146,11 @@ TEST_F(PendulumPlayerTest, NextStepSizeLimitKeepsTheSwitchContinuous)
 {
   ObservedPendulumPlayer& player = walkingStep();
   player.stepType = StepType::normalStep;
-  // Far too fast forward: the hand-over would be a step beyond 0.55 * speedMax.x.
+  // Far too fast forward: the hand-over would be a step beyond 0.55 * speedMax.x
+  // (270 mm in the shipped record).
   const float ts = player.t;
   player.computeNextStep(ts, static_cast<float>(player.positionAt(0, ts)), 800.f, 0.f);
-  EXPECT_FLOAT_EQ(static_cast<float>(player.next.s.translation.x), 66.f);
+  EXPECT_FLOAT_EQ(static_cast<float>(player.next.s.translation.x), 148.5f);
   EXPECT_NEAR(player.velocityAt(0, ts), 800., 0.1);
   // The next step takes the end velocity over (it was a normal step).
   EXPECT_NEAR(player.next.startVelocity.x, player.velocityAt(0, player.te), 1e-2);

@@ -38,7 +38,12 @@ protected:
   void SetUp() override
   {
     WalkingEngineFixture::SetUp();
-    start("measuredComBiasX=10\n", "", {{"Kicks/walkkick1.cfg", testKick}});
+    startPlanning(shippedEngineConfig());
+  }
+
+  void startPlanning(const std::string& engineConfig)
+  {
+    start(engineConfig, "", {{"Kicks/walkkick1.cfg", testKick}});
     // Inactive: the engine's state is set by the tests, the request is published.
     walkStandIns().motionSelection.ratios[MotionId::WALK] = 0.f;
     run(1);
@@ -72,26 +77,32 @@ TEST_F(StepPlanningTest, SpeedRequestsUnderTheLimits)
     Pose2D lastPair; // rotation, x, y
     double x, y, rotation;
   };
+  // The shipped limits: speedMax 270 mm forward, 130 mm sideways, 1.2 rad
+  // (per pair of steps), 140 mm backwards; the ellipse adds speedMaxMin
+  // (10 mm, 0 mm, 0.2 rad).
   const SupportLeg L = SupportLeg::left;
   const SupportLeg R = SupportLeg::right;
-  const double diagonal = 130. / std::sqrt(2.); // the x limit lowered to the scaled request
+  const double diagonal = 280. / std::sqrt(2.); // the x limit lowered to the scaled request
   const Case cases[] = {
     {"half the pair forward", R, speedRequest(Pose2D(0., 100., 0.)), Pose2D(), 50., 0., 0.},
-    {"on the speed ellipse: not scaled, cut to the maximum", R, speedRequest(Pose2D(0., 130., 0.)), Pose2D(), 60., 0.,
+    {"on the speed ellipse: not scaled, cut to the maximum", R, speedRequest(Pose2D(0., 280., 0.)), Pose2D(), 135., 0.,
      0.},
-    {"beyond the ellipse", R, speedRequest(Pose2D(0., 200., 0.)), Pose2D(), 60., 0., 0.},
-    {"diagonal beyond the ellipse, left leg", L, speedRequest(Pose2D(0., 130., 50.)), Pose2D(), diagonal / 2., 20., 0.},
-    {"diagonal beyond the ellipse, right leg", R, speedRequest(Pose2D(0., 130., 50.)), Pose2D(), diagonal / 2., 0., 0.},
+    {"beyond the ellipse", R, speedRequest(Pose2D(0., 400., 0.)), Pose2D(), 135., 0., 0.},
+    {"diagonal beyond the ellipse, left leg", L, speedRequest(Pose2D(0., 280., 130.)), Pose2D(), diagonal / 2., 20.,
+     0.},
+    {"diagonal beyond the ellipse, right leg", R, speedRequest(Pose2D(0., 280., 130.)), Pose2D(), diagonal / 2., 0.,
+     0.},
     {"to the left from standing: change limit", L, speedRequest(Pose2D(0., 0., 30.)), Pose2D(), 0., 20., 0.},
     {"to the left at speed", L, speedRequest(Pose2D(0., 0., 30.)), Pose2D(0., 0., 20.), 0., 30., 0.},
     {"to the left on the right leg", R, speedRequest(Pose2D(0., 0., 30.)), Pose2D(0., 0., 20.), 0., 0., 0.},
     {"to the right on the right leg", R, speedRequest(Pose2D(0., 0., -30.)), Pose2D(0., 0., -20.), 0., -30., 0.},
-    {"below 1 rad passes the maximum", L, speedRequest(Pose2D(0.9, 0., 0.)), Pose2D(0.8, 0., 0.), 0., 0., 0.9},
+    // The maximum is compared with whole radians: 1.3 counts as 1.
+    {"1.3 rad passes the maximum of 1.2", L, speedRequest(Pose2D(1.3, 0., 0.)), Pose2D(1.2, 0., 0.), 0., 0., 1.3},
     {"turn change limit", L, speedRequest(Pose2D(0.9, 0., 0.)), Pose2D(), 0., 0., 0.3},
-    {"backwards", R, speedRequest(Pose2D(0., -150., 0.)), Pose2D(), -50., 0., 0.},
-    {"fractions of the maxima", R, speedRequest(Pose2D(0., 0.5, 0.), WalkRequest::percentageSpeedMode), Pose2D(), 30.,
+    {"backwards beyond the ellipse", R, speedRequest(Pose2D(0., -200., 0.)), Pose2D(), -70., 0., 0.},
+    {"fractions of the maxima", R, speedRequest(Pose2D(0., 0.5, 0.), WalkRequest::percentageSpeedMode), Pose2D(), 67.5,
      0., 0.},
-    {"fractions backwards", R, speedRequest(Pose2D(0., -1., 0.), WalkRequest::percentageSpeedMode), Pose2D(), -50., 0.,
+    {"fractions backwards", R, speedRequest(Pose2D(0., -1., 0.), WalkRequest::percentageSpeedMode), Pose2D(), -70., 0.,
      0.},
   };
   for(const Case& c : cases)
@@ -122,7 +133,8 @@ TEST_F(StepPlanningTest, TargetModeNeverPlansBeyondTheTarget)
     {"forward at the target", SupportLeg::right, Pose2D(0., 8., 0.), Pose2D(1., 1., 1.), 8. / 1.8, 0., 0.},
     {"sideways at the target", SupportLeg::left, Pose2D(0., 0., 10.), Pose2D(1., 1., 1.), 0., 10. / 1.2, 0.},
     {"turn at the target", SupportLeg::left, Pose2D(0.2, 0., 0.), Pose2D(1., 1., 1.), 0., 0., 0.2},
-    {"half the maximum speed", SupportLeg::right, Pose2D(0., 500., 0.), Pose2D(1., 0.5, 1.), 30., 0., 0.},
+    // 2 * 2000 / 1.8 braked to 188.6, cut to half of speedMax.x (270 mm).
+    {"half the maximum speed", SupportLeg::right, Pose2D(0., 2000., 0.), Pose2D(1., 0.5, 1.), 67.5, 0., 0.},
   };
   for(const Case& c : cases)
   {
@@ -161,7 +173,7 @@ TEST_F(StepPlanningTest, GaitAndPendulumOfAStep)
   EXPECT_EQ(rest.r, Vector2<>(15., -50.));
   EXPECT_FLOAT_EQ(rest.te, 0.125f);
   EXPECT_FLOAT_EQ(rest.tb, -0.125f);
-  EXPECT_EQ(rest.lift, Vector3<>(0., -5., 17.)); // y signed by the support leg
+  EXPECT_EQ(rest.lift, Vector3<>(0., -5., 25.)); // y signed by the support leg
   // Sideways the centre of mass crosses the middle at -te and te; forward it
   // passes over the pivot at 0.
   EXPECT_NEAR(rest.positionAt(1, -0.125f), 0., 1e-4);
@@ -169,16 +181,17 @@ TEST_F(StepPlanningTest, GaitAndPendulumOfAStep)
   EXPECT_NEAR(rest.positionAt(0, 0.f), 15., 1e-9);
   EXPECT_NEAR(rest.startPosition.y, 0., 1e-9);
 
-  // At full forward speed: shorter steps, the pivot moves back and inwards.
-  engine->lastStepPairSize = Pose2D(0., 120., 0.);
-  const PendulumParameters fast = plan(SupportLeg::right, speedRequest(Pose2D(0., 120., 0.)));
+  // At full forward speed: shorter steps, the pivot moves inwards and to
+  // walkRefXAtFullSpeedX (which the shipped record keeps at walkRefX).
+  engine->lastStepPairSize = Pose2D(0., 270., 0.);
+  const PendulumParameters fast = plan(SupportLeg::right, speedRequest(Pose2D(0., 270., 0.)));
   EXPECT_NEAR(fast.te, p.teAtFullSpeedX, 1e-6);
   EXPECT_NEAR(fast.r.x, p.walkRefXAtFullSpeedX, 1e-5);
   EXPECT_NEAR(fast.r.y, -p.walkRefYAtFullSpeedX, 1e-5);
   // Forward it starts half a step behind the pivot.
-  EXPECT_NEAR(fast.startPosition.x - fast.r.x, -30. * std::sinh(fast.k.x * fast.tb) / std::sinh(-fast.k.x * fast.te),
+  EXPECT_NEAR(fast.startPosition.x - fast.r.x, -67.5 * std::sinh(fast.k.x * fast.tb) / std::sinh(-fast.k.x * fast.te),
               1e-4);
-  EXPECT_EQ(engine->lastStepPairSize.translation.x, 60.); // the previous step (0) and this one
+  EXPECT_EQ(engine->lastStepPairSize.translation.x, 135.); // the previous step (0) and this one
 
   // A sideways step begins when the sideways pendulum is at -s.y / 2.
   engine->lastStepPairSize = Pose2D(0., 0., 40.);
@@ -188,17 +201,69 @@ TEST_F(StepPlanningTest, GaitAndPendulumOfAStep)
   EXPECT_NEAR(side.startPosition.y, -20., 1e-9);
 }
 
+TEST_F(StepPlanningTest, ForwardStepsSwingHigherTheLongerTheyAre)
+{
+  // The swinging foot's lift (mm) of a step after the request's steps at
+  // their speed; sideways blends towards walkLiftOffsetAtFullSpeedY.z (35),
+  // forward towards walkLiftOffsetZAtFullSpeedX (45) when it is configured,
+  // from walkLiftOffset.z (25); backward steps keep the base.
+  struct Case
+  {
+    const char* name;
+    SupportLeg leg;
+    Pose2D speed; // of the pair, as requested and as the previous pair went
+    double lift;  // with the shipped key
+    double liftWithoutKey;
+  };
+  const Case cases[] = {
+    {"in place", SupportLeg::right, Pose2D(), 25., 25.},
+    {"forward at full speed", SupportLeg::right, Pose2D(0., 270., 0.), 45., 25.},
+    {"forward at half speed", SupportLeg::right, Pose2D(0., 135., 0.), 35., 25.},
+    {"backward at full speed", SupportLeg::right, Pose2D(0., -140., 0.), 25., 25.},
+    {"sideways at full speed", SupportLeg::left, Pose2D(0., 0., 130.), 35., 35.},
+  };
+  std::string withoutKey = shippedEngineConfig();
+  const std::string key = "walkLiftOffsetZAtFullSpeedX=45\n";
+  ASSERT_NE(withoutKey.find(key), std::string::npos) << withoutKey;
+  withoutKey.erase(withoutKey.find(key), key.size());
+
+  for(const bool keyShipped : {true, false})
+  {
+    if(!keyShipped)
+    {
+      harness.reset();
+      resetWalkStandIns();
+      startPlanning(withoutKey);
+    }
+    double forwardLift = 0.;
+    for(const Case& c : cases)
+    {
+      engine->lastStepPairSize = c.speed;
+      const PendulumParameters step = plan(c.leg, speedRequest(c.speed));
+      EXPECT_NEAR(step.s.translation.x, 0.5 * c.speed.translation.x, 1e-4) << c.name;
+      EXPECT_NEAR(step.s.translation.y, c.speed.translation.y, 1e-4) << c.name;
+      EXPECT_NEAR(step.lift.z, keyShipped ? c.lift : c.liftWithoutKey, 1e-4) << c.name << ", key " << keyShipped;
+      if(c.speed.translation.x > 200.)
+        forwardLift = step.lift.z;
+      else if(keyShipped && c.speed.translation.x <= 0. && c.speed != Pose2D())
+      {
+        EXPECT_GT(forwardLift, step.lift.z + 5.) << c.name; // backward and sideways steps swing lower
+      }
+    }
+  }
+}
+
 TEST_F(StepPlanningTest, StandEndsTheWalkWithAStopStepAndAnEmptyStep)
 {
   engine->requestedMotionType = MotionType::stand;
   StepSize previous;
-  previous.translation.x = 60.; // exactly half the maximum pair: short enough
+  previous.translation.x = 135.; // exactly half the maximum pair: short enough
   const PendulumParameters stop = plan(SupportLeg::left, speedRequest(Pose2D(0., 100., 0.)), previous);
   EXPECT_EQ(stop.stepType, StepType::stopStep);
   EXPECT_EQ(stop.s.translation, Vector3<>());
   EXPECT_EQ(stop.s.rotation, 0.f);
 
-  previous.translation.x = 61.; // too fast to stop: one more step from the request
+  previous.translation.x = 136.; // too fast to stop: one more step from the request
   const PendulumParameters more = plan(SupportLeg::left, speedRequest(Pose2D(0., 100., 0.)), previous);
   EXPECT_EQ(more.stepType, StepType::normalStep);
   EXPECT_EQ(more.s.translation.x, 50.);

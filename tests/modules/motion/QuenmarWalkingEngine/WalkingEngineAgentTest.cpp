@@ -236,7 +236,7 @@ TEST(WalkingEngineAgentTest, FirstStartCreatesTheParameterFileAndTheSecondLeaves
                             "{[x] 3.500000 [y] 50.000000 [z] 258.000000 }[standBodyTilt] 0.000000 "))
     << file;
   // Keys the engine read, written back after the orderly stop (player 2).
-  for(const char* line : {"measuredComBiasX=10", "nao2_leftStepFactor=1", "nao2_rightStepFactor=1",
+  for(const char* line : {"measuredComBiasX=0", "nao2_leftStepFactor=1", "nao2_rightStepFactor=1",
                           "nao2_walkRefX_overwrite=15"})
     EXPECT_EQ(lineStartingWith(file, line), line) << file;
 
@@ -283,7 +283,8 @@ TEST(WalkingEngineAgentTest, StandingArmsAtSpeedZero)
   // reported angle, here from all joints at 0: the walk's angles in degrees.
   std::map<std::string, std::string> values;
   captured([&] {
-    Session session({{"config/QuenmarWalkingEngine.cfg", "measuredComBiasX=10\n"}}, 1.);
+    Session session({{"config/QuenmarWalkingEngine.cfg", testsupport::shippedFile("config/QuenmarWalkingEngine.cfg")}},
+                    1.);
     ASSERT_TRUE(session.started);
     session.cycle(); // DEAD
     values = effectorTexts(session.cycle());
@@ -302,13 +303,14 @@ TEST(WalkingEngineAgentTest, StandingArmsAtSpeedZero)
 
 TEST(WalkingEngineAgentTest, InstableUntilTheStanceHasBeenSteadyForLongerThanTheDelay)
 {
-  // The fake body is exactly the kinematic model, so the engine needs no
-  // bias of the measured centre of mass (with the default 10 mm the steady
-  // error would be exactly 10 mm forward, its square the off threshold, and
-  // the flag would clear or not by rounding). Speed control with gain 1/cycle
-  // makes every joint arrive at its request in one cycle.
+  // The shipped configuration, as users start with it: no bias of the
+  // measured centre of mass, so a still body that is exactly the kinematic
+  // model has no steady error (a bias of 10 mm would keep its square at the
+  // off threshold, and the walk would never start). Speed control with gain
+  // 1/cycle makes every joint arrive at its request in one cycle.
   captured([&] {
-    Session session({{"config/QuenmarWalkingEngine.cfg", "measuredComBiasX=0\n"}}, 1. / cycleSeconds);
+    Session session({{"config/QuenmarWalkingEngine.cfg", testsupport::shippedFile("config/QuenmarWalkingEngine.cfg")}},
+                    1. / cycleSeconds);
     ASSERT_TRUE(session.started);
     session.connectDebugClient();
     EXPECT_NE(session.command("get module:WalkingEngine:instable\n").find("instable true"), std::string::npos);

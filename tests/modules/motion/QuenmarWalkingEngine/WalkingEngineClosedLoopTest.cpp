@@ -2,54 +2,44 @@
 // body follows the engine's joints exactly (the measured joints of a cycle
 // are the previous cycle's output), its forward kinematics is the real body
 // model, its torso stays upright, and the torso pose and odometry come from
-// the real TorsoPoseProvider on that body. So that the engine's stance error
-// is what the body does and not a modelling gap, the engine is told the body:
-// no bias of the measured centre of mass, and no roll of the torso while
-// walking (the upright torso could not follow it).
+// the real TorsoPoseProvider on that body. The engine runs the shipped
+// config/QuenmarWalkingEngine.cfg, and FrameInfo advances by the simulator's
+// 20 ms per cycle, as in a game.
 
 #include "WalkingEngineFixture.h"
 
+#include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <set>
-#include <sstream>
 
 #include "modules/body/representations/Odometry.h"
 #include "modules/motion/representations/MotionId.h"
-#include "support/TestPaths.h"
 
 using MotionType = QuenmarWalkingEngine::MotionType;
 
 namespace
 {
-std::string sourceFile(const std::string& relativePath)
+constexpr double cycleSeconds = 0.02; // simulated time per cycle
+
+int cyclesOf(double seconds)
 {
-  std::ifstream file(std::string(testsupport::sourceDir()) + "/" + relativePath);
-  std::stringstream content;
-  content << file.rdbuf();
-  return content.str();
+  return static_cast<int>(std::lround(seconds / cycleSeconds));
 }
 } // namespace
 
 class WalkingEngineClosedLoopTest : public WalkingEngineFixture
 {
 protected:
-  void startBody(const std::map<std::string, std::string>& files = {{"Kicks/walkkick1.cfg", sourceFile("Kicks/walkkick1.cfg")},
-                                                                     {"Kicks/walkkick3.cfg", sourceFile("Kicks/walkkick3.cfg")}})
+  void startBody(const std::map<std::string, std::string>& files = {
+                     {"Kicks/walkkick1.cfg", testsupport::shippedFile("Kicks/walkkick1.cfg")},
+                     {"Kicks/walkkick3.cfg", testsupport::shippedFile("Kicks/walkkick3.cfg")}})
   {
-    QuenmarWalkingEngine::Parameters parameters;
-    parameters.walkComBodyRotation = 0.f;
-    std::string text;
-    StringStream stream(text);
-    OutStream out(stream, false);
-    out.writeObject(parameters);
-
     std::string configuration = walkingEngineConfiguration();
     const std::string torso = "WalkStandInTorsoPose TorsoPose\n";
     configuration.replace(configuration.find(torso), torso.size(),
                           "TorsoPoseProvider TorsoPose\nTorsoPoseProvider Odometry\n");
     harness = std::make_unique<testsupport::ModuleHarness>(configuration);
-    harness->writeFile("config/QuenmarWalkingEngine.cfg", "measuredComBiasX=0\nparams=" + text + "\n");
+    harness->writeFile("config/QuenmarWalkingEngine.cfg", shippedEngineConfig());
     for(const auto& file : files)
       harness->writeFile(file.first, file.second);
     loadOutput = testsupport::ModuleHarness::captureOutput([&] { ASSERT_TRUE(harness->init()); });
@@ -109,14 +99,14 @@ TEST_F(WalkingEngineClosedLoopTest, WalksForwardAndStopsWithAStopStep)
   EXPECT_EQ(loadOutput.find("Kicks/"), std::string::npos) << loadOutput; // both kicks load
   const int waited = startWalking(Pose2D(0., 100., 0.));
   ASSERT_GE(waited, 0);
-  EXPECT_GT(waited, 20); // unstable until the stance has been steady for 200 ms
+  EXPECT_GT(waited, cyclesOf(0.2)); // unstable until the stance has been steady for 200 ms
 
-  steps(200); // up to speed
+  steps(cyclesOf(2.)); // up to speed
   const Pose2D engineBefore = engineOdometry;
   const Pose2D bodyBefore = bodyOdometry();
   int switches = 0;
   SupportLeg leg = engine->observedPendulumPlayer.supportLeg;
-  for(int i = 0; i < 300; ++i) // 3 s of the engine's clock
+  for(int i = 0; i < cyclesOf(3.); ++i)
   {
     step();
     if(engine->observedPendulumPlayer.supportLeg != leg)
@@ -125,7 +115,7 @@ TEST_F(WalkingEngineClosedLoopTest, WalksForwardAndStopsWithAStopStep)
       ++switches;
     }
   }
-  // About 0.24 s per step; 100 mm per pair of steps.
+  // About 0.24 s per step; 100 mm per pair of steps, forward.
   EXPECT_GE(switches, 12);
   EXPECT_LE(switches, 13);
   const double engineForward = engineOdometry.translation.x - engineBefore.translation.x;
@@ -135,7 +125,7 @@ TEST_F(WalkingEngineClosedLoopTest, WalksForwardAndStopsWithAStopStep)
   EXPECT_NEAR(bodyForward * 1.2, engineForward, 0.02); // the body's own odometry agrees
   EXPECT_NEAR(engineOdometry.translation.y - engineBefore.translation.y, 0., 0.02);
   EXPECT_NEAR(engineOdometry.rotation - engineBefore.rotation, 0., 0.02);
-  EXPECT_GT(output().speed.translation.x, 180.); // mm/s of the engine's clock
+  EXPECT_GT(output().speed.translation.x, 180.); // mm/s
   EXPECT_LT(output().speed.translation.x, 220.);
   EXPECT_FALSE(engine->instable);
 
@@ -143,20 +133,20 @@ TEST_F(WalkingEngineClosedLoopTest, WalksForwardAndStopsWithAStopStep)
   walkStandIns().motionRequest.motion = MotionId::STAND;
   StepType lastStep = StepType::normalStep;
   int cycles = 0;
-  for(; cycles < 200 && engine->currentMotionType == MotionType::stepping; ++cycles)
+  for(; cycles < cyclesOf(4.) && engine->currentMotionType == MotionType::stepping; ++cycles)
   {
     lastStep = engine->pendulumPlayer.stepType;
     step();
   }
-  EXPECT_LT(cycles, 100);
+  EXPECT_LT(cycles, cyclesOf(1.));
   EXPECT_EQ(engine->currentMotionType, MotionType::stand);
   EXPECT_EQ(lastStep, StepType::stopStep);
   EXPECT_TRUE(output().standing);
   EXPECT_TRUE(output().isLeavingPossible);
-  steps(20);
+  steps(cyclesOf(0.2));
   const Pose2D standing = bodyOdometry();
   const Pose2D engineStanding = engineOdometry;
-  steps(100);
+  steps(cyclesOf(1.));
   EXPECT_NEAR(bodyOdometry().translation.x, standing.translation.x, 1e-6);
   EXPECT_NEAR(engineOdometry.translation.x, engineStanding.translation.x, 1e-6);
   EXPECT_EQ(output().speed, Pose2D());
@@ -167,24 +157,160 @@ TEST_F(WalkingEngineClosedLoopTest, TurnsAndWalksSideways)
 {
   startBody();
   ASSERT_GE(startWalking(Pose2D(0.5, 0., 0.)), 0);
-  steps(100);
+  steps(cyclesOf(1.));
   const Pose2D before = engineOdometry;
-  steps(300);
+  steps(cyclesOf(3.));
   const double turned = engineOdometry.rotation - before.rotation;
   EXPECT_GT(turned, 2.); // rad in 3 s: 0.5 rad per pair of steps, scaled
   EXPECT_LT(turned, 3.5);
   EXPECT_LT((engineOdometry.translation - before.translation).abs(), 0.1);
 
   walkStandIns().motionRequest.complexWalkRequest.speed = Pose2D(0., 0., -40.);
-  steps(100);
+  steps(cyclesOf(1.));
   const Pose2D sideways = engineOdometry;
-  steps(300);
+  steps(cyclesOf(3.));
   const Vector2<> moved = Vector2<>(engineOdometry.translation - sideways.translation).rotate(-engineOdometry.rotation);
   // About 56 mm/s to the right: the observer's re-solves of the sideways
   // pendulum make the steps a little shorter than the 40 mm requested.
   EXPECT_LT(moved.y, -0.12); // m to the right in 3 s
   EXPECT_LT(std::abs(moved.x), 0.05);
   EXPECT_NEAR(engineOdometry.rotation, sideways.rotation, 0.05);
+  EXPECT_EQ(jointsOutside, 0);
+}
+
+TEST_F(WalkingEngineClosedLoopTest, StillUprightRobotIsStableSoAForwardWalkStartsAndGoesForward)
+{
+  // Standing still and upright on the body that is its model, the measured
+  // centre of mass is where the engine expects it: the mean squared stance
+  // error stays far below the threshold that clears the instability. A
+  // constant offset of 10 mm alone would hold it at about 100 mm^2, right on
+  // that threshold, and the robot would read itself as falling backwards.
+  startBody();
+  walkStandIns().motionRequest.motion = MotionId::STAND;
+  steps(cyclesOf(3.)); // the ring of the last 100 squared errors forgets the start from lying joints
+  ASSERT_EQ(engine->currentMotionType, MotionType::stand);
+  const float offThreshold = engine->parameters.stabilizerOffThreshold;
+  float worst = 0.f;
+  for(int i = 0; i < cyclesOf(2.); ++i)
+  {
+    step();
+    worst = std::max(worst, engine->stanceErrorSquares.average());
+  }
+  EXPECT_LT(worst, 0.01f * offThreshold); // mm^2
+  EXPECT_FALSE(engine->instable);
+
+  // Asked to walk forward it steps at once, and forward: every step planned
+  // from the request is half the pair, and once the start step (which
+  // leaves the rest) is over every step the observer executes goes forward.
+  walkStandIns().motionRequest.motion = MotionId::WALK;
+  const int waited = startWalking(Pose2D(0., 100., 0.));
+  ASSERT_GE(waited, 0);
+  EXPECT_LE(waited, 1);
+  const Pose2D engineBefore = engineOdometry;
+  const Pose2D bodyBefore = bodyOdometry();
+  const ObservedPendulumPlayer& player = engine->observedPendulumPlayer;
+  double shortestPlanned = 1000.; // mm
+  double longestPlanned = -1000.;
+  double shortestExecuted = 1000.;
+  for(int i = 0; i < cyclesOf(2.); ++i)
+  {
+    step();
+    shortestPlanned = std::min(shortestPlanned, engine->plannedStep.s.translation.x);
+    longestPlanned = std::max(longestPlanned, engine->plannedStep.s.translation.x);
+    if(player.stepType != StepType::startStep)
+      shortestExecuted = std::min(shortestExecuted, player.next.s.translation.x);
+  }
+  EXPECT_EQ(shortestPlanned, 50.);
+  EXPECT_EQ(longestPlanned, 50.);
+  EXPECT_GT(shortestExecuted, 10.);
+  EXPECT_GT(engineOdometry.translation.x - engineBefore.translation.x, 0.2); // m in 2 s from the stand
+  EXPECT_GT(bodyOdometry().translation.x - bodyBefore.translation.x, 0.15);
+  EXPECT_NEAR(bodyOdometry().translation.y - bodyBefore.translation.y, 0., 0.02);
+  EXPECT_FALSE(engine->instable);
+  EXPECT_EQ(jointsOutside, 0);
+}
+
+TEST_F(WalkingEngineClosedLoopTest, StepsLastTheirPlannedDurationInSimulatedTime)
+{
+  // The step time advances by FrameInfo's cycle time, so a step that lasts
+  // te - tb seconds of the engine's clock takes that long on the simulator's
+  // clock, (te - tb) / 20 ms cycles (about 12 for a quarter of a second).
+  // Sideways the steps alternate between a long and a short one.
+  const Pose2D speeds[] = {Pose2D(), Pose2D(0., 200., 0.), Pose2D(0., 0., 60.)};
+  for(const Pose2D& speed : speeds)
+  {
+    SCOPED_TRACE(testing::Message() << "speed x " << speed.translation.x << ", y " << speed.translation.y);
+    harness.reset();
+    resetWalkStandIns();
+    startBody();
+    ASSERT_GE(startWalking(speed), 0);
+    steps(cyclesOf(2.)); // up to speed
+
+    const ObservedPendulumPlayer& player = engine->observedPendulumPlayer;
+    SupportLeg leg = player.supportLeg;
+    int switchedCycle = -1;
+    double switchedAt = 0.; // s of FrameInfo time
+    double firstSwitch = 0.;
+    double durations = 0.;  // s: the steps' own durations, summed
+    int stepsCounted = 0;
+    float duration = 0.f;
+    for(int i = 0; i < cyclesOf(4.); ++i)
+    {
+      step();
+      if(player.supportLeg == leg)
+      {
+        duration = player.te - player.tb; // as the observer leaves it by the switch
+        continue;
+      }
+      leg = player.supportLeg;
+      const double now = harness->get<FrameInfo>()->time;
+      if(switchedCycle < 0)
+        firstSwitch = now;
+      else
+      {
+        EXPECT_NEAR(i - switchedCycle, duration / cycleSeconds, 1.) << "step " << stepsCounted;
+        EXPECT_NEAR(now - switchedAt, duration, cycleSeconds) << "step " << stepsCounted;
+        durations += duration;
+        ++stepsCounted;
+      }
+      switchedCycle = i;
+      switchedAt = now;
+    }
+    ASSERT_GE(stepsCounted, 10);
+    EXPECT_NEAR(switchedAt - firstSwitch, durations, cycleSeconds); // no drift over the steps
+    EXPECT_GT(durations / stepsCounted, 0.2); // s per step
+    EXPECT_LT(durations / stepsCounted, 0.3);
+  }
+}
+
+TEST_F(WalkingEngineClosedLoopTest, FullSpeedForwardStepsLiftTheSwingingFootHighest)
+{
+  // The highest the swinging foot gets (mm above the support sole) in 2 s
+  // of walking at each full speed.
+  const auto peakLift = [&](const Pose2D& speed) {
+    harness.reset();
+    resetWalkStandIns();
+    startBody();
+    EXPECT_GE(startWalking(speed), 0);
+    steps(cyclesOf(2.)); // up to speed
+    double peak = 0.;
+    for(int i = 0; i < cyclesOf(2.); ++i)
+    {
+      step();
+      peak = std::max({peak, engine->targetStance.leftFootPose.translation.z,
+                       engine->targetStance.rightFootPose.translation.z});
+    }
+    return peak;
+  };
+  const double forward = peakLift(Pose2D(0., 270., 0.));
+  const double backward = peakLift(Pose2D(0., -140., 0.));
+  const double sideways = peakLift(Pose2D(0., 0., 130.));
+  EXPECT_NEAR(forward, 45., 1.);  // walkLiftOffsetZAtFullSpeedX
+  EXPECT_NEAR(backward, 25., 1.); // walkLiftOffset.z
+  // Towards walkLiftOffsetAtFullSpeedY.z (35) by the step's width, which
+  // the observer's re-solves make a little shorter than requested.
+  EXPECT_NEAR(sideways, 34., 2.);
+  EXPECT_GT(forward, std::max(backward, sideways) + 5.);
   EXPECT_EQ(jointsOutside, 0);
 }
 

@@ -5,12 +5,9 @@
 #include "WalkingEngineFixture.h"
 
 #include <cmath>
-#include <fstream>
-#include <sstream>
 
 #include "math/Common.h"
 #include "modules/motion/representations/MotionId.h"
-#include "support/TestPaths.h"
 #include "tools/QuenmarIK/LegJointConversion.h"
 
 using MotionType = QuenmarWalkingEngine::MotionType;
@@ -255,7 +252,7 @@ TEST_F(WalkingEngineCycleTest, BalanceStepSizeCreepsTowardsThePedanticValue)
 
 TEST_F(WalkingEngineCycleTest, PerPlayerWalkRefXReplacesTheStoredValue)
 {
-  start("measuredComBiasX=10\nnao2_walkRefX_overwrite=11.5\n");
+  start(shippedEngineConfig() + "nao2_walkRefX_overwrite=11.5\n");
   run(1);
   EXPECT_EQ(engine->parameters.walkRefX, 11.5f);
 }
@@ -271,18 +268,19 @@ TEST_F(WalkingEngineCycleTest, StepFactorsOfOneLeaveTheTransitionAlone)
 
 TEST_F(WalkingEngineCycleTest, StepFactorShortensTheStepOfItsFootOnly)
 {
-  start("measuredComBiasX=10\nnao2_leftStepFactor=0.5\n");
+  start(shippedEngineConfig() + "nao2_leftStepFactor=0.5\n");
   run(3);
   // While standing the blend is held above 1 (delay 2 s at 0.1 per second).
   EXPECT_NEAR(engine->stepFactorTransition, 1.2, 1e-12);
 
-  // Not standing: the transition falls by 0.001 per cycle, and once below 1
-  // each foot's forward distance from the centre of mass is scaled by the
-  // transition, but never below its factor.
+  // Not standing: the transition falls by 0.1 per second of FrameInfo's
+  // cycle time (20 ms: 0.002 per cycle), and once below 1 each foot's forward
+  // distance from the centre of mass is scaled by the transition, but never
+  // below its factor.
   engine->stepFactorTransition = 0.5005;
   engine->currentMotionType = MotionType::standLeft;
   harness->runCycles(1);
-  EXPECT_NEAR(engine->stepFactorTransition, 0.4995, 1e-12);
+  EXPECT_NEAR(engine->stepFactorTransition, 0.4985, 1e-12);
 
   // The output before and after the adjustment, through the body model (the
   // inverse kinematics' idealised thigh differs from the body's by 0.1 mm).
@@ -305,7 +303,7 @@ TEST_F(WalkingEngineCycleTest, StepFactorShortensTheStepOfItsFootOnly)
   walkStandIns().motionSelection.ratios[MotionId::WALK] = 0.f;
   walkStandIns().motionSelection.ratios[MotionId::SPECIAL_ACTION] = 1.f;
   harness->runCycles(3);
-  EXPECT_NEAR(engine->stepFactorTransition, 0.4995, 1e-12);
+  EXPECT_NEAR(engine->stepFactorTransition, 0.4985, 1e-12);
 
   harness->stop();
   const std::string file = harness->readFile("config/QuenmarWalkingEngine.cfg");
@@ -379,7 +377,7 @@ MAKE_MODULE(WalkStandInOdometry)
 TEST_F(WalkingEngineCycleTest, WalkTestDrivesTheRequestAndReportsWhenLifted)
 {
   odometryStandIn() = Pose2D();
-  start("measuredComBiasX=10\n", "WalkStandInOdometry Odometry\n");
+  start(shippedEngineConfig(), "WalkStandInOdometry Odometry\n");
   run(1);
   switchDebugRequest("module:WalkingEngine:testing", 2);
   EXPECT_EQ(run(1), "testing: Started walk test with x=0, y=0, r=0, h=258\n");
@@ -415,20 +413,19 @@ TEST_F(WalkingEngineCycleTest, WalkTestDrivesTheRequestAndReportsWhenLifted)
   switchDebugRequest("module:WalkingEngine:testing", 0);
 }
 
-TEST_F(WalkingEngineCycleTest, ShippedRecordLoadsSilently)
+TEST_F(WalkingEngineCycleTest, ShippedRecordLoadsSilentlyAndWhole)
 {
-  std::ifstream file(std::string(testsupport::sourceDir()) + "/config/QuenmarWalkingEngine.cfg");
-  std::stringstream content;
-  content << file.rdbuf();
-  ASSERT_FALSE(content.str().empty());
-  start(content.str());
+  const std::string content = shippedEngineConfig();
+  const std::string key = "\nparams=";
+  const std::size_t at = ("\n" + content).find(key);
+  ASSERT_NE(at, std::string::npos) << content;
+  const std::size_t begin = at + key.size() - 1;
+  const std::string record = content.substr(begin, content.find('\n', begin) - begin);
+  start(content);
   EXPECT_EQ(run(1), "");
-  QuenmarWalkingEngine::Parameters defaults;
-  std::string expected;
+  // Every field of the record is read: written again it is the same text.
   std::string loaded;
-  StringStream expectedStream(expected);
-  OutStream(expectedStream, false).writeObject(defaults);
   StringStream loadedStream(loaded);
   OutStream(loadedStream, false).writeObject(engine->parameters);
-  EXPECT_EQ(loaded, expected);
+  EXPECT_EQ(loaded, record);
 }

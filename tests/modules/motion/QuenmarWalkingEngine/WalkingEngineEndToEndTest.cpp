@@ -5,9 +5,7 @@
 // The fake body is the kinematic model itself and tracks perfectly: joint
 // speed control gets the gain that makes every joint arrive at its request in
 // one 20 ms cycle. Its torso stays upright (the fake inertial sensors always
-// say so), so the engine is told the body as it is: the shipped
-// config/QuenmarWalkingEngine.cfg with no bias of the measured centre of mass
-// and no torso roll while walking (walkComBodyRotation 0).
+// say so). The engine runs config/QuenmarWalkingEngine.cfg as shipped.
 
 #include "modules/motion/representations/MotionId.h"
 #include "modules/motion/representations/MotionRequest.h"
@@ -68,18 +66,9 @@ protected:
   void start()
   {
     for(const char* file : {"config/modules.cfg", "config/FieldDimensions.cfg", "config/JointCalibration.cfg",
-                            "config/RobotDimensions.cfg", "Kicks/walkkick1.cfg", "Kicks/walkkick3.cfg", "actions"})
+                            "config/RobotDimensions.cfg", "config/QuenmarWalkingEngine.cfg", "Kicks/walkkick1.cfg",
+                            "Kicks/walkkick3.cfg", "actions"})
       s.copyShipped(file);
-    std::string engineConfig = shippedFile("config/QuenmarWalkingEngine.cfg");
-    const std::string bias = "measuredComBiasX=10";
-    ASSERT_NE(engineConfig.find(bias), std::string::npos);
-    engineConfig.replace(engineConfig.find(bias), bias.size(), "measuredComBiasX=0");
-    // Its torso stays upright (the fake inertial sensors say so): the walk
-    // must not roll it.
-    const std::string roll = "[walkComBodyRotation] 0.050000";
-    ASSERT_NE(engineConfig.find(roll), std::string::npos);
-    engineConfig.replace(engineConfig.find(roll), roll.size(), "[walkComBodyRotation] 0.000000");
-    agent.writeFile("config/QuenmarWalkingEngine.cfg", engineConfig);
     const std::string limits = shippedFile("config/JointCalibration.cfg");
     for(int i = 0; i < 22; ++i)
     {
@@ -269,8 +258,8 @@ TEST_F(WalkingEngineEndToEndTest, WalksForwardOnRequestAndStandsAgainWhenStandIs
   // The engine waits until the stance has been steady, then asks to step.
   ASSERT_GE(waitForRequestedMotionType(3, 600), 0) << agent.output();
 
-  // The pivot swaps sides with every step: one step of about 0.24 s of the
-  // engine's clock, which advances 10 ms per server cycle.
+  // The pivot swaps sides with every step: one step of about 0.25 s of
+  // simulated time, the engine's clock advancing by the server's 20 ms.
   cycles(100); // up to speed
   const double odometryBefore = field(get("representation:Odometry"), "x");
   command("watch module:WalkingEngine:rY\n");
@@ -291,13 +280,14 @@ TEST_F(WalkingEngineEndToEndTest, WalksForwardOnRequestAndStandsAgainWhenStandIs
       flips.push_back(static_cast<int>(i));
   ASSERT_GE(flips.size(), 6u);
   const double cyclesPerStep = static_cast<double>(flips.back() - flips.front()) / static_cast<double>(flips.size() - 1);
-  EXPECT_GE(cyclesPerStep, 23.5);
-  EXPECT_LE(cyclesPerStep, 25.5);
+  EXPECT_GE(cyclesPerStep * cycleSeconds, 0.23) << cyclesPerStep;
+  EXPECT_LE(cyclesPerStep * cycleSeconds, 0.255) << cyclesPerStep;
 
   const std::string speed = get("module:QuenmarWalkingEngine:currentSpeed");
-  EXPECT_GT(field(speed, "x"), 150.) << speed; // mm/s of the engine's clock
+  EXPECT_GT(field(speed, "x"), 150.) << speed; // mm/s
   const double odometryAfter = field(get("representation:Odometry"), "x");
-  EXPECT_GT(odometryAfter - odometryBefore, 0.3) << odometryBefore << " " << odometryAfter; // m in 4 s
+  // m forward in 4 s at about 0.2 m/s
+  EXPECT_GT(odometryAfter - odometryBefore, 0.6) << odometryBefore << " " << odometryAfter;
 
   // Stand: the walk ends (with a stop step); then the motion selector may leave it.
   setRequest(MotionId::STAND, Pose2D());

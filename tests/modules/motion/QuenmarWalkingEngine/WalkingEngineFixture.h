@@ -14,6 +14,7 @@
 #include "modules/body/representations/FKModel.h"
 #include "modules/motion/QuenmarWalkingEngine/QuenmarWalkingEngine.h"
 #include "support/ModuleHarness.h"
+#include "support/ShippedFiles.h"
 
 class WalkingEngineFixture : public ::testing::Test
 {
@@ -26,13 +27,22 @@ protected:
     resetWalkStandIns();
   }
 
+  /** The engine's configuration as shipped (config/QuenmarWalkingEngine.cfg), which users start with. */
+  static std::string shippedEngineConfig()
+  {
+    const std::string text = testsupport::shippedFile("config/QuenmarWalkingEngine.cfg");
+    EXPECT_FALSE(text.empty()) << "config/QuenmarWalkingEngine.cfg is not shipped";
+    return text;
+  }
+
   /**
    * Creates the controller; `engineConfig` becomes config/QuenmarWalkingEngine.cfg
-   * when given (otherwise the engine creates it at its first cycle, printing
-   * its message). `extraModules` are added before the engine; `files`
-   * (relative path -> content) are written before the start, e.g. kick files.
+   * when not empty (otherwise the engine creates it at its first cycle,
+   * printing its message). `extraModules` are added before the engine;
+   * `files` (relative path -> content) are written before the start, e.g.
+   * kick files.
    */
-  void start(const std::string& engineConfig = "measuredComBiasX=10\n", const std::string& extraModules = "",
+  void start(const std::string& engineConfig = shippedEngineConfig(), const std::string& extraModules = "",
              const std::map<std::string, std::string>& files = {})
   {
     std::string configuration = walkingEngineConfiguration();

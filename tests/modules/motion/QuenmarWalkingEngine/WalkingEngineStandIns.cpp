@@ -1,5 +1,7 @@
 #include "WalkingEngineStandIns.h"
 
+#include <cmath>
+
 #include "math/Common.h"
 #include "modules/motion/representations/MotionId.h"
 
@@ -71,7 +73,8 @@ void WalkStandInFrameInfo::update(FrameInfo& frameInfo)
   frameInfo = v.frameInfo;
   if(v.advanceTime)
   {
-    v.frameInfo.timeMs += 10;
+    // As the simulator's clock: one message per cycle time of simulated time.
+    v.frameInfo.timeMs += static_cast<int>(std::lround(v.frameInfo.cycleTime * 1000.));
     v.frameInfo.time = v.frameInfo.timeMs / 1000.;
   }
 }

@@ -37,7 +37,7 @@ struct WalkStandInValues
   MotionRequest motionRequest;
   MotionSelection motionSelection;
   GroundContactState groundContactState;
-  bool advanceTime = true; // FrameInfo time grows by 10 ms per cycle
+  bool advanceTime = true; // FrameInfo time grows by its cycle time (the simulator's 20 ms) per cycle
 };
 
 /** The values the stand-ins publish; every test starts with resetWalkStandIns(). */
