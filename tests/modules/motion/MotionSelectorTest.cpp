@@ -4,7 +4,9 @@
 #include "MotionStandIns.h"
 #include "framework/DebugRegistry.h"
 #include "modules/motion/MotionSelector.h"
+#include "modules/simulation/representations/FrameInfo.h"
 #include "support/ModuleHarness.h"
+#include "support/ShippedFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -287,4 +289,34 @@ TEST(MotionSelectorTest, DebugRequestPrintsTheRatiosInUse)
   motionStandIns().motionRequest.motion = MotionId::STAND;
   EXPECT_EQ(ModuleHarness::captureOutput([&] { harness.runCycles(1); }), "ratio[0]=0.750  ratio[15]=0.250  \n");
   request->mode = 0;
+}
+
+// The simulator sends a message every 20 ms: the shipped step makes a change
+// of motion, e.g. from the stand to the walk, take half a second, not the
+// second it took at the step meant for 100 cycles a second.
+TEST(MotionSelectorTest, ShippedStepFadesWithinHalfASecondOfSimulatorCycles)
+{
+  resetMotionStandIns();
+  const std::string shipped = testsupport::shippedFile("config/MotionSelector.cfg");
+  ASSERT_FALSE(shipped.empty());
+  ModuleHarness harness(usualOutputs + selector);
+  harness.writeFile("config/MotionSelector.cfg", shipped);
+  ASSERT_TRUE(harness.init());
+  const MotionSelection& selection = *harness.get<MotionSelection>();
+
+  motionStandIns().motionRequest.motion = MotionId::SPECIAL_ACTION;
+  motionStandIns().motionRequest.specialActionRequest = 16;
+  harness.runCycles(1);
+  ASSERT_EQ(selection.ratios[MotionId::SPECIAL_ACTION], 1.f);
+
+  motionStandIns().motionRequest.motion = MotionId::WALK;
+  int cycles = 0;
+  while(selection.ratios[MotionId::WALK] < 1.f && cycles < 100)
+  {
+    harness.runCycles(1);
+    ++cycles;
+  }
+  const double cycleSeconds = FrameInfo().cycleTime;
+  EXPECT_LE(cycles * cycleSeconds, 0.5 + 1e-9) << cycles << " cycles";
+  EXPECT_GE(cycles * cycleSeconds, 0.2) << "a blend, not a jump";
 }
