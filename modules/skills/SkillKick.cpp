@@ -258,11 +258,15 @@ Pose2D SkillKick::computeApproachPose(const KickParameters& parameters) const
 bool SkillKick::canStartKick()
 {
   const ForceData& force = *getForceData();
-  // Single support on one foot: it carries more than 100 N, the other one at most 10 N or was not measured.
-  const bool rightSupport = force.updatedRight && force.vectorRight.z > 100.0 &&
-                            (!force.updatedLeft || force.vectorLeft.z <= 10.0);
-  const bool leftSupport = force.updatedLeft && force.vectorLeft.z > 100.0 &&
-                           (!force.updatedRight || force.vectorRight.z <= 10.0);
+  // Single support on one foot: it carries more than the support force, the
+  // other one at most the swing force or was not measured. A support force
+  // above the robot's weight would never be met, and no kick would start.
+  const double support = supportMinForce(config);
+  const double swing = swingMaxForce(config);
+  const bool rightSupport = force.updatedRight && force.vectorRight.z > support &&
+                            (!force.updatedLeft || force.vectorLeft.z <= swing);
+  const bool leftSupport = force.updatedLeft && force.vectorLeft.z > support &&
+                           (!force.updatedRight || force.vectorRight.z <= swing);
   if(rightSupport)
     rightStanceCounter = 0;
   else

@@ -89,4 +89,8 @@ private:
   LazyConfigValue<double> minBallVisibilityForKick{"minBallVisibilityForKick", 0.2};
   LazyConfigValue<int> minMillisecondsBetweenKickStarts{"minMillisecondsBetweenKickStarts", 500};
   LazyConfigValue<int> minMillisecondsBetweenKicks{"minMillisecondsBetweenKicks", 500};
+  // Single support: the standing foot carries more, the other at most the
+  // lower force (N). The simulated robot weighs about 45 N.
+  LazyConfigValue<double> supportMinForce{"supportMinForce", 30.0};
+  LazyConfigValue<double> swingMaxForce{"swingMaxForce", 10.0};
 };

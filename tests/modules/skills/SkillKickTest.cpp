@@ -30,10 +30,11 @@ KickParameters record(double angle, const Vector2<>& foot, bool kickWithLeft = t
   return p;
 }
 
-// Single support on the right foot, on the left foot, and both feet loaded.
-const std::pair<Vector3<>, Vector3<>> rightSupport{Vector3<>(0, 0, 5), Vector3<>(0, 0, 200)};
-const std::pair<Vector3<>, Vector3<>> leftSupport{Vector3<>(0, 0, 200), Vector3<>(0, 0, 5)};
-const std::pair<Vector3<>, Vector3<>> doubleSupport{Vector3<>(0, 0, 100), Vector3<>(0, 0, 100)};
+// Single support on the right foot, on the left foot, and both feet loaded,
+// with the forces the simulated robot's feet measure (it weighs about 45 N).
+const std::pair<Vector3<>, Vector3<>> rightSupport{Vector3<>(0, 0, 3), Vector3<>(0, 0, 44)};
+const std::pair<Vector3<>, Vector3<>> leftSupport{Vector3<>(0, 0, 44), Vector3<>(0, 0, 3)};
+const std::pair<Vector3<>, Vector3<>> doubleSupport{Vector3<>(0, 0, 23), Vector3<>(0, 0, 22)};
 
 class SkillKickTest : public testing::Test
 {
