@@ -1,0 +1,282 @@
+#!/usr/bin/env python3
+"""The real-physics cases: what a user sees the robot do against the real server.
+
+usage: cases.py CASE --agent BUILT_AGENT --source PROJECT_ROOT --work SCRATCH_FOLDER
+
+Every case prints its measured figures, passed or not. Exit status: 0 passed,
+1 failed, 77 no server installed (skipped).
+"""
+import argparse
+import math
+import sys
+
+import realcase
+from realcase import Figure, set_motion
+
+# Head heights (m) of the ground truth: standing, the head is at about 0.50 m,
+# walking at 0.49 m; lying, below 0.15 m.
+STANDING_HEAD_Z = 0.45
+FALLEN_HEAD_Z = 0.25
+
+# MotionRequest values (modules/motion/representations/MotionId.h)
+MOTION_WALK = 0
+MOTION_KICK_LEFT = 11        # the keyframe kick of actions/kick_left.act
+MOTION_STAND = 15
+
+# The single-player cases with Test as the MotionRequest provider put the robot here,
+# facing the opponent goal (+x; trainer angle -90), away from the ball and the goals.
+HOME_X, HOME_Y = -5.0, 0.0
+PLACED_AT = 0.5
+SETTLED_AT = 2.0             # the placed robot has come to rest in its stand pose
+KICK_OFF = [(0.2, "(playMode KickOff_Left)"), (0.3, "(playMode PlayOn)")]
+
+
+def place_robot(x, y):
+    return (PLACED_AT, "(agent (unum 1) (team Left) (move %g %g 0.4 -90))" % (x, y))
+
+
+# ------------------------------------------------------------------ stand
+STAND_SECONDS = 20.0
+
+
+def stand(args):
+    """One player standing through 20 s of play: its head never sinks below standing height."""
+    end = SETTLED_AT + STAND_SECONDS
+    run = realcase.run(args, end + 0.5, select=["Test:MotionRequest"],
+                       trainer=KICK_OFF + [place_robot(HOME_X, HOME_Y)])
+    window = run.track.between(SETTLED_AT, end)
+    failures = []
+    if window and window[-1].t - window[0].t < STAND_SECONDS - 0.5:
+        failures.append("ground truth covers only %.1f s" % (window[-1].t - window[0].t))
+    return realcase.finish("stand", run, [
+        Figure("lowest head", min((s.z for s in window), default=None), "m",
+               at_least=STANDING_HEAD_Z),
+        Figure("head at the end", window[-1].z if window else None, "m")], failures)
+
+
+# ------------------------------------------------------------------ get-up
+# The playing configuration decides to get up (the behaviour, from FallState); Test
+# asks only for standing. Player 1 is the goalie: it is laid down on its own spot in
+# front of its goal, where it has no reason to walk far once it is up.
+GOALIE_SPOT = (-14.0, 0.0)
+LAID_DOWN_AT = 3.0
+# Trainer rotations (degrees about x, y, z) that leave the robot on its back or front:
+# the torso's forward axis then points straight up or down. (90 or -90 about y lays
+# it on its side, from where it rolls onto its back.)
+LAY_ROTATION = {"back": "90 0 0", "front": "-90 0 0"}
+GETUP_LIMIT = 10.0           # s from being laid down to standing for good
+STAYS_UP = 4.0               # s the run goes on after the limit: standing "for good"
+
+
+def lying_on(sample):
+    """'back', 'front' or 'side', from the torso's forward axis."""
+    if sample.forward[2] > 0.7:
+        return "back"
+    if sample.forward[2] < -0.7:
+        return "front"
+    return "side"
+
+
+def up_for_good(track, since):
+    """The first time from `since` on after which the head stays at standing height."""
+    up = None
+    for s in track.between(since, float("inf")):
+        if s.z <= STANDING_HEAD_Z:
+            up = None
+        elif up is None:
+            up = s.t
+    return up
+
+
+def getup(args, side):
+    """The goalie, laid down in play, gets up by itself within 10 s and keeps standing."""
+    seconds = LAID_DOWN_AT + GETUP_LIMIT + STAYS_UP
+    lay = "(agent (unum 1) (team Left) (pos %g %g 0.25) (rot %s))" % (
+        GOALIE_SPOT + (LAY_ROTATION[side],))
+    run = realcase.run(args, seconds,
+                       trainer=[(1.0, "(playMode KickOff_Left)"), (1.1, "(playMode PlayOn)"),
+                                (LAID_DOWN_AT, lay)])
+    lying = run.track.at(LAID_DOWN_AT + 0.5)
+    up = up_for_good(run.track, LAID_DOWN_AT + 0.2)
+    failures = []
+    if lying is None or lying.z > FALLEN_HEAD_Z or lying_on(lying) != side:
+        failures.append("the robot was not lying on its %s after the trainer laid it down (%s)"
+                        % (side, "head at %.3f m, on its %s" % (lying.z, lying_on(lying))
+                           if lying else "no ground truth"))
+    return realcase.finish("getup-" + side, run, [
+        Figure("standing for good after", up - LAID_DOWN_AT if up is not None else None, "s",
+               at_most=GETUP_LIMIT),
+        Figure("head at the end", run.track.last().z if run.track.samples else None, "m")],
+        failures)
+
+
+# ------------------------------------------------------------------ kicks
+BALL_AT_LEFT_FOOT = (0.15, 0.05)   # m from the placed robot's head: in front of its left toe
+BALL_RADIUS = 0.042
+KICK_AT = 3.0
+BALL_ROLLS = 6.0                   # s after which a kicked ball has come to rest
+# The keyframe kick sends the ball 1.1 m to 1.9 m; a ball pushed by a step moves 0.2 m,
+# as far as the in-walk kick gets it today (expected to fail, see CMakeLists.txt).
+KEYFRAME_KICK_MIN_DISTANCE = 0.7   # m
+INWALK_KICK_MIN_DISTANCE = 0.7     # m
+
+
+def place_ball():
+    x, y = HOME_X + BALL_AT_LEFT_FOOT[0], HOME_Y + BALL_AT_LEFT_FOOT[1]
+    return (SETTLED_AT, "(ball (pos %g %g %g) (vel 0 0 0))" % (x, y, BALL_RADIUS))
+
+
+def ball_moved(track, before, after):
+    """How far (m) the ball went between the two times."""
+    a, b = track.at(before), track.at(after) or track.last()
+    if a is None or b is None or a.ball is None or b.ball is None:
+        return None
+    return math.hypot(b.ball[0] - a.ball[0], b.ball[1] - a.ball[1])
+
+
+def kick_case(args, name, kick_request, stand_after, at_least):
+    seconds = KICK_AT + BALL_ROLLS
+    run = realcase.run(args, seconds, select=["Test:MotionRequest"],
+                       trainer=KICK_OFF + [place_robot(HOME_X, HOME_Y), place_ball()],
+                       debug=[(KICK_AT, kick_request),
+                              (KICK_AT + stand_after, set_motion(motionInt=MOTION_STAND))])
+    after = run.track.between(KICK_AT, seconds)
+    return realcase.finish(name, run, [
+        Figure("ball moved", ball_moved(run.track, KICK_AT - 0.2, seconds), "m",
+               at_least=at_least),
+        Figure("lowest head", min((s.z for s in after), default=None), "m")])
+
+
+def keyframe_kick(args):
+    """A ball at the left foot, the keyframe kick asked for: the ball goes off."""
+    return kick_case(args, "keyframe-kick", set_motion(motionInt=MOTION_KICK_LEFT), 1.0,
+                     KEYFRAME_KICK_MIN_DISTANCE)
+
+
+def inwalk_kick(args):
+    """A ball at the left foot, the walk asked to kick it with that foot (kick type 1,
+    Kicks/walkkick1.cfg) while stepping in place: the ball goes off."""
+    ball_mm = [1000.0 * v for v in BALL_AT_LEFT_FOOT]
+    request = set_motion(motionInt=MOTION_WALK, complexWalkRequest__mode=0,
+                         complexWalkRequest__speed__x=0, complexWalkRequest__kickType=1,
+                         complexWalkRequest__kickBallPosition__x=ball_mm[0],
+                         complexWalkRequest__kickBallPosition__y=ball_mm[1],
+                         complexWalkRequest__kickTarget__x=ball_mm[0] + 2000.0,
+                         complexWalkRequest__kickTarget__y=ball_mm[1])
+    return kick_case(args, "inwalk-kick", request, 3.0, INWALK_KICK_MIN_DISTANCE)
+
+
+# ------------------------------------------------------------------ walk course
+# 80 % of the median of 10 runs of the shipped walk (forward 0.47, backward 0.26,
+# sideways 0.13, turn 2.03, curve 0.23); the worst of 30 runs (0.45, 0.21, 0.11,
+# 2.0, 0.22) stays above every one of them.
+FORWARD_SPEED_MIN = 0.38     # m/s
+BACKWARD_SPEED_MIN = 0.20    # m/s
+SIDEWAYS_SPEED_MIN = 0.10    # m/s
+TURN_RATE_MIN = 1.6          # rad/s
+CURVE_PROGRESS_MIN = 0.18    # m/s along the way the robot faces
+
+COURSE_START = (-12.0, 0.0)  # room for the forward leg, away from the ball
+FULL = 1000.0                # mm/s: more than the walk's top speed in every direction
+
+
+def walk(x, y, rotation):
+    return set_motion(motionInt=MOTION_WALK, complexWalkRequest__mode=0,
+                      complexWalkRequest__speed__x=x, complexWalkRequest__speed__y=y,
+                      complexWalkRequest__speed__rotation=rotation)
+
+
+def unwrapped_turn(samples):
+    """The heading change (rad) over the samples, without wrapping at pi."""
+    return sum(math.remainder(b.heading - a.heading, 2 * math.pi)
+               for a, b in zip(samples, samples[1:]))
+
+
+def forward_progress(samples):
+    """The way (m) covered along the direction the robot faced at each step."""
+    return sum((b.x - a.x) * math.cos(a.heading) + (b.y - a.y) * math.sin(a.heading)
+               for a, b in zip(samples, samples[1:]))
+
+
+def rate(measure):
+    def of(samples):
+        dt = samples[-1].t - samples[0].t if len(samples) > 1 else 0.0
+        return measure(samples) / dt if dt > 0 else None
+    return of
+
+
+# (leg, request time, measured from, to, request, measure, unit, minimum): each leg is
+# measured once the walk has had time to reach the requested speed.
+COURSE = [
+    ("forward", 2.0, 8.0, 18.0, walk(FULL, 0, 0),
+     rate(lambda s: s[-1].x - s[0].x), "m/s", FORWARD_SPEED_MIN),
+    ("backward", 18.0, 22.0, 28.0, walk(-FULL, 0, 0),
+     rate(lambda s: s[0].x - s[-1].x), "m/s", BACKWARD_SPEED_MIN),
+    ("sideways", 28.0, 32.0, 38.0, walk(0, FULL, 0),
+     rate(lambda s: s[-1].y - s[0].y), "m/s", SIDEWAYS_SPEED_MIN),
+    ("turn", 38.0, 40.0, 46.0, walk(0, 0, 1.5), rate(unwrapped_turn), "rad/s", TURN_RATE_MIN),
+    ("curve", 46.0, 48.0, 56.0, walk(FULL, 0, 0.5),
+     rate(forward_progress), "m/s", CURVE_PROGRESS_MIN),
+]
+
+
+def walk_course(args):
+    """At full speed forward, backward, sideways, turning and on a curve, without falling."""
+    seconds = COURSE[-1][3]
+    run = realcase.run(args, seconds, select=["Test:MotionRequest"],
+                       trainer=KICK_OFF + [place_robot(*COURSE_START)],
+                       debug=[(leg[1], leg[4]) for leg in COURSE])
+    figures = [Figure(leg, measure(run.track.between(t0, t1)), unit, at_least=minimum)
+               for leg, _, t0, t1, _, measure, unit, minimum in COURSE]
+    course = run.track.between(COURSE[0][1], seconds)
+    figures.append(Figure("lowest head", min((s.z for s in course), default=None), "m",
+                          at_least=FALLEN_HEAD_Z))
+    return realcase.finish("walk-course", run, figures)
+
+
+# ------------------------------------------------------------------ team
+TEAM_SIZE = 4
+KICK_OFF_AT = 3.0            # the players have beamed to their kick-off places by then
+TEAM_LIMIT = 90.0            # s from kick-off
+OPPONENT_HALF_MARGIN = 1.0   # m beyond the centre line
+
+
+def team(args):
+    """Four players alone on the field, kick-off for them: the ball gets into the
+    opponent half within 90 s."""
+    seconds = KICK_OFF_AT + TEAM_LIMIT
+    run = realcase.run(args, seconds, players=TEAM_SIZE,
+                       trainer=[(KICK_OFF_AT, "(playMode KickOff_Left)")])
+    play = [s for s in run.track.between(KICK_OFF_AT, seconds) if s.ball is not None]
+    there = next((s for s in play if s.ball[0] > OPPONENT_HALF_MARGIN), None)
+    return realcase.finish("team", run, [
+        Figure("ball %g m into the opponent half after" % OPPONENT_HALF_MARGIN,
+               there.t - KICK_OFF_AT if there else None, "s", at_most=TEAM_LIMIT),
+        Figure("ball's deepest x", max((s.ball[0] for s in play), default=None), "m")])
+
+
+CASES = {
+    "stand": stand,
+    "getup-back": lambda args: getup(args, "back"),
+    "getup-front": lambda args: getup(args, "front"),
+    "keyframe-kick": keyframe_kick,
+    "inwalk-kick": inwalk_kick,
+    "walk-course": walk_course,
+    "team": team,
+}
+
+
+def main(argv=None):
+    ap = argparse.ArgumentParser(description=__doc__,
+                                 formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("case", choices=list(CASES))
+    ap.add_argument("--agent", required=True, help="the built agent program")
+    ap.add_argument("--source", required=True, help="the project's root (data folders)")
+    ap.add_argument("--work", required=True, help="scratch folder of this case")
+    args = ap.parse_args(argv)
+    realcase.require_server()
+    return CASES[args.case](args)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
