@@ -177,6 +177,10 @@ void SimSparkConnection::update(ServerMessage& serverMessage)
     if(!receive(serverMessage, received))
       return;
 
+    // Every server message is answered by exactly one "(syn)": a second one
+    // lets a server in sync mode run a step ahead, and the message it then
+    // sends on top may be the one with the team info, lost to the next read.
+    bool answered = false;
     if(!initSent)
     {
       serverMessage.teamname = config.getString("teamname", "Veltrunes");
@@ -187,6 +191,7 @@ void SimSparkConnection::update(ServerMessage& serverMessage)
       if(!connection || !connection->send(initMessage))
         log << "sending init message FAILED" << std::endl;
       initSent = true;
+      answered = true;
     }
 
     if(!teamInfoSeen)
@@ -196,7 +201,7 @@ void SimSparkConnection::update(ServerMessage& serverMessage)
       else
       {
         log << "Discarding message without team info." << std::endl;
-        if(!connection || !connection->send("(syn)"))
+        if(!answered && (!connection || !connection->send("(syn)")))
           log << "Error sending syn after discarded message." << std::endl;
         if(!stopRequested)
         {

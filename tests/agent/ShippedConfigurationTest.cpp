@@ -58,16 +58,17 @@ TEST(ShippedConfiguration, SortsAndAnswersEveryRecordedMessageWithoutComplaint)
   EXPECT_EQ(server.frames()[0], "(scene rsg/agent/nao/nao_hetero.rsg 0)(syn)");
   EXPECT_TRUE(agent.waitForOutput("Process main started.", 5000)) << agent.output();
 
-  // The first message is answered by the init message as well. Messages that
-  // do not name the team yet get a bare "(syn)"; after that, every message
-  // gets one effector frame: joint speeds (22 joints), maybe a say, "(syn)".
+  // The first message is answered by the init message, whose "(syn)" answers
+  // it (it does not name the team yet). Later messages that do not name the
+  // team get a bare "(syn)"; after that, every message gets one effector
+  // frame: joint speeds (22 joints), maybe a say, "(syn)".
   std::size_t expected = 1;
   bool teamSeen = false;
   for(std::size_t i = 0; i < messages.size(); ++i)
   {
     const std::string& message = messages[i];
     ASSERT_TRUE(server.send(message)) << "message " << i + 1;
-    expected += i == 0 ? 2 : 1;
+    expected += i == 0 && message.find("(unum") != std::string::npos ? 2 : 1;
     ASSERT_TRUE(server.waitForFrames(expected, 5000)) << "message " << i + 1 << "\n" << agent.output();
     const std::vector<std::string> frames = server.frames();
     ASSERT_EQ(frames.size(), expected) << "message " << i + 1 << ": more than one answer";
@@ -79,7 +80,10 @@ TEST(ShippedConfiguration, SortsAndAnswersEveryRecordedMessageWithoutComplaint)
     const std::string& answer = frames.back();
     if(!teamSeen)
     {
-      EXPECT_EQ(answer, "(syn)") << "message " << i + 1;
+      if(i > 0)
+      {
+        EXPECT_EQ(answer, "(syn)") << "message " << i + 1;
+      }
     }
     else
     {

@@ -93,7 +93,7 @@ TEST(TeamStart, ElevenAgentsConnectWithTheirNumbersAndAnswerEveryPerception)
   }
 
   // The server's first message (no team yet) is answered by the init message
-  // and a bare "(syn)".
+  // alone: its "(syn)" is the answer.
   const std::regex init(R"(\(init \(unum (\d+)\)\(teamname ([^)]*)\)\)\(syn\))");
   std::vector<int> unumOf(11, 0);
   std::set<int> unums;
@@ -101,14 +101,13 @@ TEST(TeamStart, ElevenAgentsConnectWithTheirNumbersAndAnswerEveryPerception)
     ASSERT_TRUE(server.send(c, messages[0]));
   for(std::size_t c = 0; c < 11; ++c)
   {
-    ASSERT_TRUE(server.waitForFrames(c, 3, 10000)) << "client " << c;
+    ASSERT_TRUE(server.waitForFrames(c, 2, 10000)) << "client " << c;
     const std::vector<std::string> frames = server.frames(c);
     std::smatch match;
     ASSERT_TRUE(std::regex_match(frames[1], match, init)) << frames[1];
     EXPECT_EQ(match[2], team);
     unumOf[c] = std::stoi(match[1]);
     unums.insert(unumOf[c]);
-    EXPECT_EQ(frames[2], "(syn)");
   }
   std::set<int> allNumbers;
   for(int unum = 1; unum <= 11; ++unum)
@@ -116,7 +115,7 @@ TEST(TeamStart, ElevenAgentsConnectWithTheirNumbersAndAnswerEveryPerception)
   EXPECT_EQ(unums, allNumbers);
 
   // Perceptions naming each player: exactly one effector frame each.
-  std::size_t expected = 3;
+  std::size_t expected = 2;
   for(std::size_t m = 2; m < 12; ++m)
   {
     for(std::size_t c = 0; c < 11; ++c)

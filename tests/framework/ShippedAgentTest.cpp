@@ -68,18 +68,23 @@ TEST(ShippedAgent, RecordedGameIsAnsweredMessageByMessage)
   ASSERT_TRUE(server.waitForFrames(1, 20000)) << agent.output();
   EXPECT_EQ(server.frames()[0], "(scene rsg/agent/nao/nao_hetero.rsg 0)(syn)");
 
-  // The first message also brings the init message; messages without the
-  // player's number are acknowledged with a bare "(syn)".
+  // The first message is answered by the init message (its "(syn)" is the
+  // answer); later messages without the player's number get a bare "(syn)".
   std::size_t expected = 1;
   for(std::size_t i = 0; i < messages.size(); ++i)
   {
-    expected += i == 0 ? 2 : 1;
+    expected += i == 0 && messages[i].find("(unum") != std::string::npos ? 2 : 1;
     ASSERT_TRUE(server.send(messages[i])) << i;
     ASSERT_TRUE(server.waitForFrames(expected, 20000)) << "message " << i << "\n" << agent.output();
     const std::vector<std::string> frames = server.frames();
     ASSERT_EQ(frames.size(), expected) << "message " << i << " answered more than once";
     if(i < teamInfo)
-      EXPECT_EQ(frames.back(), "(syn)") << i;
+    {
+      if(i > 0) // the first one is answered by the init message
+      {
+        EXPECT_EQ(frames.back(), "(syn)") << i;
+      }
+    }
     else
       EXPECT_TRUE(isEffectorFrame(frames.back())) << i << ": " << frames.back();
   }

@@ -228,8 +228,10 @@ bool FakeSimServer::waitForFramesContaining(const std::string& part, std::size_t
 std::string FakeSimServer::exchange(const std::string& text, const std::function<void()>& meanwhile, int timeoutMs)
 {
   const std::size_t before = frameCount();
-  // The first message of a connection is also answered by the init message.
-  const std::size_t expected = before + (before == 1 ? 2 : 1);
+  // The first message of a connection is answered by the init message, which
+  // ends in its "(syn)"; one that names the player also runs a cycle.
+  const bool cycles = text.find("(unum") != std::string::npos;
+  const std::size_t expected = before + (before == 1 && cycles ? 2 : 1);
   if(!send(text))
     return "(not sent)";
   if(meanwhile)

@@ -87,21 +87,23 @@ TEST_F(ConnectionTest, SceneThenInitAfterFirstMessageThenSynUntilTeamInfo)
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_EQ(server.frameCount(), 1u);
 
-  // The first message: the init message, then "(syn)" because it carries no team info.
+  // The first message: the init message, whose "(syn)" answers it; a second
+  // "(syn)" would let a server in sync mode run a step ahead.
   server.send(noTeamInfo);
-  ASSERT_TRUE(server.waitForFrames(3));
+  ASSERT_TRUE(server.waitForFrames(2));
   EXPECT_EQ(server.frames()[1], "(init (unum 0)(teamname Veltrunes))(syn)");
   EXPECT_EQ(FakeSimServer::frame(server.frames()[1]).substr(0, 4), std::string("\0\0\0\x28", 4));
-  EXPECT_EQ(server.frames()[2], "(syn)");
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(server.frameCount(), 2u);
 
   // Each further message without team info gets exactly one "(syn)" (sent one
   // at a time: messages waiting together are drained and only the last kept).
   server.send(noTeamInfo);
-  ASSERT_TRUE(server.waitForFrames(4));
+  ASSERT_TRUE(server.waitForFrames(3));
   server.send(noTeamInfo);
-  ASSERT_TRUE(server.waitForFrames(5));
+  ASSERT_TRUE(server.waitForFrames(4));
+  EXPECT_EQ(server.frames()[2], "(syn)");
   EXPECT_EQ(server.frames()[3], "(syn)");
-  EXPECT_EQ(server.frames()[4], "(syn)");
   ASSERT_TRUE(agent.waitForOutput("[SimSparkConnection] Discarding message without team info.", 20000));
   EXPECT_EQ(count(agent.output(), "[SimSparkConnection] Discarding message without team info."), 3u);
   EXPECT_EQ(count(agent.output(), "[SimSparkConnection] sending init message: "
@@ -114,7 +116,7 @@ TEST_F(ConnectionTest, SceneThenInitAfterFirstMessageThenSynUntilTeamInfo)
   server.send(noTeamInfo);
   ASSERT_TRUE(agent.waitForOutput("[SimSparkConnection] " + noTeamInfo, 20000));
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  EXPECT_EQ(server.frameCount(), 5u);
+  EXPECT_EQ(server.frameCount(), 4u);
   EXPECT_EQ(count(agent.output(), "Discarding message without team info."), 3u);
 }
 

@@ -104,7 +104,10 @@ TEST(ParserAgent, ReadsEveryMessageOfAServerThatAddsGameStateItems)
     });
     if(!cycling)
     {
-      EXPECT_EQ(answer, "(syn)") << message;
+      // "(syn)" alone, or for the first message the init message ending in it.
+      const bool synOnly = answer == "(syn)" || (next == 1 && answer.rfind("(init ", 0) == 0 &&
+                                                 answer.size() >= 5 && answer.compare(answer.size() - 5, 5, "(syn)") == 0);
+      EXPECT_TRUE(synOnly) << answer << " for " << message;
       return;
     }
     const std::map<std::string, double> speeds = testsupport::effectorValues(answer);
