@@ -25,6 +25,24 @@ bool addOverride(const std::string& text)
   addConfigOverride(text.substr(0, dot), text.substr(dot + 1, equals - dot - 1), text.substr(equals + 1));
   return true;
 }
+
+const char* const usageText =
+  "Usage: agent [-v] [-c Name.key=value]... [-h]\n"
+  "The control program of one player of the 3D soccer simulation: it connects to the\n"
+  "simulation server and answers every perception with the player's motions.\n"
+  "\n"
+  "  -v                      print every log line\n"
+  "  -c, --config Name.key=value\n"
+  "                          override key of configuration Name for this run (not saved)\n"
+  "  -h, --help              print this text and end\n"
+  "\n"
+  "Examples:\n"
+  "  agent -c SimSparkConnection.unum=2 -c SimSparkConnection.teamname=Veltrunes\n"
+  "  agent -c SimSparkConnection.ip=192.0.2.7 -c SimSparkConnection.port=3100\n"
+  "\n"
+  "It reads config/modules.cfg, config/<Name>.cfg and the data folders actions/, Kicks/,\n"
+  "motions/ below the working directory, saves added configuration defaults there, and\n"
+  "writes its log to standard output and crash.log.\n";
 } // namespace
 
 int main(int argc, char** argv)
@@ -48,7 +66,7 @@ int main(int argc, char** argv)
     }
     else if(std::strcmp(argument, "-h") == 0 || std::strcmp(argument, "--help") == 0)
     {
-      std::printf("help TODO\n");
+      std::fputs(usageText, stdout);
       return 0;
     }
   }

@@ -45,7 +45,12 @@ TEST(AgentCommandLine, HelpEndsAtOnceWherever)
     AgentProcess agent;
     EXPECT_EQ(agent.run(arguments), 0) << arguments.front();
     // No log process: it would have announced itself on the same output.
-    EXPECT_EQ(agent.output(), "help TODO\n") << arguments.front();
+    const std::string output = agent.output();
+    EXPECT_EQ(output.rfind("Usage: agent ", 0), 0u) << arguments.front() << ": " << output;
+    for(const char* option : {"-v", "-c, --config Name.key=value", "-h, --help", "SimSparkConnection.unum=2",
+                              "config/modules.cfg"})
+      EXPECT_NE(output.find(option), std::string::npos) << option;
+    EXPECT_EQ(output.find("LogProcess"), std::string::npos) << "nothing started";
     EXPECT_EQ(agent.errorOutput(), "");
     EXPECT_TRUE(agent.listFiles().empty()) << arguments.front();
   }
