@@ -15,9 +15,12 @@
 #   VELTRUNES_RUN_DIR  run folder (default: run/ next to this script)
 #
 # Ctrl+C or SIGTERM stops every player in order (each gets SIGINT, saves its
-# configuration and ends); a second one kills those still running. The
-# script ends when all players have ended: status 0 when all ended with 0,
-# 1 otherwise, 2 on bad arguments.
+# configuration and ends); a second one kills those still running. A player
+# that ends on its own is named on the terminal with its last error line (e.g.
+# "player 3: connection to 127.0.0.1:3100 refused"). The script ends when all
+# players have ended: status 0 when all ended with 0 (a game the server ended
+# included), 1 when any failed (no server to connect to, for one), 2 on bad
+# arguments.
 set -u
 
 usage()
@@ -112,23 +115,54 @@ if [ $stopping -eq 1 ]; then
   kill -INT "${pids[@]}" 2>/dev/null
 fi
 
-status=0
+# What a player said last about why it ended: its last "agent: ..." line
+# (connection and usage failures), else its last line.
+last_error()
+{
+  local log=$1 line
+  line=$(grep '^agent: ' "$log" 2>/dev/null | tail -n 1)
+  [ -n "$line" ] || line=$(grep -v '^[[:space:]]*$' "$log" 2>/dev/null | tail -n 1)
+  echo "${line#agent: }"
+}
+
+# Players are reported in the order they end, so a player that fails at once
+# is named at once, not after the others have played their game.
+declare -A unum_of
 for i in "${!pids[@]}"; do
-  pid=${pids[$i]}
-  while :; do
-    wait "$pid"
-    rc=$?
-    # A trapped signal ends wait early with a status above 128 while the
-    # player still runs (or is not yet reaped): wait for it again.
-    if [ $rc -gt 128 ] && kill -0 "$pid" 2>/dev/null; then
-      continue
+  unum_of[${pids[$i]}]=$((i + 1))
+done
+# A player that has ended is looked for every fifth of a second ("wait -n"
+# cannot be told which players to wait for once the shell has noted their end).
+report()
+{
+  local unum=$1 rc=$2 said
+  said=$(last_error "$team_dir/$unum/output.log")
+  if [ "$rc" -ne 0 ]; then
+    if [ -n "$said" ]; then
+      echo "start-team.sh: player $unum: $said (status $rc)"
+    else
+      echo "start-team.sh: player $unum ended with status $rc"
     fi
-    break
-  done
-  if [ $rc -ne 0 ]; then
-    echo "start-team.sh: player $((i + 1)) ended with status $rc"
     status=1
+  elif [ $stopping -eq 0 ]; then
+    echo "start-team.sh: player $unum ended${said:+: $said}"
   fi
+}
+status=0
+waiting=("${pids[@]}")
+while [ ${#waiting[@]} -gt 0 ]; do
+  left=()
+  for pid in "${waiting[@]}"; do
+    if kill -0 "$pid" 2>/dev/null; then
+      left+=("$pid")
+    else
+      wait "$pid"
+      report "${unum_of[$pid]}" $?
+    fi
+  done
+  waiting=("${left[@]}")
+  # The sleep runs in the background so that a signal is taken at once.
+  [ ${#waiting[@]} -eq 0 ] || { sleep 0.2 & wait $!; }
 done
 echo "start-team.sh: all players ended"
 exit $status

@@ -20,7 +20,7 @@ bool addOverride(const std::string& text)
   if(equals == std::string::npos)
     return false;
   const std::size_t dot = text.find('.');
-  if(dot == std::string::npos || dot > equals)
+  if(dot == std::string::npos || dot > equals || dot == 0 || dot + 1 == equals)
     return false;
   addConfigOverride(text.substr(0, dot), text.substr(dot + 1, equals - dot - 1), text.substr(equals + 1));
   return true;
@@ -43,6 +43,13 @@ const char* const usageText =
   "It reads config/modules.cfg, config/<Name>.cfg and the data folders actions/, Kicks/,\n"
   "motions/ below the working directory, saves added configuration defaults there, and\n"
   "writes its log to standard output and crash.log.\n";
+
+/** One line naming what is wrong with the command line, and the hint; the exit status of bad usage. */
+int usageError(const std::string& what)
+{
+  std::fprintf(stderr, "agent: %s\nTry 'agent -h' for the usage.\n", what.c_str());
+  return 2;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -60,15 +67,17 @@ int main(int argc, char** argv)
     else if(std::strcmp(argument, "-c") == 0 || std::strcmp(argument, "--config") == 0)
     {
       if(i + 1 >= argc)
-        std::fprintf(stderr, "%s needs an override name.key=value; ignored.\n", argument);
-      else if(!addOverride(argv[++i]))
-        std::fprintf(stderr, "Override %s is not of the form name.key=value; ignored.\n", argv[i]);
+        return usageError(std::string(argument) + " needs an override Name.key=value");
+      if(!addOverride(argv[++i]))
+        return usageError(std::string("override ") + argv[i] + " is not of the form Name.key=value");
     }
     else if(std::strcmp(argument, "-h") == 0 || std::strcmp(argument, "--help") == 0)
     {
       std::fputs(usageText, stdout);
       return 0;
     }
+    else
+      return usageError(std::string("unknown option ") + argument);
   }
 
   SharedFlags::instance();
@@ -91,7 +100,6 @@ int main(int argc, char** argv)
   MonitorConnectionPlugin monitorConnectionPlugin(&controller);
   controller.addPlugin(&monitorConnectionPlugin);
 
-  controller.run();
-
-  return 0;
+  const int status = controller.run();
+  return status != 0 ? status : exitStatus.load();
 }

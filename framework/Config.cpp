@@ -339,11 +339,83 @@ template <class T> T laterGet(ConfigBinding& binding)
 }
 
 std::atomic<unsigned> temporaryFileCounter{0};
+
+// ---------------------------------------------------------------------------
+// Strict reading of override texts: the file reader takes the longest number
+// prefix and ignores the rest, which would turn "-c Name.port=abc" into port 0.
+
+bool isWholeInteger(const std::string& text, long long& value)
+{
+  std::size_t i = 0;
+  if(i < text.size() && (text[i] == '+' || text[i] == '-'))
+    ++i;
+  if(i == text.size())
+    return false;
+  for(std::size_t j = i; j < text.size(); ++j)
+    if(text[j] < '0' || text[j] > '9')
+      return false;
+  if(text.size() - i > 18)
+    return false;
+  bool hasDigits;
+  value = parseInteger(text, hasDigits);
+  return hasDigits;
+}
+
+bool isWholeReal(const std::string& text)
+{
+  if(text.empty() || isSpace(text[0]))
+    return false;
+  char* end = nullptr;
+  const double value = strtod_l(text.c_str(), &end, cLocale());
+  return end == text.c_str() + text.size() && std::isfinite(value);
+}
+
+std::string rangeText(const ConfigIntRange& range)
+{
+  return "an integer from " + std::to_string(range.minValue) + " to " + std::to_string(range.maxValue);
+}
+
+// What an override text for a key of type T lacks: empty when it is fine.
+template <class T>
+std::string overrideExpectation(const std::string& text, const ConfigIntRange* range, const ConfigTextCheck* check)
+{
+  long long integer = 0;
+  if constexpr(std::is_same_v<T, bool>)
+    return text == "0" || text == "1" ? std::string() : std::string("0 or 1");
+  else if constexpr(std::is_same_v<T, int>)
+  {
+    if(range)
+      return isWholeInteger(text, integer) && integer >= range->minValue && integer <= range->maxValue
+                 ? std::string()
+                 : rangeText(*range);
+    return isWholeInteger(text, integer) && integer >= INT_MIN && integer <= INT_MAX ? std::string()
+                                                                                     : std::string("an integer");
+  }
+  else if constexpr(std::is_same_v<T, float> || std::is_same_v<T, double>)
+    return isWholeReal(text) ? std::string() : std::string("a number");
+  else
+    return !check || check->accepts(text) ? std::string() : std::string(check->expected);
+}
 } // namespace
 
 // ---------------------------------------------------------------------------
 
-Config::Config(const std::string& name) : name(name) {}
+namespace
+{
+thread_local Config* configBeingMade = nullptr;
+}
+
+Config::Config(const std::string& name) : name(name) { configOverrides.noteLoaded(name); }
+
+void Config::setConfigBeingMade(Config* config) { configBeingMade = config; }
+
+void Config::declareKey(const char* key)
+{
+  if(configBeingMade)
+    configBeingMade->declare(key);
+}
+
+void Config::declare(const char* key) { configOverrides.noteDeclared(name, key); }
 
 Config::~Config()
 {
@@ -357,6 +429,7 @@ void Config::load()
   data = std::make_unique<ConfigData>();
   data->name = name;
   data->overrides = configOverrides.get(name);
+  configOverrides.noteLoaded(name);
 
   const std::string path = directory + "/" + name + ".cfg";
   FILE* file = std::fopen(path.c_str(), "r");
@@ -381,7 +454,9 @@ void Config::load()
   std::fclose(file);
 }
 
-template <class T> ConfigBinding& Config::bind(const char* key, const T& defaultValue, bool& firstGet)
+template <class T>
+ConfigBinding& Config::bind(const char* key, const T& defaultValue, bool& firstGet, const ConfigIntRange* range,
+                            const ConfigTextCheck* check)
 {
   if(!loaded)
     load();
@@ -399,9 +474,13 @@ template <class T> ConfigBinding& Config::bind(const char* key, const T& default
   // Override, else file; an empty text counts as missing.
   const std::string* text = nullptr;
   auto override = data->overrides.find(key);
-  if(override != data->overrides.end() && !override->second.empty())
-    text = &override->second;
-  else
+  if(override != data->overrides.end())
+  {
+    configOverrides.noteUse(name, key, overrideExpectation<T>(override->second, range, check));
+    if(!override->second.empty())
+      text = &override->second;
+  }
+  if(!text)
   {
     auto value = data->values.find(key);
     if(value != data->values.end() && !value->second.empty())
@@ -450,6 +529,20 @@ VT_CONFIG_GET(int, int, getInt, bindInt)
 VT_CONFIG_GET(float, float, getFloat, bindFloat)
 VT_CONFIG_GET(double, double, getDouble, bindDouble)
 VT_CONFIG_GET(std::string, const std::string&, getString, bindString)
+
+ConfigValue<int> Config::bindInt(const char* key, int defaultValue, ConfigIntRange range)
+{
+  std::lock_guard<std::mutex> lock(mutex);
+  bool firstGet = false;
+  return ConfigValue<int>(&bind<int>(key, defaultValue, firstGet, &range));
+}
+
+ConfigValue<std::string> Config::bindString(const char* key, const std::string& defaultValue, ConfigTextCheck check)
+{
+  std::lock_guard<std::mutex> lock(mutex);
+  bool firstGet = false;
+  return ConfigValue<std::string>(&bind<std::string>(key, defaultValue, firstGet, nullptr, &check));
+}
 
 template <class T> void Config::set(const char* key, const T& value)
 {
@@ -523,6 +616,10 @@ struct ConfigOverrides::Table
 {
   std::mutex mutex;
   std::unordered_map<std::string, std::unordered_map<std::string, std::string>> entries;
+  // configuration name -> key -> what its text lacks ("" when fine); only keys read so far
+  std::unordered_map<std::string, std::unordered_map<std::string, std::string>> used;
+  std::unordered_map<std::string, bool> loaded;
+  std::unordered_map<std::string, std::unordered_map<std::string, bool>> declared;
 };
 
 ConfigOverrides::Table& ConfigOverrides::table() const
@@ -551,6 +648,91 @@ void ConfigOverrides::clear()
   Table& t = table();
   std::lock_guard<std::mutex> lock(t.mutex);
   t.entries.clear();
+  t.used.clear();
+  t.loaded.clear();
+  t.declared.clear();
+}
+
+void ConfigOverrides::noteDeclared(const std::string& configName, const std::string& key)
+{
+  Table& t = table();
+  std::lock_guard<std::mutex> lock(t.mutex);
+  t.declared[configName][key] = true;
+}
+
+void ConfigOverrides::noteUse(const std::string& configName, const std::string& key, const std::string& expected)
+{
+  Table& t = table();
+  std::lock_guard<std::mutex> lock(t.mutex);
+  t.used[configName][key] = expected;
+}
+
+void ConfigOverrides::noteLoaded(const std::string& configName)
+{
+  Table& t = table();
+  std::lock_guard<std::mutex> lock(t.mutex);
+  t.loaded[configName] = true;
+}
+
+namespace
+{
+// The keys a configuration file lists (empty when there is no such file).
+std::vector<std::string> fileKeys(const std::string& path, bool& exists)
+{
+  std::vector<std::string> keys;
+  FILE* file = std::fopen(path.c_str(), "r");
+  exists = file != nullptr;
+  if(!file)
+    return keys;
+  char line[10000];
+  while(std::fgets(line, sizeof(line), file))
+  {
+    const char* equals = std::strchr(line, '=');
+    if(line[0] != '#' && equals)
+      keys.emplace_back(line, static_cast<std::size_t>(equals - line));
+  }
+  std::fclose(file);
+  return keys;
+}
+} // namespace
+
+std::vector<std::string> ConfigOverrides::problems(const std::string& directory,
+                                                   bool (*unverifiable)(const std::string& configName)) const
+{
+  Table& t = table();
+  std::lock_guard<std::mutex> lock(t.mutex);
+  std::vector<std::string> lines;
+  for(const auto& [configName, keys] : t.entries)
+    for(const auto& [key, value] : keys)
+    {
+      const std::string subject = "-c " + configName + "." + key + "=" + value + ": ";
+      auto usedConfig = t.used.find(configName);
+      if(usedConfig != t.used.end())
+      {
+        auto usedKey = usedConfig->second.find(key);
+        if(usedKey != usedConfig->second.end())
+        {
+          if(!usedKey->second.empty())
+            lines.push_back(subject + "expected " + usedKey->second);
+          continue;
+        }
+      }
+      if(unverifiable && unverifiable(configName))
+        continue;
+      auto declaredConfig = t.declared.find(configName);
+      if(declaredConfig != t.declared.end() && declaredConfig->second.count(key))
+        continue;
+      bool fileExists = false;
+      const std::vector<std::string> listed = fileKeys(directory + "/" + configName + ".cfg", fileExists);
+      if(std::find(listed.begin(), listed.end(), key) != listed.end())
+        continue;
+      if(fileExists || t.loaded.count(configName) || declaredConfig != t.declared.end())
+        lines.push_back(subject + "configuration " + configName + " has no key \"" + key + "\"");
+      else
+        lines.push_back(subject + "no configuration is named \"" + configName + "\"");
+    }
+  std::sort(lines.begin(), lines.end());
+  return lines;
 }
 
 void addConfigOverride(const std::string& configName, const std::string& key, const std::string& value)

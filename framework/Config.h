@@ -30,11 +30,27 @@
 #include <string>
 #include <type_traits>
 #include <unordered_map>
+#include <vector>
 
 #include "framework/DebugRegistry.h"
 
 class Config;
 class ConfigData;
+
+// What a command-line override of a key must look like beyond its type: an
+// integer range, or a check of a text. `expected` completes "expected ..." in
+// the message that rejects an override.
+struct ConfigIntRange
+{
+  int minValue;
+  int maxValue;
+};
+
+struct ConfigTextCheck
+{
+  bool (*accepts)(const std::string& text);
+  const char* expected;
+};
 
 enum class ConfigType : unsigned char
 {
@@ -111,6 +127,10 @@ public:
   ConfigValue<float> bindFloat(const char* key, float defaultValue);
   ConfigValue<double> bindDouble(const char* key, double defaultValue);
   ConfigValue<std::string> bindString(const char* key, const std::string& defaultValue);
+  // As above; a command-line override outside the range or failing the check
+  // is rejected (see ConfigOverrides::problems). File values are taken as they are.
+  ConfigValue<int> bindInt(const char* key, int defaultValue, ConfigIntRange range);
+  ConfigValue<std::string> bindString(const char* key, const std::string& defaultValue, ConfigTextCheck check);
 
   // Writes the file now (to a temporary file in the same folder, renamed over
   // the old one, so a crash while writing never loses the previous content).
@@ -118,13 +138,23 @@ public:
 
   const std::string& getName() const { return name; }
 
+  // Keys a module reads only later (at its first use in a cycle) are declared
+  // while the module is made, so that a command-line override of them counts
+  // as known. A module's base sets the Config being made for its thread;
+  // declareKey names a key of it (nothing when none is being made).
+  static void setConfigBeingMade(Config* config);
+  static void declareKey(const char* key);
+  void declare(const char* key);
+
   // The bound value's debug handling, used by ConfigValue when a client watches
   // or sets it, and at the second get of a key.
   template <class T> static T readSlow(ConfigBinding& binding);
 
 private:
   void load();
-  template <class T> ConfigBinding& bind(const char* key, const T& defaultValue, bool& firstGet);
+  template <class T>
+  ConfigBinding& bind(const char* key, const T& defaultValue, bool& firstGet, const ConfigIntRange* range = nullptr,
+                      const ConfigTextCheck* check = nullptr);
   template <class T> void set(const char* key, const T& value);
 
   const std::string directory = "config";
@@ -137,6 +167,10 @@ private:
 // Process-wide table of command-line overrides: configuration name -> key ->
 // value text. Filled from the command line before the processes start; a
 // later entry for the same configuration and key replaces the earlier one.
+//
+// The first get of an overridden key checks the text against the key's type
+// (and range or check, where the binding names one); once every module is
+// made, problems() lists what was wrong, and what no configuration knows.
 class ConfigOverrides
 {
 public:
@@ -144,6 +178,21 @@ public:
   // The overrides of one configuration (a copy; empty when there are none).
   std::unordered_map<std::string, std::string> get(const std::string& configName) const;
   void clear();
+
+  // Called by the first get of an overridden key; an empty `expected` when the text is fine.
+  void noteUse(const std::string& configName, const std::string& key, const std::string& expected);
+  // Called when a configuration reads its file, whether or not the file exists.
+  void noteLoaded(const std::string& configName);
+  // A key that a module will read later (Config::declare).
+  void noteDeclared(const std::string& configName, const std::string& key);
+
+  // One line per override that is not a value of its key's type and range, or
+  // names a configuration or key unknown to the program. A key no module has
+  // read yet is known when the configuration's file "<directory>/<name>.cfg" lists it.
+  // Any key is taken for a configuration for which `unverifiable` is true (a
+  // module the program has but this module configuration does not run).
+  std::vector<std::string> problems(const std::string& directory = "config",
+                                    bool (*unverifiable)(const std::string& configName) = nullptr) const;
 
 private:
   struct Table;

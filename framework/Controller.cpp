@@ -116,9 +116,14 @@ bool Controller::init(const std::string& fileName)
   return true;
 }
 
-void Controller::run()
+int Controller::run()
 {
-  if(init())
+  int status = 0;
+  if(!init())
+    status = 1;
+  else if(!overridesAccepted())
+    status = 2;
+  else
   {
     std::printf("Executing modules...\n");
     if(processes.size() > 1)
@@ -133,6 +138,22 @@ void Controller::run()
   }
   std::printf("Closing...\n");
   stop();
+  return status;
+}
+
+bool Controller::overridesAccepted()
+{
+  // A module of the program that this module configuration does not run has
+  // made no configuration: its keys cannot be checked, and change nothing.
+  const auto notRunning = [](const std::string& configName) {
+    return findModuleEntry(configName.c_str()) != nullptr && processOfModule(configName.c_str()) == nullptr;
+  };
+  const std::vector<std::string> problems = configOverrides.problems("config", notRunning);
+  for(const std::string& line : problems)
+    std::fprintf(stderr, "agent: %s\n", line.c_str());
+  if(!problems.empty())
+    std::fputs("Try 'agent -h' for the usage.\n", stderr);
+  return problems.empty();
 }
 
 void Controller::stop()

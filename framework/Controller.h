@@ -63,8 +63,12 @@ public:
    */
   bool init(const std::string& fileName);
 
-  /** init, run every process until stopRequested, stop. */
-  void run();
+  /**
+   * init, check the command-line overrides, run every process until
+   * stopRequested, stop. Returns the exit status: 0 after a run, 1 when the
+   * modules could not be set up, 2 when an override was wrong (nothing ran).
+   */
+  int run();
 
   /**
    * Waits until every process loop has ended, then destroys the processes in
@@ -121,6 +125,9 @@ public:
   static void setNetworkLoaderFactory(ExtraLoaderFactory factory);
 
 private:
+  /** Prints every wrong command-line override; true when there is none. */
+  static bool overridesAccepted();
+
   enum class RegistrationKind
   {
     requirement,

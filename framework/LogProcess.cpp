@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <poll.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,6 +24,8 @@ LogProcess* theInstance = nullptr;
 const char startCommand[] = "veltrunes log start";
 const char stopCommand[] = "veltrunes log stop";
 
+// How long the control listener waits before it looks whether it should end (ms).
+constexpr int controlWaitMs = 250;
 // The crash log is copied out of the ring in pieces of this size.
 constexpr std::size_t crashLogChunk = 102399;
 
@@ -113,6 +116,11 @@ void LogProcess::writeCrashLog()
 
 LogProcess::~LogProcess()
 {
+  if(controlThread.joinable())
+  {
+    listening = false;
+    controlThread.join();
+  }
   ring.reset();
   if(secondProcessId > 0)
   {
@@ -150,7 +158,6 @@ void LogProcess::write(const std::string& name, const char* text, int length)
   }
   if(socket)
   {
-    pollControlPort();
     if(streaming && destination)
     {
       int n = std::snprintf(datagram, sizeof(datagram), "[%02d][%s] %.*s", playerNumber, name.c_str(), length, text);
@@ -210,6 +217,21 @@ void LogProcess::openPort()
     return;
   }
   socket = std::move(newSocket);
+  listening = true;
+  controlThread = std::thread(&LogProcess::listenForControl, this);
+}
+
+void LogProcess::listenForControl()
+{
+  while(listening.load())
+  {
+    pollfd entry{socket->getDescriptor(), POLLIN, 0};
+    if(::poll(&entry, 1, controlWaitMs) > 0)
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      pollControlPort();
+    }
+  }
 }
 
 bool LogProcess::senderAllowed() const

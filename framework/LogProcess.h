@@ -1,7 +1,9 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <string>
 
 class Config;
@@ -26,7 +28,9 @@ class Addr;
  * allowedHost), and kept in a shared-memory ring. A second OS process, forked
  * by the constructor (configuration "log", key "secondProcess"), writes the
  * ring into the crash log ("file", default "crash.log") once the agent has
- * ended without destroying its LogProcess.
+ * ended without destroying its LogProcess. Control datagrams are taken by a
+ * listener thread, so a line costs no system call unless it is printed or
+ * streamed.
  *
  * Lines from several threads are serialised, so each arrives whole.
  */
@@ -54,11 +58,14 @@ public:
 
   /** Local UDP port, or 0 while the port is not open (for tests and tools). */
   int getUdpPort() const;
-  bool isStreaming() const { return streaming; }
+  bool isStreaming() const { return streaming.load(); }
 
 private:
   void openPort();
+  /** Handles one waiting control datagram; the caller holds the mutex. */
   void pollControlPort();
+  /** The control listener: waits for control datagrams so that writing a line never polls the port. */
+  void listenForControl();
   bool senderAllowed() const;
   void runSecondProcess(int agentId);
   void writeCrashLog();
@@ -67,7 +74,9 @@ private:
   int secondProcessId = -1;
   std::unique_ptr<LogRing> ring;
   int playerNumber = 0;
-  bool streaming = false;
+  std::atomic<bool> streaming{false};
+  std::atomic<bool> listening{false};
+  std::thread controlThread;
   std::unique_ptr<net::UDPSocket> socket;
   std::unique_ptr<net::Addr> destination;
   std::unique_ptr<net::Addr> localAddress;

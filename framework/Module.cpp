@@ -8,6 +8,8 @@ Module::Module(const std::string& name) : config(name), log(name)
 {
   debugContext = DebugPlugin::getDebugContext(name.c_str());
   monitorConnection = theMonitorConnection;
+  // Members made after this base (lazily bound configuration values) declare their keys here.
+  Config::setConfigBeingMade(&config);
 }
 
 Module::~Module() = default;

@@ -12,3 +12,14 @@ extern "C" void handleSigInt(int)
   (void)written;
   stopRequested.store(true, std::memory_order_relaxed);
 }
+
+std::atomic<int> exitStatus(0);
+
+void stopWithStatus(int status)
+{
+  int current = exitStatus.load();
+  while(current < status && !exitStatus.compare_exchange_weak(current, status))
+  {
+  }
+  stopRequested.store(true);
+}

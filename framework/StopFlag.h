@@ -16,6 +16,16 @@ static_assert(std::atomic<bool>::is_always_lock_free,
               "stopRequested is set from a signal handler and must be lock-free");
 
 /**
+ * The program's exit status once it has stopped: 0 unless a writer that stops
+ * the run for a failure (e.g. no server to play with) raised it. Only ever
+ * raised, never lowered.
+ */
+extern std::atomic<int> exitStatus;
+
+/** Sets stopRequested and raises exitStatus to `status`. */
+void stopWithStatus(int status);
+
+/**
  * SIGINT handler: prints "\nCtrl+C pressed." and sets stopRequested. Uses only
  * write(2) and a lock-free store, both async-signal-safe; a second Ctrl+C
  * prints the message again and changes nothing else.

@@ -49,6 +49,7 @@ bool CommUnit::connect()
   }
   catch(const BindErr& e)
   {
+    connectError = e.getCode();
     std::printf("(CommUnit) bind failed with: %s\n", e.what());
     socket.close();
     connected = false;
@@ -61,11 +62,13 @@ bool CommUnit::connect()
   }
   catch(const ConnectErr& e)
   {
+    connectError = e.getCode();
     std::printf("(CommUnit) connection to (%s:%d) failed with: %s\n", host.c_str(), port, e.what());
     socket.close();
     connected = false;
     return false;
   }
+  connectError = 0;
   connected = true;
   return true;
 }
@@ -123,13 +126,21 @@ int CommUnit::readFully(char* destination, int n, int& got)
   got = 0;
   while(got < n)
   {
+    // What has arrived is read at once; only a piece not there yet is waited for.
+    const int received =
+      socket.receive(destination + got, static_cast<std::size_t>(n - got), MSG_DONTWAIT, Socket::RETRY);
+    if(received > 0)
+    {
+      got += received;
+      continue;
+    }
+    if(received == 0)
+      return -1;
+    if(errno != EAGAIN && errno != EWOULDBLOCK)
+      return -2;
     const int ready = waitReadable(receiveTimeoutMs);
     if(ready <= 0)
       return ready;
-    const int received = socket.receive(destination + got, static_cast<std::size_t>(n - got), 0, Socket::RETRY);
-    if(received <= 0)
-      return received == 0 ? -1 : -2;
-    got += received;
   }
   return 1;
 }

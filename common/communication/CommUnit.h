@@ -53,6 +53,8 @@ public:
   void flushInput();
 
   bool isOpen() const { return socket.isOpen(); }
+  /** The system error code of the last failed connect (0 after a successful one). */
+  int getConnectError() const { return connectError; }
   bool isConnected() const { return connected; }
   /** Closes the socket when connected. */
   void close();
@@ -79,6 +81,7 @@ private:
   int port = 3100;
   std::string host = "localhost";
   int receiveTimeoutMs = 60000;
+  int connectError = 0;
   std::string message;
 };
 }

@@ -23,7 +23,7 @@ DebugModule::DebugModule()
   if(moduleCount++ == 0)
   {
     address = config.getString("address", "127.0.0.1");
-    port = config.getInt("port", DebugInterface::defaultPort);
+    port = config.bindInt("port", DebugInterface::defaultPort, {1, 65535});
   }
 }
 

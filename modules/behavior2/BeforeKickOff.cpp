@@ -12,6 +12,8 @@ BeforeKickOff::BeforeKickOff()
   {
     std::snprintf(xKeys[static_cast<std::size_t>(k)].data(), sizeof(Key), "kickOffPos_%d_x", k);
     std::snprintf(yKeys[static_cast<std::size_t>(k)].data(), sizeof(Key), "kickOffPos_%d_y", k);
+    config.declare(xKeys[static_cast<std::size_t>(k)].data());
+    config.declare(yKeys[static_cast<std::size_t>(k)].data());
   }
 }
 

@@ -61,6 +61,7 @@ constexpr std::size_t heardTextCapacity = 64; // bytes; the server cuts said tex
 
 Parser::Parser() : state(*this)
 {
+  config.declare("parseGroundtruth"); // read at init
   for(SpareNodes* spare : {&spareFlagNodes, &spareGoalNodes})
   {
     std::map<int, PolarObservation> nodes;

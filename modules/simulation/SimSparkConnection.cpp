@@ -7,6 +7,9 @@
 #include "modules/simulation/SimsparkStarter.h"
 #include "modules/simulation/representations/PlayerInfo.h"
 
+#include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -19,6 +22,44 @@ namespace
 constexpr int silentServerLimit = 120;
 /** Wait before a new connect attempt after the connection was lost (µs). */
 constexpr unsigned reconnectDelay = 1000000;
+/**
+ * Messages a player waits for its number and side: the server names them two
+ * messages after the init message; a player still unnamed after 5 s of server
+ * time was refused (team full, number taken, robot type rules).
+ */
+constexpr int admissionMessages = 250;
+/** The server knows five robot types (0..4). */
+constexpr ConfigIntRange robotTypes{0, 4};
+constexpr ConfigIntRange ports{1, 65535};
+/** 0 lets the server choose the number. */
+constexpr ConfigIntRange playerNumbers{0, 11};
+
+/** How a failed connect reads on the terminal, after "connection to HOST:PORT". */
+std::string connectErrorText(int error)
+{
+  switch(error)
+  {
+    case ECONNREFUSED:
+      return "refused";
+    case ETIMEDOUT:
+      return "timed out";
+    case EHOSTUNREACH:
+    case ENETUNREACH:
+      return "failed: no route to the host";
+    default:
+      return std::string("failed: ") + std::strerror(error);
+  }
+}
+
+bool isTeamName(const std::string& text)
+{
+  if(text.empty())
+    return false;
+  for(const char c : text)
+    if(!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-')
+      return false;
+  return true;
+}
 
 int wallClockSeconds() { return static_cast<int>(std::time(nullptr)); }
 
@@ -33,6 +74,17 @@ SimSparkConnection::SimSparkConnection()
 {
   reconnect = config.bindBool("reconnect", false);
   startSimspark = config.bindBool("startSimspark", false);
+  // Bound here, before the first connect, so that a wrong command-line value
+  // stops the program before it plays.
+  host = config.bindString("ip", "127.0.0.1");
+  port = config.bindInt("port", 3100, ports);
+  unum = config.bindInt("unum", 0, playerNumbers);
+  teamname = config.bindString("teamname", "Veltrunes", {&isTeamName, "letters, digits, \"_\" and \"-\""});
+  robotTypeSetting = config.bindInt("robotType", 0, robotTypes);
+  maxMessageLength = config.bindInt("max_message_length", 15096);
+  scene = config.bindString("rsg_layout", "rsg/agent/nao/nao_hetero.rsg");
+  startSimsparkCmd = config.bindString("startSimsparkCmd", "rcssserver3d");
+  startSimsparkShowOutputs = config.bindBool("startSimsparkShowOutputs", false);
 }
 
 SimSparkConnection::~SimSparkConnection() = default;
@@ -61,7 +113,7 @@ void SimSparkConnection::connectToServer()
     return;
   }
 
-  int port = config.getInt("port", 3100);
+  int serverPort = port;
   if(startSimspark)
   {
     SimsparkStarter& starter = SimsparkStarter::instance();
@@ -69,13 +121,13 @@ void SimSparkConnection::connectToServer()
     // Agents restarted together would otherwise all start their servers at
     // once and race for the same ports.
     usleep(static_cast<useconds_t>(std::rand() % 3000) * 1000u);
-    starter.start(config.getString("startSimsparkCmd", "rcssserver3d"),
-                  config.getBool("startSimsparkShowOutputs", false));
-    port = starter.agentPort;
+    starter.start(startSimsparkCmd, startSimsparkShowOutputs);
+    serverPort = starter.agentPort;
   }
 
-  const std::string host = config.getString("ip", "127.0.0.1");
-  connection->configure(host, port, config.getInt("max_message_length", 15096));
+  const std::string serverHost = host;
+  serverAddress = serverHost + ":" + std::to_string(serverPort);
+  connection->configure(serverHost, serverPort, maxMessageLength);
   try
   {
     connection->connect();
@@ -84,20 +136,25 @@ void SimSparkConnection::connectToServer()
   {
     // An unresolvable host is a failed connect like any other: the loop in
     // the update retries or gives up depending on "reconnect".
-    std::printf("(CommUnit) connection to (%s:%d) failed with: %s\n", host.c_str(), port, e.what());
+    std::printf("(CommUnit) connection to (%s:%d) failed with: %s\n", serverHost.c_str(), serverPort, e.what());
     std::fflush(stdout);
+    connectFailure = std::string("failed: ") + e.what();
     connection.reset();
     return;
   }
   if(!connection->isOpen())
+  {
+    connectFailure = connectErrorText(connection->getConnectError());
     return;
+  }
+  connectFailure.clear();
 
-  const std::string scene = config.getString("rsg_layout", "rsg/agent/nao/nao_hetero.rsg");
-  robotType = config.getInt("robotType", 0);
-  connection->send("(scene " + scene + " " + std::to_string(robotType) + ")(syn)");
+  robotType = robotTypeSetting;
+  connection->send("(scene " + scene.get() + " " + std::to_string(robotType) + ")(syn)");
 
   initSent = false;
   teamInfoSeen = false;
+  messagesWithoutTeamInfo = 0;
   lastMessageTime = wallClockSeconds();
   messageCounter = 0;
 }
@@ -115,11 +172,12 @@ bool SimSparkConnection::receive(ServerMessage& serverMessage, bool& received)
     }
 
     // The first receive of an update waits (in rounds of 60 s) for as long as
-    // the connection stays open and no stop is requested; once a message is
-    // in, messages that are already waiting are drained without waiting and
-    // only the last is kept.
+    // the connection stays open and no stop is requested. Until the server has
+    // named the player's number and side, every message is taken in order: the
+    // one naming them may come right behind others. Afterwards messages that
+    // are already waiting are drained without waiting and only the last is kept.
     bool lastGotMessage = false;
-    while(isOpen() && (lastGotMessage || (!received && !stopRequested)))
+    while(isOpen() && ((lastGotMessage && teamInfoSeen) || (!received && !stopRequested)))
     {
       const std::string& text = connection->receive(!received);
       if(!text.empty())
@@ -144,8 +202,7 @@ bool SimSparkConnection::receive(ServerMessage& serverMessage, bool& received)
     if(!isOpen() && !reconnect)
     {
       log << "Lost connection to server!" << std::endl;
-      connection.reset();
-      stopRequested = true;
+      giveUp();
       return false;
     }
   }
@@ -183,8 +240,8 @@ void SimSparkConnection::update(ServerMessage& serverMessage)
     bool answered = false;
     if(!initSent)
     {
-      serverMessage.teamname = config.getString("teamname", "Veltrunes");
-      serverMessage.unum = config.getInt("unum", 0);
+      serverMessage.teamname = teamname;
+      serverMessage.unum = unum;
       const std::string initMessage = "(init (unum " + std::to_string(serverMessage.unum) + ")(teamname " +
                                       serverMessage.teamname + "))(syn)";
       log << "sending init message: " << initMessage << std::endl;
@@ -200,6 +257,8 @@ void SimSparkConnection::update(ServerMessage& serverMessage)
         teamInfoSeen = true;
       else
       {
+        if(refusedByServer())
+          return;
         log << "Discarding message without team info." << std::endl;
         if(!answered && (!connection || !connection->send("(syn)")))
           log << "Error sending syn after discarded message." << std::endl;
@@ -216,6 +275,39 @@ void SimSparkConnection::update(ServerMessage& serverMessage)
   ++messageCounter;
   lastMessageTime = wallClockSeconds();
   log << serverMessage.message << std::endl;
+}
+
+void SimSparkConnection::giveUp()
+{
+  const std::string& server = serverAddress;
+  if(messageCounter > 0 || teamInfoSeen)
+  {
+    // The server ends the connection at the end of a game: a normal end.
+    std::printf("SimSparkConnection: the server at %s closed the connection\n", server.c_str());
+    std::fflush(stdout);
+    stopRequested = true;
+  }
+  else
+  {
+    std::fprintf(stderr, "agent: connection to %s %s\n", server.c_str(),
+                 connectFailure.empty() ? "closed before the server sent anything" : connectFailure.c_str());
+    stopWithStatus(1);
+  }
+  connection.reset();
+}
+
+bool SimSparkConnection::refusedByServer()
+{
+  if(++messagesWithoutTeamInfo < admissionMessages)
+    return false;
+  const std::string team = teamname;
+  std::fprintf(stderr,
+               "agent: the server did not admit player %d of team %s (robot type %d) within %d messages: "
+               "the team may be full, the number taken or the robot type not allowed\n",
+               static_cast<int>(unum), team.c_str(), robotType, admissionMessages);
+  connection.reset();
+  stopWithStatus(1);
+  return true;
 }
 
 void SimSparkConnection::update(SimsparkInfo& simsparkInfo)

@@ -50,12 +50,37 @@ private:
    */
   bool receive(ServerMessage& serverMessage, bool& received);
 
+  /**
+   * Ends the run for good once the connection is gone: a normal end after the
+   * server has played with this player, a failure (exit status 1, one line on
+   * standard error naming the server) when it never did.
+   */
+  void giveUp();
+
+  /**
+   * Counts a message that does not name the player; once the server has let
+   * too many pass, says so on standard error and ends the run with status 1.
+   */
+  bool refusedByServer();
+
   ConfigValue<bool> reconnect;      ///< reconnect instead of ending the program when the connection is lost
   ConfigValue<bool> startSimspark;  ///< private-server mode
+  ConfigValue<std::string> host;
+  ConfigValue<int> port;
+  ConfigValue<int> unum;            ///< 0: the server chooses
+  ConfigValue<std::string> teamname;
+  ConfigValue<int> robotTypeSetting;
+  ConfigValue<int> maxMessageLength;
+  ConfigValue<std::string> scene;   ///< robot description the server builds the robot from
+  ConfigValue<std::string> startSimsparkCmd;
+  ConfigValue<bool> startSimsparkShowOutputs;
 
   std::unique_ptr<net::CommUnit> connection;
   bool initSent = false;
   bool teamInfoSeen = false;
+  int messagesWithoutTeamInfo = 0;
+  std::string connectFailure; ///< why the last connect failed, e.g. "refused"
+  std::string serverAddress;  ///< "host:port" of the last connect
   int lastMessageTime = 0; ///< wall clock, whole seconds
   int messageCounter = 0;
   int robotType = 0;

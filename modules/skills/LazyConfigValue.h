@@ -17,7 +17,7 @@ template <class T>
 class LazyConfigValue
 {
 public:
-  LazyConfigValue(const char* key, T defaultValue) : key(key), defaultValue(defaultValue) {}
+  LazyConfigValue(const char* key, T defaultValue) : key(key), defaultValue(defaultValue) { Config::declareKey(key); }
 
   T operator()(Config& config)
   {

@@ -33,6 +33,12 @@ void prepareWorkingDirectory(const AgentProcess& agent)
       fs::create_directory_symlink(source / folder, agent.path(folder));
 }
 
+std::string readText(const fs::path& file)
+{
+  std::ifstream stream(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+}
+
 bool containsNoCase(std::string text, std::string part)
 {
   for(char& c : text)
@@ -109,4 +115,14 @@ TEST(ShippedConfiguration, SortsAndAnswersEveryRecordedMessageWithoutComplaint)
   EXPECT_NE(output.find("[Parser] WARNING: Same joint angles received!"), std::string::npos);
   EXPECT_NE(output.find("[BehaviorCombinator] active behavior: BeforeKickOff"), std::string::npos);
   EXPECT_NE(output.find("[BehaviorCombinator] active behavior: Goalie"), std::string::npos);
+
+  // The shipped files hold every key the playing agent reads: a run from the
+  // checkout adds no file and rewrites none (a user's `git status` stays clean).
+  const fs::path shipped = fs::path(testsupport::sourceDir()) / "config";
+  for(const auto& entry : fs::directory_iterator(agent.path("config")))
+  {
+    const fs::path original = shipped / entry.path().filename();
+    ASSERT_TRUE(fs::exists(original)) << "the agent created config/" << entry.path().filename().string();
+    EXPECT_EQ(readText(entry.path()), readText(original)) << "the agent rewrote config/" << entry.path().filename().string();
+  }
 }

@@ -5,6 +5,7 @@
 
 #include "support/AgentProcess.h"
 #include "support/FakeTeamServer.h"
+#include "support/LoopbackPorts.h"
 #include "support/ShippedFiles.h"
 #include "support/TestPaths.h"
 
@@ -249,4 +250,24 @@ TEST(TeamStart, PassesHostPortAndNumbersOnAndKillsPlayersThatIgnoreTheStop)
   EXPECT_EQ(starter.exitStatus(), 1);
   EXPECT_NE(starter.output().find("player 11 ended with status 137"), std::string::npos) << starter.output();
   EXPECT_TRUE(waitFor([&] { return !starter.groupAlive(); }, 5000)) << "players are still running";
+}
+
+// No server on the port: every player fails to connect, the script names each
+// one with the reason on its own output, and ends with a failure status.
+TEST(TeamStart, PlayersWithoutAServerAreNamedWithTheirReason)
+{
+  const int port = testsupport::freeLoopbackPort();
+  AgentProcess starter;
+  const fs::path runDir = starter.path("run");
+  startScript(starter, {"127.0.0.1", std::to_string(port)},
+              {"VELTRUNES_RUN_DIR=" + runDir.string(), std::string("VELTRUNES_AGENT=") + testsupport::agentBinary()});
+  ASSERT_TRUE(starter.wait(30000)) << starter.output();
+  EXPECT_EQ(starter.exitStatus(), 1) << starter.output();
+  const std::string output = starter.output();
+  for(int unum = 1; unum <= 11; ++unum)
+    EXPECT_NE(output.find("start-team.sh: player " + std::to_string(unum) + ": connection to 127.0.0.1:" +
+                          std::to_string(port) + " refused (status 1)\n"),
+              std::string::npos)
+        << output;
+  EXPECT_NE(output.find("start-team.sh: all players ended"), std::string::npos) << output;
 }

@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "support/AgentProcess.h"
+#include "support/FakeSimServer.h"
 
 using testsupport::AgentProcess;
+using testsupport::FakeSimServer;
 using testsupport::splitLines;
 
 namespace
@@ -39,7 +41,7 @@ void runUntilCtrlC(AgentProcess& agent, const std::vector<std::string>& argument
 TEST(AgentCommandLine, HelpEndsAtOnceWherever)
 {
   const std::vector<std::vector<std::string>> commandLines{
-      {"-h"}, {"--help"}, {"-v", "-c", "controller.modules=x.cfg", "-h"}, {"stray", "--help", "-v"}};
+      {"-h"}, {"--help"}, {"-v", "-c", "controller.modules=x.cfg", "-h"}, {"-v", "--help", "stray"}};
   for(const auto& arguments : commandLines)
   {
     AgentProcess agent;
@@ -82,13 +84,70 @@ TEST(AgentCommandLine, MissingModuleConfiguration)
   }
 }
 
-TEST(AgentCommandLine, MalformedOverridesAreReportedAndIgnored)
+TEST(AgentCommandLine, BadUsageIsNamedAndStartsNothing)
 {
-  AgentProcess agent;
-  EXPECT_EQ(agent.run({"-c", "novalue", "-c"}), 1);
-  EXPECT_EQ(agent.errorOutput(), "Override novalue is not of the form name.key=value; ignored.\n"
-                                 "-c needs an override name.key=value; ignored.\n");
-  EXPECT_NE(agent.output().find("Could not read config/modules.cfg!"), std::string::npos);
+  struct Case
+  {
+    std::vector<std::string> arguments;
+    const char* error;
+  };
+  const std::vector<Case> cases{
+      {{"--bogus"}, "unknown option --bogus"},
+      {{"-x", "foo"}, "unknown option -x"},
+      {{"-v", "stray"}, "unknown option stray"},
+      {{"-c", "novalue"}, "override novalue is not of the form Name.key=value"},
+      {{"-c", ".port=1"}, "override .port=1 is not of the form Name.key=value"},
+      {{"-c", "SimSparkConnection.=1"}, "override SimSparkConnection.=1 is not of the form Name.key=value"},
+      {{"-v", "-c"}, "-c needs an override Name.key=value"},
+  };
+  for(const Case& c : cases)
+  {
+    AgentProcess agent;
+    EXPECT_EQ(agent.run(c.arguments), 2) << c.error;
+    EXPECT_EQ(agent.errorOutput(), "agent: " + std::string(c.error) + "\nTry 'agent -h' for the usage.\n");
+    EXPECT_EQ(agent.output(), "") << "nothing started";
+    EXPECT_TRUE(agent.listFiles().empty()) << c.error;
+  }
+}
+
+// Overrides are checked against the configuration the modules read: a value
+// of the wrong type or range, or a name nobody reads, stops the agent before
+// it connects (the fake server would see a connection otherwise).
+TEST(AgentCommandLine, OverridesTheConfigurationDoesNotTakeAreRefused)
+{
+  struct Case
+  {
+    std::string override;
+    std::string expected;
+  };
+  const std::vector<Case> cases{
+      {"SimSparkConnection.port=abc", "expected an integer from 1 to 65535"},
+      {"SimSparkConnection.port=99999", "expected an integer from 1 to 65535"},
+      {"SimSparkConnection.port=0", "expected an integer from 1 to 65535"},
+      {"SimSparkConnection.port=3100x", "expected an integer from 1 to 65535"},
+      {"SimSparkConnection.unum=12", "expected an integer from 0 to 11"},
+      {"SimSparkConnection.unum=-1", "expected an integer from 0 to 11"},
+      {"SimSparkConnection.teamname=a/b", "expected letters, digits, \"_\" and \"-\""},
+      {"SimSparkConnection.teamname=", "expected letters, digits, \"_\" and \"-\""},
+      {"SimSparkConnection.teamname=two words", "expected letters, digits, \"_\" and \"-\""},
+      {"SimSparkConnection.reconnect=yes", "expected 0 or 1"},
+      {"SimSparkConnection.robotType=5", "expected an integer from 0 to 4"},
+      {"DebugModule.port=70000", "expected an integer from 1 to 65535"},
+      {"SimSparkConnection.prot=3100", "configuration SimSparkConnection has no key \"prot\""},
+      {"Foo.bar=1", "no configuration is named \"Foo\""},
+  };
+  FakeSimServer server;
+  for(const Case& c : cases)
+  {
+    AgentProcess agent;
+    agent.writeFile("config/modules.cfg",
+                    "[main]\nDebugModule\nSimSparkConnection ServerMessage\nSimSparkConnection SimsparkInfo\n");
+    EXPECT_EQ(agent.run({"-c", "SimSparkConnection.port=" + std::to_string(server.port()), "-c", c.override}), 2)
+        << c.override;
+    EXPECT_EQ(agent.errorOutput(),
+              "agent: -c " + c.override + ": " + c.expected + "\nTry 'agent -h' for the usage.\n");
+  }
+  EXPECT_FALSE(server.waitForConnection(100)) << "an agent connected";
 }
 
 TEST(AgentRun, StartsRunsAndClosesOnCtrlC)

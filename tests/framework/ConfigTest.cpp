@@ -288,6 +288,56 @@ TEST_F(ConfigTest, CommandLineOverrides)
   EXPECT_EQ(config.getInt("k", 0), 5);
 }
 
+// What the agent checks once its modules are made: each override's text must
+// be a whole value of its key's type and range; keys nobody binds must be
+// listed in the file or declared.
+TEST_F(ConfigTest, OverrideProblemsNameTheKeyTheValueAndWhatIsExpected)
+{
+  const std::string name = uniqueName("Checked");
+  writeFile(name, "listed=1\n");
+  const struct
+  {
+    const char* key;
+    const char* value;
+  } overrides[] = {{"count", "12"},   {"countBad", "12abc"}, {"real", "1e-3"}, {"realBad", "1.5.2"},
+                   {"flag", "1"},     {"flagBad", "true"},   {"port", "65535"}, {"portBad", "65536"},
+                   {"name", "Team_1-b"}, {"nameBad", "a b"}, {"listed", "0"},  {"later", "7"},
+                   {"typo", "3"}};
+  for(const auto& o : overrides)
+    addConfigOverride(name, o.key, o.value);
+  addConfigOverride("NoSuchConfig", "x", "1");
+  const ConfigTextCheck teamName{[](const std::string& text) { return text.find(' ') == std::string::npos; },
+                                 "no blanks"};
+  {
+    Config config(name);
+    config.declare("later");
+    config.bindInt("count", 0);
+    config.bindInt("countBad", 0);
+    config.bindDouble("real", 0);
+    config.bindFloat("realBad", 0);
+    config.bindBool("flag", false);
+    config.bindBool("flagBad", false);
+    config.bindInt("port", 1, {1, 65535});
+    config.bindInt("portBad", 1, {1, 65535});
+    config.bindString("name", "x", teamName);
+    config.bindString("nameBad", "x", teamName);
+    const std::vector<std::string> expected{
+        "-c " + name + ".countBad=12abc: expected an integer",
+        "-c " + name + ".flagBad=true: expected 0 or 1",
+        "-c " + name + ".nameBad=a b: expected no blanks",
+        "-c " + name + ".portBad=65536: expected an integer from 1 to 65535",
+        "-c " + name + ".realBad=1.5.2: expected a number",
+        "-c " + name + ".typo=3: configuration " + name + " has no key \"typo\"",
+        "-c NoSuchConfig.x=1: no configuration is named \"NoSuchConfig\"",
+    };
+    EXPECT_EQ(configOverrides.problems(), expected);
+    // A configuration the program cannot check (a module it does not run) takes any key.
+    const std::vector<std::string> unchecked = configOverrides.problems(
+        "config", [](const std::string& configName) { return configName == "NoSuchConfig"; });
+    EXPECT_EQ(unchecked.size(), expected.size() - 1);
+  }
+}
+
 TEST_F(ConfigTest, SaveReplacesTheFileAtomically)
 {
   const std::string name = uniqueName("Atomic");

@@ -85,11 +85,13 @@ protected:
     return nullptr;
   }
 
+  // Sends a control datagram and gives the log process's listener time to take it.
   static void control(unsigned fromHost, int port, const std::string& text)
   {
     net::UDPSocket client;
     client.bind(net::Addr(0, fromHost));
     client.send(text.data(), text.size(), net::Addr(port, loopback), 0, net::Socket::SINGLE_ATTEMPT);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
 
   // What arrives within a short wait (empty when nothing does).

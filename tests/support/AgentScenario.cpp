@@ -57,7 +57,7 @@ NetworkPeer& AgentScenario::useNetworkPeer()
   all.insert(all.end(), arguments.begin(), arguments.end());
   agent.start(all);
   if(!server.waitForConnection())
-    return ::testing::AssertionFailure() << "no connection: " << agent.output();
+    return ::testing::AssertionFailure() << "no connection: " << agent.output() << agent.errorOutput();
   if(!server.waitForFrames(1))
     return ::testing::AssertionFailure() << "no scene message: " << agent.output();
   return ::testing::AssertionSuccess();

@@ -195,8 +195,8 @@ TEST(BlockingPositionOrder, TheAgentWithoutTeamCommunicationDoesNotStart)
       modules += line + "\n";
   testsupport::AgentProcess agent;
   agent.writeFile("config/modules.cfg", modules);
-  // Nothing runs; the program closes in order (status 0) after the report.
-  EXPECT_EQ(agent.run({}, 10000), 0) << agent.output();
+  // Nothing runs; the program closes in order after the report, with the failure status.
+  EXPECT_EQ(agent.run({}, 10000), 1) << agent.output();
   const std::string output = agent.output();
   EXPECT_EQ(output.find("Process main started."), std::string::npos) << output;
   EXPECT_NE(output.find("Process main: Could not create execution order!"), std::string::npos) << output;

@@ -131,8 +131,8 @@ TEST_F(ConnectionTest, SceneAndInitFollowTheConfiguration)
   const std::vector<Case> cases = {
     {{"-c", "SimSparkConnection.robotType=4"}, "(scene rsg/agent/nao/nao_hetero.rsg 4)(syn)",
      "(init (unum 0)(teamname Veltrunes))(syn)"},
-    {{"-c", "SimSparkConnection.teamname=a=b"}, "(scene rsg/agent/nao/nao_hetero.rsg 0)(syn)",
-     "(init (unum 0)(teamname a=b))(syn)"},
+    {{"-c", "SimSparkConnection.teamname=Team_2-b"}, "(scene rsg/agent/nao/nao_hetero.rsg 0)(syn)",
+     "(init (unum 0)(teamname Team_2-b))(syn)"},
     {{"-c", "SimSparkConnection.unum=7", "-c", "SimSparkConnection.rsg_layout=rsg/agent/nao/other.rsg"},
      "(scene rsg/agent/nao/other.rsg 0)(syn)", "(init (unum 7)(teamname Veltrunes))(syn)"},
   };
@@ -157,7 +157,7 @@ TEST_F(ConnectionTest, ParserWithoutConnectionCannotBeOrdered)
 {
   const int port = testsupport::freeLoopbackPort();
   agent.writeFile("config/modules.cfg", "[main]\nParser FrameInfo\n");
-  EXPECT_EQ(agent.run(agentArguments(port), 10000), 0);
+  EXPECT_EQ(agent.run(agentArguments(port), 10000), 1);
   const std::string out = agent.output();
   EXPECT_NE(out.find("    ServerMessage (required by Parser)"), std::string::npos) << out;
   EXPECT_NE(out.find("Could not initialize main process!"), std::string::npos) << out;
@@ -170,7 +170,9 @@ TEST_F(ConnectionTest, NoServerListeningEndsAfterTwoAttempts)
   const int port = testsupport::freeLoopbackPort();
   agent.writeFile("config/modules.cfg", connectionOnly);
   const auto before = std::chrono::steady_clock::now();
-  EXPECT_EQ(agent.run(agentArguments(port), 10000), 0);
+  // A player that never reached its server failed: status 1 and one line on standard error for the start script.
+  EXPECT_EQ(agent.run(agentArguments(port), 10000), 1);
+  EXPECT_EQ(agent.errorOutput(), "agent: connection to 127.0.0.1:" + std::to_string(port) + " refused\n");
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
   const std::string out = agent.output();
   const std::string refused =
@@ -188,7 +190,9 @@ TEST_F(ConnectionTest, LostConnectionEndsTheProgram)
   ASSERT_TRUE(server.waitForFrames(2));
   server.closeConnection();
   ASSERT_TRUE(agent.wait(20000));
+  // The server ends the connection at the end of a game: a normal end.
   EXPECT_EQ(agent.exitStatus(), 0);
+  EXPECT_EQ(agent.errorOutput(), "");
   EXPECT_NE(agent.output().find("[SimSparkConnection] Lost connection to server!"), std::string::npos);
   EXPECT_EQ(server.connectionCount(), 1);
 }
@@ -303,10 +307,11 @@ TEST_F(ConnectionTest, PrivateServerIsStartedWithFreePortsAndStopped)
                                                   "while :; do sleep 0.05; done\n");
   chmod(script.c_str(), 0755);
   agent.writeFile("config/modules.cfg", connectionOnly);
+  // Never connected: a failure.
   ASSERT_EQ(agent.run(agentArguments(server.port(), {"-c", "SimSparkConnection.startSimspark=1", "-c",
                                                      "SimSparkConnection.startSimsparkCmd=" + script}),
                       60000),
-            0);
+            1);
   const std::string out = agent.output();
   const std::size_t at = out.find("Starting simspark on ");
   ASSERT_NE(at, std::string::npos) << out;
@@ -333,10 +338,57 @@ TEST_F(ConnectionTest, MissingPrivateServerCommandIsReported)
   ASSERT_EQ(agent.run(agentArguments(server.port(), {"-c", "SimSparkConnection.startSimspark=1", "-c",
                                                      "SimSparkConnection.startSimsparkCmd=no_such_rcssserver3d"}),
                       60000),
-            0);
+            1);
   const std::string out = agent.output();
   EXPECT_NE(out.find("SimsparkStarter: cannot run 'no_such_rcssserver3d': No such file or directory"),
             std::string::npos)
       << out;
   EXPECT_EQ(out.find("Simspark stopped."), std::string::npos) << out;
+}
+
+// The server may send its first messages back to back (within a millisecond
+// in sync mode); the one naming the player's number and side must not be
+// lost among them, or the player never plays.
+TEST_F(ConnectionTest, MessagesWaitingBeforeThePlayerIsNamedAreReadInOrder)
+{
+  start();
+  ASSERT_TRUE(server.waitForFrames(1));
+  ASSERT_TRUE(server.sendRaw(FakeSimServer::frame(noTeamInfo) + FakeSimServer::frame(noTeamInfo) +
+                             FakeSimServer::frame(teamInfo)));
+  ASSERT_TRUE(agent.waitForOutput("[SimSparkConnection] " + teamInfo, 20000)) << agent.output();
+  ASSERT_TRUE(server.waitForFrames(3));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const std::vector<std::string> frames = server.frames();
+  ASSERT_EQ(frames.size(), 3u) << "one answer for each message before the team info";
+  EXPECT_EQ(frames[1], "(init (unum 0)(teamname Veltrunes))(syn)");
+  EXPECT_EQ(frames[2], "(syn)");
+  EXPECT_EQ(count(agent.output(), "Discarding message without team info."), 2u);
+
+  // Once the player is known, messages waiting together are drained and the newest kept.
+  const std::string later = "(time (now 2.340))(GS (unum 1) (team left) (sl 0) (sr 0) (t 0.040) (pm BeforeKickOff))";
+  const std::string newest = "(time (now 2.360))(GS (unum 1) (team left) (sl 0) (sr 0) (t 0.060) (pm BeforeKickOff))";
+  ASSERT_TRUE(server.sendTwoInOneWrite(later, newest));
+  ASSERT_TRUE(agent.waitForOutput("[SimSparkConnection] " + newest, 20000)) << agent.output();
+  EXPECT_EQ(count(agent.output(), "[SimSparkConnection] " + later), 0u);
+}
+
+// A player the server never names (team full, number taken, a robot type
+// rule broken) says so on standard error and ends as a failure.
+TEST_F(ConnectionTest, PlayerTheServerDoesNotAdmitEndsWithAFailure)
+{
+  start({"-c", "SimSparkConnection.unum=9", "-c", "SimSparkConnection.robotType=1"});
+  ASSERT_TRUE(server.waitForFrames(1));
+  for(int i = 0; i < 249; ++i)
+  {
+    server.send(noTeamInfo);
+    ASSERT_TRUE(server.waitForFrames(static_cast<std::size_t>(i) + 2, 20000)) << i;
+  }
+  EXPECT_TRUE(agent.isRunning());
+  server.send(noTeamInfo);
+  ASSERT_TRUE(agent.wait(20000));
+  EXPECT_EQ(agent.exitStatus(), 1);
+  EXPECT_EQ(agent.errorOutput(),
+            "agent: the server did not admit player 9 of team Veltrunes (robot type 1) within 250 messages: the "
+            "team may be full, the number taken or the robot type not allowed\n");
+  EXPECT_EQ(server.frameCount(), 250u) << "scene, init and a (syn) for each message before the last";
 }

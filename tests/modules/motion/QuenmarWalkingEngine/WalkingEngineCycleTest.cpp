@@ -40,7 +40,8 @@ TEST_F(WalkingEngineCycleTest, NothingHappensUntilThePlayerIsKnown)
   run(3);
   EXPECT_FALSE(output().active);
   EXPECT_EQ(output().positionInWalkCycle, -1.f);
-  EXPECT_EQ(harness->readFile("config/QuenmarWalkingEngine.cfg").find("nao"), std::string::npos);
+  // The per-player keys are bound once the number is known: nothing was written.
+  EXPECT_EQ(harness->readFile("config/QuenmarWalkingEngine.cfg"), shippedEngineConfig());
 }
 
 TEST_F(WalkingEngineCycleTest, StandingOutput)
@@ -252,7 +253,7 @@ TEST_F(WalkingEngineCycleTest, BalanceStepSizeCreepsTowardsThePedanticValue)
 
 TEST_F(WalkingEngineCycleTest, PerPlayerWalkRefXReplacesTheStoredValue)
 {
-  start(shippedEngineConfig() + "nao2_walkRefX_overwrite=11.5\n");
+  start(shippedEngineConfigWith("nao2_walkRefX_overwrite", "11.5"));
   run(1);
   EXPECT_EQ(engine->parameters.walkRefX, 11.5f);
 }
@@ -268,7 +269,7 @@ TEST_F(WalkingEngineCycleTest, StepFactorsOfOneLeaveTheTransitionAlone)
 
 TEST_F(WalkingEngineCycleTest, StepFactorShortensTheStepOfItsFootOnly)
 {
-  start(shippedEngineConfig() + "nao2_leftStepFactor=0.5\n");
+  start(shippedEngineConfigWith("nao2_leftStepFactor", "0.5"));
   run(3);
   // While standing the blend is held above 1 (delay 2 s at 0.1 per second).
   EXPECT_NEAR(engine->stepFactorTransition, 1.2, 1e-12);

@@ -35,6 +35,18 @@ protected:
     return text;
   }
 
+  /** The shipped engine configuration with one key's value replaced (the first line of a key wins). */
+  static std::string shippedEngineConfigWith(const std::string& key, const std::string& value)
+  {
+    std::string text = shippedEngineConfig();
+    const std::size_t at = text.find("\n" + key + "=");
+    EXPECT_NE(at, std::string::npos) << key << " is not in the shipped engine configuration";
+    if(at == std::string::npos)
+      return text + key + "=" + value + "\n";
+    const std::size_t end = text.find('\n', at + 1);
+    return text.replace(at + 1, end - at - 1, key + "=" + value);
+  }
+
   /**
    * Creates the controller; `engineConfig` becomes config/QuenmarWalkingEngine.cfg
    * when not empty (otherwise the engine creates it at its first cycle,
