@@ -93,5 +93,5 @@ int main(int argc, char** argv)
 
   controller.run();
 
-  return 0;
+  return requestedExitStatus.load();
 }

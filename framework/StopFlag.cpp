@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 std::atomic<bool> stopRequested(false);
+std::atomic<int> requestedExitStatus(0);
 
 extern "C" void handleSigInt(int)
 {

@@ -12,6 +12,12 @@
  */
 extern std::atomic<bool> stopRequested;
 
+/**
+ * The exit status the program returns after its orderly shutdown: 0 unless a
+ * module ended the run as a failure (it sets 1 here, then stopRequested).
+ */
+extern std::atomic<int> requestedExitStatus;
+
 static_assert(std::atomic<bool>::is_always_lock_free,
               "stopRequested is set from a signal handler and must be lock-free");
 
