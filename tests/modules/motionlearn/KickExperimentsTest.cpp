@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "MotionLearnInputs.h"
 #include "framework/Module.h"
+#include "framework/Config.h"
 #include "framework/StopFlag.h"
 #include "modules/motionlearn/SkillKickPSO.h"
 #include "modules/simulation/MonitorConnection.h"
@@ -29,7 +31,7 @@ const std::vector<std::string> kickInputs = {"SimsparkInfo", "FrameInfo", "Playe
 
 class KickExperimentsTest : public ::testing::Test
 {
-protected:
+public:
   void SetUp() override { inputs() = motionlearntest::Inputs(); }
   void TearDown() override
   {
@@ -138,6 +140,109 @@ TEST_F(KickExperimentsTest, SkillKickPSOPlacesRobotAndBallAfterFiveSeconds)
   // During the approach the ball gets a push every 500 ms.
   const std::vector<std::string> commands = monitorCommands();
   EXPECT_EQ(0u, commands.back().find("(ball (pos 0.00 0.00 0.00) (vel ")) << commands.back();
+}
+
+// A stand-in simulator for whole kick trials: the robot appears where the
+// monitor moved it, and a kick sends the ball 1 + 5 foot.x m straight ahead,
+// so a larger foot.x kicks farther.
+class KickTrials
+{
+public:
+  explicit KickTrials(KickExperimentsTest& test) : test(test) {}
+
+  void followMonitor(const std::vector<std::string>& commands)
+  {
+    for(; seen < commands.size(); ++seen)
+    {
+      double x, y, z, degrees;
+      if(std::sscanf(commands[seen].c_str(), "(agent (unum 1) (team Left) (move %lf %lf %lf %lf))", &x, &y, &z,
+                     &degrees) == 4)
+      {
+        inputs().groundtruthPose = Pose2D(degrees * pi / 180.0 + pi_2, x, y);
+        inputs().ball = Vector3<>();
+      }
+    }
+    const Pose2D& me = inputs().groundtruthPose;
+    Vector2<> relative(inputs().ball.x - me.translation.x, inputs().ball.y - me.translation.y);
+    relative.rotate(-me.rotation);
+    inputs().relativeBall = relative;
+  }
+
+  // Plays the kick once the skill asks for it; returns false when the run stopped.
+  void cycle(const SkillRequest& request, const SkillKickParameters& parameters)
+  {
+    const int now = inputs().timeMs;
+    if(request.skill == SkillRequest::kick3 && kickEnds == 0)
+    {
+      kickEnds = now + 600;
+      inputs().kickActive = true;
+      const double foot = parameters.kicks.at(2).foot.x;
+      inputs().ball = Vector3<>(1.0 + 5.0 * foot, 0.0, 0.0);
+    }
+    if(kickEnds != 0 && now >= kickEnds)
+    {
+      inputs().kickActive = false;
+      if(request.skill != SkillRequest::kick3)
+        kickEnds = 0;
+    }
+  }
+
+private:
+  KickExperimentsTest& test;
+  std::size_t seen = 0;
+  int kickEnds = 0;
+};
+
+TEST_F(KickExperimentsTest, SkillKickPSORunImprovesAndSavesTheKickWithItsMirror)
+{
+  inputs().timeMs = 1000;
+  std::string output = ModuleHarness::captureOutput([&] {
+    start({"SkillKickPSO SkillRequest", "SkillKickPSO BeamRequest", "SkillKickPSO SkillKickParameters"},
+          {{"config/SkillKickParameters.0.cfg", "kick2_enabled=1\nkick2_foot.x=0.05\nkick2_waitBeforeKick=0\n"
+                                                "kick7_enabled=1\nkick7_dist=0.11\n"},
+           {"config/SkillKickPSO.cfg", "kicksForFinalEvaluation=2\nminKicksPerParticle=1\nmaxKicksPerParticle=2\n"
+                                       "iterationsBeforeStop=2\npopulationSize=4\nuseTime=0\n"}});
+  });
+  KickTrials trials(*this);
+  output += ModuleHarness::captureOutput([&] {
+    for(int cycle = 0; cycle < 200000 && !stopRequested; ++cycle)
+    {
+      if(cycle % 10 == 0)
+        monitorServer.waitForFrames(monitorServer.frameCount(), 0);
+      trials.followMonitor(monitorCommands());
+      harness->runCycles(1);
+      trials.cycle(*harness->get<SkillRequest>(), *harness->get<SkillKickParameters>());
+      inputs().timeMs += 20;
+    }
+  });
+  ASSERT_TRUE(stopRequested.load()) << output;
+  EXPECT_NE(std::string::npos, output.find("fitness: ")) << output;
+  EXPECT_NE(std::string::npos, output.find("[SkillKickPSO] mean  ")) << output;
+  EXPECT_NE(std::string::npos, output.find("[SkillKickPSO] saveParams  ")) << output;
+  const std::string results = harness->readFile("learn_kick_results.log");
+  EXPECT_EQ(0u, results.find("robot type 0, kick 2: prev ")) << results;
+
+  SkillKickParameters saved;
+  std::string file = harness->readFile("config/SkillKickParameters.0.cfg");
+  const std::size_t enabled = file.find("kick3_enabled=0");
+  ASSERT_NE(std::string::npos, enabled) << "the mirror's enabled key is left alone";
+  file.replace(enabled, 15, "kick3_enabled=1");
+  harness->writeFile("config/SkillKickParameters.0.cfg", file);
+  {
+    Config file("SkillKickParameters.0");
+    saved.load(file);
+  }
+  ASSERT_EQ(3u, saved.kicks.size());
+  const KickParameters& kick = saved.kicks.at(2);
+  const KickParameters& mirror = saved.kicks.at(3);
+  EXPECT_GT(kick.foot.x, 0.05) << "the kick that goes farther";
+  EXPECT_EQ(kick.foot.x, mirror.foot.x);
+  EXPECT_EQ(-kick.foot.y, mirror.foot.y);
+  EXPECT_EQ(-kick.angle, mirror.angle);
+  EXPECT_EQ(!kick.kickWithLeft, mirror.kickWithLeft);
+  EXPECT_EQ(0.0, kick.waitBeforeKick) << "a kick that does not wait never starts waiting";
+  EXPECT_EQ(0.11, saved.kicks.at(7).dist) << "other kicks keep their values";
+  EXPECT_NE(std::string::npos, harness->readFile("kickopt_0_type0.log").find("=== robot type 0, kick 0, reps 1-2, useClopt 0\n==== seed iter 0 eval 0"));
 }
 
 TEST_F(KickExperimentsTest, RepeatKickPlacesAfterTwoSeconds)
