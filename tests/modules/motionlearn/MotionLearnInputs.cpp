@@ -76,4 +76,11 @@ void MotionLearnInputs::update(SkillKickParameters& parameters)
   parameters.kicks[MotionId::KICK_RIGHT].angle = 0.0;
 }
 
+void MotionLearnInputs::update(DeadMotionOutput& output)
+{
+  output.active = inputs().deadActive;
+  for(int j = 0; j < 22; ++j)
+    output.joints[j].angle = -1.f;
+}
+
 MAKE_MODULE(MotionLearnInputs)

@@ -15,6 +15,8 @@
 #include "modules/motion/representations/KickMotionOutput.h"
 #include "modules/motion/representations/MotionRequest.h"
 #include "modules/motion/representations/SpecialActionsOutput.h"
+#include "modules/motion/representations/DeadMotionOutput.h"
+#include "modules/motionlearn/representations/MoLePerformance.h"
 #include "modules/motionlearn/representations/SkillKickParameters.h"
 #include "modules/simulation/representations/FrameInfo.h"
 #include "modules/simulation/representations/Gamestate.h"
@@ -42,6 +44,7 @@ struct Inputs
   int executedSpecialAction = 0;
   int motion = MotionId::STAND;
   double kickSpeed = 0.0;
+  bool deadActive = false;
 };
 
 Inputs& inputs();
@@ -65,6 +68,8 @@ MODULE(MotionLearnInputs)
   PROVIDES(MotionRequest)
   PROVIDES(FieldDimensions)
   PROVIDES(SkillKickParameters)
+  PROVIDES(MoLePerformance)
+  PROVIDES(DeadMotionOutput)
 END_MODULE
 
 class MotionLearnInputs : public MotionLearnInputsBase
@@ -83,4 +88,6 @@ public:
   void update(MotionRequest& request) override;
   void update(FieldDimensions& dimensions) override;
   void update(SkillKickParameters& parameters) override;
+  void update(MoLePerformance& performance) override { performance.valid = false; }
+  void update(DeadMotionOutput& output) override;
 };
