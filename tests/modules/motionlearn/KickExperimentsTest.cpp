@@ -35,9 +35,11 @@ public:
   void SetUp() override { inputs() = motionlearntest::Inputs(); }
   void TearDown() override
   {
-    harness.reset(); // modules first, then the connection they point to
+    // The connection writes its configuration back when destroyed: still in the
+    // harness's working directory. The modules do not use it on destruction.
     PluginModuleBase::theMonitorConnection = nullptr;
     monitor.reset();
+    harness.reset();
     stopRequested = false;
   }
 
