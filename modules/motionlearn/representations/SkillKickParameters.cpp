@@ -58,6 +58,38 @@ void SkillKickParameters::load(Config& config)
   valid = true;
 }
 
+void SkillKickParameters::save(Config& config) const
+{
+  for(const auto& [n, kick] : kicks)
+  {
+    config.setDouble(KickKey(n, "approachSpeed"), kick.approachSpeed);
+    config.setBool(KickKey(n, "kickWithLeft"), kick.kickWithLeft);
+    config.setDouble(KickKey(n, "foot.x"), kick.foot.x);
+    config.setDouble(KickKey(n, "foot.y"), kick.foot.y);
+    config.setDouble(KickKey(n, "angle"), kick.angle);
+    config.setDouble(KickKey(n, "footDistMax"), kick.footDistMax);
+    config.setDouble(KickKey(n, "dist"), kick.dist);
+    config.setDouble(KickKey(n, "distAngleStart"), kick.distAngleStart);
+    config.setDouble(KickKey(n, "distAngleFactor"), kick.distAngleFactor);
+    config.setDouble(KickKey(n, "distMax"), kick.distMax);
+    config.setDouble(KickKey(n, "waitBeforeKick"), kick.waitBeforeKick);
+  }
+  config.save();
+}
+
+void SkillKickParameters::printParameterLine(const char* label, const KickParameters& kick)
+{
+  std::printf("%s  %f  %f  %f %f  %f  %f  %f  %f  %f %f\n", label, kick.foot.x, kick.foot.y, kick.angle,
+              kick.approachSpeed, kick.footDistMax, kick.dist, kick.distAngleStart, kick.distAngleFactor, kick.distMax,
+              kick.waitBeforeKick);
+  std::fflush(stdout);
+}
+
+std::string SkillKickParameters::configName(int robotType)
+{
+  return robotType < 0 ? std::string("SkillKickParameters") : "SkillKickParameters." + std::to_string(robotType);
+}
+
 void SkillKickParameters::serialize(InStream* in, OutStream* out)
 {
   streamMember(in, out, "valid", valid);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <string>
 
 #include "framework/Representation.h"
 #include "math/Vector2.h"
@@ -39,6 +40,19 @@ public:
   // value keys "kick<n>_..."); entries of kicks that are not enabled stay as
   // they are. Sets valid.
   void load(Config& config);
+
+  // Writes the eleven value keys of every entry (never "kick<n>_enabled") with
+  // the typed set operations, then saves the file.
+  void save(Config& config) const;
+
+  // One kick's parameters on one line of standard output, after a label:
+  // foot.x, foot.y, angle, approachSpeed, footDistMax, dist, distAngleStart,
+  // distAngleFactor, distMax, waitBeforeKick (kickWithLeft is not printed).
+  static void printParameterLine(const char* label, const KickParameters& kick);
+
+  // The file name of a robot type: "SkillKickParameters.<type>", or
+  // "SkillKickParameters" when no robot type is known (type below 0).
+  static std::string configName(int robotType);
 
   // valid, then the map as an element count and per entry the kick number and
   // its parameters.
