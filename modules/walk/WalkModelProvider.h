@@ -47,7 +47,7 @@ public:
 
   /** Creates the optimiser of a tuning round: dimension, population, start point, step sizes. */
   using OptimizerFactory =
-    std::function<std::unique_ptr<ParamOpt>(int dimension, int population, const double* start, const double* steps)>;
+    std::function<std::shared_ptr<ParamOpt>(int dimension, int population, const double* start, const double* steps)>;
   /** Replaces CMA-ES for the modules created from now on (tests script the optimiser with it); null restores CMA-ES. */
   static void setOptimizerFactory(OptimizerFactory factory);
 
@@ -90,7 +90,7 @@ private:
   StepEntry* currentStep = nullptr;
 
   int phase = 0;
-  std::unique_ptr<ParamOpt> optimizer;
+  std::shared_ptr<ParamOpt> optimizer; // shared: its deleter is fixed where it is made
   double previousError = 0.;
   double newError = 0.;
   double defaultParamsError = 0.;

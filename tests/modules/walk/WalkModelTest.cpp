@@ -186,3 +186,15 @@ TEST(RingBufferTest, NewestFirstSlotsByPositionAndRunningSum)
   EXPECT_EQ(ring.getAverage(), 0.);
   EXPECT_EQ(ring[0], 4.); // slots keep their values for reads by position
 }
+
+#include "modules/walk/WalkStepPlanning.h"
+
+TEST(WalkStepPlanningTest, StepTimeRoundsToThePeriodUpOnlyFromThreeQuarters)
+{
+  struct Case
+  {
+    double duration, expected;
+  } cases[] = {{0.245, 0.24}, {0.229, 0.22}, {0.25, 0.24}, {0.2, 0.2}, {0.255, 0.26}};
+  for(const Case& c : cases)
+    EXPECT_NEAR(WalkStepPlanning::roundStepTime(c.duration, 0.02), c.expected, 1e-12) << c.duration;
+}
