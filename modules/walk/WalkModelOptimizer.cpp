@@ -1,6 +1,5 @@
 #include <memory>
 
-#if __has_include("tools/paramopt/CmaesWrapper.h")
 #include "tools/paramopt/CmaesWrapper.h"
 
 /** The tuning's optimiser: CMA-ES around the start point with the given step sizes. */
@@ -10,10 +9,3 @@ std::shared_ptr<ParamOpt> makeCmaesOptimizer(int dimension, int population, cons
   optimizer->init(dimension, population, start, steps);
   return optimizer;
 }
-#else
-class ParamOpt;
-std::shared_ptr<ParamOpt> makeCmaesOptimizer(int, int, const double*, const double*)
-{
-  return nullptr;
-}
-#endif

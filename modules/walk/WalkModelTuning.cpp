@@ -5,10 +5,7 @@
 #include "modules/walk/WalkModelProvider.h"
 #include "modules/walk/WalkPrediction.h"
 #include "modules/walk/WalkTraceFile.h"
-#if __has_include("tools/paramopt/ParamOpt.h")
 #include "tools/paramopt/ParamOpt.h"
-#define VT_HAVE_PARAMOPT 1
-#endif
 
 namespace
 {
@@ -108,14 +105,6 @@ double WalkModelProvider::modelError(const WalkModelParameters& parameters, cons
 
 void WalkModelProvider::optimizeStep()
 {
-#ifndef VT_HAVE_PARAMOPT
-  // Built without the optimiser back ends: a round ends at once, the model stays as it is.
-  std::printf("model opt  no optimiser in this build\n");
-  states.clear();
-  recordedData.clear();
-  phase = 0;
-  return;
-#else
   if(phase == 0)
   {
     const int generation = optimizer->getGeneration();
@@ -157,7 +146,6 @@ void WalkModelProvider::optimizeStep()
   states.clear();
   recordedData.clear();
   phase = 0;
-#endif
 }
 
 void WalkModelProvider::adoptBest(const double* bestValues)
