@@ -1,0 +1,133 @@
+#pragma once
+
+#include "framework/DebugRegistry.h"
+#include "framework/Module.h"
+#include "math/RotationMatrix.h"
+#include "modules/body/representations/FKModel.h"
+#include "modules/body/representations/GroundContactState.h"
+#include "modules/body/representations/TorsoAngles.h"
+#include "modules/body/representations/TorsoPose.h"
+#include "modules/motion/representations/MotionSelection.h"
+#include "modules/simulation/representations/FrameInfo.h"
+#include "modules/simulation/representations/FSRData.h"
+#include "modules/simulation/representations/Groundtruth.h"
+#include "modules/simulation/representations/PlayerInfo.h"
+#include "modules/simulation/representations/SensorData.h"
+#include "modules/walk/RingBuffer.h"
+#include "modules/walk/representations/CurrentWalkAction.h"
+#include "modules/walk/representations/CurrentWalkState.h"
+#include "modules/walk/representations/PredictedWalkState.h"
+#include "modules/walk/representations/WalkModelRep.h"
+#include "modules/walk/representations/WalkStatePercept.h"
+
+MODULE(WalkStateEstimator3)
+  REQUIRES(FrameInfo)
+  REQUIRES(FSRData)
+  REQUIRES(SensorData)
+  REQUIRES(GroundContactState)
+  REQUIRES(FKModel)
+  REQUIRES(TorsoPose)
+  REQUIRES(TorsoAngles)
+  REQUIRES(WalkModelRep)
+  REQUIRES(MotionSelection)
+  REQUIRES_IF_PROVIDED(Groundtruth)
+  PROVIDES(WalkStatePercept)
+END_MODULE
+
+/** One hypothesis of the walk-state particle filter. */
+struct WalkParticle
+{
+  static constexpr int historyLength = 20;
+  RotationMatrix orientation;                           // torso relative to the level frame
+  WalkState state;                                      // feet measured, velocity predicted
+  RingBuffer<WalkState, historyLength> stateHistory;    // state before each prediction
+  int actionDelay = 7;                                  // cycles from a commanded action to its effect
+  double weight = 0.;
+};
+
+/**
+ * Estimates the walk state with a particle filter over torso orientation,
+ * measured feet and the CoM velocity the walk model predicts from the action
+ * commanded a particle-specific number of cycles earlier; learns that delay
+ * and keeps it in misc/WalkStateEstimator3.txt.
+ */
+class WalkStateEstimator3 : public WalkStateEstimator3Base
+{
+public:
+  static constexpr int numParticles = 30;
+  static constexpr int historyLength = WalkParticle::historyLength;
+  static constexpr int defaultDelay = 7;
+  static constexpr int minDelay = 4;
+  static constexpr int maxDelay = 19; // the delay indexes a history of 20 actions
+
+  WalkStateEstimator3();
+  ~WalkStateEstimator3() override;
+
+  void init() override;
+  void execute() override;
+  void update(WalkStatePercept& percept) override;
+
+  // The four steps of one filtering cycle, in this order.
+  void resetParticles();
+  void predictParticles();
+  void weightParticles();
+  void getWeightedAverage();
+  void resample();
+
+  /** The delay as the file gives it, clamped into the range a history can answer. */
+  static int clampDelay(int delay);
+
+  const WalkParticle* currentParticles() const { return particles[current]; }
+  double getMeanActionDelay() const { return meanActionDelay; }
+  double getWeightSum() const { return weightSum; }
+  const WalkState& getEstimate() const { return estimate; }
+  int getDelayFromFile() const { return startDelay; }
+
+private:
+  WalkParticle particleSets[2][numParticles];
+  WalkParticle* particles[2] = {particleSets[0], particleSets[1]};
+  int current = 0;
+
+  RingBuffer<WalkAction, historyLength> walkActionHistory;
+  RingBuffer<WalkState, historyLength> walkStateHistory;
+  double rateX = 0., rateY = 0.;
+  WalkState estimate;
+  RotationMatrix estimatedOrientation;
+  double weightSum = 0.;
+  double meanActionDelay = 0.;
+  double slowWeightAverage = 0., fastWeightAverage = 0.;
+  RingBufferWithSum<double, 1000> weightSumHistory;
+  RingBufferWithSum<double, 500> pitchDifference;
+
+  struct GyroAxis
+  {
+    RingBufferWithSum<double, 10000> raw;
+    double bias = 0.;
+    RingBufferWithSum<double, 100> increments;
+    RingBufferWithSum<double, 100> angles;
+    RingBufferWithSum<double, 100> gains;
+    double gain = 0.;
+  };
+  GyroAxis gyroX, gyroY;
+  bool gyroSeen = false;
+
+  double timestep = 0.02;
+  bool writeFiles = false;
+  int startDelay = defaultDelay;
+
+  const CurrentWalkAction* currentWalkAction = nullptr;
+  const CurrentWalkState* currentWalkState = nullptr;
+  const PredictedWalkState* predictedWalkState = nullptr;
+  const PlayerInfo* playerInfo = nullptr;
+  DebugModifyEntry* pitchDiffEntry = nullptr;
+
+  void lookUpWalkRepresentations();
+  int actionSupportLeg() const;
+  void computeRates();
+  void calibrateGyro(GyroAxis& axis, double g, double angle, double& rate);
+  bool canFilter() const;
+  void restartFilter();
+  void writeTraces() const;
+  void resetParticle(WalkParticle& particle);
+  [[noreturn]] void fatal();
+};

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "framework/DebugRegistry.h"
+#include "framework/Module.h"
+#include "modules/body/representations/TorsoAngles.h"
+#include "modules/motion/representations/MotionRequest.h"
+#include "modules/motion/representations/MotionSelection.h"
+#include "modules/walk/representations/WalkModelRep.h"
+#include "modules/walk/representations/WalkRefTrajectory.h"
+#include "modules/walk/representations/WalkStepRange.h"
+
+MODULE(WalkTrajectoryGenerator)
+  REQUIRES(MotionRequest)
+  REQUIRES(MotionSelection)
+  REQUIRES(WalkStepRange)
+  REQUIRES(WalkModelRep)
+  REQUIRES(TorsoAngles)
+  PROVIDES(WalkRefTrajectory)
+END_MODULE
+
+/**
+ * Turns the requested walk speed into a periodic reference gait of two steps
+ * (left support, then right support): sizes the steps, shrinks the speed until
+ * every landing pose is reachable, and searches the start velocity of the
+ * centre of mass that repeats after the cycle.
+ */
+class WalkTrajectoryGenerator : public WalkTrajectoryGeneratorBase
+{
+public:
+  /** Rounds of speed shrinking before the last result is taken as it is. */
+  static constexpr int maxShrinkRounds = 20;
+
+  void init() override;
+  void update(WalkRefTrajectory& trajectory) override;
+
+  /** Largest scale in [0, 1] (steps of 0.02) at which foot k reaches the target pose scaled around r. */
+  double placementScale(const Pose2D& target, int k, const Vector2<>& r, double h, double yOffset) const;
+
+  /** Corrections added to the nominal landing positions, once per program; only x changes. */
+  static Vector2<>& footOffset(int foot);
+
+private:
+  Vector2<> startVelocity;
+  Config walkConfig{"Walk"};
+  ConfigValue<double> torsoHeight;
+  ConfigValue<double> stepTime;
+  ConfigValue<double> yOffset;
+  DebugModifyEntry* stepTimeEntry = nullptr;
+  DebugModifyEntry* speedEntry = nullptr;
+};
