@@ -171,8 +171,10 @@ double SaveTurn::advanceTime(std::uint32_t now)
   if(keyframeIndex < static_cast<int>(currentSequence->size()))
   {
     startKeyframe(keyframeIndex);
-    // The time the cycle overshot the key pose belongs to the next one.
-    keyframeStart = now - static_cast<std::uint32_t>((t - 1.) * finishedDuration);
+    // The time the cycle overshot the key pose belongs to the next one. In
+    // whole milliseconds: (t - 1) * duration in floating point can fall just
+    // short of the overshoot and lose a millisecond to truncation.
+    keyframeStart += static_cast<std::uint32_t>(finishedDuration);
     t = static_cast<double>(now - keyframeStart) / keyframeDuration;
     return t < 1. ? t : 1.; // a gap longer than a whole key pose holds its end
   }
