@@ -122,7 +122,10 @@ bool SaveTurn::startSequence(bool left, bool right, std::uint32_t now)
   const FKModel* fkModel = getFKModel();
   if(!turnModel.root && fkModel && fkModel->root)
     turnModel.setupLike(*fkModel);
-  if(!request || !turnModel.root || !getRobotDimensions())
+  // Before motion control has written a joint request there is no commanded
+  // posture: its defaults (straight legs, arms up) are out of the feet's reach.
+  if(!request || request->updateCounter.load(std::memory_order_relaxed) == 0 || !turnModel.root ||
+     !getRobotDimensions())
     return false;
 
   saveturn = 0;

@@ -145,6 +145,16 @@ TEST_F(SaveTurnTest, TheRequestChoosesTheSequence)
   }
 }
 
+TEST_F(SaveTurnTest, WaitsForAFirstJointRequest)
+{
+  ASSERT_TRUE(harness.init());
+  request(MotionId::STAND, 0.);
+  EXPECT_EQ(cycleAt(0), ""); // the joint request's provider has not run yet
+  EXPECT_FALSE(output().active);
+  EXPECT_EQ(cycleAt(20), "");
+  EXPECT_TRUE(output().active);
+}
+
 TEST_F(SaveTurnTest, SmallRotationsAndOtherMotionsLeaveItInactive)
 {
   ASSERT_TRUE(harness.init());
