@@ -273,7 +273,7 @@ void ParametricGaitEngine::advanceOdometry(std::uint32_t now)
 void ParametricGaitEngine::update(WalkingEngineOutput& output)
 {
   const MotionRequest* request = getMotionRequest();
-  output.active = request && request->motion == MotionId::WALK;
+  output.active = valid && request && request->motion == MotionId::WALK; // no gait from a refused configuration
   for(int i = 2; i < 22; ++i)
     output.joints[i].angle = static_cast<float>(jointAngles[i]);
   output.accumulatedOdometry = accumulatedOdometry;

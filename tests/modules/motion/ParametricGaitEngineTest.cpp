@@ -322,5 +322,6 @@ TEST_F(ParametricGaitEngineTest, RefusesACycleShorterThanOneMillisecond)
   EXPECT_TRUE(stopRequested.load());
   stopRequested = false;
   EXPECT_EQ(output().speed.translation.x, 0.); // and it does not walk
+  EXPECT_FALSE(output().active);
 }
 } // namespace
