@@ -234,6 +234,58 @@ def walk_course(args):
     return realcase.finish("walk-course", run, figures)
 
 
+# ------------------------------------------------------------------ alternative engines
+# Walking engines the module configuration can select instead of the shipped one; they
+# read the plain walk request of the MotionRequest (mm/s, rad/s).
+# The parametric gait walks open-loop: asked for 1000 mm/s it makes 0.65 to 0.71 m/s but
+# falls in one run of three within 10 s; asked for 600 mm/s it made 0.42 to 0.44 m/s in 6
+# runs without a fall, and turning on the spot at 0.3 rad/s 0.96 to 1.03 rad/s. Bounds:
+# 80 % of the median. The turn in place turned 1.58 to 1.62 rad in three sequences (4 runs).
+GAIT_FORWARD = 600.0             # mm/s
+GAIT_FORWARD_SPEED_MIN = 0.34    # m/s
+GAIT_TURN_RATE_MIN = 0.8         # rad/s
+TURN_IN_PLACE_MIN = math.radians(45)
+
+
+def plain_walk(x, y, rotation):
+    return set_motion(motionInt=MOTION_WALK, walkRequest__x=x, walkRequest__y=y,
+                      walkRequest__rotation=rotation)
+
+
+def parametric_gait(args):
+    """The parametric gait selected: forward at full speed, a stop, then turning on the
+    spot, without falling."""
+    seconds = 22.0
+    run = realcase.run(args, seconds,
+                       select=["Test:MotionRequest", "ParametricGaitEngine:WalkingEngineOutput"],
+                       trainer=KICK_OFF + [place_robot(*COURSE_START)],
+                       debug=[(2.0, plain_walk(GAIT_FORWARD, 0, 0)), (12.0, plain_walk(0, 0, 0)),
+                              (14.0, plain_walk(0, 0, 0.3))])
+    walked = run.track.between(2.0, seconds)
+    return realcase.finish("parametric-gait", run, [
+        Figure("forward", rate(lambda s: s[-1].x - s[0].x)(run.track.between(6.0, 12.0)), "m/s",
+               at_least=GAIT_FORWARD_SPEED_MIN),
+        Figure("turn", rate(unwrapped_turn)(run.track.between(16.0, seconds)), "rad/s",
+               at_least=GAIT_TURN_RATE_MIN),
+        Figure("lowest head", min((s.z for s in walked), default=None), "m",
+               at_least=FALLEN_HEAD_Z)])
+
+
+def turn_in_place(args):
+    """The turn in place selected, asked to turn counter-clockwise for three of its 7.2 s
+    sequences: the standing robot turns by at least 45 degrees without falling."""
+    seconds = 2.0 + 3 * 7.2 + 0.4
+    run = realcase.run(args, seconds, select=["Test:MotionRequest", "SaveTurn:WalkingEngineOutput"],
+                       trainer=KICK_OFF + [place_robot(HOME_X, HOME_Y)],
+                       debug=[(2.0, plain_walk(0, 0, 0.5))])
+    turning = run.track.between(2.0, seconds)
+    return realcase.finish("turn-in-place", run, [
+        Figure("turned", unwrapped_turn(turning) if turning else None, "rad",
+               at_least=TURN_IN_PLACE_MIN),
+        Figure("lowest head", min((s.z for s in turning), default=None), "m",
+               at_least=STANDING_HEAD_Z)])
+
+
 # ------------------------------------------------------------------ team
 TEAM_SIZE = 4
 KICK_OFF_AT = 3.0            # the players have beamed to their kick-off places by then
@@ -262,6 +314,8 @@ CASES = {
     "keyframe-kick": keyframe_kick,
     "inwalk-kick": inwalk_kick,
     "walk-course": walk_course,
+    "parametric-gait": parametric_gait,
+    "turn-in-place": turn_in_place,
     "team": team,
 }
 
