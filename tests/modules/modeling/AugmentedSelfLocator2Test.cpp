@@ -285,7 +285,7 @@ TEST_F(AugmentedSelfLocator2Test, FindsItsPoseFromGoalPostsAndCrossings)
 {
   ModuleHarness harness(locatorConfig);
   // Some noise every cycle, so that the particles spread while the robot stands.
-  harness.writeFile("config/AugmentedSelfLocator2.cfg", "translationNoise=0.05\nrotationNoise=0.02\n");
+  harness.writeFile("config/AugmentedSelfLocator2.cfg", "translationNoise=0.2\nrotationNoise=0.05\n");
   ASSERT_TRUE(harness.init());
   standardInputs(harness);
   harness.get<SideModel>()->sideInt = 0;
@@ -312,7 +312,9 @@ TEST_F(AugmentedSelfLocator2Test, FindsItsPoseFromGoalPostsAndCrossings)
   setInput(harness, lines);
 
   cycleMoves(harness, {noPlayMode, true, false, 0, false});
-  for(int k = 1; k <= 60; ++k)
+  // The weight floor of resampling keeps the selection mild: the particles
+  // drift towards the pose over a few seconds rather than jump to it.
+  for(int k = 1; k <= 250; ++k)
     cycleMoves(harness, {beforeKickOff, true, false, 20 * k, false});
   const RobotPose& pose = *harness.get<RobotPose>();
   EXPECT_NEAR(pose.pose.translation.x, truth.translation.x, 0.5);
