@@ -15,6 +15,7 @@ FieldLine makeLine(double x1, double y1, double x2, double y2, double alpha, dou
   line.last = Vector2<>(x2, y2);
   line.alpha = alpha;
   line.d = d;
+  line.normal = Vector2<>(std::cos(alpha), std::sin(alpha));
   return line;
 }
 
@@ -62,7 +63,7 @@ double LineSensorModel::score(const Pose2D& pose, const Vector2<>& p1, const Vec
   double best = 0.0;
   for(const FieldLine& line : fieldLines)
   {
-    const Vector2<> n(std::cos(line.alpha), std::sin(line.alpha));
+    const Vector2<>& n = line.normal;
     const double s1 = n * q1 - line.d, s2 = n * q2 - line.d;
     if(!onSegment(q1 - n * s1, line) || !onSegment(q2 - n * s2, line))
       continue;

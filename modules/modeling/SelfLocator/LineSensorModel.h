@@ -11,6 +11,7 @@ struct FieldLine
   Vector2<> first, last; // m, field coordinates
   double alpha = 0.0;    // rad: direction of the normal
   double d = 0.0;        // m: x * cos(alpha) + y * sin(alpha) = d on the line
+  Vector2<> normal;      // (cos(alpha), sin(alpha)), computed once
 };
 
 /**
