@@ -24,6 +24,10 @@ enum PlayMode : int
   ownFreeKick = 15,
   oppFreeKick = 16,
   noPlayMode = 17,     // before the parser's first update
+  // States of the game controller of the real robots' league; only a Gamestate
+  // received from another program carries them, the parser never does.
+  gameControllerInitial = 18, // robots stand on the touch lines
+  gameControllerReady = 19,
   unknownPlayMode = 20 // a play-mode text the table does not know, or none received yet
 };
 
