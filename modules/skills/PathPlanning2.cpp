@@ -6,6 +6,9 @@
 #include "modules/skills/RRT/Line_Obstacle.h"
 #include "modules/skills/RRT/Round_Obstacle.h"
 #include "tools/geometry/GeometryTolerance.h"
+#include "tools/geometry/GraphPathFinder.h"
+#include "tools/geometry/Hull3d.h"
+#include "tools/geometry/Voronoi.h"
 #include "tools/geometry/ShortestPathFinder.h"
 
 namespace
@@ -24,6 +27,8 @@ constexpr double nearBallRadius = 0.5;     // m, one teammate nearer to the ball
 constexpr double crowdedBallRadius = 1.5;  // m, two or more teammates nearer to the ball
 constexpr double setPlayBallRadius = 1.7;  // m, the opponents' set plays
 constexpr int crowdedPenaltyArea = 3;      // teammates in the own penalty area that close it
+constexpr double polygonWaypointSpacing = 0.1; // m, obstacle outlines cut out of the field
+constexpr double graphWaypointSpacing = 0.3;   // m, obstacle points of the Delaunay and Voronoi graphs
 
 std::vector<const Vector2<>*> pointers(const PathPlanning2::PointList& points)
 {
@@ -254,6 +259,135 @@ void PathPlanning2::drawSearchResult(const ShortestPathFinder& finder, const std
       drawSegment(name.c_str(), *(*chain)[i - 1], *(*chain)[i]);
   for(std::size_t i = 1; i < finder.funnel.commonCount && i < finder.funnel.firstChain.size(); ++i)
     drawSegment("PathPlanning2.cg.sp", *finder.funnel.firstChain[i - 1], *finder.funnel.firstChain[i]);
+}
+
+void PathPlanning2::planInObstacleWaypoints(const Vector2<>& start, const Vector2<>& goal,
+                                            const ObstacleList& obstacles)
+{
+  std::vector<Vector2<>> waypoints;
+  for(const auto& obstacle : obstacles)
+  {
+    waypoints.clear();
+    obstacle->addWaypoints(waypoints, polygonWaypointSpacing);
+    PointList& polygon = obstaclePolygons[static_cast<int>(obstaclePolygons.size())];
+    for(const Vector2<>& w : waypoints)
+    {
+      drawSegment("PathPlanning2.obsPoints", w, w);
+      polygon.push_back(jittered(w.x, w.y));
+    }
+  }
+  std::vector<PointPair> diagonals;
+  std::vector<Edge*> triangles;
+  const Subdivision& free = triangulatedFreeSpace(diagonals, triangles);
+  auto finder = std::make_unique<GraphPathFinder>();
+  finder->findPathBestFirst(std::vector<EdgeBase*>(triangles.begin(), triangles.end()), start, goal);
+  drawSearchResult(*finder, "PathPlanning2.smt");
+  drawSubdivision(free, diagonals, "PathPlanning2.smt");
+  clearCycleState();
+}
+
+void PathPlanning2::planInDelaunay(const Vector2<>& start, const Vector2<>& goal, const ObstacleList& obstacles)
+{
+  std::vector<std::unique_ptr<Hull3d::Point>> lifted;
+  auto lift = [&](double x, double y, double z, int label) {
+    lifted.push_back(std::make_unique<Hull3d::Point>());
+    *lifted.back() = {x, y, z, label};
+  };
+  for(const auto& corner : fieldCorners)
+    lift(corner->x, corner->y, corner->squareAbs() + geometry::jitter(), 0);
+  std::vector<Vector2<>> waypoints;
+  int label = 0;
+  for(const auto& obstacle : obstacles)
+  {
+    ++label;
+    waypoints.clear();
+    obstacle->addWaypoints(waypoints, graphWaypointSpacing);
+    for(const Vector2<>& w : waypoints)
+    {
+      drawSegment("PathPlanning2.obsPoints", w, w);
+      const double jx = geometry::jitter();
+      const double jy = geometry::jitter();
+      lift(w.x + jx, w.y + jy, w.squareAbs() + geometry::jitter(), label);
+    }
+  }
+  std::vector<const Hull3d::Point*> points;
+  for(const auto& p : lifted)
+    points.push_back(p.get());
+  auto hull = std::make_unique<Hull3d::Hull>();
+  hull->build(points);
+  std::vector<EdgeBase*> delaunay;
+  for(const auto& e : hull->edges)
+  {
+    if(!e->face || e->face->removed || e->face->normal.z > geometry::epsilon)
+      continue; // gone, or on the upper hull
+    if(e->face->normal.z >= -geometry::epsilon)
+    {
+      geometry::reportDegenerate();
+      continue;
+    }
+    drawSegment("PathPlanning2.hull3d", *e->getOrigin(), *e->twin->getOrigin());
+    delaunay.push_back(e.get());
+  }
+  auto finder = std::make_unique<GraphPathFinder>();
+  finder->findPathBestFirst(delaunay, start, goal);
+  drawSearchResult(*finder, "PathPlanning2.hull3d");
+}
+
+void PathPlanning2::planInVoronoiDual(const Vector2<>& start, const Vector2<>& goal, const ObstacleList& obstacles)
+{
+  std::vector<std::unique_ptr<Voronoi::Site>> sites;
+  for(const auto& corner : fieldCorners)
+  {
+    const double jx = geometry::jitter();
+    const double jy = geometry::jitter();
+    sites.push_back(std::make_unique<Voronoi::Site>(corner->x + jx, corner->y + jy, 0));
+  }
+  std::vector<Vector2<>> waypoints;
+  int label = 0;
+  for(const auto& obstacle : obstacles)
+  {
+    ++label;
+    waypoints.clear();
+    obstacle->addWaypoints(waypoints, graphWaypointSpacing);
+    for(const Vector2<>& w : waypoints)
+    {
+      drawSegment("PathPlanning2.obsPoints", w, w);
+      const double jx = geometry::jitter();
+      const double jy = geometry::jitter();
+      sites.push_back(std::make_unique<Voronoi::Site>(w.x + jx, w.y + jy, label));
+    }
+  }
+  std::vector<const Voronoi::Site*> siteList;
+  for(const auto& s : sites)
+    siteList.push_back(s.get());
+  auto diagram = std::make_unique<Voronoi::Diagram>();
+  diagram->build(siteList);
+  std::vector<EdgeBase*> edges;
+  for(const auto& e : diagram->edges)
+  {
+    if(e->cell && e->twin->cell)
+      drawSegment("PathPlanning2.voronoiDual", *e->cell->site, *e->twin->cell->site);
+    edges.push_back(e.get());
+  }
+  auto finder = std::make_unique<GraphPathFinder>();
+  finder->findPathBestFirst(edges, start, goal);
+  drawSearchResult(*finder, "PathPlanning2.voronoiDual");
+  diagram->releaseBeachLine();
+  diagram->clear();
+}
+
+void PathPlanning2::drawSearchResult(const GraphPathFinder& finder, const std::string& name) const
+{
+  for(std::size_t i = 1; i < finder.path.size(); ++i)
+    drawSegment(name.c_str(), finder.path[i - 1], finder.path[i]);
+  const auto& first = finder.funnel.firstChain;
+  const auto& second = finder.funnel.secondChain;
+  for(std::size_t i = 1; i < first.size(); ++i)
+    drawSegment(name.c_str(), *first[i - 1], *first[i]);
+  for(std::size_t i = 1; i < finder.funnel.commonCount && i < first.size(); ++i)
+    drawSegment(name.c_str(), *first[i - 1], *first[i]);
+  for(std::size_t i = 1; i < second.size(); ++i)
+    drawSegment("PathPlanning2.cg.sp", *second[i - 1], *second[i]);
 }
 
 MAKE_MODULE(PathPlanning2)

@@ -21,6 +21,7 @@
 #include "modules/skills/representations/SkillRequest.h"
 #include "tools/geometry/Subdivision.h"
 
+class GraphPathFinder;
 class ShortestPathFinder;
 
 MODULE(PathPlanning2)
@@ -66,6 +67,12 @@ public:
   void buildObstacles(ObstacleList& obstacles) const;
   /** Plans through the field minus the teammates' 9-gons; the result is always (0, 0). */
   Vector2<> planInPolygons(const Vector2<>& start, const Vector2<>& goal, const ObstacleList& obstacles);
+  /** Plans through the field minus polygons made from the obstacles' waypoints (0.1 m spacing). */
+  void planInObstacleWaypoints(const Vector2<>& start, const Vector2<>& goal, const ObstacleList& obstacles);
+  /** Plans through the Delaunay triangles of the field corners and the obstacles' waypoints (lifted 3-D hull). */
+  void planInDelaunay(const Vector2<>& start, const Vector2<>& goal, const ObstacleList& obstacles);
+  /** Plans through the dual of the Voronoi diagram of the field corners and the obstacles' waypoints. */
+  void planInVoronoiDual(const Vector2<>& start, const Vector2<>& goal, const ObstacleList& obstacles);
   /** The last active move-to request of the skill request and the skill outputs. */
   void selectActiveRequest();
   /** Releases the obstacle polygons and the cycle's subdivisions. */
@@ -75,6 +82,7 @@ public:
                        const std::string& prefix) const;
   /** Drawings only: the path and the funnel chains of a search. */
   void drawSearchResult(const ShortestPathFinder& finder, const std::string& name) const;
+  void drawSearchResult(const GraphPathFinder& finder, const std::string& name) const;
 
 private:
   /** The field minus every polygon of obstacleSubdivisions, triangulated; owned by cycleSubdivisions. */

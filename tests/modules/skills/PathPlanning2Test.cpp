@@ -233,3 +233,32 @@ TEST_F(PathPlanning2Test, TenThousandCyclesWithTenTeammatesStayQuietAndFlat)
   EXPECT_LT(after - before, 1024) << "resident memory grew from " << before << " kB to " << after << " kB";
   EXPECT_TRUE(output().active);
 }
+
+TEST_F(PathPlanning2Test, VariantPlannersRunOnTheSituationsObstaclesAndOnNone)
+{
+  auto& in = skillstest::inputs();
+  in.otherRobots.opponents.push_back(skillstest::robotAt(4, 2.03, 0.41));
+  in.otherRobots.opponents.push_back(skillstest::robotAt(7, -3.4, -2.2));
+  in.otherRobots.teammates.push_back(skillstest::robotAt(3, 5.1, 3.3));
+  skillstest::setBall(1.3, 0.7);
+  PathPlanning2::ObstacleList situation = obstacles();
+  ASSERT_EQ(3u + 6u, situation.size()); // three robots and the goal nets
+  PathPlanning2& planner = *harness->module<PathPlanning2>();
+  const Vector2<> start(-6.0, 0.3);
+  const Vector2<> goal(6.5, -0.2);
+  ErrorCapture errors;
+  ModuleHarness::captureOutput([&] {
+    for(const PathPlanning2::ObstacleList* list : {&situation, new PathPlanning2::ObstacleList()})
+    {
+      planner.planInObstacleWaypoints(start, goal, *list);
+      planner.planInDelaunay(start, goal, *list);
+      planner.planInVoronoiDual(start, goal, *list);
+      if(list != &situation)
+        delete list;
+    }
+  });
+  EXPECT_EQ("", errors.finish());
+  // The cycle still plans as before.
+  EXPECT_EQ("", run(2));
+  EXPECT_TRUE(output().active);
+}
