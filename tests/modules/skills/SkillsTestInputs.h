@@ -22,6 +22,7 @@
 #include "modules/simulation/representations/ForceData.h"
 #include "modules/simulation/representations/FrameInfo.h"
 #include "modules/simulation/representations/Gamestate.h"
+#include "modules/simulation/representations/PlayerInfo.h"
 #include "modules/skills/representations/ActiveFoot.h"
 #include "modules/skills/representations/SafeWalkDirection.h"
 #include "modules/skills/representations/SkillDribbleOutput.h"
@@ -47,6 +48,7 @@ struct Inputs
   SkillKickParameters skillKickParameters;
   FieldDimensions fieldDimensions;
   Gamestate gamestate;
+  PlayerInfo playerInfo;
   PlayerRole playerRole;
   SkillRequest skillRequest;
   SafeWalkDirection safeWalkDirection;
@@ -87,6 +89,7 @@ MODULE(SkillsTestInputs)
   PROVIDES(SkillKickParameters)
   PROVIDES(FieldDimensions)
   PROVIDES(Gamestate)
+  PROVIDES(PlayerInfo)
   PROVIDES(PlayerRole)
   PROVIDES(SkillRequest)
   PROVIDES(SafeWalkDirection)
@@ -114,6 +117,7 @@ public:
   void update(SkillKickParameters& r) override { r = skillstest::inputs().skillKickParameters; }
   void update(FieldDimensions& r) override { r = skillstest::inputs().fieldDimensions; }
   void update(Gamestate& r) override { r = skillstest::inputs().gamestate; }
+  void update(PlayerInfo& r) override { r = skillstest::inputs().playerInfo; }
   void update(PlayerRole& r) override { r = skillstest::inputs().playerRole; }
   void update(SkillRequest& r) override { r = skillstest::inputs().skillRequest; }
   void update(SafeWalkDirection& r) override { r = skillstest::inputs().safeWalkDirection; }
