@@ -125,6 +125,7 @@ public:
   Vector<T>* weights() override { return &v; }
 
   double lastDelta() const { return delta; }
+  const PVector<T>& valueWeights() const { return v; }
   const PVector<T>& auxiliaryWeights() const { return w; }
 
 private:

@@ -151,6 +151,7 @@ public:
 
   const VectorList& parameters() const override { return parameterList; }
   PVector<T>& weights() { return u; }
+  const PVector<T>& weights() const { return u; }
 
 private:
   SVector<T> sumFeatures;
