@@ -23,11 +23,14 @@ public:
                      const std::vector<OtherRobotsData::Robot>& opponents);
 
   /**
-   * Where a player at `p` (speed 1) meets an opponent leaving `o` along `d`
-   * (|d| its relative speed): the first meeting distance in [0, 10) along
-   * `d`, capped at 5 m; 1 m ahead of the opponent when the player is behind
-   * it; `o` itself when the opponent stands (|d| <= 0.1), the player is
-   * within 0.3 m of it or no meeting exists.
+   * The point s along `d` from `o` at which a player at `p` is expected to
+   * meet the opponent's approach: s is the first root in [0, 10) of
+   * s^2 (F^2 - 1) - 2 F B cos(alpha) s + B^2 = 0 (F = |d|, B = |p - o|,
+   * alpha the angle from d to p - o), capped at 5 m; for a unit d, as claims()
+   * passes it, the point as far from the player as from the opponent. 1 m
+   * ahead of the opponent when the player is behind it (|alpha| >= 90 deg);
+   * `o` itself when the opponent stands (F <= 0.1), the player is within
+   * 0.3 m of it or no root is positive.
    */
   static Vector2<> interceptPoint(const Vector2<>& p, const Vector2<>& o, Vector2<> d);
 

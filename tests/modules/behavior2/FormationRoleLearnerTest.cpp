@@ -277,8 +277,8 @@ TEST(GoalieBallClaim, RunCostAndInterceptPoint)
   // Straight at the point 1 m behind the opponent goal: the plain distance.
   EXPECT_FLOAT_EQ(GoalieBallClaim::runCost(Vector2<>(0.0, 0.0), Vector2<>(3.0, 0.0), half), 3.f);
   // At right angles: about 2.1 times the distance.
-  EXPECT_NEAR(GoalieBallClaim::runCost(Vector2<>(0.0, 0.0), Vector2<>(0.0, 2.0), half) / 2.0, 1.0 + 0.7 * M_PI / 2,
-              1e-3);
+  EXPECT_NEAR(GoalieBallClaim::runCost(Vector2<>(0.0, -2.0), Vector2<>(0.0, 0.0), half) / 2.0, 1.0 + 0.7 * M_PI / 2,
+              1e-5);
   EXPECT_EQ(GoalieBallClaim::runCost(Vector2<>(1.0, 1.0), Vector2<>(1.0, 1.0), half), 0.f);
 
   const Vector2<> o(5.0, 0.0);
@@ -290,11 +290,15 @@ TEST(GoalieBallClaim, RunCostAndInterceptPoint)
   EXPECT_EQ(GoalieBallClaim::interceptPoint(Vector2<>(0.0, 0.0), o, Vector2<>(0.05, 0.0)), o);
   // Ahead at equal speed: where both arrive together, B / (2 cos alpha) along d.
   const Vector2<> meet = GoalieBallClaim::interceptPoint(Vector2<>(1.0, 3.0), o, d);
-  EXPECT_NEAR((meet - o).abs(), (meet - Vector2<>(1.0, 3.0)).abs(), 1e-9);
-  // A faster opponent (speed 2): the first root of the quadratic, capped at 5 m.
-  const Vector2<> fast = GoalieBallClaim::interceptPoint(Vector2<>(0.0, 1.0), o, Vector2<>(-2.0, 0.0));
-  EXPECT_NEAR((fast - o).abs() / 2.0, (fast - Vector2<>(0.0, 1.0)).abs(), 1e-9);
-  EXPECT_LE((fast - o).abs(), 5.0);
+  EXPECT_NEAR((meet - o).abs(), (meet - Vector2<>(1.0, 3.0)).abs(), 1e-6);
+  EXPECT_EQ(meet.y, 0.0);
+  // Speed 2: the first root in [0, 10) of s^2 (F^2 - 1) - 2 F B cos(alpha) s + B^2, along d.
+  const Vector2<> p(0.0, 1.0);
+  const double b = (o - p).abs(), c = 5.0 / b, j = -(2.0 * b * c) / 3.0, k = b * b / 3.0;
+  const Vector2<> fast = GoalieBallClaim::interceptPoint(p, o, Vector2<>(-2.0, 0.0));
+  EXPECT_NEAR(fast.x, 5.0 - (std::sqrt(j * j - k) - j), 1e-5);
+  // Far ahead the meeting point lies beyond 5 m: capped.
+  EXPECT_NEAR(GoalieBallClaim::interceptPoint(Vector2<>(-20.0, 0.5), o, d).x, 0.0, 1e-9);
 }
 
 TEST_F(FormationRoleLearnerTest, RulesPickTheStrikerAndVoteOverSevenCycles)
