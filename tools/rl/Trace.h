@@ -82,7 +82,7 @@ public:
   void updateVector(double lambda, const Vector<T>& phi, double scale) override
   {
     this->vector->multiplyToSelf(static_cast<T>(lambda));
-    const auto& sparse = static_cast<const SparseVector<T>&>(phi);
+    const SparseVector<T>& sparse = *phi.asSparse(); // replacing needs sparse features
     for(int p = 0; p < sparse.nbActive(); ++p)
       this->vector->setEntry(sparse.activeIndex(p), static_cast<T>(scale) * sparse.activeValue(p));
   }
@@ -99,14 +99,14 @@ public:
   MaxLengthTrace(Trace<T>* trace, int maxLength) : trace(trace), maxLength(maxLength)
   {
     Vector<T>* v = trace->traceVector();
-    if(!v || v->kind() != sparseKind)
+    if(!v || !v->asSparse())
       std::cerr << "MaxLengthTraces supports only traces SparseVector<T>" << std::endl;
   }
 
   void update(double lambda, const Vector<T>& phi, double scale) override
   {
     trace->update(lambda, phi, scale);
-    auto& v = static_cast<SparseVector<T>&>(*trace->traceVector());
+    SparseVector<T>& v = *trace->traceVector()->asSparse();
     while(v.nbActive() > maxLength)
     {
       int smallest = 0;

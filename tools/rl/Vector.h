@@ -24,6 +24,9 @@ constexpr int denseKind = 1;
 constexpr int sparseKind = 2;
 
 template <class T>
+class SparseVector;
+
+template <class T>
 class Vector
 {
 public:
@@ -62,6 +65,9 @@ public:
   virtual void resurrect(const std::string& fileName) = 0;
 
   int kind() const { return kindValue; }
+  /** This vector as sparse storage, or null for a dense one. */
+  virtual const SparseVector<T>* asSparse() const { return nullptr; }
+  virtual SparseVector<T>* asSparse() { return nullptr; }
 
 protected:
   explicit Vector(int kind) : kindValue(kind) {}
@@ -229,9 +235,9 @@ public:
   {
     checkSameDimension(that, "dot");
     T result = T();
-    if(that.kind() == sparseKind)
+    if(const SparseVector<T>* other = that.asSparse())
     {
-      const auto& sparse = static_cast<const SparseVector<T>&>(that);
+      const SparseVector<T>& sparse = *other;
       for(int p = 0; p < sparse.nbActive(); ++p)
         result += (*this)[sparse.activeIndex(p)] * sparse.activeValue(p);
     }
@@ -244,9 +250,9 @@ public:
   Vector<T>& addToSelf(T factor, const Vector<T>& that) override
   {
     checkSameDimension(that, "addToSelf");
-    if(that.kind() == sparseKind)
+    if(const SparseVector<T>* other = that.asSparse())
     {
-      const auto& sparse = static_cast<const SparseVector<T>&>(that);
+      const SparseVector<T>& sparse = *other;
       for(int p = 0; p < sparse.nbActive(); ++p)
         (*this)[sparse.activeIndex(p)] += factor * sparse.activeValue(p);
     }
@@ -259,9 +265,9 @@ public:
   Vector<T>& subtractToSelf(const Vector<T>& that) override
   {
     checkSameDimension(that, "subtractToSelf");
-    if(that.kind() == sparseKind)
+    if(const SparseVector<T>* other = that.asSparse())
     {
-      const auto& sparse = static_cast<const SparseVector<T>&>(that);
+      const SparseVector<T>& sparse = *other;
       for(int p = 0; p < sparse.nbActive(); ++p)
         (*this)[sparse.activeIndex(p)] -= sparse.activeValue(p);
     }
@@ -342,6 +348,8 @@ public:
 
   int dimension() const override { return capacity; }
   bool empty() const override { return capacity == 0; }
+  const SparseVector<T>* asSparse() const override { return this; }
+  SparseVector<T>* asSparse() override { return this; }
   int nbActive() const { return active; }
   int activeCapacity() const { return static_cast<int>(activeIndices.size()); }
   int activeIndex(int position) const { return activeIndices[static_cast<std::size_t>(position)]; }
@@ -550,7 +558,8 @@ public:
   /** Walks the operand with fewer active entries; no dimension check. */
   T dot(const Vector<T>& that) const override
   {
-    if(that.kind() == sparseKind && static_cast<const SparseVector<T>&>(that).nbActive() < this->active)
+    const SparseVector<T>* other = that.asSparse();
+    if(other && other->nbActive() < this->active)
       return that.dot(*this);
     T result = T();
     for(int p = 0; p < this->active; ++p)
@@ -560,9 +569,9 @@ public:
 
   Vector<T>& addToSelf(T factor, const Vector<T>& that) override
   {
-    if(that.kind() == sparseKind)
+    if(const SparseVector<T>* other = that.asSparse())
     {
-      const auto& sparse = static_cast<const SparseVector<T>&>(that);
+      const SparseVector<T>& sparse = *other;
       for(int p = 0; p < sparse.nbActive(); ++p)
       {
         const int index = sparse.activeIndex(p);
@@ -611,9 +620,9 @@ public:
   Vector<T>& set(const Vector<T>& that, int offset) override
   {
     this->clear();
-    if(that.kind() == sparseKind)
+    if(const SparseVector<T>* other = that.asSparse())
     {
-      const auto& sparse = static_cast<const SparseVector<T>&>(that);
+      const SparseVector<T>& sparse = *other;
       for(int p = 0; p < sparse.nbActive(); ++p)
         this->store(sparse.activeIndex(p) + offset, sparse.activeValue(p));
     }
