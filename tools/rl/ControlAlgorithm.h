@@ -268,8 +268,12 @@ class OffPAC : public OffPolicyControlLearner<T>
 public:
   OffPAC(Policy<T>* behavior, OffPolicyTD<T>* critic, ActorOffPolicy<T>* actor, StateToStateAction<T>* toStateAction,
          Projector<T>* projector)
-    : behavior(behavior), critic(critic), actor(actor), toStateAction(toStateAction), projector(projector)
-  {}
+    : behavior(behavior), critic(critic), actor(actor), toStateAction(toStateAction), projector(projector),
+      phi_t(std::make_unique<SVector<T>>(projector->dimension()))
+  {
+    // Made here rather than on first use: its index table is large (4 bytes per
+    // feature) and the first decision of a game should not pay for it.
+  }
 
   /** Writes "<path>.critic" and the actor's "<path>.actor.<i>". */
   void persist(const std::string& path) const override
@@ -318,7 +322,7 @@ public:
   void learn(const Vector<T>& x_t, const Action<T>& a_t, const Vector<T>& x_tp1, const double& r,
              const double& z) override
   {
-    TAVREL_CHECK(phi_t != nullptr, "learn", controlAlgorithmFile, "phi_t");
+    TAVREL_CHECK(hasStateFeatures, "learn", controlAlgorithmFile, "hasStateFeatures");
     const FeatureList<T>& phis = toStateAction->stateActions(x_t);
     PolicyDistribution<T>* target = actor->policy();
     target->update(phis);
@@ -338,10 +342,8 @@ public:
 private:
   void keepStateFeatures(const SparseVector<T>& phi)
   {
-    if(!phi_t)
-      phi_t = phi.copy();
-    else
-      phi_t->set(phi);
+    phi_t->set(phi);
+    hasStateFeatures = true;
   }
 
   double rho = 0.0;
@@ -351,6 +353,7 @@ private:
   ActorOffPolicy<T>* actor;              // not owned
   StateToStateAction<T>* toStateAction;  // not owned
   Projector<T>* projector;               // not owned
-  std::unique_ptr<Vector<T>> phi_t;
+  std::unique_ptr<Vector<T>> phi_t; // features of the current state
+  bool hasStateFeatures = false;     // set by initialize
 };
 } // namespace Tavrel

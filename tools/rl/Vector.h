@@ -209,11 +209,15 @@ public:
     TAVREL_CHECK(vectorType == 0, "resurrect", vectorFile, "vectorType == 0");
     const std::int32_t readCapacity = reader.readInt();
     reader.requireLength(readCapacity, 8 + static_cast<long long>(readCapacity) * static_cast<long long>(sizeof(T)));
-    std::vector<T> loaded(static_cast<std::size_t>(readCapacity), T());
     std::printf("vectorType=%i rcapacity=%i \n", vectorType, readCapacity);
-    reader.readBlock(loaded.data(), loaded.size() * sizeof(T));
-    capacity = readCapacity;
-    data.swap(loaded);
+    // The length is checked, so the read cannot stop half-way; a vector of the
+    // same size is read in place (no 16 MB allocation in a playing cycle).
+    if(readCapacity != capacity)
+    {
+      std::vector<T>(static_cast<std::size_t>(readCapacity), T()).swap(data);
+      capacity = readCapacity;
+    }
+    reader.readBlock(data.data(), data.size() * sizeof(T));
     detail::printSummary("DenseVector", *this, "resurrected", fileName, "maxNorm=");
   }
 
