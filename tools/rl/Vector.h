@@ -463,6 +463,11 @@ public:
   void persist(const std::string& fileName) const override
   {
     VectorFileWriter writer(fileName);
+    if(!writer.isOpen())
+    {
+      writer.commit();
+      return;
+    }
     std::printf("vectorType=%i capacity=%i nbActive=%i\n", 1, capacity, active);
     writer.writeInt(1);
     writer.writeInt(capacity);

@@ -24,6 +24,8 @@ public:
   VectorFileWriter(const VectorFileWriter&) = delete;
   VectorFileWriter& operator=(const VectorFileWriter&) = delete;
 
+  /** False when the temporary file could not be created; commit() then reports the failure. */
+  bool isOpen() const { return file != nullptr; }
   void writeInt(std::int32_t value) { writeBlock(&value, sizeof(value)); }
   void writeBlock(const void* data, std::size_t bytes);
   /**

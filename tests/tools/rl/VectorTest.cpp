@@ -207,8 +207,11 @@ TEST(VectorFile, FailedSaveKeepsTheOldFile)
   std::filesystem::create_directory(dir.path("weights.tmp"));
   v.setEntry(0, 9.0);
   v.persist(dir.path("weights"));
+  sparseOf(3, {{1, 1.0}}).persist(dir.path("missing/sparse"));
   const std::string errors = testing::internal::GetCapturedStderr();
-  testing::internal::GetCapturedStdout();
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out.find("vectorType=1"), std::string::npos); // nothing announced for a file never opened
+  EXPECT_EQ(out.find("missing"), std::string::npos);     // and no summary line
   EXPECT_NE(errors.find("ERROR! (persist) file=" + dir.path("missing/weights") + "\n"), std::string::npos);
   EXPECT_NE(errors.find("ERROR! (persist) file=" + dir.path("weights") + "\n"), std::string::npos);
   EXPECT_EQ(doubleAt(rltest::readBytes(dir.path("weights")), 8), 1.0);
