@@ -1,0 +1,148 @@
+#include "modules/behavior2/FormationWeightFiles.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <iostream>
+
+#include "modules/behavior2/FormationProjector.h"
+#include "modules/behavior2/FormationRLProgram.h"
+#include "tools/rl/VectorFile.h"
+
+namespace
+{
+constexpr const char* weightFolder = "formation";
+constexpr const char* criticSuffix = ".critic";
+constexpr const char* actorSuffix = ".actor.0"; // the target policy's single parameter vector
+} // namespace
+
+FormationWeightFiles::FormationWeightFiles(int dimension)
+  : criticSnapshot(dimension), actorSnapshot(dimension), writer([this] { writerLoop(); })
+{
+  // Touch every page now: the first save would otherwise pay for the page faults.
+  criticSnapshot.set(0.0);
+  actorSnapshot.set(0.0);
+}
+
+FormationWeightFiles::~FormationWeightFiles()
+{
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait(lock, [this] { return !busy; });
+    stopping = true;
+  }
+  changed.notify_all();
+  writer.join();
+}
+
+std::string FormationWeightFiles::basePath(int playerNumber, int learningTeamMates, int observableOpponents)
+{
+  return std::string(weightFolder) + "/weights_" + std::to_string(playerNumber) + "_" +
+         std::to_string(learningTeamMates) + "x" + std::to_string(observableOpponents) + ".OffPAC";
+}
+
+bool FormationWeightFiles::criticExists(const std::string& base)
+{
+  std::FILE* file = std::fopen((base + criticSuffix).c_str(), "rb");
+  if(!file)
+    return false;
+  std::fclose(file);
+  return true;
+}
+
+bool FormationWeightFiles::load(FormationRLProgram& agent, const std::string& base)
+{
+  for(const char* suffix : {criticSuffix, actorSuffix})
+  {
+    std::string reason;
+    if(!Tavrel::inspectDenseVectorFile(base + suffix, FormationProjector::numFeatures, sizeof(double), reason))
+    {
+      std::cerr << "@@ weights not loaded: " << base << suffix << " " << reason << "; playing with zero weights"
+                << std::endl;
+      return false;
+    }
+  }
+  agent.resurrect(base);
+  return true;
+}
+
+void FormationWeightFiles::save(const FormationRLProgram& agent, const std::string& base)
+{
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    if(busy)
+    {
+      pending = true;
+      pendingBase = base;
+      return;
+    }
+  }
+  snapshotAndStart(agent, base);
+}
+
+void FormationWeightFiles::poll(const FormationRLProgram& agent)
+{
+  std::string base;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    if(busy || !pending)
+      return;
+    pending = false;
+    base = pendingBase;
+  }
+  snapshotAndStart(agent, base);
+}
+
+void FormationWeightFiles::flush(const FormationRLProgram& agent)
+{
+  for(;;)
+  {
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      changed.wait(lock, [this] { return !busy; });
+      if(!pending)
+        return;
+    }
+    poll(agent);
+  }
+}
+
+int FormationWeightFiles::completedSaves() const
+{
+  std::lock_guard<std::mutex> lock(mutex);
+  return completed;
+}
+
+void FormationWeightFiles::snapshotAndStart(const FormationRLProgram& agent, const std::string& base)
+{
+  // Only this thread starts saves, and the writer is idle: the snapshots are ours.
+  criticSnapshot.set(agent.criticWeights());
+  actorSnapshot.set(agent.actorWeights());
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    writingBase = base;
+    busy = true;
+  }
+  changed.notify_all();
+}
+
+void FormationWeightFiles::writerLoop()
+{
+  std::unique_lock<std::mutex> lock(mutex);
+  for(;;)
+  {
+    changed.wait(lock, [this] { return busy || stopping; });
+    if(!busy)
+      return;
+    const std::string base = writingBase;
+    lock.unlock();
+    // The folder is made when missing, so a first learning run keeps what it learned.
+    ::mkdir(weightFolder, 0775);
+    criticSnapshot.persist(base + criticSuffix);
+    actorSnapshot.persist(base + actorSuffix);
+    lock.lock();
+    busy = false;
+    ++completed;
+    changed.notify_all();
+  }
+}
