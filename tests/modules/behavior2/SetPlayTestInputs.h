@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "framework/Module.h"
+#include "modules/behavior2/representations/BlockPosition.h"
+#include "modules/behavior2/representations/FormationRole.h"
 #include "modules/behavior2/representations/OppInfo.h"
 #include "modules/behavior2/representations/PlayerRole.h"
 #include "modules/body/representations/FallState.h"
@@ -27,6 +29,7 @@
 #include "modules/skills/representations/SkillDribbleOutput.h"
 #include "modules/skills/representations/SkillGetBallOutput.h"
 #include "modules/skills/representations/SkillMoveToPosOutput.h"
+#include "modules/teamcom/representations/TeamOtherRobots.h"
 #include "support/PlayingField.h"
 
 namespace setplaytest
@@ -51,6 +54,9 @@ struct Inputs
   SkillMoveToPosOutput skillMoveToPosOutput;
   SkillGetBallOutput skillGetBallOutput;
   SkillDribbleOutput skillDribbleOutput;
+  FormationRole formationRole;
+  BlockPosition blockPosition;
+  TeamOtherRobots teamOtherRobots;
 };
 
 /** The record the stand-in publishes. */
@@ -96,6 +102,9 @@ MODULE(SetPlayTestInputs)
   PROVIDES(SkillMoveToPosOutput)
   PROVIDES(SkillGetBallOutput)
   PROVIDES(SkillDribbleOutput)
+  PROVIDES(FormationRole)
+  PROVIDES(BlockPosition)
+  PROVIDES(TeamOtherRobots)
 END_MODULE
 
 class SetPlayTestInputs : public SetPlayTestInputsBase
@@ -123,4 +132,7 @@ public:
   void update(SkillMoveToPosOutput& r) override { r = setplaytest::inputs().skillMoveToPosOutput; }
   void update(SkillGetBallOutput& r) override { r = setplaytest::inputs().skillGetBallOutput; }
   void update(SkillDribbleOutput& r) override { r = setplaytest::inputs().skillDribbleOutput; }
+  void update(FormationRole& r) override { r = setplaytest::inputs().formationRole; }
+  void update(BlockPosition& r) override { r = setplaytest::inputs().blockPosition; }
+  void update(TeamOtherRobots& r) override { r = setplaytest::inputs().teamOtherRobots; }
 };
