@@ -10,6 +10,13 @@ UdpPeer::UdpPeer()
   boundPort = socket.getLocalAddress().getPort();
 }
 
+UdpPeer::UdpPeer(int port)
+{
+  socket.setReuseAddress(true);
+  socket.bind(net::Addr(port, "127.0.0.1"));
+  boundPort = port;
+}
+
 bool UdpPeer::sendTo(int toPort, const void* data, std::size_t size)
 {
   return socket.send(data, size, net::Addr(toPort, "127.0.0.1")) == static_cast<int>(size);

@@ -14,6 +14,8 @@ class UdpPeer
 public:
   /** Binds 127.0.0.1 on a free port. */
   UdpPeer();
+  /** Binds 127.0.0.1:`port` with address reuse, so that a socket on the same port of any address may join it. */
+  explicit UdpPeer(int port);
 
   int port() const { return boundPort; }
 
