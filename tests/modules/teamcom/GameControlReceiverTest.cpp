@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -18,7 +19,7 @@ namespace
 std::vector<unsigned char> gamePacket(int first, int second, int mark, std::uint16_t version = 9, int size = 244)
 {
   std::vector<unsigned char> packet(static_cast<std::size_t>(size), 0);
-  std::memcpy(packet.data(), "RGme", 4);
+  std::memcpy(packet.data(), "RGme", std::min<std::size_t>(4, packet.size()));
   if(size >= 6)
     std::memcpy(packet.data() + 4, &version, 2);
   if(size > 20)
