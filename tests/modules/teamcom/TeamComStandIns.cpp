@@ -46,6 +46,8 @@ void setSimulatorField(FieldDimensions& fieldDimensions)
   fieldDimensions.halfFieldLength = 15.f;
   fieldDimensions.fieldWidth = 20.f;
   fieldDimensions.halfFieldWidth = 10.f;
+  fieldDimensions.penaltyAreaDepth = 1.8f;
+  fieldDimensions.penaltyAreaWidth = 6.f;
 }
 
 TeamComInputs::TeamComInputs() : inputs(teamComInputs[instances++ % 2]) {}
@@ -67,11 +69,15 @@ void TeamComInputs::update(PlayerInfo& playerInfo)
   playerInfo.isValid = true;
   playerInfo.unum = inputs.unum;
   playerInfo.teamInt = inputs.teamInt;
+  playerInfo.teamNumber = inputs.teamNumber;
+  playerInfo.unumMapping = inputs.unumMapping;
+  playerInfo.penalized = inputs.penalized;
 }
 
 void TeamComInputs::update(Gamestate& gamestate)
 {
-  gamestate.playmodeInt = playOn;
+  gamestate.playmodeInt = inputs.playmode;
+  gamestate.gameControllerRunning = inputs.gameControllerRunning;
 }
 
 void TeamComInputs::update(FallState& fallState)
@@ -108,6 +114,7 @@ void TeamComInputs::update(LocalOtherRobots& localOtherRobots)
 void TeamComInputs::update(PlayerRole& playerRole)
 {
   playerRole.goalieNumber = inputs.goalieNumber;
+  playerRole.roleInt = inputs.roleInt;
 }
 
 void TeamComInputs::update(TeamComInfo& teamComInfo)
@@ -151,6 +158,41 @@ void TeamComInputs::update(TeamOtherRobots& teamOtherRobots)
 {
   teamOtherRobots.teammates = inputs.teamTeammates;
   teamOtherRobots.opponents = inputs.teamOpponents;
+}
+
+void TeamComInputs::update(BallPercept& ballPercept)
+{
+  ballPercept.updated = inputs.ballSeen;
+}
+
+void TeamComInputs::update(GroundContactState& groundContactState)
+{
+  groundContactState.contact = true;
+}
+
+void TeamComInputs::update(SkillRequest& skillRequest)
+{
+  skillRequest.skill = inputs.skill;
+  skillRequest.moveToRequest.target = Pose2D(inputs.moveToTarget);
+  skillRequest.kickTarget = Pose2D(inputs.kickTarget);
+}
+
+void TeamComInputs::update(JointData& jointData)
+{
+  jointData.joints = inputs.joints;
+}
+
+void TeamComInputs::update(BatteryInfo& batteryInfo)
+{
+  batteryInfo.acpower = inputs.battery.acpower;
+  batteryInfo.charging = inputs.battery.charging;
+  batteryInfo.current = inputs.battery.current;
+  batteryInfo.charge = inputs.battery.charge;
+}
+
+void TeamComInputs::update(ReceivedSPLMessages& receivedSPLMessages)
+{
+  static_cast<ReceivedSPLMessagesData&>(receivedSPLMessages) = inputs.splMessages;
 }
 
 MAKE_MODULE(TeamComInputs)

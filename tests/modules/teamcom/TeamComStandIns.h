@@ -6,6 +6,7 @@
 // robots in two processes) take their values from `teamComInputs[0]` and
 // `teamComInputs[1]` in the order in which they are constructed.
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,12 @@
 #include "modules/simulation/representations/Gamestate.h"
 #include "modules/simulation/representations/HearMessage.h"
 #include "modules/simulation/representations/PlayerInfo.h"
+#include "modules/simulation/representations/BallPercept.h"
+#include "modules/simulation/representations/JointData.h"
+#include "modules/body/representations/GroundContactState.h"
+#include "modules/skills/representations/SkillRequest.h"
+#include "modules/teamcom/representations/BatteryInfo.h"
+#include "modules/teamcom/representations/ReceivedSPLMessages.h"
 #include "modules/teamcom/representations/TC_BeliefShareIn.h"
 #include "modules/teamcom/representations/TC_BeliefShareOut.h"
 #include "modules/teamcom/representations/TeamComDataIn.h"
@@ -54,6 +61,20 @@ struct TeamComTestInputs
   BallPosData teamBall;
   std::vector<OtherRobotsData::Robot> teamTeammates;
   std::vector<OtherRobotsData::Robot> teamOpponents;
+  // For the UDP transport and the status broadcast.
+  int teamNumber = 0;
+  std::array<int, PlayerInfo::numOfPlayerNumbers> unumMapping = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+  bool penalized = false;
+  int playmode = playOn;
+  bool gameControllerRunning = false;
+  int roleInt = 0;
+  bool ballSeen = false; // BallPercept updated
+  int skill = SkillRequest::none;
+  Vector2<> moveToTarget; // m, field
+  Vector2<> kickTarget;   // m, field
+  JointValues joints;
+  BatteryInfo battery;
+  ReceivedSPLMessagesData splMessages;
 
   /** Back to the defaults; the local pose has confidence 1 at the origin. */
   void reset();
@@ -104,6 +125,12 @@ MODULE(TeamComInputs)
   PROVIDES(TeamRobotPose)
   PROVIDES(TeamBallPos)
   PROVIDES(TeamOtherRobots)
+  PROVIDES(BallPercept)
+  PROVIDES(GroundContactState)
+  PROVIDES(SkillRequest)
+  PROVIDES(JointData)
+  PROVIDES(BatteryInfo)
+  PROVIDES(ReceivedSPLMessages)
 END_MODULE
 
 class TeamComInputs : public TeamComInputsBase
@@ -130,6 +157,12 @@ public:
   void update(TeamRobotPose& teamRobotPose) override;
   void update(TeamBallPos& teamBallPos) override;
   void update(TeamOtherRobots& teamOtherRobots) override;
+  void update(BallPercept& ballPercept) override;
+  void update(GroundContactState& groundContactState) override;
+  void update(SkillRequest& skillRequest) override;
+  void update(JointData& jointData) override;
+  void update(BatteryInfo& batteryInfo) override;
+  void update(ReceivedSPLMessages& receivedSPLMessages) override;
 
 private:
   TeamComTestInputs& inputs;
