@@ -735,6 +735,12 @@ std::vector<std::string> ConfigOverrides::problems(const std::string& directory,
   return lines;
 }
 
+ConfigKeyDeclaration::ConfigKeyDeclaration(const char* configName, std::initializer_list<const char*> keys)
+{
+  for(const char* key : keys)
+    configOverrides.noteDeclared(configName, key);
+}
+
 void addConfigOverride(const std::string& configName, const std::string& key, const std::string& value)
 {
   configOverrides.add(configName, key, value);

@@ -25,6 +25,7 @@
 // that type), so a mismatch can never write past the bound variable.
 
 #include <atomic>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -200,6 +201,15 @@ private:
 };
 
 extern ConfigOverrides configOverrides;
+
+// Names keys that code reads at its first use (e.g. in a module's init) and
+// that no module has bound yet when the command line is checked:
+//
+//   const ConfigKeyDeclaration splKeys("SPLTeamCom", {"port", "useMulticast"});  // namespace scope
+struct ConfigKeyDeclaration
+{
+  ConfigKeyDeclaration(const char* configName, std::initializer_list<const char*> keys);
+};
 
 // Adds one override (configuration name, key, value text) to configOverrides.
 void addConfigOverride(const std::string& configName, const std::string& key, const std::string& value);

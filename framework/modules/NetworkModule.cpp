@@ -11,14 +11,11 @@
 
 namespace
 {
-// The keys of configuration "NetworkModule", read at init; known to the
-// command line also when this configuration runs no network module.
-const char* const networkKeys[] = {"localPort", "remotePort", "remoteHost", "debugProcess"};
+// Read at init; known to the command line also when this configuration runs no network module.
+const ConfigKeyDeclaration networkKeys("NetworkModule", {"localPort", "remotePort", "remoteHost", "debugProcess"});
 
 const bool factoryRegistered = [] {
   Controller::setNetworkLoaderFactory(&NetworkModuleLoader::make);
-  for(const char* key : networkKeys)
-    configOverrides.noteDeclared("NetworkModule", key);
   return true;
 }();
 

@@ -47,6 +47,13 @@ int truncatedToByteRange(double value)
 }
 } // namespace
 
+namespace
+{
+// Read at init.
+const ConfigKeyDeclaration statusKeys("RCMModule", {"intervalMilliseconds", "port", "useMulticast", "multicastGroup",
+                                                    "broadcastAddress"});
+} // namespace
+
 void RCMModule::init()
 {
   intervalMs = config.getInt("intervalMilliseconds", 1000);

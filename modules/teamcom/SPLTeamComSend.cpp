@@ -17,6 +17,13 @@ constexpr int standardWalkSpeed = 150;   // mm/s, what the robot manages on aver
 constexpr int standardKickDistance = 3000; // mm, the longest kick
 } // namespace
 
+namespace
+{
+// Read at init (shared with the receiver).
+const ConfigKeyDeclaration splKeys("SPLTeamCom",
+                                   {"port", "useMulticast", "multicastGroup", "broadcastAddress", "sendingActive"});
+} // namespace
+
 SPLTeamComSend::SPLTeamComSend() : frame(SPLFrameCursor::frameCapacity) {}
 
 void SPLTeamComSend::init()

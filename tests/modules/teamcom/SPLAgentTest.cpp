@@ -45,8 +45,8 @@ public:
     copyShipped("config");
     copyShipped("actions");
     writeModules(udpModules());
-    arguments = {"-c", "SPLTeamCom.useMulticast=false", "-c", "SPLTeamCom.broadcastAddress=127.0.0.1",
-                 "-c", "SPLTeamCom.port=" + std::to_string(splPort), "-c", "RCMModule.useMulticast=false",
+    arguments = {"-c", "SPLTeamCom.useMulticast=0", "-c", "SPLTeamCom.broadcastAddress=127.0.0.1",
+                 "-c", "SPLTeamCom.port=" + std::to_string(splPort), "-c", "RCMModule.useMulticast=0",
                  "-c", "RCMModule.broadcastAddress=127.0.0.1", "-c", "RCMModule.port=" + std::to_string(statusPort)};
   }
 
