@@ -59,10 +59,10 @@ void DebugPlugin::beforeAction(Process* process, Action* action)
   if(!state)
     return;
   auto watch = state->stepWatches.find(action);
-  if(watch != state->stepWatches.end())
-    watch->second->start();
-  else
+  if(watch == state->stepWatches.end())
     state->stepWatches.emplace(action, state->context->timing.start(action->getName()));
+  else if(watch->second == state->context->timing.due())
+    watch->second->start();
 }
 
 void DebugPlugin::afterAction(Process* process, Action* action)
@@ -71,7 +71,7 @@ void DebugPlugin::afterAction(Process* process, Action* action)
   if(!state)
     return;
   auto watch = state->stepWatches.find(action);
-  if(watch != state->stepWatches.end())
+  if(watch != state->stepWatches.end() && watch->second == state->context->timing.due())
     watch->second->stop();
 }
 

@@ -17,6 +17,13 @@ StopWatch* Timing::start(const std::string& name)
   return &found->second.stopWatch;
 }
 
+const StopWatch* Timing::due() const
+{
+  if(watches.empty())
+    return nullptr;
+  return reportPosition == watches.end() ? &watches.begin()->second.stopWatch : &reportPosition->second.stopWatch;
+}
+
 void Timing::reportNext()
 {
   if(reportPosition == watches.end())

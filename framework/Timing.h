@@ -23,6 +23,13 @@ public:
   /** Starts the watch of a step, creating it on first use, and returns it. */
   StopWatch* start(const std::string& name);
 
+  /**
+   * The watch that the next report shows (null without watches). Only its
+   * step needs measuring in a cycle: a thread's CPU clock costs a system call,
+   * and every step measured would cost two of them per cycle.
+   */
+  const StopWatch* due() const;
+
   /** Reports the watch at the report position and advances it. */
   void reportNext();
 
