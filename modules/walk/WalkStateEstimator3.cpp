@@ -63,7 +63,13 @@ namespace
 
 WalkStateEstimator3::WalkStateEstimator3()
   : pitchDiffEntry(registerDebugModify("walk:torsoAngelYDiff"))
-{}
+{
+  for(int i = 0; i < numParticles; ++i)
+  {
+    sets[0][i] = i;
+    sets[1][i] = numParticles + i;
+  }
+}
 
 WalkStateEstimator3::~WalkStateEstimator3()
 {
@@ -100,8 +106,9 @@ void WalkStateEstimator3::init()
     std::fclose(file);
   }
   meanActionDelay = startDelay;
-  for(int i = 0; i < numParticles; ++i)
-    particles[current][i].actionDelay = startDelay;
+  // The other set's particles are all drawn from this one before they are used.
+  for(WalkParticle& p : pool)
+    p.actionDelay = startDelay;
   lookUpWalkRepresentations();
   resetParticles();
   resetParticles();
@@ -145,7 +152,7 @@ void WalkStateEstimator3::resetParticles()
 {
   log << "RESET!" << std::endl;
   for(int i = 0; i < numParticles; ++i)
-    resetParticle(particles[current][i]);
+    resetParticle(particle(i));
   if(!pitchDifference.isEmpty() && std::fabs(pitchDifference.getAverage()) > maxPitchDifference)
     pitchDifference.clear();
 }
@@ -167,7 +174,7 @@ void WalkStateEstimator3::predictParticles()
 
   for(int i = 0; i < numParticles; ++i)
   {
-    WalkParticle& p = particles[current][i];
+    WalkParticle& p = particle(i);
     const int r = std::rand();
     if((r & mutationMask) == 0)
       p.actionDelay = clampDelay(p.actionDelay + ((std::rand() & 1) ? 1 : -1));
@@ -195,7 +202,7 @@ void WalkStateEstimator3::weightParticles()
 {
   for(int i = 0; i < numParticles; ++i)
   {
-    WalkParticle& p = particles[current][i];
+    WalkParticle& p = particle(i);
     const int a = p.state.supportLeg == 1 ? 1 : 0;
     const Vector3<> now = p.state.feet[a].translation;
     const Vector3<> before = p.stateHistory[0].feet[a].translation;
@@ -222,7 +229,7 @@ void WalkStateEstimator3::getWeightedAverage()
   Vector2<> velocity, odometry;
   for(int i = 0; i < numParticles; ++i)
   {
-    const WalkParticle& p = particles[current][i];
+    const WalkParticle& p = particle(i);
     W += p.weight;
     feet[0] += p.state.feet[0].translation * p.weight;
     feet[1] += p.state.feet[1].translation * p.weight;
@@ -243,7 +250,7 @@ void WalkStateEstimator3::getWeightedAverage()
     resetParticles();
     return;
   }
-  const WalkParticle& first = particles[current][0];
+  const WalkParticle& first = particle(0);
   estimate.supportLeg = first.state.supportLeg;
   estimate.time = first.state.time;
   estimate.odometry.rotation = first.state.odometry.rotation;
@@ -257,12 +264,10 @@ void WalkStateEstimator3::getWeightedAverage()
 
 void WalkStateEstimator3::resample()
 {
-  WalkParticle* source = particles[current];
-  current = 1 - current;
-  WalkParticle* target = particles[current];
+  const int* source = sets[current];
   double W = 0.;
   for(int i = 0; i < numParticles; ++i)
-    W += source[i].weight;
+    W += pool[source[i]].weight;
   slowWeightAverage += (W - slowWeightAverage) * averageRate;
   fastWeightAverage += (W - fastWeightAverage) * averageRate;
   double ratio = 1. - fastWeightAverage / slowWeightAverage;
@@ -270,17 +275,47 @@ void WalkStateEstimator3::resample()
   const double offset = W * uniformShare / numParticles;
   const double step = (numParticles * offset + W) / ((1. - ratio) * numParticles);
   double next = (std::rand() / 2147483647.) * step;
+
+  // Systematic draw: a particle drawn first goes over by its index; a repeated draw
+  // is marked (-1 - source index) and gets a free pool entry below.
+  int drawn[numParticles];
+  bool taken[2 * numParticles] = {};
   double sum = 0.;
   int j = 0;
   for(int i = 0; i < numParticles; ++i)
   {
-    sum += offset + source[i].weight;
+    sum += offset + pool[source[i]].weight;
     while(next < sum && j < numParticles)
     {
-      target[j++] = source[i];
+      drawn[j++] = taken[source[i]] ? -1 - source[i] : source[i];
+      taken[source[i]] = true;
       next += step;
     }
   }
+  // The entries the new set does not hold become the other set.
+  int freeEntries[2 * numParticles];
+  int freeCount = 0;
+  for(int e = 0; e < 2 * numParticles; ++e)
+    if(!taken[e])
+      freeEntries[freeCount++] = e;
+  int nextFree = 0;
+  int* target = sets[1 - current];
+  for(int k = 0; k < numParticles; ++k)
+  {
+    if(k < j && drawn[k] >= 0)
+      target[k] = drawn[k];
+    else
+    {
+      target[k] = freeEntries[nextFree++];
+      if(k < j)
+        pool[target[k]] = pool[-1 - drawn[k]];
+    }
+  }
+  int* other = sets[current];
+  for(int k = 0; k < numParticles; ++k)
+    other[k] = freeEntries[nextFree + k];
+  current = 1 - current;
+
   weightSumHistory.add(W);
   log << "weightingsSum : " << W << " avg " << weightSumHistory.getAverage() << "  injecting " << (numParticles - j)
       << " particles " << std::endl;
@@ -292,16 +327,18 @@ void WalkStateEstimator3::resample()
     return;
   }
   for(int k = j; k < numParticles; ++k)
-  {
-    const WalkParticle& drawn = target[std::rand() % j];
-    target[k].orientation = drawn.orientation;
-    target[k].state = drawn.state;
-    target[k].stateHistory = drawn.stateHistory;
-    target[k].actionDelay = drawn.actionDelay;
-    target[k].state = walkStateHistory[restartHistoryEntry];
-    target[k].state.supportLeg = actionSupportLeg();
-    target[k].stateHistory.add(target[k].state);
-  }
+    injectParticle(k, particle(std::rand() % j));
+}
+
+void WalkStateEstimator3::injectParticle(int slot, const WalkParticle& drawn)
+{
+  WalkParticle& p = particle(slot);
+  p.orientation = drawn.orientation;
+  p.stateHistory = drawn.stateHistory;
+  p.actionDelay = drawn.actionDelay;
+  p.state = walkStateHistory[restartHistoryEntry];
+  p.state.supportLeg = actionSupportLeg();
+  p.stateHistory.add(p.state);
 }
 
 void WalkStateEstimator3::computeRates()

@@ -77,15 +77,19 @@ public:
   /** The delay as the file gives it, clamped into the range a history can answer. */
   static int clampDelay(int delay);
 
-  const WalkParticle* currentParticles() const { return particles[current]; }
+  /** Particle i of the current set. */
+  const WalkParticle& particle(int i) const { return pool[sets[current][i]]; }
   double getMeanActionDelay() const { return meanActionDelay; }
   double getWeightSum() const { return weightSum; }
   const WalkState& getEstimate() const { return estimate; }
   int getDelayFromFile() const { return startDelay; }
 
 private:
-  WalkParticle particleSets[2][numParticles];
-  WalkParticle* particles[2] = {particleSets[0], particleSets[1]};
+  // The two particle sets are index lists into one pool, so that resampling
+  // hands a drawn particle (with its history) to the new set by its index and
+  // copies only the particles drawn more than once.
+  WalkParticle pool[2 * numParticles];
+  int sets[2][numParticles];
   int current = 0;
 
   RingBuffer<WalkAction, historyLength> walkActionHistory;
@@ -129,5 +133,8 @@ private:
   void restartFilter();
   void writeTraces() const;
   void resetParticle(WalkParticle& particle);
+  WalkParticle& particle(int i) { return pool[sets[current][i]]; }
+  /** Makes `slot` of the current set the restart state of a drawn particle's hypothesis. */
+  void injectParticle(int slot, const WalkParticle& drawn);
   [[noreturn]] void fatal();
 };

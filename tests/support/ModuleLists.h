@@ -4,9 +4,19 @@
 // "Module Representation\n" in the order the agent's configuration has them.
 
 #include <string>
+#include <vector>
 
 namespace testsupport
 {
+/** A module configuration of the one process "main" with these lines. */
+inline std::string mainProcessConfig(const std::vector<std::string>& lines)
+{
+  std::string text = "[main]\n";
+  for(const std::string& line : lines)
+    text += line + "\n";
+  return text;
+}
+
 /** The connection to the simulation server. */
 inline const std::string serverConnectionModules = "SimSparkConnection ServerMessage\n"
                                                    "SimSparkConnection SimsparkInfo\n";

@@ -1,5 +1,6 @@
 #include "SetPlayTestInputs.h"
 
+#include "support/ModuleLists.h"
 #include "support/PlayingField.h"
 
 namespace setplaytest
@@ -28,10 +29,7 @@ void reset()
 
 std::string processConfig(const std::vector<std::string>& lines)
 {
-  std::string text = "[main]\n";
-  for(const std::string& line : lines)
-    text += line + "\n";
-  return text;
+  return testsupport::mainProcessConfig(lines);
 }
 
 std::vector<std::string> standIns(const std::vector<std::string>& representations)

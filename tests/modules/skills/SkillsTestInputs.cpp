@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "support/ModuleLists.h"
 #include "support/PlayingField.h"
 
 namespace skillstest
@@ -25,10 +26,7 @@ void reset()
 
 std::string processConfig(const std::vector<std::string>& lines)
 {
-  std::string text = "[main]\n";
-  for(const std::string& line : lines)
-    text += line + "\n";
-  return text;
+  return testsupport::mainProcessConfig(lines);
 }
 
 void setBall(double x, double y)

@@ -112,6 +112,89 @@ TEST(WalkPredictionTest, InvalidInputsReturnTheStateAndNonFiniteResultsAreFlagge
   EXPECT_TRUE(finite);
 }
 
+TEST(WalkPredictionTest, TableOfPredictionsToAMillionth)
+{
+  WalkModelParameters tuned;
+  const double tunedValues[WalkModelParameters::count] = {0.01, 0.002, 0.02, -0.03, 0.1, 0.002,
+                                                          1.1,  0.9,   1.05, 1.2,   1.,  1.};
+  for(int i = 0; i < WalkModelParameters::count; ++i)
+    tuned[i] = tunedValues[i];
+  WalkModelParameters pivotScaled;
+  pivotScaled[WalkModelParameters::pivotScaleX] = 1.25;
+
+  auto state = [](Vector3<> left, Vector3<> right, Vector2<> v = Vector2<>(), Pose2D odometry = Pose2D(),
+                  double time = 0.) {
+    WalkState s;
+    s.feet[0].translation = left;
+    s.feet[1].translation = right;
+    s.comVelocity = v;
+    s.odometry = odometry;
+    s.time = time;
+    return s;
+  };
+  auto step = [](int support, Vector2<> target, Vector2<> cop, double rate) {
+    WalkAction a;
+    a.setStep(support, target, cop, 0.2, rate);
+    return a;
+  };
+  auto doubleSupport = [](Vector2<> cop) {
+    WalkAction a;
+    a.setDoubleSupport(cop, 0.1);
+    return a;
+  };
+  const WalkState stand = state(Vector3<>(0., 0.05, -0.23), Vector3<>(0., -0.05, -0.23));
+
+  struct Case
+  {
+    const char* name;
+    WalkAction action;
+    WalkState state;
+    WalkModelParameters parameters;
+    double dt;
+    Vector3<> left, right;
+    Vector2<> velocity;
+    Pose2D odometry;
+    double time, leftYaw, rightYaw;
+  } cases[] = {
+    {"double support", doubleSupport(Vector2<>()), stand, WalkModelParameters(), 0.1,
+     Vector3<>(0.001156817, 0.05, -0.23), Vector3<>(0.001156817, -0.05, -0.23), Vector2<>(-0.023989749, 0.),
+     Pose2D(0., -0.001156817, 0.), 0.1, 0., 0.},
+    {"left support", step(0, Vector2<>(0.02, -0.1), Vector2<>(), 0.), stand, WalkModelParameters(), 0.1,
+     Vector3<>(0.001156817, 0.061568173, -0.23), Vector3<>(0.02, -0.1, -0.23), Vector2<>(-0.023989749, -0.239897495),
+     Pose2D(0., -0.001156817, -0.011568173), 0.1, 0., 0.},
+    {"right support, moving and turning", step(1, Vector2<>(0.03, 0.07), Vector2<>(0.01, -0.005), 0.5),
+     state(Vector3<>(0.01, 0.06, -0.22), Vector3<>(-0.01, -0.04, -0.23), Vector2<>(0.1, -0.05), Pose2D(0.2, 1., -0.5),
+           3.),
+     WalkModelParameters(), 0.05, Vector3<>(0.03, 0.07, -0.23), Vector3<>(-0.015807015, -0.039602159, -0.23),
+     Vector2<>(0.095475024, 0.047019188), Pose2D(0.225, 1.004707065, -0.498999845), 3.05, 0.025, -0.025},
+    {"double support, every parameter off its default", doubleSupport(Vector2<>(0.005, 0.01)),
+     state(Vector3<>(0.02, 0.05, -0.23), Vector3<>(0., -0.06, -0.22), Vector2<>(0.15, 0.1)), tuned, 0.08,
+     Vector3<>(0.001121485, 0.042403503, -0.23), Vector3<>(-0.018878515, -0.067596497, -0.22),
+     Vector2<>(0.158009647, 0.104959700), Pose2D(0., 0.018878515, 0.007596497), 0.08, 0., 0.},
+    {"dt 0 with a scaled pivot still moves the support foot", step(0, Vector2<>(0.02, -0.1), Vector2<>(0.01, 0.), 0.),
+     state(Vector3<>(0.02, 0.05, -0.23), Vector3<>(0., -0.05, -0.23)), pivotScaled, 0., Vector3<>(0.014, 0.05, -0.23),
+     Vector3<>(0.02, -0.1, -0.23), Vector2<>(), Pose2D(0., 0.006, 0.), 0., 0., 0.},
+  };
+  for(const Case& c : cases)
+  {
+    const WalkState r = predictWalkState(c.action, c.state, c.parameters, c.dt);
+    for(int axis = 0; axis < 3; ++axis)
+    {
+      EXPECT_NEAR(r.feet[0].translation[axis], c.left[axis], 1e-6) << c.name << " left " << axis;
+      EXPECT_NEAR(r.feet[1].translation[axis], c.right[axis], 1e-6) << c.name << " right " << axis;
+    }
+    EXPECT_NEAR(r.comVelocity.x, c.velocity.x, 1e-6) << c.name;
+    EXPECT_NEAR(r.comVelocity.y, c.velocity.y, 1e-6) << c.name;
+    EXPECT_NEAR(r.odometry.rotation, c.odometry.rotation, 1e-6) << c.name;
+    EXPECT_NEAR(r.odometry.translation.x, c.odometry.translation.x, 1e-6) << c.name;
+    EXPECT_NEAR(r.odometry.translation.y, c.odometry.translation.y, 1e-6) << c.name;
+    EXPECT_NEAR(r.time, c.time, 1e-9) << c.name;
+    EXPECT_NEAR(r.feet[0].rotation.getZAngle(), c.leftYaw, 1e-9) << c.name;
+    EXPECT_NEAR(r.feet[1].rotation.getZAngle(), c.rightYaw, 1e-9) << c.name;
+    EXPECT_EQ(r.supportLeg, c.action.supportLeg) << c.name;
+  }
+}
+
 TEST(WalkRecordsTest, DefaultsAndActionSetters)
 {
   const WalkState s;

@@ -1,15 +1,19 @@
 // The lookup tree and its file, and the fixed reachability box.
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "WalkModelTestInputs.h"
 #include "modules/walk/LUTTree.h"
 #include "modules/walk/WalkReachabilityLUT.h"
 #include "support/ModuleHarness.h"
+#include "support/ModuleLists.h"
 
 namespace
 {
@@ -111,4 +115,135 @@ TEST(LUTCheckTest, FixedBoxAroundTheNominalStance)
   };
   for(const Case& c : cases)
     EXPECT_EQ(check.check(pose(c.x, c.y, c.yaw), c.foot), c.reachable) << c.x << " " << c.y << " " << c.yaw;
+}
+
+namespace
+{
+class WalkReachabilityModuleTest : public testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    walkmodeltest::reset();
+    // Feet 4 cm below the nominal height: nothing is learnt.
+    WalkState& state = walkmodeltest::inputs().currentWalkState.walkState();
+    state.feet[0].translation.z = state.feet[1].translation.z = -0.25;
+  }
+
+  void start(int player)
+  {
+    walkmodeltest::inputs().playerInfo.unum = player;
+    harness.reset(); // one harness at a time: each holds the working directory
+    harness = std::make_unique<testsupport::ModuleHarness>(testsupport::mainProcessConfig(
+      {"WalkModelTestInputs FrameInfo", "WalkModelTestInputs PlayerInfo", "WalkModelTestInputs CurrentWalkState",
+       "WalkReachabilityLUT WalkStepRange"}));
+    std::filesystem::create_directories(harness->workDir() + "/misc");
+    if(!tableFile.empty())
+      harness->writeFile("misc/WalkStepRange.lut", tableFile);
+    // Modules start with their first cycle.
+    output = testsupport::ModuleHarness::captureOutput([&] {
+      ASSERT_TRUE(harness->init());
+      harness->runCycles(1);
+    });
+  }
+
+  const WalkReachabilityLUT& module() const { return *harness->module<WalkReachabilityLUT>(); }
+
+  std::string tableFile;
+  std::string output;
+  std::unique_ptr<testsupport::ModuleHarness> harness;
+};
+
+std::string oneCellTable(const int cell[3])
+{
+  LUTTree tree;
+  testsupport::ModuleHarness::captureOutput([&] { tree.init(3, reachSizes); });
+  tree.set(cell, 1);
+  const std::string path = tempPath("cell.lut");
+  tree.save(path.c_str());
+  return readBytes(path);
+}
+} // namespace
+
+TEST_F(WalkReachabilityModuleTest, PlayerTwoSavesTheEmptyTableAtShutdown)
+{
+  start(2);
+  EXPECT_NE(output.find("split order   0 1 2 0 1 2 0 1 2 0 1 2 0 1 2 0 1 2 0 2\nnode size: 16  depth: 20\n"),
+            std::string::npos)
+    << output;
+  harness->runCycles(5);
+  EXPECT_TRUE(harness->get<WalkStepRange>()->check(Pose3D(Vector3<>(0., 0.05, -0.21)), 0));
+  harness->stop();
+  EXPECT_EQ(harness->readFile("misc/WalkStepRange.lut"), std::string("\x01\x00\x00\x00\x00", 5));
+}
+
+TEST_F(WalkReachabilityModuleTest, AOneCellTableRoundTripsByteIdentical)
+{
+  const int cell[3] = {70, 20, 64};
+  tableFile = oneCellTable(cell);
+  ASSERT_EQ(tableFile.size(), 125u);
+  start(2);
+  EXPECT_EQ(module().getTable().getNumberOfNodes(), 41);
+  EXPECT_EQ(module().getTable().get(cell), 1);
+  harness->runCycles(3);
+  harness->stop();
+  EXPECT_EQ(harness->readFile("misc/WalkStepRange.lut"), tableFile);
+}
+
+TEST_F(WalkReachabilityModuleTest, OnlyPlayerTwoWritesTheTable)
+{
+  // Player 3 learns a flat foot at the nominal height but never saves it.
+  WalkState& state = walkmodeltest::inputs().currentWalkState.walkState();
+  state.feet[0].translation.z = state.feet[1].translation.z = -0.21;
+  start(3);
+  harness->runCycles(2);
+  const WalkReachabilityLUT::Cell left = module().getCell(state.feet[0], 0);
+  ASSERT_TRUE(left.inside);
+  EXPECT_EQ(module().getTable().get(left.index), 1);
+  harness->stop();
+  EXPECT_FALSE(harness->fileExists("misc/WalkStepRange.lut"));
+}
+
+TEST_F(WalkReachabilityModuleTest, LearnsFlatFeetAtTheNominalHeightOnly)
+{
+  struct Case
+  {
+    const char* name;
+    double z, roll;
+    bool learnt;
+  } cases[] = {{"nominal", -0.215, 0., true},
+               {"2 cm low", -0.23, 0., false},
+               {"2 cm high", -0.19, 0., false},
+               {"tilted by 0.01", -0.21, 0.01, false},
+               {"tilted by 0.009", -0.21, 0.009, true}};
+  for(const Case& c : cases)
+  {
+    SetUp();
+    WalkState& state = walkmodeltest::inputs().currentWalkState.walkState();
+    state.feet[0] = Pose3D(RotationMatrix::fromRollPitchYaw(c.roll, 0., 0.), Vector3<>(0.01, 0.05, c.z));
+    start(2);
+    harness->runCycles(1);
+    const WalkReachabilityLUT::Cell left = module().getCell(state.feet[0], 0);
+    EXPECT_EQ(module().getTable().get(left.index), c.learnt ? 1 : 0) << c.name;
+    // The right foot at the mirrored pose shares the cell, and stays 4 cm low here.
+    const WalkReachabilityLUT::Cell mirrored = module().getCell(Pose3D(Vector3<>(0.01, -0.05, -0.25)), 1);
+    EXPECT_EQ(mirrored.index[1], left.index[1]) << c.name;
+  }
+}
+
+TEST_F(WalkReachabilityModuleTest, CellIndicesTruncateTowardsZeroAndMirrorTheRightFoot)
+{
+  start(3);
+  const WalkReachabilityLUT& lut = module();
+  WalkReachabilityLUT::Cell c = lut.getCell(Pose3D(Vector3<>(-0.252, 0.05, -0.21)), 0);
+  EXPECT_EQ(c.index[0], 0);
+  EXPECT_TRUE(c.inside);
+  const WalkReachabilityLUT::Cell left =
+    lut.getCell(Pose3D(RotationMatrix::fromRollPitchYaw(0., 0., 0.1), Vector3<>(0., 0.05, -0.21)), 0);
+  const WalkReachabilityLUT::Cell right =
+    lut.getCell(Pose3D(RotationMatrix::fromRollPitchYaw(0., 0., -0.1), Vector3<>(0., -0.05, -0.21)), 1);
+  for(int i = 0; i < 3; ++i)
+    EXPECT_EQ(left.index[i], right.index[i]) << i;
+  c = lut.getCell(Pose3D(Vector3<>(0.26, 0.05, -0.21)), 0);
+  EXPECT_FALSE(c.inside);
 }
