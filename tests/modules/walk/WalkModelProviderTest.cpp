@@ -328,3 +328,80 @@ TEST(WalkModelProviderStepKeyTest, CellsOfFootPositionAndVelocity)
     EXPECT_EQ(WalkModelProvider::stepKey(s, c.leg), c.key) << c.fx << " " << c.vx << " " << c.vy;
   }
 }
+
+namespace
+{
+/**
+ * Walks ten left-support steps of three cycles each, one per step key (the
+ * support foot 3 cm further forward each time), with optimize set. The states
+ * are what the model with `truth` predicts from each step's start; the steps
+ * lie a second apart on the walk clock, so each is a segment of its own.
+ */
+void walkTenSteps(ModuleHarness& harness, const WalkModelParameters& truth)
+{
+  walkmodeltest::Inputs& in = walkmodeltest::inputs();
+  in.currentWalkAction.active = true;
+  for(int step = 0; step < 10; ++step)
+  {
+    WalkState start = standing();
+    start.supportLeg = 0;
+    start.feet[0].translation.x = -0.08 + 0.03 * step;
+    start.time = step;
+    WalkAction action;
+    action.setStep(0, Vector2<>(0.02, -0.1), Vector2<>(), 0.06, 0.);
+    for(int i = 0; i < 3; ++i)
+    {
+      in.currentWalkAction.walkAction = action;
+      in.currentWalkAction.timeActionRunning = 0.02 * i;
+      in.currentWalkState.walkState() = predictWalkState(action, start, truth, 0.02 * i);
+      harness.runCycles(1);
+    }
+  }
+}
+} // namespace
+
+TEST_F(WalkModelProviderTest, StepsWalkedOnLineFillTheBufferOnceTenKeysAreSeen)
+{
+  harness->writeFile("config/Walk.cfg", "optimize=1\n");
+  start();
+  const std::string out = ModuleHarness::captureOutput([&] { walkTenSteps(*harness, WalkModelParameters()); });
+  EXPECT_NE(out.find("model opt  map size 1\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("model opt  map size 10\nmodel opt  filling buffers\n"), std::string::npos) << out;
+  // The tenth step has begun with one state only: counted, but adds nothing.
+  EXPECT_NE(out.find("model opt  9 step added, states 27\nmodel opt  10 step added, states 27\n"
+                     "model opt  states in buffer 27\n"),
+            std::string::npos)
+    << out;
+  EXPECT_NE(out.find("default params error 0.000000\n"), std::string::npos) << out;
+  EXPECT_EQ(provider().samplesInBuffer(), 27);
+  EXPECT_EQ(script().candidates, 2) << "one candidate per cycle after the filling";
+
+  // The round runs on over the following cycles and ends with an empty buffer and step buffer.
+  ModuleHarness::captureOutput([&] { harness->runCycles(101 * 20 + 2); });
+  EXPECT_EQ(script().bestRequests, 1);
+  EXPECT_EQ(provider().samplesInBuffer(), 0);
+  const int candidates = script().candidates;
+  ModuleHarness::captureOutput([&] { harness->runCycles(5); });
+  EXPECT_EQ(script().candidates, candidates) << "no tuning until ten new keys are seen";
+}
+
+TEST_F(WalkModelProviderTest, StepsThatTheDefaultModelCannotFollowAreDiscarded)
+{
+  harness->writeFile("config/Walk.cfg", "optimize=1\n");
+  start();
+  WalkModelParameters far;
+  far[WalkModelParameters::comOffsetX] = 2.; // metres off: the default model misses by far
+  const std::string out = ModuleHarness::captureOutput([&] { walkTenSteps(*harness, far); });
+  EXPECT_NE(out.find("model opt  states in buffer 27\n"), std::string::npos) << out;
+  EXPECT_EQ(provider().samplesInBuffer(), 0);
+  const std::string again = ModuleHarness::captureOutput([&] { walkTenSteps(*harness, far); });
+  EXPECT_NE(again.find("model opt  map size 1\n"), std::string::npos) << "the step buffer was emptied too";
+}
+
+TEST_F(WalkModelProviderTest, NoStepsAreCollectedWithoutOptimize)
+{
+  start();
+  const std::string out = ModuleHarness::captureOutput([&] { walkTenSteps(*harness, WalkModelParameters()); });
+  EXPECT_EQ(out.find("model opt"), std::string::npos) << out;
+  EXPECT_EQ(script().candidates, 0);
+}
