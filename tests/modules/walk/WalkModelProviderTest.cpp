@@ -156,6 +156,7 @@ protected:
       ++script().optimizers;
       return std::make_shared<ScriptedOptimizer>();
     });
+    harness.reset(); // one harness at a time: each holds the working directory
     harness = std::make_unique<ModuleHarness>(testsupport::mainProcessConfig(
       {"WalkModelTestInputs FrameInfo", "WalkModelTestInputs GroundContactState", "WalkModelTestInputs FSRData",
        "WalkModelTestInputs ForceData", "WalkModelTestInputs SensorData", "WalkModelTestInputs FKModel",
@@ -303,6 +304,40 @@ TEST_F(WalkModelProviderTest, ATimestepLongerThanTheStrideVisitsEverySample)
   harness->writeFile("walkdata.txt", recordedStretch(7, WalkModelParameters()));
   start();
   EXPECT_EQ(provider().lastVisited(), 6);
+}
+
+TEST_F(WalkModelProviderTest, SegmentsEndAtAGapOrANegativeStepAndRestartAtASupportChange)
+{
+  // Five samples: the error visits the first, the third and the fifth (the newest never).
+  struct Case
+  {
+    const char* name;
+    double third;       // time of the third sample (s); the first is at 0
+    int thirdSupport;   // support leg of the third sample's action
+    int segments;
+  } cases[] = {{"gap of exactly 6 timesteps", 0.12, 2, 1},
+               {"longer gap", 0.13, 2, 2},
+               {"clock going back", -0.02, 2, 2},
+               {"support change", 0.04, 0, 1}};
+  for(const Case& c : cases)
+  {
+    SetUp();
+    std::string file;
+    for(int i = 0; i < 5; ++i)
+    {
+      WalkState s = standing();
+      s.time = i == 2 ? c.third : i == 0 ? 0. : 1.;
+      WalkAction a;
+      a.setDoubleSupport(Vector2<>(), 0.2);
+      if(i == 2)
+        a.supportLeg = c.thirdSupport;
+      file += encodeRecord(s, a);
+    }
+    harness->writeFile("walkdata.txt", file);
+    const std::string out = start();
+    const std::string expected = "model opt  segments: " + std::to_string(c.segments) + "   buffer: 5 \n";
+    EXPECT_NE(out.find(expected), std::string::npos) << c.name << "\n" << out;
+  }
 }
 
 TEST(WalkModelProviderStepKeyTest, CellsOfFootPositionAndVelocity)
