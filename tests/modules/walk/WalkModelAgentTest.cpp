@@ -96,6 +96,12 @@ TEST(WalkModelAgent, ParameterFileIsRestoredAndUnchangedAfterCtrlC)
             std::string::npos)
     << output;
   EXPECT_EQ(agent.readFile("misc/WalkModelProvider.txt"), parameterBytes(stored));
+  // The recorded game is player 1's: the learnt delay is kept, the reachability table is not.
+  const std::string delay = agent.readFile("misc/WalkStateEstimator3.txt");
+  ASSERT_FALSE(delay.empty());
+  EXPECT_GE(std::stoi(delay), 4) << delay;
+  EXPECT_LE(std::stoi(delay), 19) << delay;
+  EXPECT_FALSE(agent.fileExists("misc/WalkStepRange.lut"));
 }
 
 TEST(WalkModelAgent, ShortParameterFileGetsTheDefaultsAtCtrlC)
