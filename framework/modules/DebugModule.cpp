@@ -23,7 +23,7 @@ DebugModule::DebugModule()
   if(moduleCount++ == 0)
   {
     address = config.getString("address", "127.0.0.1");
-    port = config.bindInt("port", DebugInterface::defaultPort, {1, 65535});
+    port = config.bindInt("port", DebugInterface::defaultPort, {0, 65535}); // 0: a free port the system picks
   }
 }
 

@@ -132,7 +132,7 @@ TEST(AgentCommandLine, OverridesTheConfigurationDoesNotTakeAreRefused)
       {"SimSparkConnection.teamname=two words", "expected letters, digits, \"_\" and \"-\""},
       {"SimSparkConnection.reconnect=yes", "expected 0 or 1"},
       {"SimSparkConnection.robotType=5", "expected an integer from 0 to 4"},
-      {"DebugModule.port=70000", "expected an integer from 1 to 65535"},
+      {"DebugModule.port=70000", "expected an integer from 0 to 65535"},
       {"SimSparkConnection.prot=3100", "configuration SimSparkConnection has no key \"prot\""},
       {"Foo.bar=1", "no configuration is named \"Foo\""},
   };
