@@ -129,6 +129,8 @@ TEST_F(KickExperimentsTest, SkillKickPSOPlacesRobotAndBallAfterFiveSeconds)
   // In play the placement repeats once per second until ground truth shows the robot there.
   inputs().playMode = playOn;
   runUntil(7000);
+  // The commands travel over a socket: the first repeated placement may still be on its way.
+  EXPECT_TRUE(monitorServer.waitForFrames(6));
   const std::size_t placements = monitorCommands().size() / 2;
   EXPECT_GE(placements, 2u);
   EXPECT_LE(placements, 4u);
