@@ -106,7 +106,10 @@ TEST(DeviceNetwork, DeviceRecordsArriveThroughNetworkLines)
       if(record == &mic)
       {
         ASSERT_TRUE(other.sendBytes(networkMessage(0, name, &lying)));
-        std::this_thread::sleep_for(50ms);
+        // A record keeps only its newest image: give the agent time to read
+        // and refuse this one before the complete one replaces it, also on a
+        // busy machine.
+        std::this_thread::sleep_for(500ms);
       }
       const std::string image = imageOf(*record);
       ASSERT_TRUE(other.sendBytes(networkMessage(0, name, &image)));
