@@ -6,6 +6,12 @@
 #include "framework/DebugContext.h"
 #include "math/Pose2D.h"
 
+namespace
+{
+// Read at init.
+const ConfigKeyDeclaration initKeys("ExampleModule1", {"testvalue", "text", "boolTest", "floatTest"});
+} // namespace
+
 void ExampleModule1::init()
 {
   testvalue = config.getInt("testvalue", 23);

@@ -4,6 +4,8 @@
 
 namespace
 {
+// Read at init.
+const ConfigKeyDeclaration initKeys("SimSparkConnection", {"robotType"});
 const char* const playModeNames[] = {
   "BEFORE_KICKOFF", "PLAYON",         "GAMEOVER",       "KICKOFF_OWN",  "KICKOFF_OPP",
   "KICKIN_OWN",     "KICKIN_OPP",     "GOAL_OWN",       "GOAL_OPP",     "GOALKICK_OWN",

@@ -5,6 +5,8 @@
 
 namespace
 {
+// Read at init.
+const ConfigKeyDeclaration initKeys("RaiseArm", {"msMaxTime", "resting", "maxAngle"});
 constexpr int longAgo = -10000;     // ms: no prediction yet
 constexpr double raiseStep = 0.04;  // rad per cycle
 constexpr double lowerStep = 0.02;  // rad per cycle

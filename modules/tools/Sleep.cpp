@@ -2,6 +2,12 @@
 
 #include <unistd.h>
 
+namespace
+{
+// Read at init.
+const ConfigKeyDeclaration initKeys("Sleep", {"sleep_time"});
+} // namespace
+
 void Sleep::init()
 {
   sleepTime = config.getInt("sleep_time", 100000);

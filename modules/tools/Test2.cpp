@@ -8,6 +8,8 @@
 
 namespace
 {
+// Read at init.
+const ConfigKeyDeclaration initKeys("Test2", {"simpleOdometryTest", "simpleVectorTransformationTest"});
 constexpr unsigned perceptGap = 100;  // ms: no percept within this time of the last one
 constexpr int noiseTerms = 12;        // half their sum approximates a normal distribution
 constexpr float noiseAmplitude = 0.1f; // m: each term is uniform in [-0.1, 0.1)

@@ -2,6 +2,8 @@
 // machine has no joystick driver. The FIFO carries the driver's 8-byte events;
 // the device queries for counts and name fail on it, as on any non-joystick file.
 
+#include "JoystickFifo.h"
+
 #include "modules/motion/representations/MotionId.h"
 #include "modules/tools/JoystickModule.h"
 #include "modules/tools/representations/JoystickBehaviorOutput.h"
@@ -9,11 +11,6 @@
 #include "support/ModuleHarness.h"
 
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <linux/joystick.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -26,34 +23,17 @@ namespace
 class JoystickModuleTest : public ::testing::Test
 {
 protected:
-  void TearDown() override
-  {
-    if(writer >= 0)
-      close(writer);
-  }
-
   /** A harness whose joystick device is a FIFO that this test writes. */
   void start()
   {
     harness = std::make_unique<ModuleHarness>("[main]\nJoystickModule JoystickData\nJoystickModule JoystickBehaviorOutput\n");
-    device = harness->workDir() + "/js0";
-    ASSERT_EQ(mkfifo(device.c_str(), 0600), 0);
-    writer = open(device.c_str(), O_RDWR | O_NONBLOCK); // keeps the FIFO open between writes
-    ASSERT_GE(writer, 0);
-    harness->writeFile("config/JoystickModule.cfg", "device=" + device + "\n");
+    fifo = std::make_unique<toolstest::JoystickFifo>(harness->workDir() + "/js0");
+    harness->writeFile("config/JoystickModule.cfg", "device=" + fifo->path() + "\n");
     ASSERT_TRUE(harness->init());
   }
 
-  void event(unsigned char type, unsigned char number, short value)
-  {
-    js_event e{};
-    e.type = type;
-    e.number = number;
-    e.value = value;
-    ASSERT_EQ(write(writer, &e, sizeof(e)), static_cast<ssize_t>(sizeof(e)));
-  }
-  void button(int number, bool down) { event(JS_EVENT_BUTTON, static_cast<unsigned char>(number), down ? 1 : 0); }
-  void axis(int number, short value) { event(JS_EVENT_AXIS, static_cast<unsigned char>(number), value); }
+  void button(int number, bool down) { fifo->button(number, down); }
+  void axis(int number, short value) { fifo->axis(number, value); }
 
   std::string cycle()
   {
@@ -74,8 +54,7 @@ protected:
   int motion() { return output().skillRequest.motionRequest.motion; }
 
   std::unique_ptr<ModuleHarness> harness;
-  std::string device;
-  int writer = -1;
+  std::unique_ptr<toolstest::JoystickFifo> fifo;
 };
 } // namespace
 
@@ -135,7 +114,7 @@ TEST_F(JoystickModuleTest, ButtonFlagsAndNumbersBeyondTheRecord)
 
   // A short read is reported; the device stays open.
   const char partial[5] = {1, 2, 3, 4, 5};
-  ASSERT_EQ(write(writer, partial, sizeof(partial)), 5);
+  fifo->write(partial, sizeof(partial));
   EXPECT_NE(cycle().find("Unexpected bytes from joystick: 5\n"), std::string::npos);
   EXPECT_TRUE(data().connected);
 }

@@ -38,15 +38,6 @@ std::unique_ptr<ModuleHarness> startTest2(const std::string& keys, const std::ve
   EXPECT_TRUE(harness->init());
   return harness;
 }
-
-std::vector<std::string> lines(const char* path)
-{
-  std::vector<std::string> result;
-  std::ifstream in(path);
-  for(std::string line; std::getline(in, line);)
-    result.push_back(line);
-  return result;
-}
 } // namespace
 
 TEST(Test2Test, TestPoseIntegratesIncrementsAndWraps)
@@ -127,10 +118,10 @@ TEST(BallModTest, RecordsSeenModelledAndTrueBall)
   inputs().trueBall = Vector2<>(15.01, 3.0); // off the field: no ball line
   harness.runCycles(1);
 
-  EXPECT_EQ(lines(BallMod::ballFile), std::vector<std::string>{" 1.000000 3.000000  1.500000 3.500000  15.000000 "
+  EXPECT_EQ(toolstest::fileLines(BallMod::ballFile), std::vector<std::string>{" 1.000000 3.000000  1.500000 3.500000  15.000000 "
                                                                "3.000000  1.100000 2.100000 0.500000 "});
-  EXPECT_EQ(lines(BallMod::poseFile).size(), 2u);
-  EXPECT_EQ(lines(BallMod::poseFile)[0], "1.000000 2.000000 1.570796 1.100000 2.100000 0.500000");
+  EXPECT_EQ(toolstest::fileLines(BallMod::poseFile).size(), 2u);
+  EXPECT_EQ(toolstest::fileLines(BallMod::poseFile)[0], "1.000000 2.000000 1.570796 1.100000 2.100000 0.500000");
   ::unlink(BallMod::ballFile);
   ::unlink(BallMod::poseFile);
 }

@@ -62,15 +62,6 @@ protected:
 
   std::unique_ptr<ModuleHarness> harness;
 };
-
-std::vector<std::string> lines(const char* path)
-{
-  std::vector<std::string> result;
-  std::ifstream in(path);
-  for(std::string line; std::getline(in, line);)
-    result.push_back(line);
-  return result;
-}
 } // namespace
 
 TEST_F(TestBehaviorTest, SquareCourseAdvancesOnlyWhenCloseAndAligned)
@@ -157,12 +148,12 @@ TEST_F(TestBehaviorTest, ComplexCourseIsWrittenForPlottingAndSurvivesASwitchOfCo
   ASSERT_EQ(::symlink(target.c_str(), TestBehavior::waypointFile), 0);
   start("square=0\ncomplex=1\n");
   harness->runCycles(1);
-  EXPECT_EQ(lines(target.c_str()), std::vector<std::string>{"keep"});
+  EXPECT_EQ(toolstest::fileLines(target), std::vector<std::string>{"keep"});
   ::unlink(TestBehavior::waypointFile);
   ::unlink(target.c_str());
 
   harness->runCycles(1);
-  const std::vector<std::string> file = lines(TestBehavior::waypointFile);
+  const std::vector<std::string> file = toolstest::fileLines(TestBehavior::waypointFile);
   ASSERT_EQ(file.size(), 22u);
   EXPECT_EQ(file[0], "-270.000000 -2.550000 -1.600000  -0.000000 0.100000");
   EXPECT_EQ(behavior().getWaypoint(15).rotation, -180.0);

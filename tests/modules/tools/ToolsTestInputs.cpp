@@ -1,5 +1,7 @@
 #include "ToolsTestInputs.h"
 
+#include <fstream>
+
 namespace toolstest
 {
 Inputs& inputs()
@@ -15,6 +17,15 @@ std::string processConfig(const std::vector<std::string>& lines)
     if(!line.empty())
       text += line + "\n";
   return text;
+}
+
+std::vector<std::string> fileLines(const std::string& path)
+{
+  std::vector<std::string> lines;
+  std::ifstream in(path);
+  for(std::string line; std::getline(in, line);)
+    lines.push_back(line);
+  return lines;
 }
 
 const std::vector<std::string> requiredInputs = {"ToolsTestInputs FrameInfo", "ToolsTestInputs JointData",

@@ -73,6 +73,9 @@ Inputs& inputs();
 /** A module configuration "[main]" with the given lines. */
 std::string processConfig(const std::vector<std::string>& lines);
 
+/** The lines of a text file; none when it cannot be read. */
+std::vector<std::string> fileLines(const std::string& path);
+
 /** The inputs Test requires, and the optional ones it reads when present. */
 extern const std::vector<std::string> requiredInputs;
 } // namespace toolstest
