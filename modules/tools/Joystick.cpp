@@ -46,8 +46,8 @@ bool Joystick::poll()
   // that cannot report its count must not keep a press for ever.
   pressed.fill(false);
   released.fill(false);
-  if(descriptor < 0 && !open())
-    return false;
+  if(descriptor < 0 && (!open() || descriptor < 0))
+    return false; // not there, or lost again while its initial state was read
 
   bool eventRead = false;
   for(;;)
