@@ -24,9 +24,10 @@ constexpr int numOfRecordingLeds = 8; // colour LEDs 0..7 show recording
 constexpr int numOfTargetLeds = 8;    // colour LEDs 8..15 show the label
 
 /**
- * Moves a non-empty recording out of the way before the file is emptied, under
- * the name a save would give it, so that starting the program never loses one.
- * False when it is still there (then it must not be emptied).
+ * Moves a non-empty recording out of the way before the file is emptied, so
+ * that starting the program never loses one. The name is that of a save with
+ * "_kept" added, which a save in the same second cannot overwrite. False when
+ * it is still there (then it must not be emptied).
  */
 bool keepPreviousRecording(const char* path)
 {
@@ -39,9 +40,9 @@ bool keepPreviousRecording(const char* path)
   localtime_r(&now, &local);
   std::strftime(stamp, sizeof(stamp), "%Y%m%d_%H%M%S", &local);
   char name[96];
-  std::snprintf(name, sizeof(name), "%s_%s", path, stamp);
+  std::snprintf(name, sizeof(name), "%s_%s_kept", path, stamp);
   for(int i = 1; i < 100 && stat(name, &status) == 0; ++i)
-    std::snprintf(name, sizeof(name), "%s_%s_%d", path, stamp, i);
+    std::snprintf(name, sizeof(name), "%s_%s_kept%d", path, stamp, i);
   if(std::rename(path, name) == 0)
   {
     std::printf("FREQREC  previous recording kept as %s\n", name);

@@ -177,6 +177,7 @@ TEST_F(FreqSampleToolTest, AnEarlierRecordingIsKeptAtStart)
   const std::vector<std::string> kept = files("freqData_");
   ASSERT_EQ(kept.size(), 1u);
   EXPECT_EQ(harness->readFile(kept[0]), "earlier recording");
+  EXPECT_EQ(kept[0].substr(kept[0].size() - 5), "_kept") << kept[0]; // apart from what a save names
   EXPECT_NE(output.find("FREQREC  previous recording kept as freqData_"), std::string::npos) << output;
   EXPECT_EQ(harness->readFile("freqData"), "");
 }
