@@ -4,7 +4,7 @@
 
 #include "modules/walk/WalkModelProvider.h"
 #include "modules/walk/WalkPrediction.h"
-#include "modules/walk/WalkTraceFile.h"
+#include "tools/files/TraceFile.h"
 #include "tools/paramopt/ParamOpt.h"
 
 namespace

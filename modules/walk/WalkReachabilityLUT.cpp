@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "modules/walk/WalkTraceFile.h"
+#include "tools/files/TraceFile.h"
 
 namespace
 {

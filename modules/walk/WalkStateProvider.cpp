@@ -5,7 +5,7 @@
 
 #include "framework/StopFlag.h"
 #include "modules/walk/WalkPrediction.h"
-#include "modules/walk/WalkTraceFile.h"
+#include "tools/files/TraceFile.h"
 
 namespace
 {

@@ -13,7 +13,21 @@
 #include "modules/simulation/representations/ForceData.h"
 #include "modules/simulation/representations/FrameInfo.h"
 #include "modules/simulation/representations/JointData.h"
+#include "modules/behavior2/representations/GoalieOutput.h"
+#include "modules/behavior2/representations/StrikerOutput.h"
+#include "modules/modeling/representations/BallPos.h"
+#include "modules/modeling/representations/OtherRobots.h"
+#include "modules/modeling/representations/RobotPose.h"
+#include "modules/motion/representations/HeadMotionRequest.h"
+#include "modules/simulation/representations/BallPercept.h"
+#include "modules/simulation/representations/Gamestate.h"
+#include "modules/simulation/representations/Groundtruth.h"
+#include "modules/simulation/representations/PlayerInfo.h"
+#include "modules/skills/representations/SkillRequest.h"
+#include "modules/tools/representations/AudioPredictionRepresentation.h"
 #include "modules/tools/representations/ButtonState.h"
+#include "modules/tools/representations/JoystickData.h"
+#include "modules/tools/representations/MicFrequencies.h"
 
 #include <string>
 #include <vector>
@@ -29,6 +43,28 @@ struct Inputs
   Vector3<> forceLeft;  // N
   Vector3<> forceRight; // N
   bool chest = false;
+  bool leftFootLeft = false;
+  bool leftFootRight = false;
+  bool rightFootLeft = false;
+  bool rightFootRight = false;
+  JoystickDataRecord joystick;
+  int micSize = 0;            // values per microphone; channel c, value i is 100 c + i
+  int prediction = 0;         // AudioPredictionRepresentation
+  double headPan = 0.0;       // rad
+  int playMode = beforeKickOff;
+  double gameTime = 0.0;      // s
+  int playerNumber = 3;
+  Pose2D robotPose;
+  Vector2<> ballPos;          // field coordinates
+  Vector3<> ballPercept;      // robot-relative
+  Pose2D truePose;            // ground truth
+  Vector2<> trueBall;         // ground truth
+  int skill = 0;
+  MoveToRequest moveToRequest;
+  int strikerDecision = 0;
+  int goalieDecision = 0;
+  std::vector<OtherRobotsData::Robot> teammates;
+  std::vector<OtherRobotsData::Robot> opponents;
 };
 
 /** The record the stand-in publishes; tests reset it in their set-up. */
@@ -36,6 +72,9 @@ Inputs& inputs();
 
 /** A module configuration "[main]" with the given lines. */
 std::string processConfig(const std::vector<std::string>& lines);
+
+/** The lines of a text file; none when it cannot be read. */
+std::vector<std::string> fileLines(const std::string& path);
 
 /** The inputs Test requires, and the optional ones it reads when present. */
 extern const std::vector<std::string> requiredInputs;
@@ -49,6 +88,20 @@ MODULE(ToolsTestInputs)
   PROVIDES(Odometry)
   PROVIDES(ForceData)
   PROVIDES(ButtonState)
+  PROVIDES(JoystickData)
+  PROVIDES(MicFrequencies)
+  PROVIDES(AudioPredictionRepresentation)
+  PROVIDES(HeadMotionRequest)
+  PROVIDES(Gamestate)
+  PROVIDES(PlayerInfo)
+  PROVIDES(RobotPose)
+  PROVIDES(BallPos)
+  PROVIDES(BallPercept)
+  PROVIDES(Groundtruth)
+  PROVIDES(OtherRobots)
+  PROVIDES(SkillRequest)
+  PROVIDES(StrikerOutput)
+  PROVIDES(GoalieOutput)
 END_MODULE
 
 class ToolsTestInputs : public ToolsTestInputsBase
@@ -61,4 +114,18 @@ public:
   void update(Odometry& odometry) override;
   void update(ForceData& forceData) override;
   void update(ButtonState& buttonState) override;
+  void update(JoystickData& joystickData) override;
+  void update(MicFrequencies& micFrequencies) override;
+  void update(AudioPredictionRepresentation& prediction) override;
+  void update(HeadMotionRequest& headMotionRequest) override;
+  void update(Gamestate& gamestate) override;
+  void update(PlayerInfo& playerInfo) override;
+  void update(RobotPose& robotPose) override;
+  void update(BallPos& ballPos) override;
+  void update(BallPercept& ballPercept) override;
+  void update(Groundtruth& groundtruth) override;
+  void update(OtherRobots& otherRobots) override;
+  void update(SkillRequest& skillRequest) override;
+  void update(StrikerOutput& strikerOutput) override;
+  void update(GoalieOutput& goalieOutput) override;
 };

@@ -1,4 +1,4 @@
-#include "modules/walk/WalkTraceFile.h"
+#include "tools/files/TraceFile.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,0 +1,119 @@
+#include "ToolsTestInputs.h"
+
+#include "modules/tools/PlovikLog.h"
+#include "support/ModuleHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using testsupport::ModuleHarness;
+using toolstest::inputs;
+
+namespace
+{
+class PlovikLogTest : public ::testing::Test
+{
+protected:
+  void SetUp() override { inputs() = toolstest::Inputs(); }
+
+  void start(const std::string& connectionConfig = "")
+  {
+    harness = std::make_unique<ModuleHarness>(toolstest::processConfig(
+      {"ToolsTestInputs FrameInfo", "ToolsTestInputs PlayerInfo", "ToolsTestInputs Gamestate",
+       "ToolsTestInputs FallState", "ToolsTestInputs SkillRequest", "ToolsTestInputs StrikerOutput",
+       "ToolsTestInputs GoalieOutput", "ToolsTestInputs RobotPose", "ToolsTestInputs BallPos",
+       "ToolsTestInputs OtherRobots", "PlovikLog"}));
+    if(!connectionConfig.empty())
+      harness->writeFile("config/SimSparkConnection.cfg", connectionConfig);
+    ASSERT_TRUE(harness->init());
+  }
+
+  /** The log's lines after the module is gone (lines are not flushed one by one). */
+  std::vector<std::string> logLines(const char* name = "agent03.log")
+  {
+    harness->stop();
+    std::vector<std::string> result;
+    std::istringstream in(harness->readFile(name));
+    for(std::string line; std::getline(in, line);)
+      result.push_back(line);
+    return result;
+  }
+
+  static OtherRobotsData::Robot robot(int unum, double x, double y, double rotation)
+  {
+    OtherRobotsData::Robot r;
+    r.unum = unum;
+    r.pose = Pose2D(rotation, x, y);
+    return r;
+  }
+
+  std::unique_ptr<ModuleHarness> harness;
+};
+} // namespace
+
+TEST_F(PlovikLogTest, OneLinePerCycleIntoThePlayersFile)
+{
+  inputs().playerNumber = 3;
+  start("robotType=2\n");
+  harness->runCycles(1);
+
+  inputs().gameTime = 12.5;
+  inputs().playMode = playOn;
+  inputs().skill = SkillRequest::moveToPos;
+  inputs().moveToRequest.target = Pose2D(0.5, -1.25, 2.0);
+  inputs().strikerDecision = 4;
+  inputs().goalieDecision = 1;
+  inputs().orientation = FallOrientation::fallenBackwards;
+  inputs().robotPose = Pose2D(-0.25, 1.0, -2.0);
+  inputs().ballPos = Vector2<>(3.0, 0.5);
+  inputs().teammates = {robot(2, -4.0, 1.0, 0.5)};
+  inputs().opponents = {robot(7, 5.0, -1.0, 3.0), robot(9, 1.0, 2.0, 0.0)};
+  harness->runCycles(1);
+
+  inputs().skill = SkillRequest::getBall; // no move-to target then
+  inputs().teammates.clear();
+  inputs().opponents.clear();
+  inputs().playMode = unknownPlayMode;
+  harness->runCycles(1);
+
+  const std::vector<std::string> lines = logLines();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "  0.00  0 BEFORE_KICKOFF   3 2 0    0.000000    0.000000   0.000000 0 0  "
+                      "0     0.000000    0.000000   0.000000     0.000000    0.000000  ");
+  EXPECT_EQ(lines[1], " 12.50  1 PLAYON   3 2 1   -1.250000    2.000000   0.500000 4 1  "
+                      "1     1.000000   -2.000000  -0.250000     3.000000    0.500000  "
+                      "own 2   -4.000000    1.000000   0.500000  "
+                      "opp 7 5.000000 -1.000000 3.000000  opp 9 1.000000 2.000000 0.000000  ");
+  // Skill 2 writes no target; without robots the line ends after the ball.
+  EXPECT_EQ(lines[2], " 12.50 20 UNKNOWN   3 2 0    0.000000    0.000000   0.000000 4 1  "
+                      "1     1.000000   -2.000000  -0.250000     3.000000    0.500000  ");
+}
+
+TEST_F(PlovikLogTest, PlayModeNames)
+{
+  EXPECT_STREQ(PlovikLog::playModeName(0), "BEFORE_KICKOFF");
+  EXPECT_STREQ(PlovikLog::playModeName(10), "GOALKICK_OPP");
+  EXPECT_STREQ(PlovikLog::playModeName(19), "READY");
+  EXPECT_STREQ(PlovikLog::playModeName(20), "UNKNOWN");
+  EXPECT_STREQ(PlovikLog::playModeName(-1), "UNKNOWN");
+}
+
+TEST_F(PlovikLogTest, AnOverlongLineEndsTheLog)
+{
+  inputs().playerNumber = 11;
+  start();
+  harness->runCycles(2);
+  // About 50 characters per opponent: 300 of them do not fit into 10239.
+  for(int i = 0; i < 300; ++i)
+    inputs().opponents.push_back(robot(i, 1.0, 1.0, 0.0));
+  harness->runCycles(1);
+  inputs().opponents.clear();
+  harness->runCycles(2);
+  const std::vector<std::string> lines = logLines("agent11.log");
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[2], "String buffer to short. Stop writing.");
+}
