@@ -1,4 +1,4 @@
-// The walk's fixed trace file names: truncated or appended, never written
+// Fixed trace file names (the walk's, the test behaviours'): truncated or appended, never written
 // through a symbolic link someone else placed at the name.
 
 #include <cstdio>
@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "modules/walk/WalkTraceFile.h"
+#include "tools/files/TraceFile.h"
 
 namespace
 {
@@ -28,7 +28,7 @@ void writeWith(const std::string& path, bool append, const char* text)
 }
 } // namespace
 
-TEST(WalkTraceFileTest, TruncatesOrAppendsAndNeverFollowsALink)
+TEST(TraceFileTest, TruncatesOrAppendsAndNeverFollowsALink)
 {
   const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "walktrace";
   std::filesystem::remove_all(dir);
