@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "WalkTestInputs.h"
+#include "support/WalkInputs.h"
 #include "framework/DebugRegistry.h"
 #include "framework/StopFlag.h"
 #include "modules/walk/WalkJointControl.h"
@@ -27,7 +27,7 @@ namespace
   {
     std::vector<std::string> lines;
     for(const char* name : names)
-      lines.push_back(std::string("WalkTestInputs ") + name);
+      lines.push_back(std::string("WalkInputs ") + name);
     lines.insert(lines.end(), modules.begin(), modules.end());
     return walktest::processConfig(lines);
   }

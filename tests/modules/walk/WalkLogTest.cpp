@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "WalkTestInputs.h"
+#include "support/WalkInputs.h"
 #include "modules/walk/WalkCalibrator.h"
 #include "math/Common.h"
 #include "modules/walk/WalkLog.h"
@@ -47,10 +47,10 @@ namespace
     {
       walktest::reset();
       harness = std::make_unique<ModuleHarness>(walktest::processConfig(
-        {"WalkTestInputs FrameInfo", "WalkTestInputs JointData", "WalkTestInputs TorsoAngles",
-         "WalkTestInputs Groundtruth", "WalkTestInputs Odometry", "WalkTestInputs MotionRequest",
-         "WalkTestInputs WalkStatePercept", "WalkTestInputs CurrentWalkState", "WalkTestInputs CurrentWalkAction",
-         "WalkTestInputs WalkingEngineOutput", "WalkLog"}));
+        {"WalkInputs FrameInfo", "WalkInputs JointData", "WalkInputs TorsoAngles",
+         "WalkInputs Groundtruth", "WalkInputs Odometry", "WalkInputs MotionRequest",
+         "WalkInputs WalkStatePercept", "WalkInputs CurrentWalkState", "WalkInputs CurrentWalkAction",
+         "WalkInputs WalkingEngineOutput", "WalkLog"}));
       ASSERT_TRUE(harness->init());
       inputs().walkingEngineOutput.active = true;
       inputs().frameInfo.frameNumber = 1;
@@ -160,9 +160,9 @@ namespace
       walktest::reset();
       inputs().torsoAngles.calibrated = true;
       harness = std::make_unique<ModuleHarness>(walktest::processConfig(
-        {"WalkTestInputs FrameInfo", "WalkTestInputs PlayerInfo", "WalkTestInputs LinePercept",
-         "WalkTestInputs Odometry", "WalkTestInputs TorsoAngles", "WalkTestInputs ButtonState",
-         "WalkTestInputs MotionRequest", "WalkTestInputs WalkingEngineOutput", "WalkCalibrator WalkCorrection",
+        {"WalkInputs FrameInfo", "WalkInputs PlayerInfo", "WalkInputs LinePercept",
+         "WalkInputs Odometry", "WalkInputs TorsoAngles", "WalkInputs ButtonState",
+         "WalkInputs MotionRequest", "WalkInputs WalkingEngineOutput", "WalkCalibrator WalkCorrection",
          "WalkCalibrator SkillRequest", "WalkCalibrator HeadMotionRequest"}));
     }
 

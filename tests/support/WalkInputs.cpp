@@ -1,8 +1,8 @@
-#include "WalkTestInputs.h"
+#include "support/WalkInputs.h"
 
 #include <cmath>
 
-MAKE_MODULE(WalkTestInputs)
+MAKE_MODULE(WalkInputs)
 
 namespace walktest
 {

@@ -3,7 +3,7 @@
 // A stand-in provider for the inputs of the model-based walk's modules: each
 // cycle it publishes the record walktest::inputs(), so a test sets exactly
 // what the module under test reads. Select the representations a test needs
-// with lines "WalkTestInputs <Representation>".
+// with lines "WalkInputs <Representation>".
 
 #include <string>
 #include <vector>
@@ -88,7 +88,7 @@ std::string processConfig(const std::vector<std::string>& lines);
 void tick();
 } // namespace walktest
 
-MODULE(WalkTestInputs)
+MODULE(WalkInputs)
   PROVIDES(FrameInfo)
   PROVIDES(JointData)
   PROVIDES(TorsoAngles)
@@ -118,7 +118,7 @@ MODULE(WalkTestInputs)
   PROVIDES(WalkStepRange)
 END_MODULE
 
-class WalkTestInputs : public WalkTestInputsBase
+class WalkInputs : public WalkInputsBase
 {
 public:
   void update(FrameInfo& r) override { r = walktest::inputs().frameInfo; }
