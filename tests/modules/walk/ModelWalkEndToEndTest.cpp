@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -160,4 +162,11 @@ TEST_F(ModelWalkEndToEndTest, WalksOnRequestAlternatingTheSupportLegAndLogsItsSt
   EXPECT_LT(replyMs[replyMs.size() * 99 / 100], 5.) << "p99 of " << replyMs.size() << " replies; median "
                                                         << replyMs[replyMs.size() / 2] << " ms";
   EXPECT_TRUE(s.agent.isRunning());
+
+  // The shared walk configuration ships with every key its readers ask for:
+  // the run leaves it as it was, so that the next run reads the same values.
+  ASSERT_TRUE(s.stop(testsupport::jointPerception(time + cycleSeconds, 2, angles)));
+  std::ifstream written(s.agent.path("config/Walk.cfg"));
+  const std::string walk((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(walk, testsupport::shippedFile("config/Walk.cfg"));
 }

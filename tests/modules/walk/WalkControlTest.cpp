@@ -323,3 +323,88 @@ TEST(WalkStateProviderTest, TestRotationYIsASquareWaveOfFiveHundredthsOfARadian)
   }
   findDebugRequest("WalkStateProvider:testRotationY")->mode = 0;
 }
+
+TEST(WalkStepPlanningRulesTest, SupportFootAfterDoubleSupportComesFromTheCoMVelocityOrTheFeet)
+{
+  WalkAction doubleSupport;
+  doubleSupport.setDoubleSupport(Vector2<>(), 0.1);
+  WalkAction leftStep;
+  leftStep.setStep(0, Vector2<>(0.05, -0.1), Vector2<>(), 0.2, 0.);
+  const struct
+  {
+    const char* name;
+    const WalkAction& previous;
+    Vector2<> velocity;
+    double leftY, rightY;
+    int support;
+  } cases[] = {
+    {"slow, feet shifted left: the right foot supports", doubleSupport, Vector2<>(0.02, 0.), 0.06, -0.04, 1},
+    {"slow, feet shifted right", doubleSupport, Vector2<>(0., 0.02), 0.04, -0.06, 0},
+    {"moving right faster than 0.03 m/s", doubleSupport, Vector2<>(0., -0.04), 0.04, -0.06, 1},
+    {"moving left", doubleSupport, Vector2<>(0.1, 0.04), 0.06, -0.04, 0},
+    {"after a left step the right foot supports", leftStep, Vector2<>(0., 0.2), 0.06, -0.04, 1},
+  };
+  for(const auto& c : cases)
+  {
+    WalkState state;
+    state.comVelocity = c.velocity;
+    state.feet[0].translation.y = c.leftY;
+    state.feet[1].translation.y = c.rightY;
+    EXPECT_EQ(WalkStepPlanning::chooseSupportLeg(c.previous, state), c.support) << c.name;
+  }
+
+  // The foot that has just landed 5 cm ahead and 3 cm beside its target: the
+  // next step's CoP moves 2 cm back, never sideways.
+  WalkState landed;
+  landed.feet[1].translation = Vector3<>(0.1, -0.07, -0.23);
+  const Vector2<> correction = WalkStepPlanning::landingCorrection(leftStep, landed, 1);
+  EXPECT_EQ(correction, Vector2<>(0.02, 0.));
+  EXPECT_EQ(WalkStepPlanning::landingCorrection(doubleSupport, landed, 1), Vector2<>());
+}
+
+TEST(WalkStepPlanningRulesTest, WalkStartLongerThanAPhaseRunsShorterAndWalkingWaits)
+{
+  WalkAction start;
+  start.setDoubleSupport(Vector2<>(0.01, 0.02), 0.09);
+  EXPECT_FALSE(WalkStepPlanning::finishWalkStart(start));
+  EXPECT_NEAR(start.duration, 0.04, 1e-12);
+  start.setDoubleSupport(Vector2<>(0.01, 0.02), 0.05);
+  EXPECT_TRUE(WalkStepPlanning::finishWalkStart(start));
+  EXPECT_NEAR(start.duration, 0.05, 1e-12);
+  EXPECT_EQ(start.copOffset, Vector2<>(0.01, 0.02));
+}
+
+TEST(WalkStateProviderTest, RollRateReachesItsTargetWhenTheActionHasRunOut)
+{
+  walktest::reset();
+  CurrentWalkAction& action = inputs().currentWalkAction;
+  action.active = true;
+  action.walkAction.setStep(0, Vector2<>(0., -0.1), Vector2<>(), 0.2, 0.);
+  action.timeActionRunning = 0.2;
+  action.endState.comVelocity.y = 0.1;
+  inputs().walkRefTrajectory.states[0].comVelocity.y = 0.2;
+  inputs().walkRefTrajectory.states[1].comVelocity.y = -0.2;
+  inputs().predictedWalkState.supportLeg = 0;
+  inputs().walkStatePercept.walkState().comVelocity = Vector2<>(0., 0.);
+  ModuleHarness harness(inputLines({"JointData", "TorsoPose", "FSRData", "FrameInfo", "FKModel", "SensorData",
+                                    "TorsoAngles", "WalkModelRep", "WalkStatePercept", "RobotDimensions",
+                                    "PredictedWalkState", "CurrentWalkAction", "WalkRefTrajectory"},
+                                   {"WalkStateProvider CurrentWalkState"}));
+  ASSERT_TRUE(harness.init());
+  harness.runCycles(1);
+  const WalkStateProvider& provider = *harness.module<WalkStateProvider>();
+  // Left support: m = -(0 + 0.1) / 2; target = -m * (0.2 + 0.2) / 2 * 0.02 * 4.
+  EXPECT_NEAR(provider.getTiltRateTarget(), 0.0008, 1e-12);
+  EXPECT_NEAR(provider.getTiltRate(), 0.0008, 1e-12); // no time left: all the way in one cycle
+  // A new action: its first cycle takes the last end velocity (0.1) as the
+  // previous one, which the target averages in from the next cycle on; with
+  // 0.08 s left the rate then covers a quarter of the way.
+  action.timeActionRunning = 0.;
+  action.walkAction.duration = 0.1;
+  harness.runCycles(1);
+  EXPECT_NEAR(provider.getTiltRateTarget(), 0.0008, 1e-12);
+  action.timeActionRunning = 0.02;
+  harness.runCycles(1);
+  EXPECT_NEAR(provider.getTiltRateTarget(), 0.0016, 1e-12);
+  EXPECT_NEAR(provider.getTiltRate(), 0.0008 + 0.25 * 0.0008, 1e-12);
+}
