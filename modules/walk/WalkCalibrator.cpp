@@ -233,13 +233,15 @@ WalkCalibrator::CalibrationState WalkCalibrator::endLeg()
 
 void WalkCalibrator::update(WalkCorrection& correction)
 {
-  if(!Controller::getRepresentation(MotionRequest::getNameStatic(), getName()))
+  // Read by name: the calibrator may run where no motion modules are; looked up until found.
+  if(!motionRequest)
+    motionRequest = Controller::getRepresentation(MotionRequest::getNameStatic(), getName());
+  if(!walkingEngineOutput)
+    walkingEngineOutput = dynamic_cast<const WalkingEngineOutput*>(
+      Controller::getRepresentation(WalkingEngineOutput::getNameStatic(), getName()));
+  if(!motionRequest || !walkingEngineOutput)
     return;
-  const auto* engine = dynamic_cast<const WalkingEngineOutput*>(
-    Controller::getRepresentation(WalkingEngineOutput::getNameStatic(), getName()));
-  if(!engine)
-    return;
-  const double s = engine->speed.translation.x / speedScale;
+  const double s = walkingEngineOutput->speed.translation.x / speedScale;
   correction.rotationCorrection = rotationFactor * s;
   correction.odometryRotationCorrection = odometryRotationFactor * s;
 }

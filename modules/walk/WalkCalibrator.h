@@ -7,6 +7,7 @@
 #include "modules/body/representations/TorsoAngles.h"
 #include "modules/modeling/representations/LinePercept.h"
 #include "modules/motion/representations/HeadMotionRequest.h"
+#include "modules/motion/representations/WalkingEngineOutput.h"
 #include "modules/simulation/representations/FrameInfo.h"
 #include "modules/simulation/representations/PlayerInfo.h"
 #include "modules/skills/representations/SkillRequest.h"
@@ -83,6 +84,8 @@ private:
   double angleError = 0.;
   double distError = 0.;
   StatRing<2> angleErrors, distErrors, rotationErrors, driftErrors;
+  const Representation* motionRequest = nullptr;
+  const WalkingEngineOutput* walkingEngineOutput = nullptr;
 
   CalibrationState endLeg();
   void chooseReferenceLine();
