@@ -408,3 +408,48 @@ TEST(WalkStateProviderTest, RollRateReachesItsTargetWhenTheActionHasRunOut)
   EXPECT_NEAR(provider.getTiltRateTarget(), 0.0016, 1e-12);
   EXPECT_NEAR(provider.getTiltRate(), 0.0008 + 0.25 * 0.0008, 1e-12);
 }
+
+TEST(WalkStateProviderTest, FeedbackPullsTheSupportFootAndVelocityTowardsThePerceptOrNotAtAll)
+{
+  for(const bool feedback : {true, false})
+  {
+    walktest::reset();
+    CurrentWalkAction& action = inputs().currentWalkAction;
+    action.active = true;
+    action.walkAction.setStep(0, Vector2<>(0., -0.1), Vector2<>(), 0.2, 0.);
+    action.timeActionRunning = 0.1;
+    PredictedWalkState& predicted = inputs().predictedWalkState;
+    predicted.supportLeg = 0;
+    predicted.feet[0].translation = Vector3<>(0., 0.05, -0.23);
+    predicted.feet[1].translation = Vector3<>(0.02, -0.05, -0.22);
+    predicted.comVelocity = Vector2<>(0.1, 0.);
+    // A percept of this very cycle (delay 0): passed through the model over no time.
+    WalkStatePercept& percept = inputs().walkStatePercept;
+    percept.actionDelay = 0.;
+    percept.walkState() = predicted.walkState();
+    percept.feet[0].translation = Vector3<>(0.1, 0.15, -0.3);
+    percept.comVelocity = Vector2<>(3., -0.2); // used as 1 m/s
+    ModuleHarness harness(inputLines({"JointData", "TorsoPose", "FSRData", "FrameInfo", "FKModel", "SensorData",
+                                      "TorsoAngles", "WalkModelRep", "WalkStatePercept", "RobotDimensions",
+                                      "PredictedWalkState", "CurrentWalkAction", "WalkRefTrajectory"},
+                                     {"WalkStateProvider CurrentWalkState"}));
+    harness.writeFile("config/WalkStateProvider.cfg", feedback ? "feedback=1\n" : "feedback=0\n");
+    ASSERT_TRUE(harness.init());
+    harness.runCycles(1);
+    const WalkState& published = harness.get<CurrentWalkState>()->walkState();
+    if(feedback)
+    {
+      EXPECT_NEAR(published.feet[0].translation.x, 0.001, 1e-12);
+      EXPECT_NEAR(published.feet[0].translation.y, 0.05 + 0.001, 1e-12);
+      EXPECT_EQ(published.feet[0].translation.z, -0.23);
+      EXPECT_NEAR(published.comVelocity.x, 0.1 + 0.009, 1e-12);
+      EXPECT_NEAR(published.comVelocity.y, -0.002, 1e-12);
+    }
+    else
+    {
+      EXPECT_EQ(published.feet[0].translation, predicted.feet[0].translation);
+      EXPECT_EQ(published.comVelocity, predicted.comVelocity);
+    }
+    EXPECT_EQ(published.feet[1].translation, predicted.feet[1].translation) << feedback;
+  }
+}
