@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+
 // Fixed-capacity rings of the newest values, as the walk modules keep them:
 // entry 0 is the newest, entry i the i-th newest. A slot is read by its
 // position behind the newest also while fewer values were added; a slot never
@@ -65,4 +67,25 @@ public:
 
 private:
   T sum = T();
+};
+
+/**
+ * A ring of the N newest numbers with their mean and sample standard
+ * deviation, for statistics that are printed. The deviation of an empty ring
+ * is the root of a negative zero (printed "-0"), of one value not a number.
+ */
+template <int N>
+class StatRing : public RingBufferWithSum<double, N>
+{
+public:
+  double mean() const { return this->getAverage(); }
+  double standardDeviation() const
+  {
+    const int count = this->getNumberOfEntries();
+    const double m = mean();
+    double squares = 0.;
+    for(int i = 0; i < count; ++i)
+      squares += ((*this)[i] - m) * ((*this)[i] - m);
+    return std::sqrt(1. / (count - 1) * squares);
+  }
 };

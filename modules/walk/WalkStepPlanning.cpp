@@ -24,6 +24,7 @@ namespace
   constexpr double fullTargetTime = 0.1;       // s: afterwards the swing target moves a fifth per cycle
   constexpr double shrinkFactor = 0.9;
   constexpr double maxOffset = 100.;           // m
+  constexpr double walkStartPhase = 0.05;      // s: a start this short is followed by the first step
 
   Vector2<> xy(const Vector3<>& v) { return Vector2<>(v.x, v.y); }
   double secantStep(double e, double previousE, double previousStep, bool havePrevious, double fallbackGain)
@@ -133,30 +134,29 @@ void WalkStepPlanning::chooseAction()
     swingTargetPose = referenceFootPoses[1 - action.supportLeg];
 }
 
+int WalkStepPlanning::chooseSupportLeg(const WalkAction& previous, const WalkState& state)
+{
+  if(previous.supportLeg != 2)
+    return 1 - previous.supportLeg;
+  const Vector2<>& v = state.comVelocity;
+  if(v.abs() <= slowCom)
+    return state.feet[0].translation.y + state.feet[1].translation.y > 0. ? 1 : 0;
+  return v.y < 0. ? 1 : 0;
+}
+
+Vector2<> WalkStepPlanning::landingCorrection(const WalkAction& previous, const WalkState& state, int support)
+{
+  if(previous.supportLeg == 2)
+    return Vector2<>();
+  const Vector2<> e = xy(state.feet[support].translation) - previous.swingTarget;
+  return Vector2<>(std::fmax(-maxLandingCorrectionX, std::fmin(maxLandingCorrectionX, e.x)), 0.);
+}
+
 void WalkStepPlanning::nextStep(const WalkAction& previousAction)
 {
   const WalkAction previous = previousAction;
-  int s, w;
-  if(previous.supportLeg != 2)
-  {
-    w = previous.supportLeg;
-    s = 1 - w;
-  }
-  else
-  {
-    const Vector2<>& v = currentState.comVelocity;
-    bool rightSupports;
-    if(v.abs() <= slowCom)
-      rightSupports = currentState.feet[0].translation.y + currentState.feet[1].translation.y > 0.;
-    else
-      rightSupports = v.y < 0.;
-    s = rightSupports ? 1 : 0;
-    w = 1 - s;
-  }
-  Vector2<> e;
-  if(previous.supportLeg != 2)
-    e = xy(currentState.feet[s].translation) - previous.swingTarget;
-  const Vector2<> c(std::fmax(-maxLandingCorrectionX, std::fmin(maxLandingCorrectionX, e.x)), 0.);
+  const int s = chooseSupportLeg(previous, currentState), w = 1 - s;
+  const Vector2<> c = landingCorrection(previous, currentState, s);
   const double turn = (referenceFootPoses[w].rotation - currentState.feet[w].rotation.getZAngle()) / referenceStepTime;
   action.setStep(s, referenceFootPoses[w].translation, -c, referenceStepTime, turn);
 }
@@ -295,7 +295,7 @@ void WalkStepPlanning::walkStartSearch()
 {
   WalkAction Q;
   Q.setStep(1, Vector2<>(), Vector2<>(), referenceStepTime, referenceFootPoses[0].rotation);
-  double T = 0.05;
+  double T = walkStartPhase;
   Vector2<> c, previousE, previousStep;
   bool havePrevious = false;
   for(int i = 0; i < maxSearchIterations; ++i)
@@ -324,10 +324,18 @@ void WalkStepPlanning::walkStartSearch()
     if(accepted && std::fabs(E.y) <= velocityTolerance && (limited || std::fabs(E.x) <= velocityTolerance))
       break;
   }
-  if(action.duration > 0.05 + 1e-9)
-    action.duration -= 0.05;
-  else
+  if(finishWalkStart(action))
     walking = true;
+}
+
+bool WalkStepPlanning::finishWalkStart(WalkAction& start)
+{
+  if(start.duration > walkStartPhase + 1e-9)
+  {
+    start.duration -= walkStartPhase;
+    return false;
+  }
+  return true;
 }
 
 MAKE_MODULE(WalkStepPlanning)

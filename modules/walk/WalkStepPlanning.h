@@ -48,6 +48,12 @@ public:
 
   /** Rounds a step duration to the control period (up only from three quarters of a period). */
   static double roundStepTime(double duration, double timestep);
+  /** The support foot of the step after `previous`: the other foot, or after double support from the CoM velocity or the feet. */
+  static int chooseSupportLeg(const WalkAction& previous, const WalkState& state);
+  /** The CoP offset that corrects the landing error of the step that ends (forward only, at most 2 cm). */
+  static Vector2<> landingCorrection(const WalkAction& previous, const WalkState& state, int support);
+  /** Ends a walk start: a phase longer than 0.05 s runs 0.05 s shorter and the start goes on; true when walking begins. */
+  static bool finishWalkStart(WalkAction& start);
 
   bool isWalking() const { return walking; }
   const WalkAction& getAction() const { return action; }
