@@ -102,6 +102,24 @@ TEST(MotionLearners, CurveShapesOfTheLearners)
   EXPECT_EQ(29, lowe.stageEnd(0));
   EXPECT_EQ(12 * 4 * 2, lowe.stage(0).dimension());
   EXPECT_NEAR(input.frames[10].joints[3].angle, angleAt(lowe, 3, 10), 5e-3);
+
+  const MoLeAngleInput longer = parabola(60);
+  PieceFit pieces("piece", 0.06);
+  learnLegs(pieces);
+  ModuleHarness::captureOutput([&] { ASSERT_TRUE(pieces.initialFit(longer, "resume", 0)); });
+  EXPECT_EQ(2 * 3, pieces.curve(0)->numParameters()) << "quadratic pieces of 50 frames cover 60 frames";
+  EXPECT_EQ(12 * 2 * 3, pieces.stage(0).dimension());
+  EXPECT_NEAR(longer.frames[55].joints[3].angle, angleAt(pieces, 3, 55), 5e-3);
+
+  ConstOffset offset("const");
+  learnLegs(offset);
+  ModuleHarness::captureOutput([&] { ASSERT_TRUE(offset.initialFit(input, "resume", 0)); });
+  EXPECT_EQ(12 * 2, offset.stage(0).dimension());
+  EXPECT_EQ(29, offset.stageEnd(0));
+  JointValues out;
+  offset.getAngles(out, 10, input.frames[10]);
+  EXPECT_EQ(input.frames[10].joints[3].angle, out[3].angle) << "no curve: the recorded angle in offset mode";
+  EXPECT_NE(input.frames[10].joints[15].angle, out[15].angle) << "a leg adds its candidate offset";
 }
 
 TEST(MotionLearners, CostThatIsNotANumberFailsTheFit)
