@@ -19,6 +19,13 @@ constexpr int monitorInterval = 1000;   // ms
 constexpr int reportEvery = 10;         // trials
 } // namespace
 
+MoLeControl::MoLeControl()
+{
+  // Read at init and after every trial
+  config.declare("useMonitorCommands");
+  config.declare("timeLimitMinutes");
+}
+
 void MoLeControl::init()
 {
   state = starting;
@@ -30,7 +37,6 @@ void MoLeControl::init()
   evaluations = -1;
   useMonitorCommands = config.getBool("useMonitorCommands", false);
   extraFrames = 50;
-  holdTime = 600;
   monitorStart = lastMonitorCommand = getFrameInfo()->timeMs;
 }
 
@@ -89,13 +95,16 @@ void MoLeControl::execute()
     }
     break;
   case holding:
-    if(now - stateStart > holdTime)
+    // Held by frame count, not by time: the learners and the log close a trial
+    // at frame n + extraFrames, which a 600 ms hold at a 20 ms cycle never
+    // reaches (and a faster cycle would repeat).
+    if(frameIndex < n + unsigned(extraFrames))
+      ++frameIndex;
+    else
     {
       frameIndex = 0;
       state = resting;
     }
-    else if(frameIndex < n + unsigned(extraFrames))
-      ++frameIndex;
     break;
   case resting:
   case starting:

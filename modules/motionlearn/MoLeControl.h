@@ -27,12 +27,13 @@ END_MODULE
 /**
  * Runs the imitation trials: places the robot at (-1, 2 * player number - 2),
  * waits for ground truth to show it standing there, lets it settle 2 s, plays
- * the motion one frame per cycle, holds the end 600 ms, rests 1 s and starts
- * over. After "timeLimitMinutes" trials (a count of trials) the run stops.
+ * the motion one frame per cycle, holds the end for extraFrames cycles, rests
+ * 1 s and starts over. After "timeLimitMinutes" trials (a count of trials) the run stops.
  */
 class MoLeControl : public MoLeControlBase
 {
 public:
+  MoLeControl();
   enum TrialState : int
   {
     waiting = 0,
@@ -64,6 +65,5 @@ private:
   bool useMonitorCommands = false;
   int monitorStart = 0, lastMonitorCommand = 0; // ms
   int extraFrames = 50;
-  int holdTime = 600; // ms
   vt::AccessCache<MoLeJointOutput> jointOutput;
 };

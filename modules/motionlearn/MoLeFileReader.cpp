@@ -1,5 +1,12 @@
 #include "modules/motionlearn/MoLeFileReader.h"
 
+MoLeFileReader::MoLeFileReader()
+{
+  // Read at init and while no motion is loaded
+  config.declare("timestep");
+  config.declare("file");
+}
+
 void MoLeFileReader::init() { timeStep = config.getInt("timestep", 20); }
 
 void MoLeFileReader::update(MoLeAngleInput& input)

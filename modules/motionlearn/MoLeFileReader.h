@@ -15,6 +15,7 @@ END_MODULE
 class MoLeFileReader : public MoLeFileReaderBase
 {
 public:
+  MoLeFileReader();
   void init() override;
   void update(MoLeAngleInput& input) override;
 

@@ -122,7 +122,10 @@ void Optimizer::mixOrReplace(Sample& sample, unsigned d, double norm)
     sample.density = std::exp(-0.5 * sample.z.twonorm2()) / norm;
     const double pOld =
         std::exp(-0.5 * (previousInverseA * (sample.x - previousMean)).twonorm2()) / previousNormaliser;
-    acceptance = std::max(1.0 - pOld / sample.density, refreshRate);
+    // A collapsed distribution makes the densities overflow (NaN ratios); the
+    // refresh rate then still bounds the number of draws.
+    const double fresh = 1.0 - pOld / sample.density;
+    acceptance = fresh > refreshRate ? fresh : refreshRate;
   } while(!(acceptance >= random::uniform()));
   sample.cost = unevaluated;
   ++newSamples;

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 
@@ -135,16 +136,33 @@ bool readMotionFile(const std::string& path, int timeStepMs, std::vector<MotionF
 
 bool writeMotionFile(const std::string& path, int timeStepMs, const std::vector<JointValues>& frames)
 {
+  return writeMotionFile(path, timeStepMs, frames.size(),
+                         [&](std::size_t frame, int joint) { return double(frames[frame][joint].angle); });
+}
+
+bool writeMotionFile(const std::string& path, int timeStepMs, std::size_t frameCount,
+                     const std::function<double(std::size_t frame, int joint)>& angle)
+{
   FILE* file = std::fopen(path.c_str(), "w");
   if(!file)
     return false;
-  for(const JointValues& joints : frames)
+  for(std::size_t frame = 0; frame < frameCount; ++frame)
   {
     std::fprintf(file, "%d   ", timeStepMs);
     for(int j = 0; j < numOfJoints; ++j)
-      std::fprintf(file, "%f ", joints[j].angle * 180.0 / 3.141592653589793);
+      std::fprintf(file, "%f ", angle(frame, j) * 180.0 / 3.141592653589793);
     std::fprintf(file, "   ? ? ?\n");
   }
   const bool ok = std::ferror(file) == 0;
   return std::fclose(file) == 0 && ok;
+}
+
+std::string localRunStamp()
+{
+  const std::time_t now = std::time(nullptr);
+  std::tm t{};
+  localtime_r(&now, &t);
+  char stamp[32];
+  std::snprintf(stamp, sizeof(stamp), "%02i%02i_%02i%02i", t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min);
+  return stamp;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,3 +41,9 @@ MotionFrame interpolateFrames(const MotionFrame& a, const MotionFrame& b, double
 
 // The written form: per frame "%d   ", the 22 angles in degrees as "%f ", then "   ? ? ?".
 bool writeMotionFile(const std::string& path, int timeStepMs, const std::vector<JointValues>& frames);
+// The same from angles (rad) computed per frame and joint, in double precision.
+bool writeMotionFile(const std::string& path, int timeStepMs, std::size_t frameCount,
+                     const std::function<double(std::size_t frame, int joint)>& angle);
+
+// "MMDD_hhmm" of the local time now: the stamp that tells the result files of runs apart.
+std::string localRunStamp();

@@ -1,11 +1,30 @@
 #include "MotionLearnInputs.h"
 
+#include <cstdio>
+
 namespace motionlearntest
 {
 Inputs& inputs()
 {
   static Inputs theInputs;
   return theInputs;
+}
+
+std::string motionText(int frames, double (*degrees)(int frame, int joint), const std::string& tail)
+{
+  std::string text;
+  char number[32];
+  for(int i = 0; i < frames; ++i)
+  {
+    text += "20";
+    for(int j = 0; j < 22; ++j)
+    {
+      std::snprintf(number, sizeof(number), " %.6f", degrees(i, j));
+      text += number;
+    }
+    text += " " + tail + "\n";
+  }
+  return text;
 }
 
 std::string moduleConfig(const std::vector<std::string>& provided, const std::vector<std::string>& lines)
@@ -35,7 +54,7 @@ void MotionLearnInputs::update(Gamestate& gamestate) { gamestate.playmodeInt = i
 
 void MotionLearnInputs::update(Groundtruth& groundtruth)
 {
-  groundtruth.valid = true;
+  groundtruth.valid = inputs().groundtruthValid;
   groundtruth.myself = inputs().groundtruthPose;
   groundtruth.height = inputs().torsoHeight;
   groundtruth.uprightVec = inputs().upright;
@@ -82,5 +101,26 @@ void MotionLearnInputs::update(DeadMotionOutput& output)
   for(int j = 0; j < 22; ++j)
     output.joints[j].angle = -1.f;
 }
+
+void MotionLearnInputs::update(MoLePerformance& performance)
+{
+  performance.valid = inputs().performanceValid;
+  performance.error = inputs().error;
+  performance.jointError = inputs().jointError;
+  performance.torsoError = inputs().torsoError;
+}
+
+void MotionLearnInputs::update(MoLeState& state)
+{
+  state.active = inputs().trialActive;
+  state.trialRunning = inputs().trialRunning;
+  state.newTrial = inputs().newTrial;
+  state.frame = inputs().frame;
+  state.extraFrames = inputs().extraFrames;
+}
+
+void MotionLearnInputs::update(TorsoPose& torsoPose) { torsoPose.rotation = inputs().torsoRotation; }
+
+void MotionLearnInputs::update(JointData& jointData) { jointData.joints = inputs().measuredJoints; }
 
 MAKE_MODULE(MotionLearnInputs)

@@ -16,7 +16,10 @@
 #include "modules/motion/representations/MotionRequest.h"
 #include "modules/motion/representations/SpecialActionsOutput.h"
 #include "modules/motion/representations/DeadMotionOutput.h"
+#include "modules/body/representations/TorsoPose.h"
 #include "modules/motionlearn/representations/MoLePerformance.h"
+#include "modules/motionlearn/representations/MoLeState.h"
+#include "modules/simulation/representations/JointData.h"
 #include "modules/motionlearn/representations/SkillKickParameters.h"
 #include "modules/simulation/representations/FrameInfo.h"
 #include "modules/simulation/representations/Gamestate.h"
@@ -45,9 +48,24 @@ struct Inputs
   int motion = MotionId::STAND;
   double kickSpeed = 0.0;
   bool deadActive = false;
+  bool groundtruthValid = true;
+  // The imitation trial and its score.
+  bool trialActive = false;
+  bool trialRunning = false;
+  bool newTrial = false;
+  int frame = 0;
+  int extraFrames = 50;
+  bool performanceValid = false;
+  double error = 0.0, jointError = 0.0, torsoError = 0.0; // rad^2
+  RotationMatrix torsoRotation;                          // torso over the ground
+  JointValues measuredJoints;
 };
 
 Inputs& inputs();
+
+// A motion file of `frames` lines 20 ms apart, joint j at degrees(i, j) in
+// line i, each line ending in `tail` (the torso vectors).
+std::string motionText(int frames, double (*degrees)(int frame, int joint), const std::string& tail = "? ? ?");
 
 // "[main]" with the stand-in for every input except those named in `except`,
 // then the given lines.
@@ -70,6 +88,9 @@ MODULE(MotionLearnInputs)
   PROVIDES(SkillKickParameters)
   PROVIDES(MoLePerformance)
   PROVIDES(DeadMotionOutput)
+  PROVIDES(MoLeState)
+  PROVIDES(TorsoPose)
+  PROVIDES(JointData)
 END_MODULE
 
 class MotionLearnInputs : public MotionLearnInputsBase
@@ -88,6 +109,9 @@ public:
   void update(MotionRequest& request) override;
   void update(FieldDimensions& dimensions) override;
   void update(SkillKickParameters& parameters) override;
-  void update(MoLePerformance& performance) override { performance.valid = false; }
+  void update(MoLePerformance& performance) override;
   void update(DeadMotionOutput& output) override;
+  void update(MoLeState& state) override;
+  void update(TorsoPose& torsoPose) override;
+  void update(JointData& jointData) override;
 };

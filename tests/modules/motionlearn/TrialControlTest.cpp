@@ -20,19 +20,8 @@ using testsupport::ModuleHarness;
 
 namespace
 {
-// A motion of `frames` frames 20 ms apart; joint 2 is at i degrees in frame i.
-std::string motion(int frames)
-{
-  std::string text;
-  for(int i = 0; i < frames; ++i)
-  {
-    text += "20";
-    for(int j = 0; j < 22; ++j)
-      text += " " + std::to_string(j == 2 ? i : 0);
-    text += " ? ? ?\n";
-  }
-  return text;
-}
+// Joint 2 is at i degrees in frame i.
+double ramp(int frame, int joint) { return joint == 2 ? frame : 0.0; }
 
 class TrialControlTest : public ::testing::Test
 {
@@ -52,7 +41,7 @@ protected:
         {"MoLeFileReader MoLeAngleInput", "MoLeControl MoLeState", "MoLeControl BeamRequest", "MoLeControl SayMessage",
          "MoLeControl MotionRequest", "MoLeDirectMapping MoLeJointOutput", "MoLeMotionCombinator JointRequest"}));
     harness->writeFile("config/MoLeFileReader.cfg", "file=motion.txt\n");
-    harness->writeFile("motion.txt", motion(frames));
+    harness->writeFile("motion.txt", motionlearntest::motionText(frames, ramp));
     harness->writeFile("config/MoLeControl.cfg", controlConfig);
     ASSERT_TRUE(harness->init());
   }
@@ -106,10 +95,11 @@ TEST_F(TrialControlTest, OneTrialFrameByFrame)
         << "the recorded frame, the last one while the end is held";
     cycle();
   }
-  ASSERT_GE(frames.size(), 10u + 29u);
+  // Held by frame count: at a 20 ms cycle a 600 ms hold would end near frame
+  // 40, before the learners and the log close the trial at n + extraFrames.
+  ASSERT_EQ(10u + 51u, frames.size());
   for(std::size_t i = 0; i < frames.size(); ++i)
     EXPECT_EQ(int(i), frames[i]);
-  EXPECT_LE(frames.back(), 10 + 50);
 }
 
 TEST_F(TrialControlTest, TrialLimitStopsTheRun)
