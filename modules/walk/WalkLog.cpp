@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "modules/walk/WalkTraceFile.h"
+#include "tools/files/TraceFile.h"
 
 namespace
 {
