@@ -2,6 +2,11 @@
 """The real-physics cases: what a user sees the robot do against the real server.
 
 usage: cases.py CASE --agent BUILT_AGENT --source PROJECT_ROOT --work SCRATCH_FOLDER
+                [--robot-type TYPE]
+
+The single-player cases hold for every robot type the team fields (start-team.sh):
+the walk course at the same minimum speeds, the keyframe kick at 80 % of the
+standard robot's distance.
 
 Every case prints its measured figures, passed or not. Exit status: 0 passed,
 1 failed, 77 no server installed (skipped).
@@ -327,6 +332,8 @@ def main(argv=None):
     ap.add_argument("--agent", required=True, help="the built agent program")
     ap.add_argument("--source", required=True, help="the project's root (data folders)")
     ap.add_argument("--work", required=True, help="scratch folder of this case")
+    ap.add_argument("--robot-type", type=int, choices=range(5), default=0,
+                    help="the robot type of the players (default 0)")
     args = ap.parse_args(argv)
     realcase.require_server()
     return CASES[args.case](args)

@@ -185,7 +185,7 @@ def prepare_workdir(source, work, select=()):
 def run(args, seconds, players=1, select=(), trainer=(), debug=()):
     """Runs the harness for `seconds` of simulation time with players 1..players of
     one team (the left one); trainer and debug are lists of (time, command).
-    args: the command line's agent, source and work folders."""
+    args: the command line's agent, source and work folders and robot type."""
     play = prepare_workdir(args.source, os.path.join(args.work, "play"), select)
     out = os.path.join(args.work, "run")
     if os.path.exists(out):
@@ -193,8 +193,9 @@ def run(args, seconds, players=1, select=(), trainer=(), debug=()):
     # DebugModule.port=0: the system picks a free port; the harness finds it in /proc
     command = ("cd %s && exec %s -c SimSparkConnection.ip=127.0.0.1 "
                "-c SimSparkConnection.port={port} -c SimSparkConnection.unum={unum} "
-               "-c SimSparkConnection.teamname={team} -c DebugModule.port=0"
-               % (shlex.quote(play), shlex.quote(args.agent)))
+               "-c SimSparkConnection.teamname={team} -c DebugModule.port=0 "
+               "-c SimSparkConnection.robotType=%d"
+               % (shlex.quote(play), shlex.quote(args.agent), args.robot_type))
     # --join-together: a player joining a running simulation in sync mode can stall
     # the server, so all players join at once
     argv = [sys.executable, HARNESS, "--agent", command, "--agents", str(players),
