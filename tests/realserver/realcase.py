@@ -12,6 +12,7 @@ import math
 import os
 import shlex
 import shutil
+import socket
 import subprocess
 import sys
 
@@ -182,6 +183,13 @@ def prepare_workdir(source, work, select=()):
     return work
 
 
+def free_port():
+    """A loopback TCP port that nothing listens on right now."""
+    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
 def run(args, seconds, players=1, select=(), trainer=(), debug=()):
     """Runs the harness for `seconds` of simulation time with players 1..players of
     one team (the left one); trainer and debug are lists of (time, command).
@@ -190,18 +198,21 @@ def run(args, seconds, players=1, select=(), trainer=(), debug=()):
     out = os.path.join(args.work, "run")
     if os.path.exists(out):
         shutil.rmtree(out)
-    # DebugModule.port=0: the system picks a free port; the harness finds it in /proc
+    # A debug port of its own, so that cases running side by side never send their
+    # debug commands to each other's players (the first player takes this port; the
+    # others, finding it taken, the next free ones).
+    debug_port = free_port()
     command = ("cd %s && exec %s -c SimSparkConnection.ip=127.0.0.1 "
                "-c SimSparkConnection.port={port} -c SimSparkConnection.unum={unum} "
-               "-c SimSparkConnection.teamname={team} -c DebugModule.port=0 "
+               "-c SimSparkConnection.teamname={team} -c DebugModule.port=%d "
                "-c SimSparkConnection.robotType=%d"
-               % (shlex.quote(play), shlex.quote(args.agent), args.robot_type))
+               % (shlex.quote(play), shlex.quote(args.agent), debug_port, args.robot_type))
     # --join-together: a player joining a running simulation in sync mode can stall
     # the server, so all players join at once
     argv = [sys.executable, HARNESS, "--agent", command, "--agents", str(players),
             "--teams", "Veltrunes", "--seconds", str(seconds),
             "--wall-limit", str(seconds * WALL_PER_SIM_SECOND + WALL_START),
-            "--sync", "--fast", "--groundtruth", "--monitor", "--debug-port", "0",
+            "--sync", "--fast", "--groundtruth", "--monitor", "--debug-port", str(debug_port),
             "--join-together",
             "--out", out]
     for t, cmd in trainer:
