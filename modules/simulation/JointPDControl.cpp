@@ -59,9 +59,15 @@ void JointPDControl::update(JointRequestWithSpeeds& jointRequestWithSpeeds)
 
 void JointPDControl::limitAnkleSpeeds(JointValues& joints, int robotType) const
 {
+  // The motions are made for the standard robot's ankles: a type with a faster
+  // ankle pitch (type 2) overshoots the walk's steps with it and falls on
+  // curves, so no ankle moves faster than the standard one; a slower one keeps
+  // its own limit.
   const RobotTypeBody& body = RobotTypeBody::of(robotType);
-  const float pitchLimit = body.anklePitchSpeed / simulatorSpeedPerRequestSpeed;
-  const float rollLimit = body.ankleRollSpeed / simulatorSpeedPerRequestSpeed;
+  const RobotTypeBody& standard = RobotTypeBody::of(0);
+  const float pitchLimit =
+    std::min(body.anklePitchSpeed, standard.anklePitchSpeed) / simulatorSpeedPerRequestSpeed;
+  const float rollLimit = std::min(body.ankleRollSpeed, standard.ankleRollSpeed) / simulatorSpeedPerRequestSpeed;
   for(const int joint : {lAnklePitch, rAnklePitch})
     joints[joint].speed = std::clamp(joints[joint].speed, -pitchLimit, pitchLimit);
   for(const int joint : {lAnkleRoll, rAnkleRoll})

@@ -20,8 +20,8 @@ END_MODULE
  * angles: a proportional-derivative law on the error between requested and
  * measured angle turns the joint request into joint speeds (rad/s). A request
  * that carries its own speeds passes through unchanged. The ankle speeds stay
- * within the limits of the robot type, and a robot with toes holds its toes
- * straight.
+ * within the limits of the robot type and of the standard robot, and a robot
+ * with toes holds its toes straight.
  */
 class JointPDControl : public JointPDControlBase
 {
@@ -33,7 +33,7 @@ public:
 private:
   ConfigValue<float> pFactor; ///< rad/s per rad of error
   ConfigValue<float> dFactor; ///< applied to the change of the error per ms of simulator time
-  /** Keeps the ankle speeds within what the robot type's ankles can do. */
+  /** Keeps the ankle speeds within what the robot type's and the standard robot's ankles can do. */
   void limitAnkleSpeeds(JointValues& joints, int robotType) const;
 
   float previousError[24]; ///< requested minus measured angle of the last controlled cycle (rad), toes last

@@ -190,11 +190,24 @@ def free_port():
         return s.getsockname()[1]
 
 
-def run(args, seconds, players=1, select=(), trainer=(), debug=()):
+def run(args, seconds, players=1, select=(), trainer=(), debug=(), opponents=None,
+        robot_type=None):
     """Runs the harness for `seconds` of simulation time with players 1..players of
     one team (the left one); trainer and debug are lists of (time, command).
+    opponents: (team name, "Module:Representation" selections) of a second team of
+    as many players, run from a folder of its own. robot_type: a shell word giving
+    the robot type (it may use {unum}); by default the command line's.
     args: the command line's agent, source and work folders and robot type."""
-    play = prepare_workdir(args.source, os.path.join(args.work, "play"), select)
+    teams = [("Veltrunes", "play", select)]
+    if opponents:
+        teams.append((opponents[0], "play-" + opponents[0], opponents[1]))
+    for _, folder, selected in teams:
+        play = prepare_workdir(args.source, os.path.join(args.work, folder), selected)
+    if opponents:
+        # Each team's players start in the folder named after their team.
+        play = os.path.join(args.work, "play") + '"$([ {team} = Veltrunes ] || echo -{team})"'
+    else:
+        play = shlex.quote(play)
     out = os.path.join(args.work, "run")
     if os.path.exists(out):
         shutil.rmtree(out)
@@ -205,12 +218,14 @@ def run(args, seconds, players=1, select=(), trainer=(), debug=()):
     command = ("cd %s && exec %s -c SimSparkConnection.ip=127.0.0.1 "
                "-c SimSparkConnection.port={port} -c SimSparkConnection.unum={unum} "
                "-c SimSparkConnection.teamname={team} -c DebugModule.port=%d "
-               "-c SimSparkConnection.robotType=%d"
-               % (shlex.quote(play), shlex.quote(args.agent), debug_port, args.robot_type))
+               "-c SimSparkConnection.robotType=%s"
+               % (play, shlex.quote(args.agent), debug_port,
+                  robot_type if robot_type is not None else args.robot_type))
     # --join-together: a player joining a running simulation in sync mode can stall
     # the server, so all players join at once
-    argv = [sys.executable, HARNESS, "--agent", command, "--agents", str(players),
-            "--teams", "Veltrunes", "--seconds", str(seconds),
+    argv = [sys.executable, HARNESS, "--agent", command,
+            "--agents", str(players * len(teams)),
+            "--teams", ",".join(name for name, _, _ in teams), "--seconds", str(seconds),
             "--wall-limit", str(seconds * WALL_PER_SIM_SECOND + WALL_START),
             "--sync", "--fast", "--groundtruth", "--monitor", "--debug-port", str(debug_port),
             "--join-together",

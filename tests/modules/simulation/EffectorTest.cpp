@@ -194,8 +194,8 @@ TEST_F(EffectorTest, ProportionalSpeedFromRequestedAngle)
 }
 
 // Far-off ankle targets: each robot type's ankles get the speed its simulated
-// joints can make, no more (rad/s in the message, where the simulator reads
-// it); a robot with toes is told to straighten a bent toe, the others send
+// joints can make, but no more than the standard robot's (rad/s in the
+// message, where the simulator reads it); a robot with toes is told to straighten a bent toe, the others send
 // no toe effector.
 TEST_F(EffectorTest, AnkleSpeedsAndToesFollowTheRobotType)
 {
@@ -208,7 +208,7 @@ TEST_F(EffectorTest, AnkleSpeedsAndToesFollowTheRobotType)
   };
   // A toe bent by 10 degrees: -0.26 * 10 degrees in rad/s, sent in degrees per second.
   const Case cases[] = {{0, "6.1395", "6.1395", ""},
-                        {2, "8.80667", "3.47234", ""},
+                        {2, "6.1395", "3.47234", ""}, // the faster pitch is not used
                         {4, "6.1395", "6.1395", "(lle7 -2.6)(rle7 0)"}};
   for(const Case& c : cases)
   {
