@@ -125,6 +125,10 @@ BALL_ROLLS = 6.0                   # s after which a kicked ball has come to res
 # as far as the in-walk kick gets it today (expected to fail, see CMakeLists.txt).
 KEYFRAME_KICK_MIN_DISTANCE = 0.7   # m
 INWALK_KICK_MIN_DISTANCE = 0.7     # m
+# The other robot types kick at least 80 % as far as the standard robot, whose ball
+# went 1.80 m to 1.84 m in 5 runs (types 2 and 4: 1.79 to 1.84 m and 1.62 to 1.65 m).
+STANDARD_KICK_DISTANCE = 1.8       # m
+OTHER_TYPE_KICK_SHARE = 0.8
 
 
 def place_ball():
@@ -155,8 +159,9 @@ def kick_case(args, name, kick_request, stand_after, at_least):
 
 def keyframe_kick(args):
     """A ball at the left foot, the keyframe kick asked for: the ball goes off."""
-    return kick_case(args, "keyframe-kick", set_motion(motionInt=MOTION_KICK_LEFT), 1.0,
-                     KEYFRAME_KICK_MIN_DISTANCE)
+    at_least = (KEYFRAME_KICK_MIN_DISTANCE if args.robot_type == 0
+                else OTHER_TYPE_KICK_SHARE * STANDARD_KICK_DISTANCE)
+    return kick_case(args, "keyframe-kick", set_motion(motionInt=MOTION_KICK_LEFT), 1.0, at_least)
 
 
 def inwalk_kick(args):
