@@ -13,6 +13,16 @@
 # Environment:
 #   VELTRUNES_AGENT    agent binary (default: build/agent next to this script)
 #   VELTRUNES_RUN_DIR  run folder (default: run/ next to this script)
+#   VELTRUNES_ROBOT_TYPES  robot types other than the default for some players,
+#                      "NUMBER=TYPE" pairs separated by spaces, e.g. "10=0 11=2"
+#
+# Robot types: players 1 to 7 are type 0 (the standard robot), 8 and 9 type 2
+# (faster ankle pitch, slower ankle roll), 10 and 11 type 4 (toes). The server
+# admits at most 7 robots of one type to a team, asks for at least 3 types and
+# for at most 9 robots of the two most common types together; 7 + 2 + 2 keeps
+# all three rules with the standard geometry on every player. An override that
+# breaks a rule is not refused here: the server refuses that player, and the
+# player ends with its reason.
 #
 # Ctrl+C or SIGTERM stops every player in order (each gets SIGINT, saves its
 # configuration and ends); a second one kills those still running. A player
@@ -53,6 +63,18 @@ if ! [[ $team =~ ^[A-Za-z0-9][A-Za-z0-9_-]*$ ]]; then
   echo "start-team.sh: bad team name \"$team\": expected letters, digits, \"_\" and \"-\", starting with a letter or digit" >&2
   exit 2
 fi
+
+# Robot type of each player number (index 1..11).
+robot_types=(- 0 0 0 0 0 0 0 2 2 4 4)
+read -r -a overrides <<<"${VELTRUNES_ROBOT_TYPES-}"
+for pair in "${overrides[@]}"; do
+  if ! [[ $pair =~ ^([0-9]{1,3})=([0-9]{1,3})$ ]] || [ $((10#${BASH_REMATCH[1]})) -lt 1 ] ||
+     [ $((10#${BASH_REMATCH[1]})) -gt 11 ] || [ $((10#${BASH_REMATCH[2]})) -gt 4 ]; then
+    echo "start-team.sh: bad robot type \"$pair\" in VELTRUNES_ROBOT_TYPES: expected NUMBER=TYPE, a player number from 1 to 11 and a robot type from 0 to 4" >&2
+    exit 2
+  fi
+  robot_types[$((10#${BASH_REMATCH[1]}))]=$((10#${BASH_REMATCH[2]}))
+done
 
 source_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd -P) || exit 1
 agent=${VELTRUNES_AGENT:-$source_dir/build/agent}
@@ -106,9 +128,10 @@ echo "start-team.sh: team $team against $host:$port, players in $team_dir"
 for unum in $(seq 1 11); do
   dir=$team_dir/$unum
   (cd "$dir" && exec "$agent" -c "SimSparkConnection.ip=$host" -c "SimSparkConnection.port=$port" \
-     -c "SimSparkConnection.teamname=$team" -c "SimSparkConnection.unum=$unum") >"$dir/output.log" 2>&1 &
+     -c "SimSparkConnection.teamname=$team" -c "SimSparkConnection.unum=$unum" \
+     -c "SimSparkConnection.robotType=${robot_types[$unum]}") >"$dir/output.log" 2>&1 &
   pids+=($!)
-  echo "start-team.sh: player $unum started (pid $!), output in $dir/output.log"
+  echo "start-team.sh: player $unum (robot type ${robot_types[$unum]}) started (pid $!), output in $dir/output.log"
 done
 # A signal that came in while the players were being started reaches all of them.
 if [ $stopping -eq 1 ]; then

@@ -7,6 +7,7 @@
 #include "math/Common.h"
 #include "modules/body/ConfigNumbers.h"
 #include "modules/body/representations/JointCalibratorOutput.h"
+#include "modules/simulation/RobotTypeBody.h"
 
 void MotionConfigLoader::update(JointCalibration& jointCalibration)
 {
@@ -51,7 +52,8 @@ void MotionConfigLoader::update(RobotDimensions& robotDimensions)
   if(robotDimensions.loaded)
     return;
   robotDimensions.loaded = true;
-  Config file("RobotDimensions");
+  const SimsparkInfo* simsparkInfo = getSimsparkInfo();
+  Config file(RobotTypeBody::of(simsparkInfo ? simsparkInfo->robotType : 0).dimensions);
   // Defaults: the real Nao; config/RobotDimensions.cfg holds the simulated robot.
   robotDimensions.lowerCameraOffsetX = file.getDouble("lowerCameraOffsetX", 50.71);
   robotDimensions.lowerCameraOffsetZ = file.getDouble("lowerCameraOffsetZ", 17.74);

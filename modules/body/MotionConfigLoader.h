@@ -3,15 +3,18 @@
 #include "framework/Module.h"
 #include "modules/body/representations/JointCalibration.h"
 #include "modules/body/representations/RobotDimensions.h"
+#include "modules/simulation/representations/SimsparkInfo.h"
 
 class JointCalibratorOutput;
 
 MODULE(MotionConfigLoader)
+  REQUIRES_IF_PROVIDED(SimsparkInfo)
   PROVIDES(JointCalibration)
   PROVIDES(RobotDimensions)
 END_MODULE
 
-// Publishes the body dimensions ("config/RobotDimensions.cfg", mm) and the
+// Publishes the body dimensions ("config/RobotDimensions.cfg", mm; robot
+// types with a geometry of their own read "config/RobotDimensions.<type>.cfg") and the
 // joint limits ("config/JointCalibration.cfg", degrees in the file, rad in the
 // representation). Both files are read once, in the first cycle; keys they lack
 // are added with their defaults. Joint offsets come from a JointCalibratorOutput

@@ -50,6 +50,8 @@ ParserState::ParserState()
 {
   for(int i = 0; i < numOfJoints; ++i)
     jointIds.emplace(jointPerceptorNames[i], i);
+  jointIds.emplace(toePerceptorNames[0], lToePitch);
+  jointIds.emplace(toePerceptorNames[1], rToePitch);
   for(int i = 0; i <= oppFreeKick; ++i)
   {
     playModesLeft.emplace(playModeTextsLeft[i], i);

@@ -73,7 +73,7 @@ public:
   double gameTime = 0.0;       // s
   std::string playModeText;    // looked up only when Gamestate is updated
 
-  JointValues joints;          // rad in entries 0..21
+  JointValues joints;          // rad in entries 0..21, the toes (if any) in 22 and 23
   Vector3<> acc;               // m/s^2, robot axes
   Vector3<> gyro;              // rad/s, robot axes
   Vector3<> contactLeft;       // m, as the server gives it

@@ -2,6 +2,8 @@
 
 #include "common/communication/CommUnit.h"
 #include "math/Common.h"
+#include "modules/simulation/RobotTypeBody.h"
+#include "modules/simulation/representations/JointId.h"
 
 #include <cmath>
 #include <cstdio>
@@ -20,7 +22,7 @@ constexpr double degreesPerRadian = 57.29577951308232;
 
 SimSparkSend::SimSparkSend()
 {
-  // 22 effectors of at most ~20 characters plus beam and a 20-character say.
+  // 24 effectors of at most ~20 characters plus beam and a 20-character say.
   text.reserve(1024);
 }
 
@@ -53,21 +55,26 @@ void SimSparkSend::execute()
   text.clear();
   // A joint speed that is not finite would reach the server as "nan" or "inf";
   // such a joint is held (speed 0) and the joints are named in one log line.
-  int nonFinite[22];
+  const char* nonFinite[24];
   int numOfNonFinite = 0;
-  for(int i = 0; i < 22; ++i)
-  {
-    const int joint = effectorJoints[i];
+  const auto appendEffector = [&](const char* name, int joint) {
     const float speed = static_cast<float>(request->joints[joint].speed * degreesPerRadian);
-    text += effectorNames[i];
+    text += name;
     if(std::isfinite(speed))
       appendNumber(speed);
     else
     {
-      nonFinite[numOfNonFinite++] = i;
+      nonFinite[numOfNonFinite++] = name;
       text += '0';
     }
     text += ')';
+  };
+  for(int i = 0; i < 22; ++i)
+    appendEffector(effectorNames[i], effectorJoints[i]);
+  if(RobotTypeBody::of(info->robotType).hasToes)
+  {
+    appendEffector("(lle7 ", lToePitch);
+    appendEffector("(rle7 ", rToePitch);
   }
 
   const SayMessage* say = getSayMessage();
@@ -104,7 +111,7 @@ void SimSparkSend::execute()
     for(int i = 0; i < numOfNonFinite; ++i)
     {
       log << ' ';
-      for(const char* c = effectorNames[nonFinite[i]] + 1; *c != ' '; ++c)
+      for(const char* c = nonFinite[i] + 1; *c != ' '; ++c)
         log << *c;
     }
     log << std::endl;

@@ -22,7 +22,7 @@ END_MODULE
 
 /**
  * Answers every server message with one effector message: the 22 joint
- * speeds (deg/s), the optional say and beam commands and "(syn)", sent as one
+ * speeds (deg/s) and, on a robot with toes, the two toe speeds, the optional say and beam commands and "(syn)", sent as one
  * frame on the server connection.
  */
 class SimSparkSend : public SimSparkSendBase

@@ -13,6 +13,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -87,10 +88,15 @@ TEST(TeamStart, ElevenAgentsConnectWithTheirNumbersAndAnswerEveryPerception)
               {"VELTRUNES_RUN_DIR=" + runDir.string(), std::string("VELTRUNES_AGENT=") + testsupport::agentBinary()});
 
   ASSERT_TRUE(server.waitForClients(11, 30000)) << starter.output() << starter.errorOutput();
+  const std::regex scene(R"(\(scene rsg/agent/nao/nao_hetero\.rsg ([0-4])\)\(syn\))");
+  std::vector<int> typeOf(11, -1);
   for(std::size_t c = 0; c < 11; ++c)
   {
     ASSERT_TRUE(server.waitForFrames(c, 1, 10000)) << "client " << c;
-    EXPECT_EQ(server.frames(c)[0], "(scene rsg/agent/nao/nao_hetero.rsg 0)(syn)") << "client " << c;
+    std::smatch match;
+    const std::string first = server.frames(c)[0];
+    ASSERT_TRUE(std::regex_match(first, match, scene)) << first;
+    typeOf[c] = std::stoi(match[1]);
   }
 
   // The server's first message (no team yet) is answered by the init message
@@ -114,6 +120,19 @@ TEST(TeamStart, ElevenAgentsConnectWithTheirNumbersAndAnswerEveryPerception)
   for(int unum = 1; unum <= 11; ++unum)
     allNumbers.insert(unum);
   EXPECT_EQ(unums, allNumbers);
+
+  // The server admits the whole team: at most 7 robots of one type, at least 3
+  // types, at most 9 robots of the two most common types together.
+  std::vector<int> perType(5, 0);
+  for(std::size_t c = 0; c < 11; ++c)
+  {
+    ++perType[typeOf[c]];
+    EXPECT_EQ(typeOf[c], unumOf[c] <= 7 ? 0 : unumOf[c] <= 9 ? 2 : 4) << "player " << unumOf[c];
+  }
+  std::sort(perType.rbegin(), perType.rend());
+  EXPECT_LE(perType[0], 7);
+  EXPECT_LE(perType[0] + perType[1], 9);
+  EXPECT_GT(perType[2], 0);
 
   // Perceptions naming each player: exactly one effector frame each.
   std::size_t expected = 2;
@@ -174,7 +193,10 @@ TEST(TeamStart, RefusesBadArgumentsBeforeStartingAnything)
   {
     std::vector<std::string> arguments;
     const char* message;
+    std::string robotTypes = "";
   };
+  const std::string badType = "VELTRUNES_ROBOT_TYPES: expected NUMBER=TYPE, a player number from 1 to 11 and a "
+                              "robot type from 0 to 4";
   const std::vector<Case> cases = {
     {{"127.0.0.1", "0"}, "bad port \"0\""},
     {{"127.0.0.1", "65536"}, "bad port \"65536\""},
@@ -190,16 +212,26 @@ TEST(TeamStart, RefusesBadArgumentsBeforeStartingAnything)
     {{"-c", "3100"}, "bad host \"-c\""},
     {{"local host"}, "bad host \"local host\""},
     {{"127.0.0.1", "3100", "Veltrunes", "extra"}, "usage: bash start-team.sh"},
+    {{}, "bad robot type \"12=0\"", "12=0"},
+    {{}, "bad robot type \"0=2\"", "1=0 0=2"},
+    {{}, "bad robot type \"3=5\"", "3=5"},
+    {{}, "bad robot type \"3=-1\"", "3=-1"},
+    {{}, "bad robot type \"3\"", "3"},
+    {{}, "bad robot type \"*\"", "*"},
+    {{}, "bad robot type \"1=99999999999999999999\"", "1=99999999999999999999"},
   };
   for(const Case& c : cases)
   {
     AgentProcess starter;
     const fs::path runDir = starter.path("run");
     startScript(starter, c.arguments,
-                {"VELTRUNES_RUN_DIR=" + runDir.string(), std::string("VELTRUNES_AGENT=") + testsupport::agentBinary()});
+                {"VELTRUNES_RUN_DIR=" + runDir.string(), std::string("VELTRUNES_AGENT=") + testsupport::agentBinary(),
+                 "VELTRUNES_ROBOT_TYPES=" + c.robotTypes});
     ASSERT_TRUE(starter.wait(10000));
     EXPECT_EQ(starter.exitStatus(), 2) << c.message;
     EXPECT_NE(starter.errorOutput().find(c.message), std::string::npos) << starter.errorOutput();
+    if(!c.robotTypes.empty())
+      EXPECT_NE(starter.errorOutput().find(badType), std::string::npos) << starter.errorOutput();
     EXPECT_FALSE(fs::exists(runDir)) << c.message;
     EXPECT_FALSE(fs::exists(starter.path("x"))) << c.message;
   }
@@ -218,7 +250,13 @@ TEST(TeamStart, PassesHostPortAndNumbersOnAndKillsPlayersThatIgnoreTheStop)
                                       "exec sleep 600\n");
   ASSERT_EQ(chmod(standIn.c_str(), 0755), 0);
   const fs::path runDir = starter.path("run");
-  startScript(starter, {"localhost", "03101", "Cubs"}, {"VELTRUNES_RUN_DIR=" + runDir.string(), "VELTRUNES_AGENT=" + standIn});
+  // Two players moved to other types; the others keep the team's default
+  // types, which satisfy the server's rules (at most 7 of a type, at least 3
+  // types, at most 9 of the two most common types).
+  startScript(starter, {"localhost", "03101", "Cubs"},
+              {"VELTRUNES_RUN_DIR=" + runDir.string(), "VELTRUNES_AGENT=" + standIn,
+               "VELTRUNES_ROBOT_TYPES=7=1  09=3"});
+  const int robotTypes[12] = {-1, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4, 4};
 
   const fs::path teamDir = fs::canonical(starter.workDir()) / "run" / "Cubs";
   ASSERT_TRUE(waitFor(
@@ -237,7 +275,8 @@ TEST(TeamStart, PassesHostPortAndNumbersOnAndKillsPlayersThatIgnoreTheStop)
               dir.string() +
                 " -c SimSparkConnection.ip=localhost -c SimSparkConnection.port=3101"
                 " -c SimSparkConnection.teamname=Cubs -c SimSparkConnection.unum=" +
-                std::to_string(unum) + "\n");
+                std::to_string(unum) + " -c SimSparkConnection.robotType=" + std::to_string(robotTypes[unum]) +
+                "\n");
   }
 
   starter.sendSignal(SIGTERM);

@@ -2,12 +2,18 @@
 """The real-physics cases: what a user sees the robot do against the real server.
 
 usage: cases.py CASE --agent BUILT_AGENT --source PROJECT_ROOT --work SCRATCH_FOLDER
+                [--robot-type TYPE]
+
+The single-player cases hold for every robot type the team fields (start-team.sh):
+the walk course at the same minimum speeds, the keyframe kick at 80 % of the
+standard robot's distance.
 
 Every case prints its measured figures, passed or not. Exit status: 0 passed,
 1 failed, 77 no server installed (skipped).
 """
 import argparse
 import math
+import os
 import sys
 
 import realcase
@@ -119,6 +125,10 @@ BALL_ROLLS = 6.0                   # s after which a kicked ball has come to res
 # as far as the in-walk kick gets it today (expected to fail, see CMakeLists.txt).
 KEYFRAME_KICK_MIN_DISTANCE = 0.7   # m
 INWALK_KICK_MIN_DISTANCE = 0.7     # m
+# The other robot types kick at least 80 % as far as the standard robot, whose ball
+# went 1.80 m to 1.84 m in 5 runs (types 2 and 4: 1.79 to 1.84 m and 1.62 to 1.65 m).
+STANDARD_KICK_DISTANCE = 1.8       # m
+OTHER_TYPE_KICK_SHARE = 0.8
 
 
 def place_ball():
@@ -149,8 +159,9 @@ def kick_case(args, name, kick_request, stand_after, at_least):
 
 def keyframe_kick(args):
     """A ball at the left foot, the keyframe kick asked for: the ball goes off."""
-    return kick_case(args, "keyframe-kick", set_motion(motionInt=MOTION_KICK_LEFT), 1.0,
-                     KEYFRAME_KICK_MIN_DISTANCE)
+    at_least = (KEYFRAME_KICK_MIN_DISTANCE if args.robot_type == 0
+                else OTHER_TYPE_KICK_SHARE * STANDARD_KICK_DISTANCE)
+    return kick_case(args, "keyframe-kick", set_motion(motionInt=MOTION_KICK_LEFT), 1.0, at_least)
 
 
 def inwalk_kick(args):
@@ -307,6 +318,64 @@ def team(args):
         Figure("ball's deepest x", max((s.ball[0] for s in play), default=None), "m")])
 
 
+# ------------------------------------------------------------------ full team
+FULL_TEAM = 11
+BEAMED_BY = 4.0              # s: every player has beamed to its place (before kick-off)
+FULL_TEAM_SECONDS = 6.0
+SPOT_TOLERANCE = 0.3         # m between the head and the formation spot
+HALF_FIELD = (15.0, 10.0)    # m: half the field's length and width
+
+
+def team_robot_types(source):
+    """The robot type of each player number as start-team.sh assigns it: {unum: type}."""
+    with open(os.path.join(source, "start-team.sh")) as f:
+        line = next(l for l in f if l.startswith("robot_types=("))
+    words = line[line.index("(") + 1:line.index(")")].split()
+    return {unum: int(words[unum]) for unum in range(1, FULL_TEAM + 1)}
+
+
+def formation_spots(source):
+    """{unum: (x, y)} (m, own team frame): where the players beam to before kick-off."""
+    keys = {}
+    with open(os.path.join(source, "config", "BeforeKickOff.cfg")) as f:
+        for line in f:
+            key, _, value = line.strip().partition("=")
+            keys[key] = float(value)
+    return {u: (keys["kickOffPos_%d_x" % u] * HALF_FIELD[0], keys["kickOffPos_%d_y" % u] * HALF_FIELD[1])
+            for u in range(1, FULL_TEAM + 1)}
+
+
+def full_team(args):
+    """Eleven players with the robot types of start-team.sh against eleven standing
+    opponents of the same types: the server admits all 22, and before the kick-off
+    each of ours stands on its formation spot."""
+    types = team_robot_types(args.source)
+    word = "$(echo '%s' | cut -d' ' -f{unum})" % " ".join(str(types[u]) for u in sorted(types))
+    run = realcase.run(args, FULL_TEAM_SECONDS, players=FULL_TEAM, robot_type=word,
+                       opponents=("Standing", ["Test:MotionRequest"]))
+    admitted = set(run.summary["monitor"]["robots"]) if run.summary else set()
+    failures = ["%s %d was not admitted" % (side, u) for side in ("left", "right")
+                for u in range(1, FULL_TEAM + 1) if "%s %d" % (side, u) not in admitted]
+    spots = formation_spots(args.source)
+    off_spot = []
+    worst = 0.0
+    for unum in range(1, FULL_TEAM + 1):
+        sample = realcase.read_track(run.out, 2 * (unum - 1)).at(BEAMED_BY)
+        if sample is None:
+            off_spot.append("player %d: no ground truth" % unum)
+            continue
+        miss = math.hypot(sample.x - spots[unum][0], sample.y - spots[unum][1])
+        worst = max(worst, miss)
+        if miss > SPOT_TOLERANCE or sample.z < STANDING_HEAD_Z:
+            off_spot.append("player %d (type %d) at (%.2f, %.2f), head %.2f m, not standing on "
+                            "its spot (%.2f, %.2f)" % (unum, types[unum], sample.x, sample.y,
+                                                       sample.z, spots[unum][0], spots[unum][1]))
+    return realcase.finish("full-team", run, [
+        Figure("robots admitted", float(len(admitted)), "", at_least=2 * FULL_TEAM),
+        Figure("farthest from its spot", worst, "m", at_most=SPOT_TOLERANCE)],
+        failures + off_spot)
+
+
 CASES = {
     "stand": stand,
     "getup-back": lambda args: getup(args, "back"),
@@ -317,6 +386,7 @@ CASES = {
     "parametric-gait": parametric_gait,
     "turn-in-place": turn_in_place,
     "team": team,
+    "full-team": full_team,
 }
 
 
@@ -327,6 +397,8 @@ def main(argv=None):
     ap.add_argument("--agent", required=True, help="the built agent program")
     ap.add_argument("--source", required=True, help="the project's root (data folders)")
     ap.add_argument("--work", required=True, help="scratch folder of this case")
+    ap.add_argument("--robot-type", type=int, choices=range(5), default=0,
+                    help="the robot type of the players (default 0)")
     args = ap.parse_args(argv)
     realcase.require_server()
     return CASES[args.case](args)

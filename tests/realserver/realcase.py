@@ -12,6 +12,7 @@ import math
 import os
 import shlex
 import shutil
+import socket
 import subprocess
 import sys
 
@@ -182,25 +183,51 @@ def prepare_workdir(source, work, select=()):
     return work
 
 
-def run(args, seconds, players=1, select=(), trainer=(), debug=()):
+def free_port():
+    """A loopback TCP port that nothing listens on right now."""
+    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def run(args, seconds, players=1, select=(), trainer=(), debug=(), opponents=None,
+        robot_type=None):
     """Runs the harness for `seconds` of simulation time with players 1..players of
     one team (the left one); trainer and debug are lists of (time, command).
-    args: the command line's agent, source and work folders."""
-    play = prepare_workdir(args.source, os.path.join(args.work, "play"), select)
+    opponents: (team name, "Module:Representation" selections) of a second team of
+    as many players, run from a folder of its own. robot_type: a shell word giving
+    the robot type (it may use {unum}); by default the command line's.
+    args: the command line's agent, source and work folders and robot type."""
+    teams = [("Veltrunes", "play", select)]
+    if opponents:
+        teams.append((opponents[0], "play-" + opponents[0], opponents[1]))
+    for _, folder, selected in teams:
+        play = prepare_workdir(args.source, os.path.join(args.work, folder), selected)
+    if opponents:
+        # Each team's players start in the folder named after their team.
+        play = os.path.join(args.work, "play") + '"$([ {team} = Veltrunes ] || echo -{team})"'
+    else:
+        play = shlex.quote(play)
     out = os.path.join(args.work, "run")
     if os.path.exists(out):
         shutil.rmtree(out)
-    # DebugModule.port=0: the system picks a free port; the harness finds it in /proc
+    # A debug port of its own, so that cases running side by side never send their
+    # debug commands to each other's players (the first player takes this port; the
+    # others, finding it taken, the next free ones).
+    debug_port = free_port()
     command = ("cd %s && exec %s -c SimSparkConnection.ip=127.0.0.1 "
                "-c SimSparkConnection.port={port} -c SimSparkConnection.unum={unum} "
-               "-c SimSparkConnection.teamname={team} -c DebugModule.port=0"
-               % (shlex.quote(play), shlex.quote(args.agent)))
+               "-c SimSparkConnection.teamname={team} -c DebugModule.port=%d "
+               "-c SimSparkConnection.robotType=%s"
+               % (play, shlex.quote(args.agent), debug_port,
+                  robot_type if robot_type is not None else args.robot_type))
     # --join-together: a player joining a running simulation in sync mode can stall
     # the server, so all players join at once
-    argv = [sys.executable, HARNESS, "--agent", command, "--agents", str(players),
-            "--teams", "Veltrunes", "--seconds", str(seconds),
+    argv = [sys.executable, HARNESS, "--agent", command,
+            "--agents", str(players * len(teams)),
+            "--teams", ",".join(name for name, _, _ in teams), "--seconds", str(seconds),
             "--wall-limit", str(seconds * WALL_PER_SIM_SECOND + WALL_START),
-            "--sync", "--fast", "--groundtruth", "--monitor", "--debug-port", "0",
+            "--sync", "--fast", "--groundtruth", "--monitor", "--debug-port", str(debug_port),
             "--join-together",
             "--out", out]
     for t, cmd in trainer:

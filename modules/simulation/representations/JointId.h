@@ -34,3 +34,14 @@ enum JointId : int
 constexpr const char* jointPerceptorNames[numOfJoints] = {
   "hj1",  "hj2",  "laj1", "laj2", "laj3", "laj4", "raj1", "raj2", "raj3", "raj4", "llj1",
   "llj2", "llj3", "llj4", "llj5", "llj6", "rlj1", "rlj2", "rlj3", "rlj4", "rlj5", "rlj6"};
+
+// A robot with toes (robot type 4) has a toe joint behind each ankle; its
+// angle and command travel in the two extra entries after the 22 joints of a
+// JointValues (entries that other robots leave at their defaults).
+enum ToeJointId : int
+{
+  lToePitch = numOfJoints, // llj7, lle7
+  rToePitch,               // rlj7, rle7
+};
+
+constexpr const char* toePerceptorNames[2] = {"llj7", "rlj7"};

@@ -39,6 +39,11 @@ void BodyTestInputs::update(PlayerInfo& playerInfo)
   playerInfo.unum = inputs().unum;
 }
 
+void BodyTestInputs::update(SimsparkInfo& simsparkInfo)
+{
+  simsparkInfo.robotType = inputs().robotType;
+}
+
 void BodyTestInputs::update(JointData& jointData)
 {
   jointData.joints = inputs().joints;

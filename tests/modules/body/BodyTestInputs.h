@@ -19,6 +19,7 @@
 #include "modules/simulation/representations/JointData.h"
 #include "modules/simulation/representations/PlayerInfo.h"
 #include "modules/simulation/representations/SensorData.h"
+#include "modules/simulation/representations/SimsparkInfo.h"
 #include "modules/walk/representations/WalkCorrection.h"
 
 #include <string>
@@ -46,6 +47,7 @@ struct Inputs
   float positionInWalkCycle = -1.f;
   double odometryRotationCorrection = 0.;
   float calibrationFactor = 1.f; // of every joint
+  int robotType = 0;
 
   // Every foot sensor gets a quarter of the load (kgf) of its foot.
   void setLoad(float left, float right)
@@ -78,6 +80,7 @@ MODULE(BodyTestInputs)
   PROVIDES(WalkingEngineOutput)
   PROVIDES(WalkCorrection)
   PROVIDES(JointCalibration)
+  PROVIDES(SimsparkInfo)
 END_MODULE
 
 class BodyTestInputs : public BodyTestInputsBase
@@ -97,6 +100,7 @@ public:
   void update(WalkingEngineOutput& walkingEngineOutput) override;
   void update(WalkCorrection& walkCorrection) override;
   void update(JointCalibration& jointCalibration) override;
+  void update(SimsparkInfo& simsparkInfo) override;
 
 private:
   BodyPart* tree = nullptr; // 23 parts, only so that the FKModel can be set up

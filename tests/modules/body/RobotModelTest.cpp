@@ -5,6 +5,8 @@
 #include "modules/body/BodyPart.h"
 #include "modules/body/RobotModel.h"
 #include "modules/body/representations/FKModel.h"
+#include "modules/body/representations/RobotDimensions.h"
+#include "support/ShippedFiles.h"
 #include "support/ModuleHarness.h"
 
 #include <gtest/gtest.h>
@@ -379,4 +381,53 @@ TEST_F(RobotModelProviderTest, SetsUpOnceAndIgnoresTheExtraEntries)
   const FKModel& second = run(joints);
   EXPECT_EQ(second.bodyPartPoses.get(), poses); // recomputed, not set up again
   EXPECT_EQ(second.centerOfMass, center);
+}
+
+// Every robot type: the kinematic tree and the dimensions the inverse
+// kinematics and the walks read (the shipped configuration of that type) agree
+// on the leg, hip and arm geometry, and the types differ where the simulator's
+// robot types do.
+TEST(RobotTypeGeometry, TreeAndShippedDimensionsAgreePerType)
+{
+  struct Case
+  {
+    int robotType;
+    double upperLeg, lowerLeg, betweenLegs, upperArm; // mm
+  };
+  const Case cases[] = {{0, 120, 100, 110, 90},
+                        {1, 138.32, 118.32, 110, 126.64},
+                        {2, 120, 100, 110, 90},
+                        {3, 147.868, 127.868, 145.908, 145.737},
+                        {4, 120, 100, 110, 90}};
+  for(const Case& c : cases)
+  {
+    SCOPED_TRACE(c.robotType);
+    bodytest::inputs() = bodytest::Inputs();
+    bodytest::inputs().robotType = c.robotType;
+    ModuleHarness harness(bodytest::processConfig({"BodyTestInputs JointData", "BodyTestInputs SimsparkInfo",
+                                                   "RobotModelProvider FKModel", "MotionConfigLoader RobotDimensions"}));
+    for(const char* name : {"RobotDimensions.cfg", "RobotDimensions.1.cfg", "RobotDimensions.3.cfg"})
+      harness.writeFile(std::string("config/") + name, testsupport::shippedFile(std::string("config/") + name));
+    ASSERT_TRUE(harness.init());
+    harness.runCycles(1);
+    const FKModel& fk = *harness.get<FKModel>();
+    const RobotDimensions& dimensions = *harness.get<RobotDimensions>();
+
+    // Joint poses in the zero pose, torso frame (m): hip pitch 12, knee 13,
+    // ankle pitch 14, left shoulder pitch 2, left elbow yaw 4; right hip 16.
+    const double mm = 1000.;
+    const double upperLeg = (fk.jointPoses[12].translation.z - fk.jointPoses[13].translation.z) * mm;
+    const double lowerLeg = (fk.jointPoses[13].translation.z - fk.jointPoses[14].translation.z) * mm;
+    const double betweenLegs = (fk.jointPoses[10].translation.y - fk.jointPoses[16].translation.y) * mm;
+    const double upperArm = (fk.jointPoses[4].translation.x - fk.jointPoses[2].translation.x) * mm;
+    EXPECT_NEAR(upperLeg, c.upperLeg, 1e-3);
+    EXPECT_NEAR(lowerLeg, c.lowerLeg, 1e-3);
+    EXPECT_NEAR(betweenLegs, c.betweenLegs, 1e-3);
+    EXPECT_NEAR(upperArm, c.upperArm, 1e-3);
+    EXPECT_NEAR(dimensions.upperLegLength, c.upperLeg, 1e-3);
+    EXPECT_NEAR(dimensions.lowerLegLength, c.lowerLeg, 1e-3);
+    EXPECT_NEAR(dimensions.lengthBetweenLegs, c.betweenLegs, 1e-3);
+    EXPECT_NEAR(dimensions.upperArmLength, c.upperArm, 1e-3);
+    EXPECT_EQ(dimensions.hipOffsetZ, 115.); // the hips sit at the same height on every type
+  }
 }

@@ -4,6 +4,7 @@
 
 #include "EffectorStandIns.h"
 #include "modules/simulation/SimSparkSend.h"
+#include "modules/simulation/representations/JointId.h"
 #include "support/FakeSimServer.h"
 #include "support/ModuleHarness.h"
 
@@ -36,8 +37,8 @@ const std::string beamAndSayModules = baseModules + "StandInBeamRequest BeamRequ
                                                     "StandInSayMessage SayMessage\n"
                                                     "SimSparkSend\n";
 
-/** A perception message at the given simulator time with all 22 joints at 0 and the team info. */
-std::string perception(double time)
+/** A perception message at the given simulator time with all 22 joints at 0 and the team info, then `extra`. */
+std::string perception(double time, const std::string& extra = "")
 {
   char header[160];
   std::snprintf(header, sizeof(header),
@@ -48,7 +49,7 @@ std::string perception(double time)
   for(const char* joint : {"hj1", "hj2", "raj1", "raj2", "raj3", "raj4", "laj1", "laj2", "laj3", "laj4", "rlj1",
                            "rlj2", "rlj3", "rlj4", "rlj5", "rlj6", "llj1", "llj2", "llj3", "llj4", "llj5", "llj6"})
     message += std::string("(HJ (n ") + joint + ") (ax 0.00))";
-  return message;
+  return message + extra;
 }
 
 /** The effector message for these texts of the 22 speeds, in message order, and the optional parts. */
@@ -91,7 +92,7 @@ protected:
 
   /** Starts the controller and runs `cycles` cycles in a background thread. */
   void start(const std::string& modules, int cycles, const std::string& connectionConfig = "",
-             const std::string& pdConfig = "")
+             const std::string& pdConfig = "", int robotType = 0)
   {
     harness = std::make_unique<ModuleHarness>(modules);
     harness->writeFile("config/SimSparkConnection.cfg",
@@ -102,16 +103,16 @@ protected:
     ASSERT_TRUE(harness->init());
     runner = std::thread([this, cycles] { harness->runCycles(cycles); });
     ASSERT_TRUE(server.waitForFrames(1));
-    ASSERT_EQ(server.frames()[0], "(scene rsg/agent/nao/nao_hetero.rsg 0)(syn)");
+    ASSERT_EQ(server.frames()[0], "(scene rsg/agent/nao/nao_hetero.rsg " + std::to_string(robotType) + ")(syn)");
   }
 
-  /** Sends one perception and returns the frame that answers it. */
-  std::string answer(double time)
+  /** Sends one perception (with `extra` perceptors) and returns the frame that answers it. */
+  std::string answer(double time, const std::string& extra = "")
   {
     const std::size_t before = server.frameCount();
     // The first message of a connection is also answered by the init message.
     const std::size_t expected = before + (before == 1 ? 2 : 1);
-    server.send(perception(time));
+    server.send(perception(time, extra));
     if(!server.waitForFrames(expected, 20000))
       return "(no answer)";
     return server.frames()[expected - 1];
@@ -190,6 +191,44 @@ TEST_F(EffectorTest, ProportionalSpeedFromRequestedAngle)
   expected[0] = "1.48969";
   EXPECT_EQ(answer(3.0), effectorFrame(expected));
   finish();
+}
+
+// Far-off ankle targets: each robot type's ankles get the speed its simulated
+// joints can make, but no more than the standard robot's (rad/s in the
+// message, where the simulator reads it); a robot with toes is told to straighten a bent toe, the others send
+// no toe effector.
+TEST_F(EffectorTest, AnkleSpeedsAndToesFollowTheRobotType)
+{
+  struct Case
+  {
+    int robotType;
+    const char* pitch; // both ankles
+    const char* roll;
+    const char* toes;  // "" when none are sent
+  };
+  // A toe bent by 10 degrees: -0.26 * 10 degrees in rad/s, sent in degrees per second.
+  const Case cases[] = {{0, "6.1395", "6.1395", ""},
+                        {2, "6.1395", "3.47234", ""}, // the faster pitch is not used
+                        {4, "6.1395", "6.1395", "(lle7 -2.6)(rle7 0)"}};
+  for(const Case& c : cases)
+  {
+    SCOPED_TRACE(c.robotType);
+    standIns.reset();
+    for(const int joint : {lAnklePitch, rAnklePitch, lAnkleRoll, rAnkleRoll})
+      standIns.requestJoints[joint].angle = joint == rAnkleRoll ? -1.f : 1.f;
+    standIns.requestJoints[lToePitch].angle = 1.f; // not a toe target: toes are held straight
+    start(sendModules, 1, "robotType=" + std::to_string(c.robotType) + "\n", "d_factor=0\n", c.robotType);
+    const std::string frame = answer(2.0, "(HJ (n llj7) (ax 10.00))(HJ (n rlj7) (ax 0.00))");
+    finish();
+    std::vector<std::string> expected = zeros;
+    expected[6] = expected[12] = c.pitch; // lle5, rle5
+    expected[7] = c.roll;                 // lle6
+    expected[13] = "-" + std::string(c.roll);
+    EXPECT_EQ(frame, effectorFrame(expected, c.toes));
+    harness.reset(); // closes the connection; the next case connects anew
+    ASSERT_TRUE(server.waitForDisconnect());
+    server.clearFrames();
+  }
 }
 
 TEST_F(EffectorTest, SayAndBeamFollowTheZeroSpeeds)

@@ -150,6 +150,22 @@ TEST(ParserModule, StateKeptAcrossMessagesAndFailedMessagesCount)
   EXPECT_EQ(run.get<Gamestate>().gametime, 4.0);
 }
 
+// A robot with toes (type 4) reports them after its other joints; they land in
+// the toe entries, and an unknown joint name is still reported.
+TEST(ParserModule, ToeJointsOfARobotWithToes)
+{
+  const std::string joints = "(HJ (n llj6) (ax 3))(HJ (n llj7) (ax 20))(HJ (n rlj7) (ax -10))(HJ (n llj8) (ax 5))";
+  ParserRun run({head + joints});
+  ASSERT_TRUE(run.initialized);
+  const std::string logged = run.run(1);
+  const JointData& jointData = run.get<JointData>();
+  EXPECT_FLOAT_EQ(jointData.joints[lToePitch].angle, static_cast<float>(20 * 3.141592653589793 / 180.0));
+  EXPECT_FLOAT_EQ(jointData.joints[rToePitch].angle, static_cast<float>(-10 * 3.141592653589793 / 180.0));
+  EXPECT_FLOAT_EQ(jointData.joints[lAnkleRoll].angle, static_cast<float>(3 * 3.141592653589793 / 180.0));
+  EXPECT_EQ(logged.find("llj7"), std::string::npos) << logged;
+  EXPECT_NE(logged.find("WARNING: llj8 joint angle"), std::string::npos) << logged;
+}
+
 TEST(ParserModule, JointsSensorsAndFootForces)
 {
   // All 22 joints, in an order unlike JointId's; joint i at i * 1.5 degrees.
