@@ -1,12 +1,14 @@
 #pragma once
 
 #include "framework/Module.h"
+#include "modules/body/representations/JointCalibratorOutput.h"
 #include "modules/body/representations/JointCalibration.h"
 #include "modules/body/representations/RobotDimensions.h"
 
 class JointCalibratorOutput;
 
 MODULE(MotionConfigLoader)
+  USES(JointCalibratorOutput)
   PROVIDES(JointCalibration)
   PROVIDES(RobotDimensions)
 END_MODULE
@@ -23,6 +25,4 @@ public:
   void update(RobotDimensions& robotDimensions) override;
 
 private:
-  const JointCalibratorOutput* calibratorOutput = nullptr;
-  bool calibratorOutputLookedUp = false;
 };

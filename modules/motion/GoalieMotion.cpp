@@ -81,7 +81,7 @@ const JointValues& GoalieMotion::lastCommand()
   // Without a joint request in this process, before a copy of it has arrived,
   // or in the very first cycle (its provider runs after this module), the
   // measured posture is the best guess of the last command.
-  const JointRequest* request = jointRequest.get(JointRequest::getNameStatic(), getNameStatic());
+  const JointRequest* request = getJointRequest();
   if(request && request->updateCounter.load(std::memory_order_relaxed) > 0)
     return request->joints;
   return getJointData()->joints;

@@ -137,7 +137,7 @@ void Kick2::update(Kick2Output& output)
 
 bool Kick2::startKick(int id)
 {
-  const JointRequest* request = jointRequest.get(JointRequest::getNameStatic(), getName());
+  const JointRequest* request = getJointRequest();
   const FKModel* fkModel = getFKModel();
   if(!robotModel.root && fkModel && fkModel->root)
     robotModel.setupLike(*fkModel);
@@ -159,7 +159,7 @@ void Kick2::startKeyFrame(int index)
 {
   if(index == 0)
   {
-    const JointValues& commanded = jointRequest.get(JointRequest::getNameStatic(), getName())->joints;
+    const JointValues& commanded = getJointRequest()->joints;
     robotModel.update(commanded);
     FootPoseIK::getFootPoses(robotModel, startFootPoses[left], startFootPoses[right]);
     startJoints = commanded;

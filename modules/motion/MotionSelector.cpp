@@ -11,11 +11,6 @@ namespace
 // which the stand motion may take over.
 constexpr int standUpFront = 1;
 constexpr int standUpBack = 2;
-
-template <class R> const R* lookUp(const vt::AccessCache<R>& cache)
-{
-  return cache.get(R::getNameStatic(), MotionSelector::getNameStatic());
-}
 } // namespace
 
 MotionSelector::MotionSelector()
@@ -68,16 +63,16 @@ int MotionSelector::chooseTarget(MotionSelection& motionSelection)
     return fromRequest;
   }
 
-  const GoalieMotionOutput* goalie = lookUp(goalieMotionOutput);
+  const GoalieMotionOutput* goalie = getGoalieMotionOutput();
   if(goalie && goalie->active && !goalie->finished)
     return MotionId::GOALIE_MOTION;
 
-  const Kick2Output* kick2 = lookUp(kick2Output);
+  const Kick2Output* kick2 = getKick2Output();
   if(kick2 && kick2->active && !kick2->finished)
     return MotionId::KICK_3;
 
-  const StandMotionOutput* stand = lookUp(standMotionOutput);
-  const SpecialActionsOutput* specialActions = lookUp(specialActionsOutput);
+  const StandMotionOutput* stand = getStandMotionOutput();
+  const SpecialActionsOutput* specialActions = getSpecialActionsOutput();
   if(specialActions && specialActions->active)
   {
     log << "special action running" << std::endl;
@@ -98,7 +93,7 @@ int MotionSelector::chooseTarget(MotionSelection& motionSelection)
   }
 
   // Without a walking engine nothing holds the walk.
-  const WalkingEngineOutput* walk = lookUp(walkingEngineOutput);
+  const WalkingEngineOutput* walk = getWalkingEngineOutput();
   if(previous == MotionId::WALK && walk && !walk->isLeavingPossible)
   {
     log << "walking, leaving not possible" << std::endl;

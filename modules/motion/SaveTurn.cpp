@@ -36,7 +36,7 @@ void SaveTurn::init()
 {
   // Every sequence starts from the posture last commanded; without the
   // joint request in this process there is nothing to start from.
-  if(!Controller::getRepresentation(JointRequest::getNameStatic(), getName()))
+  if(!getJointRequest())
   {
     std::printf("SaveTurn requires JointRequest in its process (every turn starts from the last joint request)\n");
     std::fflush(stdout);
@@ -118,7 +118,7 @@ void SaveTurn::update(WalkingEngineOutput& output)
 
 bool SaveTurn::startSequence(bool left, bool right, std::uint32_t now)
 {
-  const JointRequest* request = jointRequest.get(JointRequest::getNameStatic(), getName());
+  const JointRequest* request = getJointRequest();
   const FKModel* fkModel = getFKModel();
   if(!turnModel.root && fkModel && fkModel->root)
     turnModel.setupLike(*fkModel);

@@ -18,6 +18,7 @@ MODULE(MoLeControl)
   REQUIRES(MoLeAngleInput)
   REQUIRES(PlayerInfo)
   REQUIRES_IF_PROVIDED(Groundtruth)
+  USES(MoLeJointOutput)
   PROVIDES(MoLeState)
   PROVIDES(BeamRequest)
   PROVIDES(SayMessage)
@@ -65,5 +66,4 @@ private:
   int monitorStart = 0, lastMonitorCommand = 0; // ms
   int extraFrames = 50;
   int holdTime = 600; // ms
-  vt::AccessCache<MoLeJointOutput> jointOutput;
 };

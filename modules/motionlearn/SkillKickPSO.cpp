@@ -116,9 +116,9 @@ Pose2D SkillKickPSO::startPoseFor(int k) const
 
 bool SkillKickPSO::kicking()
 {
-  const KickMotionOutput* kick = kickMotionOutput.get(KickMotionOutput::getNameStatic(), getNameStatic());
+  const KickMotionOutput* kick = getKickMotionOutput();
   const SpecialActionsOutput* actions =
-      specialActionsOutput.get(SpecialActionsOutput::getNameStatic(), getNameStatic());
+      getSpecialActionsOutput();
   // Special actions 0 to 2 are stand and the two stand-ups, not kicks.
   return (kick && kick->active) || (actions && actions->active && actions->executedSpecialAction > 2);
 }

@@ -173,7 +173,7 @@ void SpecialActionOpt::advanceState(int now)
 {
   const Groundtruth& truth = *getGroundtruth();
   const SpecialActionsOutput* actions =
-      specialActionsOutput.get(SpecialActionsOutput::getNameStatic(), getNameStatic());
+      getSpecialActionsOutput();
   bool advance = false;
   switch(trialState)
   {

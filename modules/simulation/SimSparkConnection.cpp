@@ -215,11 +215,7 @@ void SimSparkConnection::update(ServerMessage& serverMessage)
     // The previous cycle's PlayerInfo: its provider runs later in the cycle.
     // A private server that let this agent play under another number than 1
     // for long is restarted by closing the connection here.
-    if(!playerInfoLookedUp)
-    {
-      playerInfo = static_cast<const PlayerInfo*>(Controller::getRepresentation("PlayerInfo", getName()));
-      playerInfoLookedUp = true;
-    }
+    const PlayerInfo* playerInfo = getPlayerInfo();
     if(playerInfo && playerInfo->unum > 1 && messageCounter > 250 && connection)
     {
       std::printf("[SkillKickPSO] [SimSparkConnection] !!!!!!!! unum %d !!!!!!!!!!\n", playerInfo->unum);

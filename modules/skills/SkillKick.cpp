@@ -48,7 +48,6 @@ void SkillKick::init()
   haveKickParameters = first != nullptr;
   if(first)
     kickParameters = *first;
-  motionSelection = static_cast<const MotionSelection*>(Controller::getRepresentation("MotionSelection", getName()));
 }
 
 const KickParameters* SkillKick::findParameters(int kickNumber) const
@@ -85,6 +84,7 @@ void SkillKick::update(SkillKickOutput& output)
   MotionRequest& motion = output.motionRequest;
 
   ballVisibility += 0.02 * ((getBallPercept()->updated ? 1.0 : 0.0) - ballVisibility);
+  const MotionSelection* motionSelection = getMotionSelection(); // last cycle's: motion control runs later
   if(motionSelection && motionSelection->target == issuedKick)
     kickActiveTime = now;
 

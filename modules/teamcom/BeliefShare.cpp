@@ -126,7 +126,7 @@ void BeliefShare::receiveBallChunk(const BitField& chunk)
 
 void BeliefShare::receiveBall(const BallPosData& ball)
 {
-  const PlayerRole* role = playerRole.get(PlayerRole::getNameStatic(), getName());
+  const PlayerRole* role = getPlayerRole();
   if(role && getTeamComInfo()->sender == role->goalieNumber)
   {
     goalieBall = ball;

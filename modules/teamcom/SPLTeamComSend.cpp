@@ -71,7 +71,7 @@ void SPLTeamComSend::send()
   fillStandardFields();
   const int dataBytes = buildDataArea();
   message.numOfDataBytes = static_cast<std::uint16_t>(dataBytes);
-  const RCMData* status = rcmData.get(RCMData::getNameStatic(), getName());
+  const RCMData* status = getRCMData();
   if(status && dataBytes <= StandardMessage::maxDataBytes - RCMRecord::size)
   {
     std::memcpy(message.data + dataBytes, status->bytes, RCMRecord::size);
@@ -96,7 +96,7 @@ void SPLTeamComSend::fillStandardFields()
 
   Vector2<> walkingTo = pose.translation;
   Vector2<> shootingTo = pose.translation;
-  if(const SkillRequest* skill = skillRequest.get(SkillRequest::getNameStatic(), getName()))
+  if(const SkillRequest* skill = getSkillRequest())
   {
     if(skill->skill == SkillRequest::moveToPos)
       walkingTo = skill->moveToRequest.target.translation;

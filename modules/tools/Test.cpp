@@ -58,7 +58,7 @@ void Test::execute()
   if(legLimitsCopied)
     return;
   // A missing calibration only delays the copy: the next cycle asks again.
-  const JointCalibration* calibration = jointCalibration.get("JointCalibration", getName());
+  const JointCalibration* calibration = getJointCalibration();
   if(!calibration)
     return;
   leftLegIK.setJointLimits(&calibration->minAngles[lHipYawPitch], &calibration->maxAngles[lHipYawPitch]);
@@ -169,7 +169,7 @@ void Test::update(HeadMotionRequest& headMotionRequest)
 void Test::update(SkillRequest& skillRequest)
 {
   const int now = getFrameInfo()->timeMs;
-  const ForceData* forces = forceData.get("ForceData", getName());
+  const ForceData* forces = getForceData();
   const double totalForce = forces ? forces->vectorLeft.abs() + forces->vectorRight.abs() : 10.0; // N
 
   if(firstContactTime < 0)

@@ -299,11 +299,7 @@ void WalkJointControl::armHardness(JointValues& J)
 {
   if(getPlayerInfo()->unum == calibrationPlayer)
     return;
-  if(!armContactLookedUp)
-  {
-    armContact = dynamic_cast<const ArmContact*>(Controller::getRepresentation(ArmContact::getNameStatic(), getName()));
-    armContactLookedUp = armContact != nullptr;
-  }
+  const ArmContact* armContact = getArmContact();
   if(!armContact)
     return;
   rightArmHardness = armContact->directionRight != 0 ? 0. : std::min(1., rightArmHardness + armRamp);

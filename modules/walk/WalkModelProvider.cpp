@@ -131,14 +131,10 @@ void WalkModelProvider::tuneOnRecordedData()
 
 void WalkModelProvider::lookUpWalkRepresentations()
 {
-  // Provided later in the cycle by step planning and the walk-state provider:
-  // read by name, so this sees their previous cycle's values.
-  if(!currentWalkAction)
-    currentWalkAction = dynamic_cast<const CurrentWalkAction*>(
-      Controller::getRepresentation(CurrentWalkAction::getNameStatic(), getName()));
-  if(!currentWalkState)
-    currentWalkState = dynamic_cast<const CurrentWalkState*>(
-      Controller::getRepresentation(CurrentWalkState::getNameStatic(), getName()));
+  // Provided later in the cycle by step planning and the walk-state provider,
+  // so this sees their previous cycle's values.
+  currentWalkAction = getCurrentWalkAction();
+  currentWalkState = getCurrentWalkState();
 }
 
 void WalkModelProvider::collectStep()

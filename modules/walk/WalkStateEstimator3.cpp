@@ -110,19 +110,12 @@ void WalkStateEstimator3::init()
 
 void WalkStateEstimator3::lookUpWalkRepresentations()
 {
-  // Provided later in the cycle: read by name, so these are last cycle's values.
-  // Absent ones are asked for again until they exist; until then defaults stand in.
-  if(!currentWalkAction)
-    currentWalkAction = dynamic_cast<const CurrentWalkAction*>(
-      Controller::getRepresentation(CurrentWalkAction::getNameStatic(), getName()));
-  if(!currentWalkState)
-    currentWalkState = dynamic_cast<const CurrentWalkState*>(
-      Controller::getRepresentation(CurrentWalkState::getNameStatic(), getName()));
-  if(!predictedWalkState)
-    predictedWalkState = dynamic_cast<const PredictedWalkState*>(
-      Controller::getRepresentation(PredictedWalkState::getNameStatic(), getName()));
-  if(!playerInfo)
-    playerInfo = dynamic_cast<const PlayerInfo*>(Controller::getRepresentation(PlayerInfo::getNameStatic(), getName()));
+  // Provided later in the cycle, so these are last cycle's values; absent
+  // ones leave defaults standing in.
+  currentWalkAction = getCurrentWalkAction();
+  currentWalkState = getCurrentWalkState();
+  predictedWalkState = getPredictedWalkState();
+  playerInfo = getPlayerInfo();
 }
 
 int WalkStateEstimator3::actionSupportLeg() const

@@ -70,8 +70,7 @@ void WalkStateProvider::init()
   torsoRotationYEntry = registerDebugModify("WalkStateProvider:torsoRotationY");
   tiltRate = tiltRateTarget = lastEndVelocityY = previousEndVelocityY = 0.;
 
-  predicted = dynamic_cast<const PredictedWalkState*>(
-    Controller::getRepresentation(PredictedWalkState::getNameStatic(), getName()));
+  predicted = getPredictedWalkState();
   if(!predicted)
   {
     std::fprintf(stderr, "WalkStateProvider requires PredictedWalkState\n");
@@ -82,13 +81,10 @@ void WalkStateProvider::init()
 
 void WalkStateProvider::lookUp()
 {
-  // Read by name: provided later in the cycle, so these are last cycle's values.
-  if(!currentWalkAction)
-    currentWalkAction = dynamic_cast<const CurrentWalkAction*>(
-      Controller::getRepresentation(CurrentWalkAction::getNameStatic(), getName()));
-  if(!refTrajectory)
-    refTrajectory = dynamic_cast<const WalkRefTrajectory*>(
-      Controller::getRepresentation(WalkRefTrajectory::getNameStatic(), getName()));
+  // Provided later in the cycle, so these are last cycle's values.
+  predicted = getPredictedWalkState();
+  currentWalkAction = getCurrentWalkAction();
+  refTrajectory = getWalkRefTrajectory();
 }
 
 double WalkStateProvider::footSum(int foot) const
