@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "framework/DebugRegistry.h"
+#include "framework/Logging.h"
 #include "framework/StopFlag.h"
 #include "math/Common.h"
 #include "modules/modeling/SelfLocator/CenterCircleSensorModel.h"
@@ -60,8 +61,7 @@ bool AugmentedSelfLocator2::checkUsedPresent()
   const auto check = [&complete](const void* representation, const char* name) {
     if(!representation)
     {
-      std::printf("AugmentedSelfLocator2 requires %s in its process\n", name);
-      std::fflush(stdout);
+      logging::info("AugmentedSelfLocator2 requires %s in its process\n", name);
       complete = false;
     }
   };
@@ -81,9 +81,8 @@ void AugmentedSelfLocator2::init()
   if(parameters.nbParticles < 1 || parameters.nbParticles > maxParticles)
   {
     const int clamped = parameters.nbParticles < 1 ? 1 : maxParticles;
-    std::printf("AugmentedSelfLocator2: nbParticles = %d is outside 1..%d, using %d\n", parameters.nbParticles,
+    logging::info("AugmentedSelfLocator2: nbParticles = %d is outside 1..%d, using %d\n", parameters.nbParticles,
                 maxParticles, clamped);
-    std::fflush(stdout);
     parameters.nbParticles = clamped;
   }
   slowWeighting = fastWeighting = 0.0;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "framework/DebugRegistry.h"
+#include "framework/Logging.h"
 #include "framework/SharedFlags.h"
 #include "framework/StopFlag.h"
 
@@ -21,8 +22,7 @@ void SideModelProvider::init()
   hasRobotPose = getRobotPose() != nullptr;
   if(!hasRobotPose)
   {
-    std::printf("SideModelProvider requires RobotPose\n");
-    std::fflush(stdout);
+    logging::info("SideModelProvider requires RobotPose\n");
     stopRequested = true;
   }
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "framework/DebugRegistry.h"
+#include "framework/Logging.h"
 
 namespace
 {
@@ -28,8 +29,8 @@ void MotionSelector::update(MotionSelection& motionSelection)
   {
     for(int i = 0; i < MotionId::MOTION_COUNT; ++i)
       if(motionSelection.ratios[i] > 0.001f)
-        std::printf("ratio[%d]=%1.3lf  ", i, static_cast<double>(motionSelection.ratios[i]));
-    std::printf("\n");
+        logging::info("ratio[%d]=%1.3lf  ", i, static_cast<double>(motionSelection.ratios[i]));
+    logging::info("\n");
   }
 }
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "framework/DebugRegistry.h"
+#include "framework/Logging.h"
 #include "framework/StopFlag.h"
 #include "modules/motion/FootPoseIK.h"
 #include "modules/motion/representations/MotionId.h"
@@ -38,8 +39,7 @@ void SaveTurn::init()
   // joint request in this process there is nothing to start from.
   if(!getJointRequest())
   {
-    std::printf("SaveTurn requires JointRequest in its process (every turn starts from the last joint request)\n");
-    std::fflush(stdout);
+    logging::info("SaveTurn requires JointRequest in its process (every turn starts from the last joint request)\n");
     stopRequested = true;
   }
   const FKModel* fkModel = getFKModel();

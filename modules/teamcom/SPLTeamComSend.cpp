@@ -7,6 +7,7 @@
 
 #include "common/communication/NetExceptions.h"
 #include "modules/teamcom/SPLFrameCursor.h"
+#include "framework/Logging.h"
 
 std::atomic<int> SPLTeamComSend::cycleCounter{0};
 
@@ -45,7 +46,7 @@ void SPLTeamComSend::init()
   }
   catch(const net::HostNotFound& e)
   {
-    std::printf("SPLTeamComSend: cannot resolve SPLTeamCom.%s \"%s\" (%s); no team messages are sent\n", key,
+    logging::info("SPLTeamComSend: cannot resolve SPLTeamCom.%s \"%s\" (%s); no team messages are sent\n", key,
                 address.c_str(), e.what());
   }
   socket.setNonBlocking(true);
@@ -80,7 +81,7 @@ void SPLTeamComSend::send()
   const int length = message.wireSize();
   log << "SPL standard message length: " << length << std::endl;
   if(socket.send(&message, static_cast<std::size_t>(length), *destination, 0, net::Socket::SINGLE_ATTEMPT) < 1)
-    std::printf("send FAILED!!!\n");
+    logging::info("send FAILED!!!\n");
 }
 
 void SPLTeamComSend::fillStandardFields()

@@ -6,6 +6,7 @@
 
 #include "modules/walk/WalkPrediction.h"
 #include "modules/walk/WalkTraceFile.h"
+#include "framework/Logging.h"
 
 namespace
 {
@@ -94,7 +95,7 @@ void WalkStateEstimator3::init()
     {
       startDelay = clampDelay(delay);
       if(startDelay != delay)
-        std::printf("WalkStateEstimator3: action delay %d in %s is outside %d..%d, using %d\n", delay, delayFile,
+        logging::info("WalkStateEstimator3: action delay %d in %s is outside %d..%d, using %d\n", delay, delayFile,
                     minDelay, maxDelay, startDelay);
     }
     std::fclose(file);
@@ -280,7 +281,7 @@ void WalkStateEstimator3::resample()
   if(j == 0)
   {
     log << "resampling failed! (j=0)" << std::endl;
-    std::printf("resampling failed! (j=0)\n");
+    logging::info("resampling failed! (j=0)\n");
     resetParticles();
     return;
   }
@@ -410,7 +411,6 @@ void WalkStateEstimator3::writeTraces() const
 
 void WalkStateEstimator3::fatal()
 {
-  std::fflush(stdout);
   std::exit(2);
 }
 

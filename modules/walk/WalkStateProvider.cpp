@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "framework/Logging.h"
 #include "framework/StopFlag.h"
 #include "modules/walk/WalkPrediction.h"
 #include "modules/walk/WalkTraceFile.h"
@@ -73,7 +74,7 @@ void WalkStateProvider::init()
   predicted = getPredictedWalkState();
   if(!predicted)
   {
-    std::fprintf(stderr, "WalkStateProvider requires PredictedWalkState\n");
+    logging::error("WalkStateProvider requires PredictedWalkState\n");
     stopped = true;
     stopRequested = true;
   }
@@ -320,7 +321,7 @@ void WalkStateProvider::writeStepTraces(const WalkState& previous)
                                                   getWalkModelRep()->model->parameters, r);
   const int i = stepBegin.supportLeg == 0 || stepBegin.supportLeg == 1 ? stepBegin.supportLeg : 0;
   if(std::isnan(predictedEnd.feet[i].translation.x))
-    std::printf("nan stepBegin.support %d  currentState v %lf %lf  time %lf step begin t %lf  action %d  cop %lf %lf "
+    logging::info("nan stepBegin.support %d  currentState v %lf %lf  time %lf step begin t %lf  action %d  cop %lf %lf "
                 "sw target %lf %lf rotation %lf duration %lf\n",
                 stepBegin.supportLeg, currentState.comVelocity.x, currentState.comVelocity.y, currentState.time,
                 stepBegin.time, action.supportLeg, action.copOffset.x, action.copOffset.y, action.swingTarget.x,
