@@ -181,6 +181,7 @@ void Controller::teardown()
     entry.loader->destroy();
     entry.required.clear();
     entry.requiredIfProvided.clear();
+    entry.used.clear();
     entry.provided.clear();
   }
   // The module classes stay registered for the next controller (tests build
@@ -372,6 +373,9 @@ void Controller::registerDeclaration(RegistrationKind kind, ObjectLoader<Represe
     case RegistrationKind::requirementIfProvided:
       entry->requiredIfProvided.push_back(index);
       break;
+    case RegistrationKind::use:
+      entry->used.push_back(index);
+      break;
     case RegistrationKind::provider:
       entry->provided.push_back({index, update});
       break;
@@ -386,6 +390,11 @@ void Controller::registerRequirement(ObjectLoader<Representation>* registrar, co
 void Controller::registerRequirementIfProvided(ObjectLoader<Representation>* registrar, const char* moduleName)
 {
   registerDeclaration(RegistrationKind::requirementIfProvided, registrar, moduleName, nullptr);
+}
+
+void Controller::registerUse(ObjectLoader<Representation>* registrar, const char* moduleName)
+{
+  registerDeclaration(RegistrationKind::use, registrar, moduleName, nullptr);
 }
 
 void Controller::registerProvider(ObjectLoader<Representation>* registrar, const char* moduleName,

@@ -11,6 +11,11 @@
 #include "framework/ObjectLoader.h"
 
 class ControllerPlugin;
+namespace vt
+{
+template <class R>
+class AccessCache;
+}
 class Module;
 class Process;
 class Representation;
@@ -109,22 +114,27 @@ public:
   /** Registration of a module's declarations, called by the registrar members while it is constructed. */
   static void registerRequirement(ObjectLoader<Representation>* registrar, const char* moduleName);
   static void registerRequirementIfProvided(ObjectLoader<Representation>* registrar, const char* moduleName);
+  static void registerUse(ObjectLoader<Representation>* registrar, const char* moduleName);
   static void registerProvider(ObjectLoader<Representation>* registrar, const char* moduleName,
                                UpdateFunction update);
-
-  /**
-   * The instance of a representation in the process of a module, or null when
-   * the process has none. Ends the program with status 1 when the module's
-   * process is constructing its modules: constructors must not read
-   * representations.
-   */
-  static Representation* getRepresentation(const char* representationName, const char* moduleName);
 
   /** Hooks for the transfer and network modules, which register their loader factories. */
   static void setTransferLoaderFactory(ExtraLoaderFactory factory);
   static void setNetworkLoaderFactory(ExtraLoaderFactory factory);
 
 private:
+  template <class R>
+  friend class vt::AccessCache;
+
+  /**
+   * The instance of a representation in the process of a module, or null when
+   * the process has none. Only the access members that the module's
+   * declarations generate call this. Ends the program with status 1 when the
+   * module's process is constructing its modules: constructors must not read
+   * representations.
+   */
+  static Representation* getRepresentation(const char* representationName, const char* moduleName);
+
   /** Prints every wrong command-line override; true when there is none. */
   static bool overridesAccepted();
 
@@ -132,6 +142,7 @@ private:
   {
     requirement,
     requirementIfProvided,
+    use,
     provider
   };
 

@@ -8,6 +8,8 @@
 //   MODULE(GroundContactDetector)
 //     REQUIRES(FSRData)                         // scheduled after its provider
 //     REQUIRES_IF_PROVIDED(JointCalibration)    // waits only when some module provides it
+//     USES(WalkingEngineOutput)                 // read without waiting: last cycle's value when
+//                                               // its provider runs later in the cycle
 //     PROVIDES(GroundContactState)              // adds a pure update(GroundContactState&)
 //   END_MODULE
 //
@@ -25,13 +27,15 @@
 //
 // Inside the module a required representation R is read through the generated
 // `const R* getR()` (getFSRData() above). It returns null when R is absent: a
-// REQUIRES_IF_PROVIDED representation without provider in the process, or a
-// copy from another process that no transfer has filled yet. Reading one in
+// REQUIRES_IF_PROVIDED or USES representation without provider in the
+// process, or a copy from another process that no transfer has filled yet.
+// The block is the whole list of what a module reads: the process reports a
+// module that reads a representation it has not declared (Process.h). Reading one in
 // the constructor ends the program; read them in init, execute and update.
 //
 // MODULE(X) generates XBase (derived from Module) with, per declaration and in
 // declaration order: an access cache and a RegisterRequirement /
-// RegisterRequirementIfProvided member, or a RegisterProvider member with the
+// RegisterRequirementIfProvided / RegisterUse member, or a RegisterProvider member with the
 // static _updateR and the pure update(R&). Members are constructed in
 // declaration order, which is the registration order.
 
@@ -120,6 +124,14 @@ public:
   RegisterRequirementIfProvided() { Controller::registerRequirementIfProvided(this, getModuleName()); }
 };
 
+/** Member of a generated module base: the module reads R without being ordered after its provider. */
+template <const char* (*getModuleName)(), const char* (*getRepresentationName)(), class R>
+class RegisterUse : public RepresentationLoaderTemplate<getRepresentationName, R>
+{
+public:
+  RegisterUse() { Controller::registerUse(this, getModuleName()); }
+};
+
 /** Member of a generated module base: the module can provide R through `update`. */
 template <const char* (*getModuleName)(), const char* (*getRepresentationName)(), class R,
           UpdateFunction update>
@@ -184,6 +196,14 @@ private:
   private: \
     ::vt::AccessCache<R> _cache##R; \
     ::RegisterRequirementIfProvided<&VtModuleBase::getNameStatic, &R##Base::getNameStatic, R> _require##R; \
+  \
+  protected: \
+    const R* get##R() const { return _cache##R.get(#R, getNameStatic()); }
+
+#define USES(R) \
+  private: \
+    ::vt::AccessCache<R> _cache##R; \
+    ::RegisterUse<&VtModuleBase::getNameStatic, &R##Base::getNameStatic, R> _use##R; \
   \
   protected: \
     const R* get##R() const { return _cache##R.get(#R, getNameStatic()); }

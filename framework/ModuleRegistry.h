@@ -29,6 +29,8 @@ struct ModuleRegistryEntry
   ObjectLoader<Module>* loader = nullptr;
   std::vector<int> required;
   std::vector<int> requiredIfProvided;
+  /** Read without ordering: last cycle's value when the provider runs later, or whatever it holds now. */
+  std::vector<int> used;
   std::vector<ProvidedRepresentation> provided;
 };
 

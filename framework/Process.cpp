@@ -12,8 +12,40 @@
 #include "framework/Representation.h"
 #include "framework/StopFlag.h"
 
+namespace
+{
+// The module whose step runs in this thread, so that a read can be checked against its declarations.
+thread_local const Module* runningModule = nullptr;
+
+void logUndeclaredRead(const char* moduleName, const char* representationName)
+{
+  std::fprintf(stderr, "Module %s reads %s without declaring it!\n", moduleName, representationName);
+}
+
+std::atomic<Process::UndeclaredReadHandler> undeclaredReadHandler{&logUndeclaredRead};
+
+/** Marks the module as running in this thread for the lifetime of the guard. */
+class RunningModule
+{
+public:
+  explicit RunningModule(const Module* module) : previous(runningModule) { runningModule = module; }
+  ~RunningModule() { runningModule = previous; }
+  RunningModule(const RunningModule&) = delete;
+  RunningModule& operator=(const RunningModule&) = delete;
+
+private:
+  const Module* previous;
+};
+
+bool contains(const std::vector<int>& indices, int index)
+{
+  return std::find(indices.begin(), indices.end(), index) != indices.end();
+}
+} // namespace
+
 void ModuleExecution::run()
 {
+  const RunningModule running(module);
   if(!initialized)
   {
     module->init();
@@ -39,6 +71,7 @@ RepUpdate::RepUpdate(Module* module, Representation* representation, UpdateFunct
 
 void RepUpdate::run()
 {
+  const RunningModule running(module);
   std::lock_guard<std::mutex> lock(representation->mutex);
   // Readers in other threads copy without the lock and keep the copy only
   // when `updating` was clear and `updateCounter` unchanged around it. The
@@ -91,8 +124,35 @@ int Process::findRepresentation(const char* representationName) const
 
 Representation* Process::getRepresentation(const char* representationName) const
 {
+  if(runningModule && !declares(runningModule->getName(), representationName))
+    undeclaredReadHandler.load(std::memory_order_relaxed)(runningModule->getName(), representationName);
   const int index = findRepresentation(representationName);
   return index < 0 ? nullptr : representations[static_cast<std::size_t>(index)]->instance;
+}
+
+Process::UndeclaredReadHandler Process::setUndeclaredReadHandler(UndeclaredReadHandler handler)
+{
+  return undeclaredReadHandler.exchange(handler ? handler : &logUndeclaredRead);
+}
+
+bool Process::declares(const char* moduleName, const char* representationName) const
+{
+  if(!controller)
+    return false;
+  // Declarations live in the module's own process; a transfer module reads
+  // the source process's instance of what it declares in its own.
+  const auto& moduleToProcess = controller->getModuleToProcess();
+  const auto own = moduleToProcess.find(moduleName);
+  if(own == moduleToProcess.end())
+    return false;
+  const ModuleRegistryEntry* entry = Controller::findModuleEntry(moduleName);
+  const int index = own->second->findRepresentation(representationName);
+  if(!entry || index < 0)
+    return false;
+  return contains(entry->required, index) || contains(entry->requiredIfProvided, index) ||
+         contains(entry->used, index) ||
+         std::any_of(entry->provided.begin(), entry->provided.end(),
+                     [index](const ProvidedRepresentation& provided) { return provided.index == index; });
 }
 
 int Process::addRepresentation(ObjectLoader<Representation>* registrar)
@@ -235,18 +295,39 @@ void Process::printOrderFailure(const std::vector<bool>& hasProvider, const std:
 {
   std::printf("Process %s: Could not create execution order!\n", name.c_str());
   std::printf("Representations without provider:\n");
-  for(std::size_t i = 0; i < representations.size(); ++i)
-  {
-    if(!required[i] || hasProvider[i])
-      continue;
-    std::printf("    %s (required by", representations[i]->getName());
+  // Modules that wait for a representation, then those that only use it:
+  // a used one never blocks, but without provider it stays at its defaults.
+  const auto readers = [&](std::size_t i, bool waiting) {
+    std::vector<const char*> names;
     for(std::size_t k = 0; k < moduleNames.size(); ++k)
     {
-      if(scheduled[k] || !isLoaded(moduleNames[k]))
+      if((waiting && scheduled[k]) || !isLoaded(moduleNames[k]))
         continue;
-      for(int index : Controller::findModuleEntry(moduleNames[k].c_str())->required)
-        if(index == static_cast<int>(i))
-          std::printf(" %s", moduleNames[k].c_str());
+      const ModuleRegistryEntry* entry = Controller::findModuleEntry(moduleNames[k].c_str());
+      if(contains(waiting ? entry->required : entry->used, static_cast<int>(i)))
+        names.push_back(moduleNames[k].c_str());
+    }
+    return names;
+  };
+  for(std::size_t i = 0; i < representations.size(); ++i)
+  {
+    if(hasProvider[i])
+      continue;
+    const std::vector<const char*> users = readers(i, false);
+    if(!required[i] && users.empty())
+      continue;
+    std::printf("    %s (", representations[i]->getName());
+    if(required[i])
+    {
+      std::printf("required by");
+      for(const char* module : readers(i, true))
+        std::printf(" %s", module);
+    }
+    if(!users.empty())
+    {
+      std::printf(required[i] ? "; used by" : "used by");
+      for(const char* module : users)
+        std::printf(" %s", module);
     }
     std::printf(")\n");
   }

@@ -104,8 +104,19 @@ public:
   const std::vector<std::unique_ptr<Action>>& getExecutionOrder() const { return executionOrder; }
   /** For every declared representation name, the registrar that declared it first. */
   const std::vector<ObjectLoader<Representation>*>& getRepresentations() const { return representations; }
-  /** The instance of a representation of this process, or null. */
+  /**
+   * The instance of a representation of this process, or null. Called while
+   * a step of a module runs, it checks that the module declared the
+   * representation in its own process and reports an undeclared read.
+   */
   Representation* getRepresentation(const char* name) const;
+
+  /** Receives every read of a representation that the reading module has not declared. */
+  using UndeclaredReadHandler = void (*)(const char* moduleName, const char* representationName);
+  /** Replaces the handler (null restores the default, which logs an error line); returns the previous one. */
+  static UndeclaredReadHandler setUndeclaredReadHandler(UndeclaredReadHandler handler);
+  /** True when the module declares the representation (required, used or provided) in the process it runs in. */
+  bool declares(const char* moduleName, const char* representationName) const;
   bool isConstructing() const { return constructing; }
   const ThreadBase* getThread() const { return thread.get(); }
 

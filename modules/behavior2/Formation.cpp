@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "math/Common.h"
+#include "framework/Logging.h"
 
 namespace
 {
@@ -50,12 +51,12 @@ void Formation::init()
   numberOfStrikerSupporter = config.getInt("numberOfStrikerSupporter", 3);
   if(numberOfBlocker < 0)
   {
-    std::printf("Formation: numberOfBlocker %d is negative, using 0\n", numberOfBlocker);
+    logging::info("Formation: numberOfBlocker %d is negative, using 0\n", numberOfBlocker);
     numberOfBlocker = 0;
   }
   if(numberOfStrikerSupporter < 0)
   {
-    std::printf("Formation: numberOfStrikerSupporter %d is negative, using 0\n", numberOfStrikerSupporter);
+    logging::info("Formation: numberOfStrikerSupporter %d is negative, using 0\n", numberOfStrikerSupporter);
     numberOfStrikerSupporter = 0;
   }
   currentBlockers = numberOfBlocker;
@@ -343,7 +344,7 @@ Pose2D Formation::defenderPose(const Vector2<>& ball, const Vector2<>& self, int
 
   if(inOwnPenaltyArea(target))
   {
-    std::fputs("in penalty area\n", stdout);
+    logging::info("%s", "in penalty area\n");
     // Into the middle of the gap between the neighbours in the penalty area.
     const double g = field.halfGoalWidth;
     double upper = 2.0 * g;

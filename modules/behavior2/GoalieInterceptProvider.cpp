@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "math/MVException.h"
+#include "framework/Logging.h"
 
 namespace
 {
@@ -25,8 +26,7 @@ constexpr double noIntercept = std::numeric_limits<double>::infinity();
 
 void GoalieInterceptProvider::init()
 {
-  std::fputs("GoalieInterceptProvider init\n", stdout);
-  std::fflush(stdout);
+  logging::info("%s", "GoalieInterceptProvider init\n");
   lastUpdateTime = 0.0;
   reset();
 }

@@ -7,6 +7,7 @@
 
 #include "math/Common.h"
 #include "modules/motion/representations/MotionId.h"
+#include "framework/Logging.h"
 
 std::atomic<int> Striker2::goalSide{-1};
 std::atomic<int> Striker2::dribbleSide{0};
@@ -219,7 +220,7 @@ void Striker2::update(StrikerOutput& output)
   {
     if(!strongKickActive && ballToTarget > 3.0f && ballToTarget < 4.5f)
     {
-      std::printf("penalty kick!\n");
+      logging::info("penalty kick!\n");
       strongKickActive = true;
       goalKickTarget = aimPoint;
     }

@@ -3,24 +3,9 @@
 #include <cmath>
 
 #include "math/RotationMatrix.h"
-#include "modules/motion/representations/SpecialActionsOutput.h"
-#include "modules/motion/representations/WalkingEngineOutput.h"
-
-void AccEvaluator::lookUpMotionOutputs()
-{
-  if(motionOutputsLookedUp)
-    return;
-  // Not declared, so not ordered after their providers: whatever they hold when we run.
-  specialActionsOutput = dynamic_cast<const SpecialActionsOutput*>(
-    Controller::getRepresentation(SpecialActionsOutput::getNameStatic(), getName()));
-  walkingEngineOutput = dynamic_cast<const WalkingEngineOutput*>(
-    Controller::getRepresentation(WalkingEngineOutput::getNameStatic(), getName()));
-  motionOutputsLookedUp = true;
-}
 
 void AccEvaluator::execute()
 {
-  lookUpMotionOutputs();
   const Vector3<>& acc = getSensorData()->acc;
   const Vector3<> v(-acc.x, -acc.y, acc.z);
   f.x += (v.x - f.x) * filterFactor;
@@ -28,6 +13,9 @@ void AccEvaluator::execute()
   f.z += (v.z - f.z) * filterFactor;
   // Standing up (any action but the stand action 0) turns the robot quickly:
   // the filter would lag behind.
+  // The motion outputs are used, not required, so not ordered after their
+  // providers: whatever they hold when we run.
+  const SpecialActionsOutput* specialActionsOutput = getSpecialActionsOutput();
   if(specialActionsOutput && specialActionsOutput->active && specialActionsOutput->executedSpecialAction != 0)
     f = v;
 
@@ -80,7 +68,7 @@ void AccEvaluator::update(Odometry& odometry)
   rotation += dt * getSensorData()->gyro.z;
   odometry.pose.rotation = rotation;
   // Without a walking engine there is no estimate of the translation: it stays as it is.
-  if(walkingEngineOutput)
+  if(const WalkingEngineOutput* walkingEngineOutput = getWalkingEngineOutput())
   {
     odometry.pose.translation.x = walkingEngineOutput->accumulatedOdometry.translation.x;
     odometry.pose.translation.y = walkingEngineOutput->accumulatedOdometry.translation.y;

@@ -8,6 +8,8 @@
 #include "modules/body/representations/Odometry.h"
 #include "modules/body/representations/TorsoPose.h"
 #include "modules/body/representations/UprightVec.h"
+#include "modules/motion/representations/SpecialActionsOutput.h"
+#include "modules/motion/representations/WalkingEngineOutput.h"
 #include "modules/simulation/representations/FrameInfo.h"
 #include "modules/simulation/representations/SensorData.h"
 
@@ -17,6 +19,8 @@ class WalkingEngineOutput;
 MODULE(AccEvaluator)
   REQUIRES(FrameInfo)
   REQUIRES(SensorData)
+  USES(SpecialActionsOutput)
+  USES(WalkingEngineOutput)
   PROVIDES(FallState)
   PROVIDES(UprightVec)
   PROVIDES(Odometry)
@@ -41,7 +45,6 @@ public:
   void update(TorsoPose& torsoPose) override;
 
 private:
-  void lookUpMotionOutputs();
 
   Vector3<> f;             // filtered specific force, m/s^2, robot axes with x and y negated
   float roll = 0.f;        // rad
@@ -51,7 +54,4 @@ private:
   std::uint32_t lastOdometryTime = 0; // FrameInfo ms
   double rotation = 0.;    // integrated yaw, rad, not wrapped
 
-  const SpecialActionsOutput* specialActionsOutput = nullptr;
-  const WalkingEngineOutput* walkingEngineOutput = nullptr;
-  bool motionOutputsLookedUp = false;
 };

@@ -4,7 +4,6 @@
 
 #include "framework/Config.h"
 #include "modules/body/ConfigNumbers.h"
-#include "modules/simulation/representations/SimsparkInfo.h"
 
 namespace
 {
@@ -66,14 +65,9 @@ void CognitionConfigLoader::update(FieldDimensions& fieldDimensions)
 
 void CognitionConfigLoader::update(SkillKickParameters& skillKickParameters)
 {
-  if(!simsparkInfoLookedUp)
-  {
-    // Read by name: the robot type only selects the file, so the loader does
-    // not wait for the server connection.
-    simsparkInfo = dynamic_cast<const SimsparkInfo*>(
-      Controller::getRepresentation(SimsparkInfo::getNameStatic(), getName()));
-    simsparkInfoLookedUp = true;
-  }
+  // Used, not required: the robot type only selects the file, so the loader
+  // does not wait for the server connection.
+  const SimsparkInfo* simsparkInfo = getSimsparkInfo();
   if(skillKickParameters.valid && (!simsparkInfo || simsparkInfo->robotType == robotType))
     return;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/Module.h"
+#include "modules/simulation/representations/SimsparkInfo.h"
 #include "modules/body/ConfigFileWatch.h"
 #include "modules/body/representations/CameraCalibration.h"
 #include "modules/body/representations/CameraInfo.h"
@@ -14,6 +15,7 @@ class SimsparkInfo;
 
 MODULE(CognitionConfigLoader)
   REQUIRES(PlayerInfo)
+  USES(SimsparkInfo)
   PROVIDES(FieldDimensions)
   PROVIDES(SkillKickParameters)
   PROVIDES(CameraInfo)
@@ -58,8 +60,6 @@ private:
   };
 
   int robotType = -1; // robot type of the last kick parameter load
-  const SimsparkInfo* simsparkInfo = nullptr;
-  bool simsparkInfoLookedUp = false;
 
   RobotFile cameraFile{"CameraCalibration_nao%d"};
   RobotFile odometryFile{"OdometryCalibration_nao%d"};

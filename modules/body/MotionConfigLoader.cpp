@@ -6,7 +6,6 @@
 #include "framework/Config.h"
 #include "math/Common.h"
 #include "modules/body/ConfigNumbers.h"
-#include "modules/body/representations/JointCalibratorOutput.h"
 #include "modules/simulation/RobotTypeBody.h"
 
 void MotionConfigLoader::update(JointCalibration& jointCalibration)
@@ -34,14 +33,9 @@ void MotionConfigLoader::update(JointCalibration& jointCalibration)
     jointCalibration.loaded = true;
   }
 
-  if(!calibratorOutputLookedUp)
-  {
-    // Not declared: nothing in this program provides it, so it only exists
-    // when a transfer brings it into the process.
-    calibratorOutput = dynamic_cast<const JointCalibratorOutput*>(
-      Controller::getRepresentation(JointCalibratorOutput::getNameStatic(), getName()));
-    calibratorOutputLookedUp = true;
-  }
+  // Nothing in this program provides it: it only exists when a transfer
+  // brings it into the process.
+  const JointCalibratorOutput* calibratorOutput = getJointCalibratorOutput();
   if(calibratorOutput && calibratorOutput->offsetsValid)
     for(int i = 0; i < 22; ++i)
       jointCalibration.joints[i].offset = narrowToFloat(calibratorOutput->offsets[i]);

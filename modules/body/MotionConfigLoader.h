@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/Module.h"
+#include "modules/body/representations/JointCalibratorOutput.h"
 #include "modules/body/representations/JointCalibration.h"
 #include "modules/body/representations/RobotDimensions.h"
 #include "modules/simulation/representations/SimsparkInfo.h"
@@ -9,6 +10,7 @@ class JointCalibratorOutput;
 
 MODULE(MotionConfigLoader)
   REQUIRES_IF_PROVIDED(SimsparkInfo)
+  USES(JointCalibratorOutput)
   PROVIDES(JointCalibration)
   PROVIDES(RobotDimensions)
 END_MODULE
@@ -26,6 +28,4 @@ public:
   void update(RobotDimensions& robotDimensions) override;
 
 private:
-  const JointCalibratorOutput* calibratorOutput = nullptr;
-  bool calibratorOutputLookedUp = false;
 };

@@ -1,5 +1,6 @@
 #include "modules/body/RobotModel.h"
 
+#include "framework/Logging.h"
 #include "framework/Streamable.h"
 #include "modules/body/BodyPart.h"
 
@@ -17,8 +18,7 @@ void RobotModel::setup(const BodyPart* root, int numParts, bool anchorAtJoint)
 {
   if(numParts - 1 != numJointIds)
   {
-    std::printf("ERROR model joints != NUM_JOINT_ID !!!\n");
-    std::fflush(stdout);
+    logging::info("ERROR model joints != NUM_JOINT_ID !!!\n");
     std::exit(1);
   }
   this->root = root;

@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "math/Pose3D.h"
-#include "modules/body/representations/JointCalibratorOutput.h"
 #include "modules/motion/representations/MotionId.h"
 
 void TorsoAngleCalibrator::Ring::clear()
@@ -47,13 +46,8 @@ void TorsoAngleCalibrator::execute()
     keysFormatted = true;
   }
 
-  if(!calibratorOutputLookedUp)
-  {
-    // Not declared: it can only arrive from another process or program.
-    calibratorOutput = dynamic_cast<const JointCalibratorOutput*>(
-      Controller::getRepresentation(JointCalibratorOutput::getNameStatic(), getName()));
-    calibratorOutputLookedUp = true;
-  }
+  // It can only arrive from another process or program.
+  const JointCalibratorOutput* calibratorOutput = getJointCalibratorOutput();
   calibrated = calibratorOutput ? calibratorOutput->torsoAnglesCalibrated : true;
 
   const double roll = configuredRoll.get();

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "framework/Module.h"
+#include "modules/body/representations/JointCalibratorOutput.h"
 #include "math/RotationMatrix.h"
 #include "modules/body/representations/FKModel.h"
 #include "modules/body/representations/FallState.h"
@@ -27,6 +28,7 @@ MODULE(TorsoAngleCalibrator)
   REQUIRES(GroundContactState)
   REQUIRES(MotionSelection)
   REQUIRES(WalkingEngineOutput)
+  USES(JointCalibratorOutput)
   PROVIDES(TorsoAnglesBias)
 END_MODULE
 
@@ -80,6 +82,4 @@ private:
   Ring rollSamples;
   Ring pitchSamples;
 
-  const JointCalibratorOutput* calibratorOutput = nullptr;
-  bool calibratorOutputLookedUp = false;
 };

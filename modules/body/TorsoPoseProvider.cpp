@@ -2,7 +2,6 @@
 
 #include "math/Pose2D.h"
 #include "math/RotationMatrix.h"
-#include "modules/motion/representations/WalkingEngineOutput.h"
 
 #include <algorithm>
 #include <cmath>
@@ -51,13 +50,8 @@ TorsoPoseProvider::TorsoPoseProvider()
 
 bool TorsoPoseProvider::leftFootSupports(const Vector3<>& qL, const Vector3<>& qR)
 {
-  if(!walkingEngineOutputLookedUp)
-  {
-    // Not declared, so not ordered after its provider: whatever it holds when we run.
-    walkingEngineOutput = dynamic_cast<const WalkingEngineOutput*>(
-      Controller::getRepresentation(WalkingEngineOutput::getNameStatic(), getName()));
-    walkingEngineOutputLookedUp = true;
-  }
+  // Used, so not ordered after its provider: whatever it holds when we run.
+  const WalkingEngineOutput* walkingEngineOutput = getWalkingEngineOutput();
   // The walking engine knows the support foot while it walks; otherwise the lower foot carries the robot.
   if(walkingEngineOutput && walkingEngineOutput->active && walkingEngineOutput->positionInWalkCycle >= 0.f)
     return walkingEngineOutput->positionInWalkCycle >= 0.5f;

@@ -2,6 +2,7 @@
 
 #include "framework/DebugRegistry.h"
 #include "framework/Module.h"
+#include "modules/motion/representations/WalkingEngineOutput.h"
 #include "math/Pose3D.h"
 #include "math/Vector3.h"
 #include "modules/body/representations/FKModel.h"
@@ -20,6 +21,7 @@ MODULE(TorsoPoseProvider)
   REQUIRES(GroundContactState)
   REQUIRES(FKModel)
   REQUIRES_IF_PROVIDED(WalkCorrection)
+  USES(WalkingEngineOutput)
   PROVIDES(TorsoPose)
   PROVIDES(Odometry)
 END_MODULE
@@ -62,8 +64,6 @@ private:
   DebugModifyEntry* odoRWatch;
   DebugModifyEntry* odoFWatch;
 
-  const WalkingEngineOutput* walkingEngineOutput = nullptr;
-  bool walkingEngineOutputLookedUp = false;
 
   bool leftFootSupports(const Vector3<>& qL, const Vector3<>& qR);
 };

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "math/Common.h"
+#include "framework/Logging.h"
 
 void AgentLocator::init()
 {
@@ -88,8 +89,7 @@ void AgentLocator::fillOpponents(OtherRobotsData& robots, bool print) const
     const PartEkf& filter = track.filter;
     if(print)
     {
-      std::printf("%g %g %g\n", filter.x(1), filter.x(2), filter.x(3));
-      std::fflush(stdout);
+      logging::info("%g %g %g\n", filter.x(1), filter.x(2), filter.x(3));
     }
     OtherRobotsData::Robot& robot = robots.opponents.emplace_back();
     robot.unum = static_cast<int>(number);

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "math/Common.h"
+#include "framework/Logging.h"
 
 namespace
 {
@@ -51,9 +52,8 @@ void AugmentedSelfLocator::init()
   if(particles < 1 || particles > maxParticles)
   {
     const int clamped = particles < 1 ? 1 : maxParticles;
-    std::printf("AugmentedSelfLocator: supParticles = %d is outside 1..%d, using %d\n", particles, maxParticles,
+    logging::info("AugmentedSelfLocator: supParticles = %d is outside 1..%d, using %d\n", particles, maxParticles,
                 clamped);
-    std::fflush(stdout);
     particles = clamped;
   }
   random.seed(static_cast<std::mt19937::result_type>(config.getInt("randomSeed", 1)));

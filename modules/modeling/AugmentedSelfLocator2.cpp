@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "framework/DebugRegistry.h"
+#include "framework/Logging.h"
 #include "framework/StopFlag.h"
 #include "math/Common.h"
 #include "modules/modeling/SelfLocator/CenterCircleSensorModel.h"
@@ -52,18 +53,20 @@ AugmentedSelfLocator2::~AugmentedSelfLocator2()
     SelfLocatorDebugger::destroy();
 }
 
-bool AugmentedSelfLocator2::checkReadByName()
+bool AugmentedSelfLocator2::checkUsedPresent()
 {
   // Placement and mirroring read the role and the own ball; without them the
   // module would place and mirror on values nobody provides.
   bool complete = true;
-  for(const char* name : {PlayerRoleBase::getNameStatic(), LocalBallPosBase::getNameStatic()})
-    if(!Controller::getRepresentation(name, getName()))
+  const auto check = [&complete](const void* representation, const char* name) {
+    if(!representation)
     {
-      std::printf("AugmentedSelfLocator2 requires %s in its process\n", name);
-      std::fflush(stdout);
+      logging::info("AugmentedSelfLocator2 requires %s in its process\n", name);
       complete = false;
     }
+  };
+  check(getPlayerRole(), PlayerRoleBase::getNameStatic());
+  check(getLocalBallPos(), LocalBallPosBase::getNameStatic());
   return complete;
 }
 
@@ -71,16 +74,15 @@ void AugmentedSelfLocator2::init()
 {
   SelfLocatorDebugger::create(debugContext);
   createdDebugger = true;
-  if(!checkReadByName())
+  if(!checkUsedPresent())
     stopRequested = true;
 
   readParameters(config, parameters);
   if(parameters.nbParticles < 1 || parameters.nbParticles > maxParticles)
   {
     const int clamped = parameters.nbParticles < 1 ? 1 : maxParticles;
-    std::printf("AugmentedSelfLocator2: nbParticles = %d is outside 1..%d, using %d\n", parameters.nbParticles,
+    logging::info("AugmentedSelfLocator2: nbParticles = %d is outside 1..%d, using %d\n", parameters.nbParticles,
                 maxParticles, clamped);
-    std::fflush(stdout);
     parameters.nbParticles = clamped;
   }
   slowWeighting = fastWeighting = 0.0;
@@ -441,7 +443,7 @@ void AugmentedSelfLocator2::placeAfterPenalty(Sample& sample) const
 void AugmentedSelfLocator2::placeSamples(PlacementKind kind)
 {
   const int n = samples->count;
-  const PlayerRole* role = playerRole.get(PlayerRoleBase::getNameStatic(), getName());
+  const PlayerRole* role = getPlayerRole();
   const bool goalie = role && role->roleInt == PlayerRole::goalie;
   for(int i = 0; i < n; ++i)
   {
@@ -488,9 +490,9 @@ void AugmentedSelfLocator2::resetAndMirror()
 
 bool AugmentedSelfLocator2::goalieAndMeQualifies() const
 {
-  const GoalieBallPos* goalieBall = goalieBallPos.get(GoalieBallPosBase::getNameStatic(), getName());
-  const PlayerRole* role = playerRole.get(PlayerRoleBase::getNameStatic(), getName());
-  const LocalBallPos* ownBall = localBallPos.get(LocalBallPosBase::getNameStatic(), getName());
+  const GoalieBallPos* goalieBall = getGoalieBallPos();
+  const PlayerRole* role = getPlayerRole();
+  const LocalBallPos* ownBall = getLocalBallPos();
   if(!goalieBall || !role || !ownBall)
     return false;
   // A report time of 0 or less is no report: the representation starts at 0,
@@ -515,8 +517,8 @@ void AugmentedSelfLocator2::mirrorOnGoalieBall()
   // Both see the ball close by: if the ball seen from the mirrored estimate is
   // where the goalie reports it, the estimate lies on the wrong half.
   const Pose2D mirrored(normalizeAngle(estimate.pose.rotation + pi), -estimate.pose.translation);
-  const Vector2<> ball = mirrored * localBallPos.get(LocalBallPosBase::getNameStatic(), getName())->relativePos;
-  const GoalieBallPos* goalieBall = goalieBallPos.get(GoalieBallPosBase::getNameStatic(), getName());
+  const Vector2<> ball = mirrored * getLocalBallPos()->relativePos;
+  const GoalieBallPos* goalieBall = getGoalieBallPos();
   if((ball - goalieBall->absPos).abs() < parameters.effectiveGoalieAndMeRadius)
     for(int i = 0; i < samples->count; ++i)
       mirror((*samples)[i]);

@@ -51,6 +51,9 @@ MODULE(AugmentedSelfLocator2)
   REQUIRES(FallState)
   REQUIRES(TorsoAngles)
   REQUIRES(SideModel)
+  USES(PlayerRole)
+  USES(GoalieBallPos)
+  USES(LocalBallPos)
   PROVIDES(RobotPose)
   PROVIDES(LocalRobotPose)
   PROVIDES(RobotPoseMisc)
@@ -89,7 +92,7 @@ private:
     int index; // into the percept's list
   };
 
-  bool checkReadByName();
+  bool checkUsedPresent();
   void createSensorModels();
 
   // The cycle.
@@ -138,10 +141,6 @@ private:
   std::vector<Observation> lineObservations;
   std::vector<int> modelIndices;
 
-  // Read by name, without declaration.
-  ::vt::AccessCache<PlayerRole> playerRole;
-  ::vt::AccessCache<GoalieBallPos> goalieBallPos;
-  ::vt::AccessCache<LocalBallPos> localBallPos;
   bool createdDebugger = false;
 
   DebugModifyEntry* alphaSlowEntry;

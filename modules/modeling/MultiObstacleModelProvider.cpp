@@ -5,6 +5,7 @@
 
 #include "framework/DebugRegistry.h"
 #include "math/Common.h"
+#include "framework/Logging.h"
 
 MultiObstacleModelProvider::MultiObstacleModelProvider()
   : removeObstaclesEntry(registerDebugModify("module:MultiObstacleModelProvider:removeObstacles"))
@@ -20,8 +21,7 @@ void MultiObstacleModelProvider::init()
   if(capacity < 1)
   {
     // Without room for one obstacle an echo would have nothing to replace.
-    std::printf("MultiObstacleModelProvider: maximumNumberOfActivePoses = %d is below 1, using 1\n", capacity);
-    std::fflush(stdout);
+    logging::info("MultiObstacleModelProvider: maximumNumberOfActivePoses = %d is below 1, using 1\n", capacity);
     capacity = 1;
   }
   obstacles.reserve(static_cast<std::size_t>(capacity));

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "framework/DebugRegistry.h"
+#include "framework/Logging.h"
 #include "framework/SharedFlags.h"
 #include "framework/StopFlag.h"
 
@@ -18,11 +19,10 @@ void SideModelProvider::init()
   ambiguousX = config.bindDouble("ambiguousX", 0.8 * getFieldDimensions()->centerCircleRadius);
   // The votes come from the pose a self-localiser of this process provides;
   // without one the model would silently report a side it never measured.
-  hasRobotPose = Controller::getRepresentation(RobotPoseBase::getNameStatic(), getName()) != nullptr;
+  hasRobotPose = getRobotPose() != nullptr;
   if(!hasRobotPose)
   {
-    std::printf("SideModelProvider requires RobotPose\n");
-    std::fflush(stdout);
+    logging::info("SideModelProvider requires RobotPose\n");
     stopRequested = true;
   }
 }
@@ -48,7 +48,7 @@ void SideModelProvider::clearVotes()
 void SideModelProvider::update(SideModel& sideModel)
 {
   // Null also while a RobotPose copied from another process has not arrived yet.
-  const RobotPose* pose = hasRobotPose ? robotPose.get(RobotPoseBase::getNameStatic(), getName()) : nullptr;
+  const RobotPose* pose = hasRobotPose ? getRobotPose() : nullptr;
   const double x = pose ? pose->pose.translation.x : 0.0;
 
   const int playMode = getGamestate()->playmodeInt;

@@ -10,14 +10,14 @@
 #include "modules/simulation/representations/Gamestate.h"
 #include "modules/simulation/representations/PlayerInfo.h"
 
-// RobotPose is read by name, not declared: the self-localiser that consumes
-// SideModel provides it, so a declared requirement would close a cycle in the
-// execution order. The side model therefore sees the previous cycle's pose.
+// RobotPose is used, not required: the self-localiser that consumes SideModel
+// provides it, so a requirement would close a cycle in the execution order. The side model therefore sees the previous cycle's pose.
 MODULE(SideModelProvider)
   REQUIRES(Gamestate)
   REQUIRES(FieldDimensions)
   REQUIRES(PlayerInfo)
   REQUIRES(FrameInfo)
+  USES(RobotPose)
   PROVIDES(SideModel)
 END_MODULE
 
@@ -53,7 +53,6 @@ private:
   int numOfVotes = 0;
   int sum = 0;
 
-  ::vt::AccessCache<RobotPose> robotPose;
   bool hasRobotPose = false;
   DebugModifyEntry* ringBufferSumWatch;
   DebugModifyEntry* stillInOwnSideWatch;

@@ -7,6 +7,7 @@
 #include "modules/body/representations/JointCalibration.h"
 #include "modules/body/representations/RobotDimensions.h"
 #include "tools/QuenmarIK/QuenmarIK.h"
+#include "framework/Logging.h"
 
 namespace
 {
@@ -47,7 +48,7 @@ bool ArmKeyFrame::solve(JointValues& joints, const RobotDimensions& dimensions,
   Vector3<> elbow;
   if(!QuenmarIK::calcElbowPosForHandPos(hand, hint, arm == left ? 1 : -1, elbow, dimensions, calibration))
   {
-    std::printf("IKArmMotion: arm pose not reachable\n");
+    logging::info("IKArmMotion: arm pose not reachable\n");
     return false;
   }
   const int first = firstJoint();

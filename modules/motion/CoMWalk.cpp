@@ -6,6 +6,7 @@
 
 #include "math/Common.h"
 #include "modules/simulation/representations/JointId.h"
+#include "framework/Logging.h"
 
 namespace
 {
@@ -90,7 +91,7 @@ void CoMWalk::chooseSupport()
   const Vector3<>& com = getFKModel()->centerOfMass;
   comTarget = Vector2<>(com.x, com.y + (supportFoot == left ? supportSideShift : -supportSideShift));
   supportStable = (comTarget - footPositions[supportFoot]).abs() < stableDistance;
-  std::printf("WALK support %d    supportStable %d \n", supportFoot, supportStable ? 1 : 0);
+  logging::info("WALK support %d    supportStable %d \n", supportFoot, supportStable ? 1 : 0);
 }
 
 void CoMWalk::shiftOverSupport()
@@ -119,7 +120,7 @@ void CoMWalk::swing()
     walkVector.translation = n;
   }
   footPositions[swingFoot] += n;
-  std::printf("WALK swing %f, %f \n", n.x, n.y);
+  logging::info("WALK swing %f, %f \n", n.x, n.y);
 
   const Vector2<> d(footPositions[swingFoot].x - footPositions[supportFoot].x,
                     (footPositions[swingFoot].y - footOffsetY[swingFoot]) -
@@ -149,11 +150,11 @@ void CoMWalk::solveLeg(Solver& solver, int foot, int firstJoint, const char* nam
 {
   const Vector3<> target(footPositions[foot].x, footPositions[foot].y, footHeights[foot] - legHeight);
   if(!solver.solve(RotationMatrix(), target))
-    std::printf("ik leg %s, OUT OF BOUNDS   ", name);
-  std::printf(foot == left ? "ik leg left ,    " : "ik leg right,    ");
+    logging::info("ik leg %s, OUT OF BOUNDS   ", name);
+  logging::info(foot == left ? "ik leg left ,    " : "ik leg right,    ");
   for(int i = 0; i < solver.getNumJoints(); ++i)
-    std::printf(" %f ", solver.getSolution(i));
-  std::printf("\n");
+    logging::info(" %f ", solver.getSolution(i));
+  logging::info("\n");
 
   const JointCalibration& calibration = *getJointCalibration();
   for(int i = 0; i < solver.getNumJoints(); ++i)

@@ -7,6 +7,7 @@
 #include "modules/simulation/representations/JointId.h"
 #include "tools/QuenmarIK/LegJointConversion.h"
 #include "tools/QuenmarIK/QuenmarIK.h"
+#include "framework/Logging.h"
 
 Pose3D FootPoseIK::interpolateFootPose(const Pose3D& from, const Pose3D& to, double t)
 {
@@ -50,7 +51,7 @@ bool FootPoseIK::calcLegJoints(const Pose3D& left, const Pose3D& right, const Ve
   if(QuenmarIK::calcJointsForFootPoses(toIKFrame(left, centerOfMass, dimensions),
                                        toIKFrame(right, centerOfMass, dimensions), joints, dimensions, 0.5f) != 0)
   {
-    std::printf("IK: feet poses not reachable!\n");
+    logging::info("IK: feet poses not reachable!\n");
     return false;
   }
   LegJointConversion::toBody(joints, calibration);
@@ -81,7 +82,7 @@ bool FootPoseIK::finishPosture(bool reached, JointValues& joints, JointValues& l
     lastGood = joints;
     return true;
   }
-  std::printf("Feet poses not reachable!\n");
+  logging::info("Feet poses not reachable!\n");
   joints = lastGood;
   for(int i = 0; i < 22; ++i)
     joints[i].hardness = 0.f;

@@ -11,6 +11,7 @@
 #include "modules/motion/FootPoseIK.h"
 #include "modules/motion/representations/MotionId.h"
 #include "tools/QuenmarIK/QuenmarIK.h"
+#include "framework/Logging.h"
 
 namespace
 {
@@ -81,7 +82,7 @@ const JointValues& GoalieMotion::lastCommand()
   // Without a joint request in this process, before a copy of it has arrived,
   // or in the very first cycle (its provider runs after this module), the
   // measured posture is the best guess of the last command.
-  const JointRequest* request = jointRequest.get(JointRequest::getNameStatic(), getNameStatic());
+  const JointRequest* request = getJointRequest();
   if(request && request->updateCounter.load(std::memory_order_relaxed) > 0)
     return request->joints;
   return getJointData()->joints;
@@ -132,7 +133,7 @@ void GoalieMotion::update(GoalieMotionOutput& output)
     holding = true;
   }
 
-  std::printf("state %d  progress %lf\n", keyFrameIndex, progress);
+  logging::info("state %d  progress %lf\n", keyFrameIndex, progress);
 
   if(progress >= 1.0)
   {
@@ -166,7 +167,7 @@ void GoalieMotion::update(GoalieMotionOutput& output)
   if(!FootPoseIK::calcLegJoints(feet.left, feet.right, getFKModel()->centerOfMass, robotModel, output.joints,
                                 *getRobotDimensions(), getJointCalibration(), legPasses))
   {
-    std::printf("Feet poses not reachable!\n");
+    logging::info("Feet poses not reachable!\n");
     // Hold the last posture that could be reached; a motion that is still
     // requested starts again from key frame 0 next cycle.
     output.joints = lastGoodJoints;
@@ -244,7 +245,7 @@ void GoalieMotion::hold(JointValues& joints)
   Vector3<> elbow;
   if(!QuenmarIK::calcElbowPosForHandPos(hand, Vector3<>(1.0, 0.0, 0.0), 1, elbow, dimensions, *calibration))
   {
-    std::printf("arm IK not reachable\n");
+    logging::info("arm IK not reachable\n");
     return;
   }
   JointValues arm;

@@ -35,6 +35,7 @@ MODULE(GoalieMotion)
   REQUIRES(TorsoAngles)
   REQUIRES(TorsoPose)
   REQUIRES(RobotDimensions)
+  USES(JointRequest) // provided after this module, so last cycle's
   PROVIDES(GoalieMotionOutput)
 END_MODULE
 
@@ -96,5 +97,4 @@ private:
   JointValues lastGoodJoints;  // published when the leg inverse kinematics fails
 
   RobotModel robotModel;  // driven with commanded angles: foot poses and centre of mass of a posture
-  vt::AccessCache<JointRequest> jointRequest; // read by name: provided after this module, so last cycle's
 };

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "framework/DebugRegistry.h"
+#include "framework/Logging.h"
 
 namespace
 {
@@ -115,7 +116,7 @@ void IKArmMotion::loadFile(const std::string& path, const std::string& name, Mot
     const char* error = parseKeyFrame(piece, frame);
     if(*error)
     {
-      std::printf("IKArmMotion: %s:%d: %s; line skipped\n", path.c_str(), pieceLine, error);
+      logging::info("IKArmMotion: %s:%d: %s; line skipped\n", path.c_str(), pieceLine, error);
       continue;
     }
     ArmMotionData& motion = table[name];
@@ -187,7 +188,7 @@ bool IKArmMotion::startMotion(ArmMotionOutput& output)
   if(players.empty())
   {
     // Told once; the files are read again only when another name is requested.
-    std::printf("IKArmMotion: no arm motion \"%s\" with two keyframes in %s\n", requestedName.c_str(),
+    logging::info("IKArmMotion: no arm motion \"%s\" with two keyframes in %s\n", requestedName.c_str(),
                 motionDirectory);
     unplayableName = requestedName;
     output.active = false;

@@ -6,6 +6,7 @@
 #include "framework/DebugRegistry.h"
 #include "modules/motion/FootPoseIK.h"
 #include "modules/motion/representations/MotionId.h"
+#include "framework/Logging.h"
 
 namespace
 {
@@ -102,7 +103,7 @@ void Kick2::update(Kick2Output& output)
   // still counts forward.
   const int time = getFrameInfo()->timeMs;
   double progress = static_cast<std::uint32_t>(time - keyFrameStart) / static_cast<double>(keyFrameDuration);
-  std::printf("state %d  progress %lf\n", keyFrameIndex, progress);
+  logging::info("state %d  progress %lf\n", keyFrameIndex, progress);
 
   // The time by which a keyframe overran counts for the next ones: a late
   // cycle passes over every keyframe that is already over.
@@ -137,7 +138,7 @@ void Kick2::update(Kick2Output& output)
 
 bool Kick2::startKick(int id)
 {
-  const JointRequest* request = jointRequest.get(JointRequest::getNameStatic(), getName());
+  const JointRequest* request = getJointRequest();
   const FKModel* fkModel = getFKModel();
   if(!robotModel.root && fkModel && fkModel->root)
     robotModel.setupLike(*fkModel);
@@ -159,7 +160,7 @@ void Kick2::startKeyFrame(int index)
 {
   if(index == 0)
   {
-    const JointValues& commanded = jointRequest.get(JointRequest::getNameStatic(), getName())->joints;
+    const JointValues& commanded = getJointRequest()->joints;
     robotModel.update(commanded);
     FootPoseIK::getFootPoses(robotModel, startFootPoses[left], startFootPoses[right]);
     startJoints = commanded;

@@ -30,6 +30,7 @@ MODULE(Kick2)
   REQUIRES(TorsoAngles)
   REQUIRES(TorsoPose)
   REQUIRES(RobotDimensions)
+  USES(JointRequest)
   PROVIDES(Kick2Output)
 END_MODULE
 
@@ -42,7 +43,7 @@ END_MODULE
  * motion request (or the debug request "kickR" or "kickL") names one and plays
  * to its end, whatever is requested meanwhile, unless a foot is out of reach.
  *
- * Reads JointRequest by name: a kick starts from the posture last commanded.
+ * Uses JointRequest: a kick starts from the posture last commanded.
  * Times are FrameInfo's milliseconds.
  */
 class Kick2 : public Kick2Base
@@ -73,5 +74,4 @@ private:
   JointValues targetJoints;
   JointValues lastGoodJoints; // the last joints the inverse kinematics could reach
   RobotModel robotModel;
-  vt::AccessCache<JointRequest> jointRequest;
 };

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "framework/DebugRegistry.h"
+#include "framework/Logging.h"
 
 namespace
 {
@@ -11,11 +12,6 @@ namespace
 // which the stand motion may take over.
 constexpr int standUpFront = 1;
 constexpr int standUpBack = 2;
-
-template <class R> const R* lookUp(const vt::AccessCache<R>& cache)
-{
-  return cache.get(R::getNameStatic(), MotionSelector::getNameStatic());
-}
 } // namespace
 
 MotionSelector::MotionSelector()
@@ -33,8 +29,8 @@ void MotionSelector::update(MotionSelection& motionSelection)
   {
     for(int i = 0; i < MotionId::MOTION_COUNT; ++i)
       if(motionSelection.ratios[i] > 0.001f)
-        std::printf("ratio[%d]=%1.3lf  ", i, static_cast<double>(motionSelection.ratios[i]));
-    std::printf("\n");
+        logging::info("ratio[%d]=%1.3lf  ", i, static_cast<double>(motionSelection.ratios[i]));
+    logging::info("\n");
   }
 }
 
@@ -68,16 +64,16 @@ int MotionSelector::chooseTarget(MotionSelection& motionSelection)
     return fromRequest;
   }
 
-  const GoalieMotionOutput* goalie = lookUp(goalieMotionOutput);
+  const GoalieMotionOutput* goalie = getGoalieMotionOutput();
   if(goalie && goalie->active && !goalie->finished)
     return MotionId::GOALIE_MOTION;
 
-  const Kick2Output* kick2 = lookUp(kick2Output);
+  const Kick2Output* kick2 = getKick2Output();
   if(kick2 && kick2->active && !kick2->finished)
     return MotionId::KICK_3;
 
-  const StandMotionOutput* stand = lookUp(standMotionOutput);
-  const SpecialActionsOutput* specialActions = lookUp(specialActionsOutput);
+  const StandMotionOutput* stand = getStandMotionOutput();
+  const SpecialActionsOutput* specialActions = getSpecialActionsOutput();
   if(specialActions && specialActions->active)
   {
     log << "special action running" << std::endl;
@@ -98,7 +94,7 @@ int MotionSelector::chooseTarget(MotionSelection& motionSelection)
   }
 
   // Without a walking engine nothing holds the walk.
-  const WalkingEngineOutput* walk = lookUp(walkingEngineOutput);
+  const WalkingEngineOutput* walk = getWalkingEngineOutput();
   if(previous == MotionId::WALK && walk && !walk->isLeavingPossible)
   {
     log << "walking, leaving not possible" << std::endl;

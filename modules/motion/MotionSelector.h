@@ -11,6 +11,11 @@
 
 MODULE(MotionSelector)
   REQUIRES(MotionRequest)
+  USES(GoalieMotionOutput)
+  USES(Kick2Output)
+  USES(SpecialActionsOutput)
+  USES(StandMotionOutput)
+  USES(WalkingEngineOutput)
   PROVIDES(MotionSelection)
 END_MODULE
 
@@ -20,8 +25,8 @@ END_MODULE
  * kick, special action, an unfinished stand motion, a walk that cannot be
  * left now) keep the target; DEAD always switches at once.
  *
- * The motion outputs are read by name: their providers usually run later in
- * the cycle, so the selector sees their previous cycle's values.
+ * The motion outputs are used, not required: their providers usually run
+ * later in the cycle, so the selector sees their previous cycle's values.
  */
 class MotionSelector : public MotionSelectorBase
 {
@@ -39,9 +44,4 @@ private:
   ConfigValue<double> ratioStepSize;
   bool invalidRequestReported = false; // an out-of-range request is logged once until a valid one arrives
 
-  vt::AccessCache<GoalieMotionOutput> goalieMotionOutput;
-  vt::AccessCache<Kick2Output> kick2Output;
-  vt::AccessCache<SpecialActionsOutput> specialActionsOutput;
-  vt::AccessCache<StandMotionOutput> standMotionOutput;
-  vt::AccessCache<WalkingEngineOutput> walkingEngineOutput;
 };

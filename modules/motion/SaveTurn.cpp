@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "framework/DebugRegistry.h"
+#include "framework/Logging.h"
 #include "framework/StopFlag.h"
 #include "modules/motion/FootPoseIK.h"
 #include "modules/motion/representations/MotionId.h"
@@ -36,10 +37,9 @@ void SaveTurn::init()
 {
   // Every sequence starts from the posture last commanded; without the
   // joint request in this process there is nothing to start from.
-  if(!Controller::getRepresentation(JointRequest::getNameStatic(), getName()))
+  if(!getJointRequest())
   {
-    std::printf("SaveTurn requires JointRequest in its process (every turn starts from the last joint request)\n");
-    std::fflush(stdout);
+    logging::info("SaveTurn requires JointRequest in its process (every turn starts from the last joint request)\n");
     stopRequested = true;
   }
   const FKModel* fkModel = getFKModel();
@@ -118,7 +118,7 @@ void SaveTurn::update(WalkingEngineOutput& output)
 
 bool SaveTurn::startSequence(bool left, bool right, std::uint32_t now)
 {
-  const JointRequest* request = jointRequest.get(JointRequest::getNameStatic(), getName());
+  const JointRequest* request = getJointRequest();
   const FKModel* fkModel = getFKModel();
   if(!turnModel.root && fkModel && fkModel->root)
     turnModel.setupLike(*fkModel);

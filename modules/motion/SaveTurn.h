@@ -31,6 +31,7 @@ MODULE(SaveTurn)
   REQUIRES(TorsoAngles)
   REQUIRES(TorsoPose)
   REQUIRES(RobotDimensions)
+  USES(JointRequest)
   PROVIDES(WalkingEngineOutput)
 END_MODULE
 
@@ -56,7 +57,7 @@ struct TurnKeyframe
  * below -0.01 clockwise; a stand request plays a stand sequence. A started
  * sequence plays to its end whatever the request says then.
  *
- * Reads JointRequest by name (its provider runs later, so it is the previous
+ * Uses JointRequest (its provider runs later, so it is the previous
  * cycle's request): every sequence starts from the posture last commanded.
  * The debug value "saveturn" (1 counter-clockwise, 2 clockwise) overrides the
  * request's choice when a sequence starts.
@@ -87,7 +88,6 @@ private:
   JointValues startJoints, targetJoints;
   JointValues lastGoodJoints; // the last joints the inverse kinematics could reach
   RobotModel turnModel;
-  vt::AccessCache<JointRequest> jointRequest;
   DebugModifyEntry* saveturnEntry = nullptr;
   int saveturn = 0; // the debug value "saveturn"
 };

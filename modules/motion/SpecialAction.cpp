@@ -4,6 +4,7 @@
 
 #include "modules/motion/SpecialActionScanner.h"
 #include "SpecialActionGrammar.hpp"
+#include "framework/Logging.h"
 
 SpecialAction::SpecialAction(const std::string& path)
 {
@@ -13,7 +14,7 @@ SpecialAction::SpecialAction(const std::string& path)
 
   void* scanner = actScannerCreate(file);
   if(!scanner)
-    std::printf("Could not read %s: out of memory\n", path.c_str());
+    logging::info("Could not read %s: out of memory\n", path.c_str());
   else
   {
     try
@@ -23,7 +24,7 @@ SpecialAction::SpecialAction(const std::string& path)
     catch(const SpecialActionReadError& error)
     {
       // Half a file would be played as if it were the whole motion.
-      std::printf("Could not read %s: %s\n", path.c_str(), error.what());
+      logging::info("Could not read %s: %s\n", path.c_str(), error.what());
       states.clear();
     }
     actScannerDestroy(scanner);
@@ -36,7 +37,7 @@ SpecialActionState& SpecialAction::getNextState()
   const std::uint32_t n = static_cast<std::uint32_t>(states.size());
   if(n == 0)
   {
-    std::printf(finished ? "Action finished, you must reset first!\n" : "No state available for this action!\n");
+    logging::info(finished ? "Action finished, you must reset first!\n" : "No state available for this action!\n");
     return noState;
   }
 
@@ -48,13 +49,13 @@ SpecialActionState& SpecialAction::getNextState()
     if(i >= n && (i > n || finished))
     {
       // Out of range (only reachable by misuse): stay in range, change nothing.
-      std::printf(finished ? "Action finished, you must reset first!\n" : "No state available for this action!\n");
+      logging::info(finished ? "Action finished, you must reset first!\n" : "No state available for this action!\n");
       return states[n - 1];
     }
 
     if(finished)
     {
-      std::printf("Action finished, you must reset first!\n");
+      logging::info("Action finished, you must reset first!\n");
       // The index does not move any more: passing over this keyframe would
       // return to it without end.
       return states[i];

@@ -89,7 +89,7 @@ void SpecialActions::update(SpecialActionsOutput& output)
       return;
   }
 
-  const GeneratedSpecialAction* generated = generatedSpecialAction.get("GeneratedSpecialAction", getName());
+  const GeneratedSpecialAction* generated = getGeneratedSpecialAction();
   if(generated && generated->timeStamp > generatedTimeStamp)
   {
     generatedTimeStamp = generated->timeStamp;

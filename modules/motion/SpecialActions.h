@@ -22,6 +22,7 @@ MODULE(SpecialActions)
   REQUIRES(MotionRequest)
   REQUIRES_IF_PROVIDED(BeamRequest)
   REQUIRES_IF_PROVIDED(SimsparkInfo)
+  USES(GeneratedSpecialAction) // its optimiser may run later in the process or not at all
   PROVIDES(SpecialActionsOutput)
 END_MODULE
 
@@ -55,8 +56,4 @@ private:
   SpecialActionState fromState;           // degrees
   SpecialActionState toState;             // degrees; its progress is the transition's elapsed fraction
   SpecialActionState currentState;        // degrees, joints 2..21
-
-  // Read by name without a declared requirement: the optimiser that provides
-  // it may run later in the process or not at all.
-  vt::AccessCache<GeneratedSpecialAction> generatedSpecialAction;
 };

@@ -113,7 +113,7 @@ bool StandMotion::isStable()
 
 bool StandMotion::start()
 {
-  const JointRequest* request = jointRequest.get(JointRequest::getNameStatic(), getName());
+  const JointRequest* request = getJointRequest();
   if(!robotModel.root && getFKModel()->root)
     robotModel.setupLike(*getFKModel());
   if(!request || !robotModel.root)

@@ -24,6 +24,7 @@ MODULE(StandMotion)
   REQUIRES(TorsoPose)
   REQUIRES(RobotDimensions)
   REQUIRES(SpecialActionsOutput)
+  USES(JointRequest)
   PROVIDES(StandMotionOutput)
 END_MODULE
 
@@ -38,7 +39,7 @@ END_MODULE
  * tests work in the ground centre-of-mass frame: origin at the centre of
  * mass, the torso's tilt removed.
  *
- * Reads JointRequest by name (its provider runs later, so it is the previous
+ * Uses JointRequest (its provider runs later, so it is the previous
  * cycle's request): the motion starts from the posture last commanded.
  */
 class StandMotion : public StandMotionBase
@@ -68,5 +69,4 @@ private:
   double progress = 0.;
   double progressStep = 0.002;
   RobotModel robotModel;
-  vt::AccessCache<JointRequest> jointRequest;
 };

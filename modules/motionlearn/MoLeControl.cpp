@@ -43,7 +43,7 @@ void MoLeControl::init()
 bool MoLeControl::abortRequested()
 {
   // Read without declaring it: the learner's request of the previous cycle.
-  const MoLeJointOutput* output = jointOutput.get(MoLeJointOutput::getNameStatic(), getNameStatic());
+  const MoLeJointOutput* output = getMoLeJointOutput();
   return output && output->abortTrial;
 }
 

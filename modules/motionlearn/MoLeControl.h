@@ -18,6 +18,7 @@ MODULE(MoLeControl)
   REQUIRES(MoLeAngleInput)
   REQUIRES(PlayerInfo)
   REQUIRES_IF_PROVIDED(Groundtruth)
+  USES(MoLeJointOutput)
   PROVIDES(MoLeState)
   PROVIDES(BeamRequest)
   PROVIDES(SayMessage)
@@ -65,5 +66,4 @@ private:
   bool useMonitorCommands = false;
   int monitorStart = 0, lastMonitorCommand = 0; // ms
   int extraFrames = 50;
-  vt::AccessCache<MoLeJointOutput> jointOutput;
 };

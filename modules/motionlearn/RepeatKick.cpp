@@ -56,7 +56,7 @@ void RepeatKick::execute()
     break;
   case 2:
   {
-    const KickMotionOutput* kick = kickMotionOutput.get(KickMotionOutput::getNameStatic(), getNameStatic());
+    const KickMotionOutput* kick = getKickMotionOutput();
     if(kick && kick->active)
     {
       trialState = 3;

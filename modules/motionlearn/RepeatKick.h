@@ -18,6 +18,7 @@ MODULE(RepeatKick)
   REQUIRES(FallState)
   REQUIRES(RobotPose)
   REQUIRES(BallPos)
+  USES(KickMotionOutput)
   PROVIDES(SkillRequest)
   PROVIDES(BeamRequest)
 END_MODULE
@@ -46,5 +47,4 @@ private:
   int initTime = 0;
   int lastPlacement = 0;
   ConfigValue<double> kickSpeed; // below 0: a random speed every cycle
-  vt::AccessCache<KickMotionOutput> kickMotionOutput;
 };

@@ -8,6 +8,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "framework/Logging.h"
 #include "framework/StopFlag.h"
 #include "framework/Time.h"
 #include "math/Common.h"
@@ -86,9 +87,8 @@ void SkillKickPSO::init()
   std::srand(static_cast<unsigned>(std::time(nullptr)));
   if(!kickTypeKnown)
   {
-    std::printf("[SkillKickPSO] config/SkillKickPSO.cfg: kickType %d is not a kick type (0 to 5)\n",
+    logging::info("[SkillKickPSO] config/SkillKickPSO.cfg: kickType %d is not a kick type (0 to 5)\n",
                 config.getInt("kickType", 0));
-    std::fflush(stdout);
     stopRequested = true;
   }
   populationSize = config.getInt("populationSize", 20);
@@ -116,9 +116,9 @@ Pose2D SkillKickPSO::startPoseFor(int k) const
 
 bool SkillKickPSO::kicking()
 {
-  const KickMotionOutput* kick = kickMotionOutput.get(KickMotionOutput::getNameStatic(), getNameStatic());
+  const KickMotionOutput* kick = getKickMotionOutput();
   const SpecialActionsOutput* actions =
-      specialActionsOutput.get(SpecialActionsOutput::getNameStatic(), getNameStatic());
+      getSpecialActionsOutput();
   // Special actions 0 to 2 are stand and the two stand-ups, not kicks.
   return (kick && kick->active) || (actions && actions->active && actions->executedSpecialAction > 2);
 }
@@ -308,7 +308,7 @@ void SkillKickPSO::appendExperimentLog(const std::string& text) const
   FILE* file = std::fopen(name, "a");
   if(!file)
   {
-    std::printf("[SkillKickPSO] cannot append to \"%s\"\n", name);
+    logging::info("[SkillKickPSO] cannot append to \"%s\"\n", name);
     return;
   }
   std::fputs(text.c_str(), file);
@@ -429,7 +429,7 @@ void SkillKickPSO::finish(const Results& bestResults)
       std::fclose(file);
     }
     else
-      std::printf("[SkillKickPSO] cannot append to \"learn_kick_results.log\"\n");
+      logging::info("[SkillKickPSO] cannot append to \"learn_kick_results.log\"\n");
     saveParams();
   }
   stopRequested = true;

@@ -30,6 +30,8 @@ MODULE(SkillKickPSO)
   REQUIRES(FallState)
   REQUIRES(RobotPose)
   REQUIRES(BallPos)
+  USES(KickMotionOutput)
+  USES(SpecialActionsOutput)
   PROVIDES(SkillRequest)
   PROVIDES(BeamRequest)
   PROVIDES(SkillKickParameters)
@@ -124,6 +126,4 @@ private:
   ConfigValue<bool> useHeight;
   ConfigValue<bool> useTime;
 
-  vt::AccessCache<KickMotionOutput> kickMotionOutput;
-  vt::AccessCache<SpecialActionsOutput> specialActionsOutput;
 };

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "framework/Logging.h"
 #include "framework/StopFlag.h"
 #include "math/Common.h"
 #include "modules/simulation/MonitorConnection.h"
@@ -71,7 +72,7 @@ bool SpecialActionOpt::readSeed(const std::string& path, std::vector<double>& va
       const double value = std::strtod(token, &end);
       if(end == token)
       {
-        std::printf("SpecialActionOpt: \"%s\": \"%s\" is not a number, skipped\n", path.c_str(), token);
+        logging::info("SpecialActionOpt: \"%s\": \"%s\" is not a number, skipped\n", path.c_str(), token);
         continue;
       }
       values.push_back(value);
@@ -83,8 +84,7 @@ bool SpecialActionOpt::readSeed(const std::string& path, std::vector<double>& va
 
 void SpecialActionOpt::fail(const std::string& message)
 {
-  std::printf("%s\n", message.c_str());
-  std::fflush(stdout);
+  logging::info("%s\n", message.c_str());
   finished = true;
   stopWithStatus(1);
 }
@@ -107,8 +107,7 @@ void SpecialActionOpt::init()
   }
   const bool readable = readSeed(seedName, seed);
   n = int(seed.size());
-  std::printf("Parameters = %d\n", n);
-  std::fflush(stdout);
+  logging::info("Parameters = %d\n", n);
   if(!readable)
   {
     fail("SpecialActionOpt: cannot open seed file \"" + seedName + "\" (config/SpecialActionOpt.cfg, key seedfile)");
@@ -166,14 +165,14 @@ void SpecialActionOpt::init()
     std::fclose(log);
   }
   else
-    std::printf("SpecialActionOpt: cannot append to \"%s\"\n", logName);
+    logging::info("SpecialActionOpt: cannot append to \"%s\"\n", logName);
 }
 
 void SpecialActionOpt::advanceState(int now)
 {
   const Groundtruth& truth = *getGroundtruth();
   const SpecialActionsOutput* actions =
-      specialActionsOutput.get(SpecialActionsOutput::getNameStatic(), getNameStatic());
+      getSpecialActionsOutput();
   bool advance = false;
   switch(trialState)
   {
@@ -250,7 +249,7 @@ void SpecialActionOpt::endTrial()
   const Groundtruth& truth = *getGroundtruth();
   const double length = truth.uprightVec.abs();
   const double tilt = length > 0.0 ? std::acos(std::clamp(truth.uprightVec.z / length, -1.0, 1.0)) : 0.0;
-  std::printf("angle  %lf\n", tilt * 180.0 / pi);
+  logging::info("angle  %lf\n", tilt * 180.0 / pi);
   if(tilt > fallTilt)
     ++falls;
   if(motion == kick)
@@ -280,11 +279,10 @@ void SpecialActionOpt::endMeasurement()
   if(evaluations == 0 || (evaluations > 0 && cost < bestCost))
     bestCost = cost;
   ++evaluations;
-  std::printf("%s iter %d eval %d  minError %7.2lf   error %7.2lf (t %4d up %4.1lf  d %4.2lf a %4.2lf z %4.2lf zd "
+  logging::info("%s iter %d eval %d  minError %7.2lf   error %7.2lf (t %4d up %4.1lf  d %4.2lf a %4.2lf z %4.2lf zd "
               "%4.2lf) falls %d\n",
               resultFile.c_str(), generation, evaluations, bestCost, cost, motionDuration, upSum / trials,
               distSum / trials, angleSum / trials, heightSum / trials, travelSum / trials, falls);
-  std::fflush(stdout);
   // One measurement per program run: end in order so that logs and files are written.
   finished = true;
   stopRequested = true;
@@ -298,7 +296,7 @@ void SpecialActionOpt::computePlacement()
     const auto entry = kicks.find(MotionId::KICK_RIGHT);
     if(entry == kicks.end() && !missingKickReported)
     {
-      std::printf("SpecialActionOpt: no kick %d in SkillKickParameters, placing for angle 0\n", MotionId::KICK_RIGHT);
+      logging::info("SpecialActionOpt: no kick %d in SkillKickParameters, placing for angle 0\n", MotionId::KICK_RIGHT);
       missingKickReported = true;
     }
     const double a = entry != kicks.end() ? entry->second.angle : 0.0;

@@ -28,6 +28,7 @@ MODULE(SpecialActionOpt)
   REQUIRES(Groundtruth)
   REQUIRES(FallState)
   REQUIRES(SkillKickParameters)
+  USES(SpecialActionsOutput)
   PROVIDES(SkillRequest)
   PROVIDES(GeneratedSpecialAction)
   PROVIDES(BeamRequest)
@@ -112,5 +113,4 @@ private:
   ConfigValue<double> weightKickAngleStdv;
   ConfigValue<double> weightTime;
 
-  vt::AccessCache<SpecialActionsOutput> specialActionsOutput;
 };

@@ -3,6 +3,7 @@
 #include "common/communication/CommUnit.h"
 #include "math/Common.h"
 #include "modules/simulation/SimsparkStarter.h"
+#include "framework/Logging.h"
 
 #include <cmath>
 #include <cstdio>
@@ -72,8 +73,7 @@ bool MonitorConnection::connectLocked()
   }
   catch(const std::exception& e)
   {
-    std::printf("(CommUnit) connection to (%s:%d) failed with: %s\n", host.c_str(), port, e.what());
-    std::fflush(stdout);
+    logging::info("(CommUnit) connection to (%s:%d) failed with: %s\n", host.c_str(), port, e.what());
     connection.reset();
     return false;
   }
@@ -84,7 +84,7 @@ bool MonitorConnection::sendChecked(const char* text, bool valuesFinite, bool co
 {
   if(!valuesFinite)
   {
-    std::fprintf(stderr, "MonitorConnection: msg = %s\n", text);
+    logging::error("MonitorConnection: msg = %s\n", text);
     return false;
   }
   // A failed connect has been reported by the connection already.

@@ -9,6 +9,7 @@
 #include "math/RotationMatrix.h"
 #include "modules/simulation/representations/Gamestate.h"
 #include "modules/simulation/representations/JointId.h"
+#include "framework/Logging.h"
 
 namespace
 {
@@ -149,7 +150,7 @@ void ParserState::hingeJoint(const char* name, float angle)
   if(entry != jointIds.end())
     joints[entry->second].angle = static_cast<float>(angle * pi / 180.0);
   else if(std::fabs(angle) > 0.001f)
-    std::printf("WARNING: %s joint angle %f\n", name, angle);
+    logging::info("WARNING: %s joint angle %f\n", name, angle);
 }
 
 void ParserState::forceMsg(const char* name, float cx, float cy, float cz, float fx, float fy, float fz)

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "modules/simulation/PerceptionScanner.h"
+#include "framework/Logging.h"
 
 // The generated parser (PerceptionGrammar.y).
 int perceptionparse(PerceptionReader& reader);
@@ -22,7 +23,7 @@ PerceptionReader::PerceptionReader()
   if(!scannerState)
   {
     // Same end as the scanner's own fatal errors: nothing can be read without it.
-    std::fprintf(stderr, "PerceptionReader: out of memory for the scanner\n");
+    logging::error("PerceptionReader: out of memory for the scanner\n");
     std::exit(2);
   }
 }
@@ -93,9 +94,9 @@ void PerceptionReader::reportError(const char* message)
     end = consumed;
     begin = tokenStart > excerptContext ? tokenStart - excerptContext : 0;
   }
-  std::fputs("Parser error: ", stdout);
-  std::fputs(message, stdout);
-  std::fputs(" \n Msg_Excerpt: ", stdout);
+  logging::info("%s", "Parser error: ");
+  logging::info("%s", message);
+  logging::info("%s", " \n Msg_Excerpt: ");
   std::fwrite(text + begin, 1, end - begin, stdout);
-  std::fputs(" \n", stdout);
+  logging::info("%s", " \n");
 }

@@ -3,6 +3,7 @@
 #include "common/communication/CommUnit.h"
 #include "common/communication/NetExceptions.h"
 #include "framework/Controller.h"
+#include "framework/Logging.h"
 #include "framework/StopFlag.h"
 #include "modules/simulation/SimsparkStarter.h"
 #include "modules/simulation/representations/PlayerInfo.h"
@@ -108,8 +109,7 @@ void SimSparkConnection::connectToServer()
   }
   catch(const std::exception& e)
   {
-    std::printf("SimSparkConnection: cannot create a socket: %s\n", e.what());
-    std::fflush(stdout);
+    logging::info("SimSparkConnection: cannot create a socket: %s\n", e.what());
     return;
   }
 
@@ -136,8 +136,7 @@ void SimSparkConnection::connectToServer()
   {
     // An unresolvable host is a failed connect like any other: the loop in
     // the update retries or gives up depending on "reconnect".
-    std::printf("(CommUnit) connection to (%s:%d) failed with: %s\n", serverHost.c_str(), serverPort, e.what());
-    std::fflush(stdout);
+    logging::info("(CommUnit) connection to (%s:%d) failed with: %s\n", serverHost.c_str(), serverPort, e.what());
     connectFailure = std::string("failed: ") + e.what();
     connection.reset();
     return;
@@ -215,15 +214,10 @@ void SimSparkConnection::update(ServerMessage& serverMessage)
     // The previous cycle's PlayerInfo: its provider runs later in the cycle.
     // A private server that let this agent play under another number than 1
     // for long is restarted by closing the connection here.
-    if(!playerInfoLookedUp)
-    {
-      playerInfo = static_cast<const PlayerInfo*>(Controller::getRepresentation("PlayerInfo", getName()));
-      playerInfoLookedUp = true;
-    }
+    const PlayerInfo* playerInfo = getPlayerInfo();
     if(playerInfo && playerInfo->unum > 1 && messageCounter > 250 && connection)
     {
-      std::printf("[SkillKickPSO] [SimSparkConnection] !!!!!!!! unum %d !!!!!!!!!!\n", playerInfo->unum);
-      std::fflush(stdout);
+      logging::info("[SkillKickPSO] [SimSparkConnection] !!!!!!!! unum %d !!!!!!!!!!\n", playerInfo->unum);
       connection->close();
     }
   }
@@ -283,13 +277,12 @@ void SimSparkConnection::giveUp()
   if(messageCounter > 0 || teamInfoSeen)
   {
     // The server ends the connection at the end of a game: a normal end.
-    std::printf("SimSparkConnection: the server at %s closed the connection\n", server.c_str());
-    std::fflush(stdout);
+    logging::info("SimSparkConnection: the server at %s closed the connection\n", server.c_str());
     stopRequested = true;
   }
   else
   {
-    std::fprintf(stderr, "agent: connection to %s %s\n", server.c_str(),
+    logging::error("agent: connection to %s %s\n", server.c_str(),
                  connectFailure.empty() ? "closed before the server sent anything" : connectFailure.c_str());
     stopWithStatus(1);
   }
@@ -301,8 +294,7 @@ bool SimSparkConnection::refusedByServer()
   if(++messagesWithoutTeamInfo < admissionMessages)
     return false;
   const std::string team = teamname;
-  std::fprintf(stderr,
-               "agent: the server did not admit player %d of team %s (robot type %d) within %d messages: "
+  logging::error("agent: the server did not admit player %d of team %s (robot type %d) within %d messages: "
                "the team may be full, the number taken or the robot type not allowed\n",
                static_cast<int>(unum), team.c_str(), robotType, admissionMessages);
   connection.reset();

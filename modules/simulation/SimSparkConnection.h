@@ -6,7 +6,7 @@
 
 #include <memory>
 
-class PlayerInfo;
+#include "modules/simulation/representations/PlayerInfo.h"
 
 namespace net
 {
@@ -14,6 +14,7 @@ class CommUnit;
 }
 
 MODULE(SimSparkConnection)
+  USES(PlayerInfo)
   PROVIDES(ServerMessage)
   PROVIDES(SimsparkInfo)
 END_MODULE
@@ -86,6 +87,4 @@ private:
   int robotType = 0;
 
   /** Read without a declared requirement (the parser provides it later in the cycle); looked up once. */
-  const PlayerInfo* playerInfo = nullptr;
-  bool playerInfoLookedUp = false;
 };

@@ -1,4 +1,5 @@
 #include "modules/simulation/SimsparkStarter.h"
+#include "framework/Logging.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -93,14 +94,12 @@ bool SimsparkStarter::start(const std::string& command, bool showOutputs)
   running = true;
   if(!findFreePorts())
   {
-    std::printf("SimsparkStarter: no free pair of ports found after %d tries, simspark not started.\n",
+    logging::info("SimsparkStarter: no free pair of ports found after %d tries, simspark not started.\n",
                 maxPortPairsTried);
-    std::fflush(stdout);
     running = false;
     return false;
   }
-  std::printf("Starting simspark on %s using ports %d and %d.\n", hostName, agentPort, serverPort);
-  std::fflush(stdout);
+  logging::info("Starting simspark on %s using ports %d and %d.\n", hostName, agentPort, serverPort);
   if(!launch())
   {
     running = false;
@@ -128,8 +127,6 @@ bool SimsparkStarter::launch()
     perror("SimsparkStarter: pipe");
     return false;
   }
-  std::fflush(stdout);
-  std::fflush(stderr);
   const pid_t child = fork();
   if(child < 0)
   {
@@ -168,8 +165,7 @@ bool SimsparkStarter::launch()
   close(report[0]);
   if(got == static_cast<ssize_t>(sizeof(childError)))
   {
-    std::printf("SimsparkStarter: cannot run '%s': %s\n", command.c_str(), std::strerror(childError));
-    std::fflush(stdout);
+    logging::info("SimsparkStarter: cannot run '%s': %s\n", command.c_str(), std::strerror(childError));
     int status;
     while(waitpid(child, &status, 0) < 0 && errno == EINTR) {}
     return false;
@@ -212,5 +208,4 @@ void SimsparkStarter::stop()
     while(waitpid(child, &status, 0) < 0 && errno == EINTR) {}
     puts("Simspark killed.");
   }
-  std::fflush(stdout);
 }

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "modules/skills/SkillGeometry.h"
+#include "framework/Logging.h"
 
 using SkillGeometry::beyond;
 using SkillGeometry::rotated;
@@ -48,7 +49,6 @@ void SkillKick::init()
   haveKickParameters = first != nullptr;
   if(first)
     kickParameters = *first;
-  motionSelection = static_cast<const MotionSelection*>(Controller::getRepresentation("MotionSelection", getName()));
 }
 
 const KickParameters* SkillKick::findParameters(int kickNumber) const
@@ -64,8 +64,7 @@ void SkillKick::reportMissing(int kickNumber)
   if(reportedKicks & bit)
     return;
   reportedKicks |= bit;
-  std::printf("SkillKick: kick %d has no kick parameters and is not used\n", kickNumber);
-  std::fflush(stdout);
+  logging::info("SkillKick: kick %d has no kick parameters and is not used\n", kickNumber);
 }
 
 void SkillKick::reportNoKick(int skill)
@@ -74,8 +73,7 @@ void SkillKick::reportNoKick(int skill)
   if(reportedSkills & bit)
     return;
   reportedSkills |= bit;
-  std::printf("SkillKick: no kick of skill %d has kick parameters; the robot does not kick\n", skill);
-  std::fflush(stdout);
+  logging::info("SkillKick: no kick of skill %d has kick parameters; the robot does not kick\n", skill);
 }
 
 void SkillKick::update(SkillKickOutput& output)
@@ -85,6 +83,7 @@ void SkillKick::update(SkillKickOutput& output)
   MotionRequest& motion = output.motionRequest;
 
   ballVisibility += 0.02 * ((getBallPercept()->updated ? 1.0 : 0.0) - ballVisibility);
+  const MotionSelection* motionSelection = getMotionSelection(); // last cycle's: motion control runs later
   if(motionSelection && motionSelection->target == issuedKick)
     kickActiveTime = now;
 

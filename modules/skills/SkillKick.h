@@ -22,10 +22,10 @@ MODULE(SkillKick)
   REQUIRES(FrameInfo)
   REQUIRES(BallPercept)
   REQUIRES(BallPos)
-  REQUIRES(LocalBallPos) // not read
   REQUIRES(RobotPose)
   REQUIRES(ForceData)
   REQUIRES(SkillKickParameters)
+  USES(MotionSelection)
   PROVIDES(SkillKickOutput)
 END_MODULE
 
@@ -81,7 +81,6 @@ private:
   std::uint32_t reportedSkills = 0; // bit per skill id
 
   // The motion selection, read without declaring it (null when the process has none).
-  const MotionSelection* motionSelection = nullptr;
 
   LazyConfigValue<int> msWaitAfterKick{"msWaitAfterKick", 500};
   LazyConfigValue<double> abortPerceptDist{"abortPerceptDist", 999.0};            // m

@@ -32,8 +32,6 @@ float clampSymmetric(float value, float limit)
 void SkillMoveToPos::init()
 {
   keepForwardOrientation = config.getBool("keepForwardOrientation", true);
-  walkingEngineOutput =
-    static_cast<const WalkingEngineOutput*>(Controller::getRepresentation("WalkingEngineOutput", getName()));
 }
 
 void SkillMoveToPos::update(SkillMoveToPosOutput& output)
@@ -103,6 +101,7 @@ void SkillMoveToPos::update(SkillMoveToPosOutput& output)
     walking = false;
     stopped = false;
   }
+  const WalkingEngineOutput* walkingEngineOutput = getWalkingEngineOutput();
   if(!walkingEngineOutput || walkingEngineOutput->speed.translation.abs() < 5.0) // mm/s
     stopped = true;
 

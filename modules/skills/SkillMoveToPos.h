@@ -10,8 +10,8 @@
 
 MODULE(SkillMoveToPos)
   REQUIRES(RobotPose)
-  REQUIRES(ForceData) // not read
   REQUIRES(SafeWalkDirection)
+  USES(WalkingEngineOutput)
   PROVIDES(SkillMoveToPosOutput)
 END_MODULE
 
@@ -37,7 +37,6 @@ public:
 private:
   // The walking engine's output, read without declaring it: whatever its
   // provider last wrote (null when the process has none).
-  const WalkingEngineOutput* walkingEngineOutput = nullptr;
 
   LazyConfigValue<float> maxWalkSpeed{"max_walk_speed", 1000.f};       // mm/s
   LazyConfigValue<float> minWalkSpeed{"min_walk_speed", 50.f};         // mm/s at distance 0

@@ -10,6 +10,7 @@
 #include "modules/teamcom/IntBitField.h"
 #include "modules/teamcom/PoseBitField.h"
 #include "modules/teamcom/PositionBitField.h"
+#include "framework/Logging.h"
 
 namespace
 {
@@ -59,12 +60,12 @@ void BeliefShare::init()
   r = config.getInt("bitsPoseRotation", 4);
   if(t < 0 || t > maxTranslationBits)
   {
-    std::printf("BeliefShare: bitsPoseTranslation=%d is outside 0..%d, using 12\n", t, maxTranslationBits);
+    logging::info("BeliefShare: bitsPoseTranslation=%d is outside 0..%d, using 12\n", t, maxTranslationBits);
     t = 12;
   }
   if(r < 0 || r > maxRotationBits)
   {
-    std::printf("BeliefShare: bitsPoseRotation=%d is outside 0..%d, using 4\n", r, maxRotationBits);
+    logging::info("BeliefShare: bitsPoseRotation=%d is outside 0..%d, using 4\n", r, maxRotationBits);
     r = 4;
   }
   receivedTimes.fill(-1);
@@ -126,7 +127,7 @@ void BeliefShare::receiveBallChunk(const BitField& chunk)
 
 void BeliefShare::receiveBall(const BallPosData& ball)
 {
-  const PlayerRole* role = playerRole.get(PlayerRole::getNameStatic(), getName());
+  const PlayerRole* role = getPlayerRole();
   if(role && getTeamComInfo()->sender == role->goalieNumber)
   {
     goalieBall = ball;

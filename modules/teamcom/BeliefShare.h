@@ -35,6 +35,7 @@ MODULE(BeliefShare)
   REQUIRES(LocalOtherRobots)
   REQUIRES(TeamComInfo)
   REQUIRES(TC_BeliefShareIn)
+  USES(PlayerRole)
   PROVIDES(TC_BeliefShareOut)
   PROVIDES(TeamRobotPose)
   PROVIDES(TeamBallPos)
@@ -120,5 +121,4 @@ private:
   int t = 12; // bits of a pose's translation
   int r = 4;  // bits of a pose's rotation
 
-  vt::AccessCache<PlayerRole> playerRole;
 };

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/communication/NetExceptions.h"
+#include "framework/Logging.h"
 
 namespace
 {
@@ -74,7 +75,7 @@ void RCMModule::init()
   }
   catch(const net::HostNotFound& e)
   {
-    std::printf("RCMModule: cannot resolve RCMModule.%s \"%s\" (%s); no status is sent\n", key, address.c_str(),
+    logging::info("RCMModule: cannot resolve RCMModule.%s \"%s\" (%s); no status is sent\n", key, address.c_str(),
                 e.what());
   }
   socket.setNonBlocking(true);

@@ -7,6 +7,7 @@
 #include "common/communication/NetExceptions.h"
 #include "modules/teamcom/SPLFrameCursor.h"
 #include "modules/teamcom/representations/RCMData.h"
+#include "framework/Logging.h"
 
 SPLTeamComRecv::SPLTeamComRecv() : frame(SPLFrameCursor::frameCapacity) {}
 
@@ -24,7 +25,7 @@ void SPLTeamComRecv::init()
   }
   catch(const net::BindErr& e)
   {
-    std::printf("SPLTeamComRecv: cannot bind UDP port %d (SPLTeamCom.port): %s; no team messages are received\n",
+    logging::info("SPLTeamComRecv: cannot bind UDP port %d (SPLTeamCom.port): %s; no team messages are received\n",
                 port, e.what());
     socket.close();
   }

@@ -7,6 +7,7 @@
 
 #include "common/communication/NetExceptions.h"
 #include "modules/teamcom/SPLFrameCursor.h"
+#include "framework/Logging.h"
 
 std::atomic<int> SPLTeamComSend::cycleCounter{0};
 
@@ -45,7 +46,7 @@ void SPLTeamComSend::init()
   }
   catch(const net::HostNotFound& e)
   {
-    std::printf("SPLTeamComSend: cannot resolve SPLTeamCom.%s \"%s\" (%s); no team messages are sent\n", key,
+    logging::info("SPLTeamComSend: cannot resolve SPLTeamCom.%s \"%s\" (%s); no team messages are sent\n", key,
                 address.c_str(), e.what());
   }
   socket.setNonBlocking(true);
@@ -71,7 +72,7 @@ void SPLTeamComSend::send()
   fillStandardFields();
   const int dataBytes = buildDataArea();
   message.numOfDataBytes = static_cast<std::uint16_t>(dataBytes);
-  const RCMData* status = rcmData.get(RCMData::getNameStatic(), getName());
+  const RCMData* status = getRCMData();
   if(status && dataBytes <= StandardMessage::maxDataBytes - RCMRecord::size)
   {
     std::memcpy(message.data + dataBytes, status->bytes, RCMRecord::size);
@@ -80,7 +81,7 @@ void SPLTeamComSend::send()
   const int length = message.wireSize();
   log << "SPL standard message length: " << length << std::endl;
   if(socket.send(&message, static_cast<std::size_t>(length), *destination, 0, net::Socket::SINGLE_ATTEMPT) < 1)
-    std::printf("send FAILED!!!\n");
+    logging::info("send FAILED!!!\n");
 }
 
 void SPLTeamComSend::fillStandardFields()
@@ -96,7 +97,7 @@ void SPLTeamComSend::fillStandardFields()
 
   Vector2<> walkingTo = pose.translation;
   Vector2<> shootingTo = pose.translation;
-  if(const SkillRequest* skill = skillRequest.get(SkillRequest::getNameStatic(), getName()))
+  if(const SkillRequest* skill = getSkillRequest())
   {
     if(skill->skill == SkillRequest::moveToPos)
       walkingTo = skill->moveToRequest.target.translation;

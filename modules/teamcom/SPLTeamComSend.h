@@ -37,6 +37,8 @@ MODULE(SPLTeamComSend)
   REQUIRES(GroundContactState)
   REQUIRES(FallState)
   REQUIRES(LocalBallPos)
+  USES(SkillRequest)
+  USES(RCMData)
 END_MODULE
 
 /**
@@ -47,7 +49,7 @@ END_MODULE
  * multicast group or broadcast address (configuration "SPLTeamCom", shared
  * with the receiver) at port + team number.
  *
- * SkillRequest and RCMData are read by name: they hold whatever they hold
+ * SkillRequest and RCMData are used, not required: they hold whatever they hold
  * when the sender runs, and either may be missing from the process (no skill:
  * both targets are the own position; no status record: none is appended).
  */
@@ -79,8 +81,6 @@ private:
   bool sendingActive = true;
   net::UDPSocket socket;
   std::unique_ptr<net::Addr> destination; // null when the configured address did not resolve
-  vt::AccessCache<SkillRequest> skillRequest;
-  vt::AccessCache<RCMData> rcmData;
 
   // One count for the whole program: a second sender in another process
   // keeps to the same rhythm.

@@ -41,7 +41,7 @@ bool TeamComRecv::parseMessage(const HearMessage::Message& message)
   // the own position in the heard direction. The server gives the direction
   // relative to the listener's heading, so the own rotation turns it into a
   // field bearing. Negative when the claim lies behind the listener.
-  const RobotPose* pose = robotPose.get(RobotPose::getNameStatic(), getName());
+  const RobotPose* pose = getRobotPose();
   const Pose2D own = pose ? pose->pose : Pose2D();
   const Vector2<> offset = position - own.translation;
   const double bearing = std::atan2(offset.y, offset.x);

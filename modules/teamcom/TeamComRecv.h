@@ -18,6 +18,7 @@ MODULE(TeamComRecv)
   REQUIRES(FrameInfo)
   REQUIRES(PlayerInfo)
   REQUIRES(HearMessage)
+  USES(RobotPose)
   PROVIDES(TeamComInfo)
   PROVIDES(TeamComDataIn)
 END_MODULE
@@ -54,5 +55,4 @@ private:
   int sender = 0;
   Vector2<> senderPosition; // m, field
   double error = 0.0;       // m
-  vt::AccessCache<RobotPose> robotPose;
 };

@@ -8,6 +8,7 @@
 
 #include "modules/motion/representations/MotionId.h"
 #include "modules/motion/representations/SpecialActionId.h"
+#include "framework/Logging.h"
 
 std::atomic<unsigned> Test::demoStartTime{0};
 std::atomic<bool> Test::greetingSaid{false};
@@ -58,7 +59,7 @@ void Test::execute()
   if(legLimitsCopied)
     return;
   // A missing calibration only delays the copy: the next cycle asks again.
-  const JointCalibration* calibration = jointCalibration.get("JointCalibration", getName());
+  const JointCalibration* calibration = getJointCalibration();
   if(!calibration)
     return;
   leftLegIK.setJointLimits(&calibration->minAngles[lHipYawPitch], &calibration->maxAngles[lHipYawPitch]);
@@ -77,7 +78,7 @@ void Test::update(MotionRequest& motionRequest)
   else if(!buttonStateMissingReported)
   {
     buttonStateMissingReported = true;
-    std::printf("Test: no ButtonState (it needs a \"network ButtonState\" line); the demonstration stays stopped.\n");
+    logging::info("Test: no ButtonState (it needs a \"network ButtonState\" line); the demonstration stays stopped.\n");
   }
   if(chest == 0.f && previousChest > 0.f)
   {
@@ -128,7 +129,7 @@ void Test::update(MotionRequest& motionRequest)
     else if(!specialActionIdReported)
     {
       specialActionIdReported = true;
-      std::printf("Test: specialActionToUse=%d is no special action (0..%d); ignored.\n", id,
+      logging::info("Test: specialActionToUse=%d is no special action (0..%d); ignored.\n", id,
                   static_cast<int>(SpecialActionId::NONE));
     }
   }
@@ -169,7 +170,7 @@ void Test::update(HeadMotionRequest& headMotionRequest)
 void Test::update(SkillRequest& skillRequest)
 {
   const int now = getFrameInfo()->timeMs;
-  const ForceData* forces = forceData.get("ForceData", getName());
+  const ForceData* forces = getForceData();
   const double totalForce = forces ? forces->vectorLeft.abs() + forces->vectorRight.abs() : 10.0; // N
 
   if(firstContactTime < 0)

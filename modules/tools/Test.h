@@ -38,6 +38,8 @@ MODULE(Test)
   // for the playing modules in the simulator.
   REQUIRES_IF_PROVIDED(RobotPercept)
   REQUIRES_IF_PROVIDED(ButtonState)
+  USES(ForceData)        // without it the contact wait ends at once
+  USES(JointCalibration) // the leg limits arrive when it exists
   PROVIDES(MotionRequest)
   PROVIDES(HeadMotionRequest)
   PROVIDES(SkillRequest)
@@ -112,8 +114,6 @@ private:
   Pose2D lastOdometry;        // the odometry of the previous advance
 
   BehaviorHelper behaviorHelper;
-  vt::AccessCache<ForceData> forceData; // read by name: without it the contact wait ends at once
-  vt::AccessCache<JointCalibration> jointCalibration; // read by name: the leg limits arrive when it exists
   NaoV4LeftLegIK leftLegIK;   // receive the leg joint limits; not otherwise used here
   NaoV4RightLegIK rightLegIK;
   bool legLimitsCopied = false;

@@ -1,4 +1,5 @@
 #include "modules/walk/LUTTree.h"
+#include "framework/Logging.h"
 
 #include <cmath>
 #include <cstdint>
@@ -53,11 +54,11 @@ void LUTTree::init(int dims, const int* requestedSizes)
     working[j] /= 2;
     splitOrder[k] = j;
   }
-  std::printf("split order  ");
+  logging::info("split order  ");
   for(int k = 0; k < depth; ++k)
-    std::printf(" %d", splitOrder[k]);
-  std::printf("\n");
-  std::printf("node size: %ld  depth: %d\n", static_cast<long>(sizeof(Node)), depth);
+    logging::info(" %d", splitOrder[k]);
+  logging::info("\n");
+  logging::info("node size: %ld  depth: %d\n", static_cast<long>(sizeof(Node)), depth);
 }
 
 int LUTTree::get(const int* coordinates) const
@@ -157,13 +158,13 @@ bool LUTTree::save(const char* path) const
   std::FILE* file = std::fopen(path, "wb");
   if(!file)
   {
-    std::printf("LUTTree: cannot write %s\n", path);
+    logging::info("LUTTree: cannot write %s\n", path);
     return false;
   }
   saveNode(root, file);
   const bool ok = std::fclose(file) == 0;
   if(!ok)
-    std::printf("LUTTree: cannot write %s\n", path);
+    logging::info("LUTTree: cannot write %s\n", path);
   return ok;
 }
 
@@ -200,12 +201,12 @@ bool LUTTree::load(const char* path)
   if(!ok)
   {
     clear();
-    std::printf("LUTTree: %s is truncated or not a table of this size, starting empty\n", path);
+    logging::info("LUTTree: %s is truncated or not a table of this size, starting empty\n", path);
   }
   return ok;
 }
 
 void LUTTree::printNumberOfNodes() const
 {
-  std::printf("numberOfNodes: %d   memory: %ld   \n", numberOfNodes, static_cast<long>(numberOfNodes) * 16L);
+  logging::info("numberOfNodes: %d   memory: %ld   \n", numberOfNodes, static_cast<long>(numberOfNodes) * 16L);
 }

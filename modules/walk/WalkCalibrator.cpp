@@ -233,13 +233,9 @@ WalkCalibrator::CalibrationState WalkCalibrator::endLeg()
 
 void WalkCalibrator::update(WalkCorrection& correction)
 {
-  // Read by name: the calibrator may run where no motion modules are; looked up until found.
-  if(!motionRequest)
-    motionRequest = Controller::getRepresentation(MotionRequest::getNameStatic(), getName());
-  if(!walkingEngineOutput)
-    walkingEngineOutput = dynamic_cast<const WalkingEngineOutput*>(
-      Controller::getRepresentation(WalkingEngineOutput::getNameStatic(), getName()));
-  if(!motionRequest || !walkingEngineOutput)
+  // Unordered reads: the calibrator may run where no motion modules are.
+  const WalkingEngineOutput* walkingEngineOutput = getWalkingEngineOutput();
+  if(!getMotionRequest() || !walkingEngineOutput)
     return;
   const double s = walkingEngineOutput->speed.translation.x / speedScale;
   correction.rotationCorrection = rotationFactor * s;

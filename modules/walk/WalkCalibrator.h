@@ -22,6 +22,8 @@ MODULE(WalkCalibrator)
   REQUIRES(Odometry)
   REQUIRES(TorsoAngles)
   REQUIRES(ButtonState)
+  USES(MotionRequest)
+  USES(WalkingEngineOutput)
   PROVIDES(WalkCorrection)
   PROVIDES(SkillRequest)
   PROVIDES(HeadMotionRequest)
@@ -84,8 +86,6 @@ private:
   double angleError = 0.;
   double distError = 0.;
   StatRing<2> angleErrors, distErrors, rotationErrors, driftErrors;
-  const Representation* motionRequest = nullptr;
-  const WalkingEngineOutput* walkingEngineOutput = nullptr;
 
   CalibrationState endLeg();
   void chooseReferenceLine();

@@ -1,4 +1,5 @@
 #include "modules/walk/WalkJointControl.h"
+#include "framework/Logging.h"
 
 #include <algorithm>
 #include <cmath>
@@ -42,7 +43,7 @@ void WalkJointControl::init()
     rightLegIK.setJointLimits(calibration->minAngles + 16, calibration->maxAngles + 16);
   }
   else
-    std::printf("WalkJointControl: no JointCalibration, the leg solvers run without joint limits\n");
+    logging::info("WalkJointControl: no JointCalibration, the leg solvers run without joint limits\n");
   if(getFKModel()->root)
   {
     balanceModel.setupLike(*getFKModel());
@@ -198,7 +199,7 @@ bool WalkJointControl::solveLegs(Pose3D& left, Pose3D& right, JointValues& J)
     J[21].angle += static_cast<float>(right.rotation.getXAngle());
     if(okL && okR)
       break;
-    std::printf("frame %d  IK: feet poses not reachable! (%d %d, sup %d %d)\n", frame, okL ? 1 : 0, okR ? 1 : 0,
+    logging::info("frame %d  IK: feet poses not reachable! (%d %d, sup %d %d)\n", frame, okL ? 1 : 0, okR ? 1 : 0,
                 support == 0 || support == 2 ? 1 : 0, support == 1 || support == 2 ? 1 : 0);
     Vector3<>& l = left.translation;
     Vector3<>& r = right.translation;
@@ -206,13 +207,13 @@ bool WalkJointControl::solveLegs(Pose3D& left, Pose3D& right, JointValues& J)
     {
       l.x *= retryShrink;
       l.y = (l.y - nominalFootY) * retryShrink + nominalFootY;
-      std::printf("IK  0 not reachable     %lf %lf %lf\n", l.x, l.y, l.z);
+      logging::info("IK  0 not reachable     %lf %lf %lf\n", l.x, l.y, l.z);
     }
     if(!okR)
     {
       r.x *= retryShrink;
       r.y = (r.y + nominalFootY) * retryShrink - nominalFootY;
-      std::printf("IK  1 not reachable     %lf %lf %lf\n", r.x, r.y, r.z);
+      logging::info("IK  1 not reachable     %lf %lf %lf\n", r.x, r.y, r.z);
     }
     const bool retryLeft = !okL && (std::fabs(l.x) > nominalTolerance || std::fabs(l.y - nominalFootY) > nominalTolerance);
     const bool retryRight = !okR && (std::fabs(r.x) > nominalTolerance || std::fabs(r.y + nominalFootY) > nominalTolerance);
@@ -299,11 +300,7 @@ void WalkJointControl::armHardness(JointValues& J)
 {
   if(getPlayerInfo()->unum == calibrationPlayer)
     return;
-  if(!armContactLookedUp)
-  {
-    armContact = dynamic_cast<const ArmContact*>(Controller::getRepresentation(ArmContact::getNameStatic(), getName()));
-    armContactLookedUp = armContact != nullptr;
-  }
+  const ArmContact* armContact = getArmContact();
   if(!armContact)
     return;
   rightArmHardness = armContact->directionRight != 0 ? 0. : std::min(1., rightArmHardness + armRamp);

@@ -40,6 +40,7 @@ MODULE(WalkJointControl)
   REQUIRES(PredictedWalkState)
   REQUIRES(FeetRequest)
   REQUIRES(PlayerInfo)
+  USES(ArmContact)
   PROVIDES(TorqueRequest)
   PROVIDES(JointRequest)
   PROVIDES(WalkingEngineOutput)
@@ -77,8 +78,6 @@ private:
   double rightArmHardness = 1.0;
   double leftArmHardness = 1.0;
   ConfigValue<bool> hipControl;
-  const ArmContact* armContact = nullptr;
-  bool armContactLookedUp = false;
 
   void legJoints(JointValues& joints);
   void balanceArms(JointValues& joints);

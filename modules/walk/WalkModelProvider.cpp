@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "framework/Logging.h"
 #include "tools/files/TraceFile.h"
 
 namespace
@@ -91,13 +92,13 @@ void WalkModelProvider::restoreParameters()
   std::fclose(file);
   if(read != static_cast<std::size_t>(WalkModelParameters::count))
     return;
-  std::printf("Restored model parameters: ");
+  logging::info("Restored model parameters: ");
   for(int i = 0; i < WalkModelParameters::count; ++i)
   {
-    std::printf(" %lf", values[i]);
+    logging::info(" %lf", values[i]);
     model->parameters[i] = values[i];
   }
-  std::printf("\n");
+  logging::info("\n");
   model->simulationParameters[WalkModelParameters::comOffsetX] = values[0];
 }
 
@@ -114,16 +115,16 @@ void WalkModelProvider::tuneOnRecordedData()
   if(!probe)
     return;
   std::fclose(probe);
-  std::printf("model opt  walk data from file: %d\n", static_cast<int>(recordedData.size()));
+  logging::info("model opt  walk data from file: %d\n", static_cast<int>(recordedData.size()));
   for(const walkdata::Sample& sample : recordedData)
     addSample(sample.state, sample.action);
-  std::printf("model opt  default params error: %lf\n", modelError(model->parameters, startupTrace));
+  logging::info("model opt  default params error: %lf\n", modelError(model->parameters, startupTrace));
   // The error needs two samples; with fewer, no candidate could ever be rated.
   if(states.getNumberOfEntries() >= 2)
     while(!recordedData.empty())
       optimizeStep();
   else
-    std::printf("model opt  too few samples to tune on\n");
+    logging::info("model opt  too few samples to tune on\n");
   model->simulationParameters = model->parameters;
   recordedData.clear();
   recordedData.shrink_to_fit();
@@ -131,14 +132,10 @@ void WalkModelProvider::tuneOnRecordedData()
 
 void WalkModelProvider::lookUpWalkRepresentations()
 {
-  // Provided later in the cycle by step planning and the walk-state provider:
-  // read by name, so this sees their previous cycle's values.
-  if(!currentWalkAction)
-    currentWalkAction = dynamic_cast<const CurrentWalkAction*>(
-      Controller::getRepresentation(CurrentWalkAction::getNameStatic(), getName()));
-  if(!currentWalkState)
-    currentWalkState = dynamic_cast<const CurrentWalkState*>(
-      Controller::getRepresentation(CurrentWalkState::getNameStatic(), getName()));
+  // Provided later in the cycle by step planning and the walk-state provider,
+  // so this sees their previous cycle's values.
+  currentWalkAction = getCurrentWalkAction();
+  currentWalkState = getCurrentWalkState();
 }
 
 void WalkModelProvider::collectStep()
@@ -159,7 +156,7 @@ void WalkModelProvider::collectStep()
     entry.states.clear();
     currentStep = &entry;
     if(stepBuffer.size() != before)
-      std::printf("model opt  map size %d\n", static_cast<int>(stepBuffer.size()));
+      logging::info("model opt  map size %d\n", static_cast<int>(stepBuffer.size()));
   }
   if(currentStep)
   {
@@ -171,16 +168,16 @@ void WalkModelProvider::collectStep()
 void WalkModelProvider::fillBuffer()
 {
   log << "B" << std::endl;
-  std::printf("model opt  filling buffers\n");
+  logging::info("model opt  filling buffers\n");
   int visited = 0;
   for(const auto& [key, entry] : stepBuffer)
   {
     if(entry.states.size() >= 2)
       for(std::size_t i = 0; i < entry.states.size(); ++i)
         addSample(entry.states[i], entry.actions[i]);
-    std::printf("model opt  %d step added, states %d\n", ++visited, states.getNumberOfEntries());
+    logging::info("model opt  %d step added, states %d\n", ++visited, states.getNumberOfEntries());
   }
-  std::printf("model opt  states in buffer %d\n", states.getNumberOfEntries());
+  logging::info("model opt  states in buffer %d\n", states.getNumberOfEntries());
   log << "C" << std::endl;
   defaultParamsError = modelError(WalkModelParameters(), startupTrace);
   if(std::fabs(defaultParamsError) > maxDefaultParamsError)
@@ -190,7 +187,7 @@ void WalkModelProvider::fillBuffer()
     stepBuffer.clear();
     currentStep = nullptr;
   }
-  std::printf("default params error %lf\n", defaultParamsError);
+  logging::info("default params error %lf\n", defaultParamsError);
 }
 
 void WalkModelProvider::execute()

@@ -28,6 +28,8 @@ MODULE(WalkModelProvider)
   REQUIRES(ForceData)
   REQUIRES(SensorData)
   REQUIRES(FKModel)
+  USES(CurrentWalkAction)
+  USES(CurrentWalkState)
   PROVIDES(WalkModelRep)
 END_MODULE
 

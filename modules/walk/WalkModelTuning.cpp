@@ -6,6 +6,7 @@
 #include "modules/walk/WalkPrediction.h"
 #include "tools/files/TraceFile.h"
 #include "tools/paramopt/ParamOpt.h"
+#include "framework/Logging.h"
 
 namespace
 {
@@ -97,7 +98,7 @@ double WalkModelProvider::modelError(const WalkModelParameters& parameters, cons
   visitedSamples = visited;
   if(trace)
   {
-    std::printf("model opt  segments: %d   buffer: %d \n", segments, count);
+    logging::info("model opt  segments: %d   buffer: %d \n", segments, count);
     std::fclose(trace);
   }
   return sum / visited;
@@ -119,7 +120,7 @@ void WalkModelProvider::optimizeStep()
     else
     {
       // Leaving it unrated would offer the same candidate for ever.
-      std::fprintf(stderr, "model opt  !!!!! error = %lf \n", error);
+      logging::error("model opt  !!!!! error = %lf \n", error);
       optimizer->setFitness(invalidCandidateCost);
     }
     log << "G" << std::endl;
@@ -138,7 +139,7 @@ void WalkModelProvider::optimizeStep()
   for(int i = 0; i < WalkModelParameters::count; ++i)
     best[i] = bestValues[i];
   newError = modelError(best, roundTrace);
-  std::printf("model opt  default values error %lf  prev error %lf new err %lf\n", defaultParamsError, previousError,
+  logging::info("model opt  default values error %lf  prev error %lf new err %lf\n", defaultParamsError, previousError,
               newError);
   if(optimizer->getBestFitness() < adoptBelowCost && previousError > newError)
     adoptBest(bestValues);
@@ -167,7 +168,7 @@ void WalkModelProvider::adoptBest(const double* bestValues)
   int length = 0;
   for(int i = 0; i < 10; ++i)
     length += std::snprintf(text + length, sizeof(text) - static_cast<std::size_t>(length), "%lf  ", bestValues[i]);
-  std::printf("model opt  ########## better model  %s\n", text);
+  logging::info("model opt  ########## better model  %s\n", text);
   if(std::FILE* file = openTraceFile("/tmp/modelparams", true))
   {
     std::fprintf(file, "%d  params %s\n", getFrameInfo()->timeMs, text);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "modules/walk/WalkPrediction.h"
+#include "framework/Logging.h"
 #include "tools/files/TraceFile.h"
 
 namespace
@@ -100,7 +101,7 @@ void WalkStateEstimator3::init()
     {
       startDelay = clampDelay(delay);
       if(startDelay != delay)
-        std::printf("WalkStateEstimator3: action delay %d in %s is outside %d..%d, using %d\n", delay, delayFile,
+        logging::info("WalkStateEstimator3: action delay %d in %s is outside %d..%d, using %d\n", delay, delayFile,
                     minDelay, maxDelay, startDelay);
     }
     std::fclose(file);
@@ -117,19 +118,12 @@ void WalkStateEstimator3::init()
 
 void WalkStateEstimator3::lookUpWalkRepresentations()
 {
-  // Provided later in the cycle: read by name, so these are last cycle's values.
-  // Absent ones are asked for again until they exist; until then defaults stand in.
-  if(!currentWalkAction)
-    currentWalkAction = dynamic_cast<const CurrentWalkAction*>(
-      Controller::getRepresentation(CurrentWalkAction::getNameStatic(), getName()));
-  if(!currentWalkState)
-    currentWalkState = dynamic_cast<const CurrentWalkState*>(
-      Controller::getRepresentation(CurrentWalkState::getNameStatic(), getName()));
-  if(!predictedWalkState)
-    predictedWalkState = dynamic_cast<const PredictedWalkState*>(
-      Controller::getRepresentation(PredictedWalkState::getNameStatic(), getName()));
-  if(!playerInfo)
-    playerInfo = dynamic_cast<const PlayerInfo*>(Controller::getRepresentation(PlayerInfo::getNameStatic(), getName()));
+  // Provided later in the cycle, so these are last cycle's values; absent
+  // ones leave defaults standing in.
+  currentWalkAction = getCurrentWalkAction();
+  currentWalkState = getCurrentWalkState();
+  predictedWalkState = getPredictedWalkState();
+  playerInfo = getPlayerInfo();
 }
 
 int WalkStateEstimator3::actionSupportLeg() const
@@ -322,7 +316,7 @@ void WalkStateEstimator3::resample()
   if(j == 0)
   {
     log << "resampling failed! (j=0)" << std::endl;
-    std::printf("resampling failed! (j=0)\n");
+    logging::info("resampling failed! (j=0)\n");
     resetParticles();
     return;
   }
@@ -454,7 +448,6 @@ void WalkStateEstimator3::writeTraces() const
 
 void WalkStateEstimator3::fatal()
 {
-  std::fflush(stdout);
   std::exit(2);
 }
 

@@ -31,6 +31,10 @@ MODULE(WalkStateEstimator3)
   REQUIRES(WalkModelRep)
   REQUIRES(MotionSelection)
   REQUIRES_IF_PROVIDED(Groundtruth)
+  USES(CurrentWalkAction)
+  USES(CurrentWalkState)
+  USES(PredictedWalkState)
+  USES(PlayerInfo)
   PROVIDES(WalkStatePercept)
 END_MODULE
 

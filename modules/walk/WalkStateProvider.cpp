@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "framework/Logging.h"
 #include "framework/StopFlag.h"
 #include "modules/walk/WalkPrediction.h"
 #include "tools/files/TraceFile.h"
@@ -70,11 +71,10 @@ void WalkStateProvider::init()
   torsoRotationYEntry = registerDebugModify("WalkStateProvider:torsoRotationY");
   tiltRate = tiltRateTarget = lastEndVelocityY = previousEndVelocityY = 0.;
 
-  predicted = dynamic_cast<const PredictedWalkState*>(
-    Controller::getRepresentation(PredictedWalkState::getNameStatic(), getName()));
+  predicted = getPredictedWalkState();
   if(!predicted)
   {
-    std::fprintf(stderr, "WalkStateProvider requires PredictedWalkState\n");
+    logging::error("WalkStateProvider requires PredictedWalkState\n");
     stopped = true;
     stopRequested = true;
   }
@@ -82,13 +82,10 @@ void WalkStateProvider::init()
 
 void WalkStateProvider::lookUp()
 {
-  // Read by name: provided later in the cycle, so these are last cycle's values.
-  if(!currentWalkAction)
-    currentWalkAction = dynamic_cast<const CurrentWalkAction*>(
-      Controller::getRepresentation(CurrentWalkAction::getNameStatic(), getName()));
-  if(!refTrajectory)
-    refTrajectory = dynamic_cast<const WalkRefTrajectory*>(
-      Controller::getRepresentation(WalkRefTrajectory::getNameStatic(), getName()));
+  // Provided later in the cycle, so these are last cycle's values.
+  predicted = getPredictedWalkState();
+  currentWalkAction = getCurrentWalkAction();
+  refTrajectory = getWalkRefTrajectory();
 }
 
 double WalkStateProvider::footSum(int foot) const
@@ -324,7 +321,7 @@ void WalkStateProvider::writeStepTraces(const WalkState& previous)
                                                   getWalkModelRep()->model->parameters, r);
   const int i = stepBegin.supportLeg == 0 || stepBegin.supportLeg == 1 ? stepBegin.supportLeg : 0;
   if(std::isnan(predictedEnd.feet[i].translation.x))
-    std::printf("nan stepBegin.support %d  currentState v %lf %lf  time %lf step begin t %lf  action %d  cop %lf %lf "
+    logging::info("nan stepBegin.support %d  currentState v %lf %lf  time %lf step begin t %lf  action %d  cop %lf %lf "
                 "sw target %lf %lf rotation %lf duration %lf\n",
                 stepBegin.supportLeg, currentState.comVelocity.x, currentState.comVelocity.y, currentState.time,
                 stepBegin.time, action.supportLeg, action.copOffset.x, action.copOffset.y, action.swingTarget.x,

@@ -29,6 +29,9 @@ MODULE(WalkStateProvider)
   REQUIRES(WalkModelRep)
   REQUIRES(WalkStatePercept)
   REQUIRES(RobotDimensions)
+  USES(PredictedWalkState)
+  USES(CurrentWalkAction)
+  USES(WalkRefTrajectory)
   PROVIDES(CurrentWalkState)
 END_MODULE
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "modules/walk/WalkPrediction.h"
+#include "framework/Logging.h"
 
 namespace
 {
@@ -119,7 +120,7 @@ void WalkStateSimulation::updateContacts()
   footContact[1] = request.contact[1];
   if(!footContact[0] && !footContact[1] && ++noContactCycles > maxNoContactCycles)
   {
-    std::printf("---- No ground contact, reset\n");
+    logging::info("---- No ground contact, reset\n");
     reset();
     noContactCycles = 0;
   }
@@ -170,7 +171,7 @@ void WalkStateSimulation::moveFreeFeet()
     }
     Vector3<>& v = freeFootVelocity[i];
     if(v.z < 0. && footPressure(i) > swingContactPressure)
-      std::printf("==================================== swing leg ground contact  %d\n", getFrameInfo()->frameNumber);
+      logging::info("==================================== swing leg ground contact  %d\n", getFrameInfo()->frameNumber);
     v += (request.force[i] * forceToAcceleration - v * freeFootDamping) * timestep;
     foot.translation += v * timestep;
     foot.rotation.rotateX(-request.torque[i].y * timestep);

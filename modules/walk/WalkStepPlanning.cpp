@@ -52,9 +52,7 @@ double WalkStepPlanning::roundStepTime(double duration, double step)
 
 bool WalkStepPlanning::inactive()
 {
-  if(!predicted)
-    predicted = dynamic_cast<const PredictedWalkState*>(
-      Controller::getRepresentation(PredictedWalkState::getNameStatic(), getName()));
+  const PredictedWalkState* predicted = getPredictedWalkState(); // last cycle's: its provider runs later
   const float ratio = getMotionSelection()->ratios[MotionId::WALK] + getMotionSelection()->ratios[MotionId::STAND];
   return !getGroundContactState()->contact || getFallState()->fallen || ratio < minActiveRatio ||
          (predicted && predicted->waiting);

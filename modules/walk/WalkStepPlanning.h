@@ -29,6 +29,7 @@ MODULE(WalkStepPlanning)
   REQUIRES(WalkStepRange)
   REQUIRES(MotionRequest)
   REQUIRES(FKModel)
+  USES(PredictedWalkState)
   PROVIDES(CurrentWalkAction)
 END_MODULE
 
@@ -73,7 +74,6 @@ private:
   WalkState referenceStates[2];
   Pose2D referenceFootPoses[2];
   double referenceStepTime = 0.;
-  const PredictedWalkState* predicted = nullptr;
 
   bool inactive();
   void chooseAction();

@@ -231,7 +231,9 @@ TEST(TeamStart, RefusesBadArgumentsBeforeStartingAnything)
     EXPECT_EQ(starter.exitStatus(), 2) << c.message;
     EXPECT_NE(starter.errorOutput().find(c.message), std::string::npos) << starter.errorOutput();
     if(!c.robotTypes.empty())
+    {
       EXPECT_NE(starter.errorOutput().find(badType), std::string::npos) << starter.errorOutput();
+    }
     EXPECT_FALSE(fs::exists(runDir)) << c.message;
     EXPECT_FALSE(fs::exists(starter.path("x"))) << c.message;
   }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <map>
 #include <string>
@@ -152,6 +153,42 @@ public:
 
 MAKE_MODULE(PtCounterProvider)
 
+/** Reads last cycle's R: listed before the provider, it is not ordered after it. */
+MODULE(LastCycleReader)
+  USES(R)
+END_MODULE
+
+class LastCycleReader : public LastCycleReaderBase
+{
+public:
+  void execute() override { note("LastCycleReader:execute " + (getR() ? std::to_string(getR()->value) : "none")); }
+};
+
+MAKE_MODULE(LastCycleReader)
+
+/** Reaches past its declarations to the process's R: the read the process reports. */
+MODULE(UndeclaredReader)
+END_MODULE
+
+class UndeclaredReader : public UndeclaredReaderBase
+{
+public:
+  void execute() override
+  {
+    const Process* process = Controller::getInstance()->findProcess("p");
+    note(std::string("UndeclaredReader:") + (process->getRepresentation("R") ? "R" : "none"));
+  }
+};
+
+MAKE_MODULE(UndeclaredReader)
+
+std::vector<std::string> undeclaredReads;
+
+void recordUndeclaredRead(const char* moduleName, const char* representationName)
+{
+  undeclaredReads.push_back(std::string(moduleName) + " " + representationName);
+}
+
 class RecordingPlugin : public ControllerPlugin
 {
 public:
@@ -235,6 +272,72 @@ TEST(ProcessExecutionOrder, ReportsMissingProviders)
             (std::vector<std::string>{"Process p: Could not create execution order!",
                                       "Representations without provider:", "    R (required by Reader)", "Cycles:",
                                       "Could not initialize p process!"}));
+}
+
+TEST(ProcessExecutionOrder, UsedRepresentationNeitherOrdersNorBlocks)
+{
+  {
+    ModuleHarness harness("[p]\nLastCycleReader\nProvider R\n");
+    initQuietly(harness);
+    EXPECT_EQ(harness.steps(), (std::vector<std::string>{"LastCycleReader:execute", "Provider:execute", "Provider:updateR"}));
+    journal.clear();
+    harness.runCycles(2);
+    EXPECT_EQ(journal, (std::vector<std::string>{"LastCycleReader:execute 0", "Provider:init", "Provider:execute",
+                                                 "Provider:updateR", "LastCycleReader:execute 1", "Provider:execute",
+                                                 "Provider:updateR"}));
+  }
+  {
+    // Without a provider the module still runs and reads nothing.
+    ModuleHarness harness("[p]\nLastCycleReader\n");
+    initQuietly(harness);
+    journal.clear();
+    harness.runCycles(1);
+    EXPECT_EQ(journal, (std::vector<std::string>{"LastCycleReader:execute none"}));
+  }
+}
+
+TEST(ProcessExecutionOrder, ReportListsUsersOfMissingRepresentations)
+{
+  ModuleHarness harness("[p]\nReader\nLastCycleReader\n");
+  const std::string output = initQuietly(harness, false);
+  EXPECT_EQ(linesFrom(output, "Process p:"),
+            (std::vector<std::string>{"Process p: Could not create execution order!",
+                                      "Representations without provider:",
+                                      "    R (required by Reader; used by LastCycleReader)", "Cycles:",
+                                      "Could not initialize p process!"}));
+}
+
+TEST(ProcessDeclarations, ReadOfAnUndeclaredRepresentationIsReported)
+{
+  ModuleHarness harness("[p]\nProvider R\nReader\nLastCycleReader\nUndeclaredReader\n");
+  initQuietly(harness);
+  undeclaredReads.clear();
+  const Process::UndeclaredReadHandler previous = Process::setUndeclaredReadHandler(&recordUndeclaredRead);
+  journal.clear();
+  harness.runCycles(2);
+  Process::setUndeclaredReadHandler(previous);
+  // The read still answers: the report is the check, not a change of behaviour.
+  EXPECT_EQ(std::count(journal.begin(), journal.end(), "UndeclaredReader:R"), 2);
+  EXPECT_EQ(undeclaredReads, (std::vector<std::string>{"UndeclaredReader R", "UndeclaredReader R"}));
+
+  // Outside a module's step (the test itself, a plugin) nothing is checked.
+  undeclaredReads.clear();
+  Process::setUndeclaredReadHandler(&recordUndeclaredRead);
+  EXPECT_NE(harness.process()->getRepresentation("R"), nullptr);
+  Process::setUndeclaredReadHandler(previous);
+  EXPECT_TRUE(undeclaredReads.empty());
+}
+
+TEST(ProcessDeclarations, DefaultReportNamesModuleAndRepresentation)
+{
+  ModuleHarness harness("[p]\nProvider R\nUndeclaredReader\n");
+  initQuietly(harness);
+  const Process::UndeclaredReadHandler previous = Process::setUndeclaredReadHandler(nullptr);
+  testing::internal::CaptureStderr();
+  harness.runCycles(1);
+  const std::string errors = testing::internal::GetCapturedStderr();
+  Process::setUndeclaredReadHandler(previous);
+  EXPECT_NE(errors.find("Module UndeclaredReader reads R without declaring it!\n"), std::string::npos) << errors;
 }
 
 TEST(ProcessExecutionOrder, ReportsEveryModuleOfACycle)

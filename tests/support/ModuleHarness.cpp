@@ -74,6 +74,14 @@ void forgetWorkDirectory(const std::string& directory)
 }
 
 const char* const moduleFileName = "modules.cfg";
+
+// Every module a test runs is checked against its declarations: reading a
+// representation the MODULE block does not list fails the test.
+void failUndeclaredRead(const char* moduleName, const char* representationName)
+{
+  ADD_FAILURE() << "module " << moduleName << " reads " << representationName
+                << " without declaring it in its MODULE block (REQUIRES or USES)";
+}
 } // namespace
 
 ModuleHarness::ModuleHarness(const std::string& moduleConfiguration)
@@ -87,12 +95,14 @@ ModuleHarness::ModuleHarness(const std::string& moduleConfiguration)
   stopRequested = false;
   DebugPlugin::setInstance(&theDebugPlugin);
   theController.addPlugin(&theDebugPlugin);
+  previousUndeclaredReadHandler = Process::setUndeclaredReadHandler(&failUndeclaredRead);
 }
 
 ModuleHarness::~ModuleHarness()
 {
   stop();
   DebugPlugin::setInstance(nullptr);
+  Process::setUndeclaredReadHandler(previousUndeclaredReadHandler);
   logProcess.reset();
   stopRequested = false;
   std::error_code error;

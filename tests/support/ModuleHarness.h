@@ -35,6 +35,8 @@ namespace testsupport
  * modules read or write stay out of the build tree. It creates and publishes
  * a DebugPlugin like the agent does. Cycles run in the test's thread, one
  * process at a time; runThreaded() runs every process in its own thread.
+ * While the harness lives, a module that reads a representation it has not
+ * declared fails the running test.
  */
 class ModuleHarness
 {
@@ -108,5 +110,6 @@ private:
   DebugPlugin theDebugPlugin;
   std::unique_ptr<LogProcess> logProcess;
   bool stopped = false;
+  Process::UndeclaredReadHandler previousUndeclaredReadHandler = nullptr;
 };
 }

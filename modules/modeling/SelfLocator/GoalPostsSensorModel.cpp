@@ -1,4 +1,5 @@
 #include "modules/modeling/SelfLocator/GoalPostsSensorModel.h"
+#include "framework/Logging.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,7 +25,7 @@ void GoalPostsSensorModel::updateWeights(SampleSet& samples, const std::vector<i
 {
   if(!initialized)
   {
-    std::fprintf(stderr, "GoalPostsSensorModel not initialized\n");
+    logging::error("GoalPostsSensorModel not initialized\n");
     return;
   }
   const double sigmaAngle = parameters.standardDeviationGoalpostAngle;

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "math/Common.h"
+#include "framework/Logging.h"
 
 namespace
 {
@@ -76,7 +77,7 @@ void LineSensorModel::updateWeights(SampleSet& samples, const std::vector<int>& 
 {
   if(!initialized)
   {
-    std::fprintf(stderr, "LineSensorModel not initialized\n");
+    logging::error("LineSensorModel not initialized\n");
     return;
   }
   for(int index : indices)

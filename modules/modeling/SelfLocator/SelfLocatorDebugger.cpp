@@ -1,4 +1,5 @@
 #include "modules/modeling/SelfLocator/SelfLocatorDebugger.h"
+#include "framework/Logging.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,9 +13,8 @@ std::mutex instanceMutex;
 
 [[noreturn]] void requirementFailed(const char* condition, int line, const char* function)
 {
-  std::fprintf(stderr, "modules/modeling/SelfLocator/SelfLocatorDebugger.cpp:%d: %s: Assertion `%s' failed.\n", line,
+  logging::error("modules/modeling/SelfLocator/SelfLocatorDebugger.cpp:%d: %s: Assertion `%s' failed.\n", line,
                function, condition);
-  std::fflush(stderr);
   std::exit(1);
 }
 } // namespace

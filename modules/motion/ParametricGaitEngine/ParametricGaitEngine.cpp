@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "framework/Logging.h"
 #include "framework/StopFlag.h"
 #include "math/Common.h"
 #include "modules/motion/representations/MotionId.h"
@@ -34,8 +35,7 @@ void ParametricGaitEngine::init()
   walkStepParameters = std::make_unique<WalkStepParameters>(config);
   if(const char* fault = walkStepParameters->check())
   {
-    std::printf("ParametricGaitEngine: %s (config/ParametricGaitEngine.cfg)\n", fault);
-    std::fflush(stdout);
+    logging::info("ParametricGaitEngine: %s (config/ParametricGaitEngine.cfg)\n", fault);
     stopRequested = true;
   }
   else

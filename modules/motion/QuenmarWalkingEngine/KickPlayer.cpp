@@ -6,6 +6,7 @@
 #include "math/Pose3D.h"
 #include "math/RotationMatrix.h"
 #include "modules/motion/QuenmarWalkingEngine/WalkingEngineAssert.h"
+#include "framework/Logging.h"
 
 namespace
 {
@@ -28,9 +29,8 @@ void KickPlayer::loadKicks()
     kicks[i].loadDescription(path);
     if(!kicks[i].hasPhases())
     {
-      std::printf("%s: no kick description, kick types %d and %d are treated as no kick\n", path, 2 * i + 1,
+      logging::info("%s: no kick description, kick types %d and %d are treated as no kick\n", path, 2 * i + 1,
                   2 * i + 2);
-      std::fflush(stdout);
     }
   }
 }

@@ -13,6 +13,7 @@
 #include "modules/motion/representations/MotionId.h"
 #include "tools/QuenmarIK/LegJointConversion.h"
 #include "tools/QuenmarIK/QuenmarIK.h"
+#include "framework/Logging.h"
 
 namespace
 {
@@ -112,8 +113,7 @@ void QuenmarWalkingEngine::loadParameters()
   const std::string text = config.getString("params", "");
   if(text.empty())
   {
-    std::printf("No parameters loaded. Creating new parameters.\n");
-    std::fflush(stdout);
+    logging::info("No parameters loaded. Creating new parameters.\n");
     parameters.computeConstants();
     saveParameters();
     return;
@@ -152,8 +152,7 @@ void QuenmarWalkingEngine::handleParameterDebugging()
       candidate.serialize(&in, nullptr);
       if(const char* fault = candidate.findFault())
       {
-        std::printf("module:WalkingEngine:parameters: record refused (%s), the previous one is kept\n", fault);
-        std::fflush(stdout);
+        logging::info("module:WalkingEngine:parameters: record refused (%s), the previous one is kept\n", fault);
         entry.setMode = 0;
         entry.setValue.clear();
       }
@@ -235,8 +234,7 @@ void QuenmarWalkingEngine::update(WalkingEngineOutput& walkingEngineOutput)
       // the output keeps the previous cycle's joints.
       if(!matrixFaultReported)
       {
-        std::printf("QuenmarWalkingEngine: %s, cycle skipped\n", exception.getDescription());
-        std::fflush(stdout);
+        logging::info("QuenmarWalkingEngine: %s, cycle skipped\n", exception.getDescription());
         matrixFaultReported = true;
       }
     }
@@ -369,8 +367,7 @@ void QuenmarWalkingEngine::processRequest()
   {
     if(kickType != reportedKickType)
     {
-      std::printf("QuenmarWalkingEngine: kick type %d selects no kick description, no kick\n", kickType);
-      std::fflush(stdout);
+      logging::info("QuenmarWalkingEngine: kick type %d selects no kick description, no kick\n", kickType);
       reportedKickType = kickType;
     }
   }
@@ -550,9 +547,8 @@ void QuenmarWalkingEngine::runWalkTest()
       walkTestRunning = true;
       speedMeasurementStart = 0;
       walkTestStartOdometry = odometryPose;
-      std::printf("testing: Started walk test with x=%g, y=%g, r=%g, h=%g\n", speed.translation.x,
+      logging::info("testing: Started walk test with x=%g, y=%g, r=%g, h=%g\n", speed.translation.x,
                   speed.translation.y, speed.rotation, height);
-      std::fflush(stdout);
     }
     if(walkTestRunning)
     {
@@ -565,8 +561,7 @@ void QuenmarWalkingEngine::runWalkTest()
       if(speedMeasurementStart == 0 && (odometryPose - walkTestStartOdometry).translation.abs() * 1000. >= 550.)
       {
         speedMeasurementStart = getFrameInfo()->timeMs;
-        std::printf("testing: Started speed measurement\n");
-        std::fflush(stdout);
+        logging::info("testing: Started speed measurement\n");
       }
     }
   }
@@ -579,18 +574,17 @@ void QuenmarWalkingEngine::runWalkTest()
     if(speedMeasurementStart != 0)
     {
       const double measuredSpeed = 1800. / ((getFrameInfo()->timeMs - speedMeasurementStart) * 0.001); // mm/s
-      std::printf("testing: Stopped speed measurement\n");
+      logging::info("testing: Stopped speed measurement\n");
       char text[64];
       std::snprintf(text, sizeof(text), ": speed=%g", measuredSpeed);
       measured = text;
     }
-    std::printf("testing: Results for walking with x=%g, y=%g, r=%g, h=%g%s, avgError=%g, stdDev=%g, current=%g\n",
+    logging::info("testing: Results for walking with x=%g, y=%g, r=%g, h=%g%s, avgError=%g, stdDev=%g, current=%g\n",
                 speed.translation.x, speed.translation.y, speed.rotation, height, measured.c_str(), avgError, stdDev,
                 current);
     walkTestRunning = false;
     walkTestIndex = (walkTestIndex + 1) % 5;
-    std::printf("mv -60 0 400 0 0\n");
-    std::fflush(stdout);
+    logging::info("mv -60 0 400 0 0\n");
   }
 }
 

@@ -50,6 +50,8 @@ MODULE(QuenmarWalkingEngine)
   REQUIRES(MotionRequest)
   REQUIRES(MotionSelection)
   REQUIRES(GroundContactState)
+  USES(Odometry)   // the previous cycle's value when its provider runs later;
+  USES(ArmContact) // absent when nothing provides them
   PROVIDES(WalkingEngineOutput)
   PROVIDES(WalkingEngineStandOutput)
 END_MODULE
@@ -260,13 +262,6 @@ private:
   void loadParameters();
   void bindPlayerKeys(int unum);
   void publishVector(Plot x, const Vector3<>& value);
-  const Odometry* getOdometry() const { return odometry.get(Odometry::getNameStatic(), getNameStatic()); }
-  const ArmContact* getArmContact() const { return armContact.get(ArmContact::getNameStatic(), getNameStatic()); }
-
-  // Read by name, not declared: the previous cycle's value when their provider
-  // runs later; absent when nothing provides them.
-  vt::AccessCache<Odometry> odometry;
-  vt::AccessCache<ArmContact> armContact;
 
   DebugModifyEntry* plots[numOfPlots] = {};
   DebugModifyEntry* parametersEntry = nullptr;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include "framework/Logging.h"
 
 // Internal conditions of the pendulum walking engine: a broken condition is
 // reported as one line on standard output and the computation goes on with
@@ -20,6 +21,5 @@
 inline void walkingEngineAssertFailed(const char* file, int line, const char* condition)
 {
   const char* slash = std::strrchr(file, '/');
-  std::printf("%s:%d ASSERT(%s) failed\n", slash ? slash + 1 : file, line, condition);
-  std::fflush(stdout);
+  logging::info("%s:%d ASSERT(%s) failed\n", slash ? slash + 1 : file, line, condition);
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "modules/motion/QuenmarWalkingEngine/WalkingEngineAssert.h"
+#include "framework/Logging.h"
 
 float WalkingEngineKick::ParameterValue::evaluate() const
 {
@@ -55,14 +56,13 @@ public:
       }
       catch(const ParseException& exception)
       {
-        std::printf("%s:%d: %s\n", path, line, exception.what());
+        logging::info("%s:%d: %s\n", path, line, exception.what());
         ok = false;
         skipLine();
       }
       if(!nextLine())
         break;
     }
-    std::fflush(stdout);
     return ok;
   }
 
@@ -310,8 +310,7 @@ bool WalkingEngineKick::parseDescription(const char* path, const char* text)
   {
     for(std::vector<Phase>& track : tracks)
       track.clear();
-    std::printf("%s: : failed to load file\n", path);
-    std::fflush(stdout);
+    logging::info("%s: : failed to load file\n", path);
     return false;
   }
   for(std::vector<Phase>& track : tracks)

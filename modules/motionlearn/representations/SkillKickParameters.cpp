@@ -4,6 +4,7 @@
 
 #include "framework/Config.h"
 #include "math/Common.h"
+#include "framework/Logging.h"
 
 namespace
 {
@@ -79,10 +80,9 @@ void SkillKickParameters::save(Config& config) const
 
 void SkillKickParameters::printParameterLine(const char* label, const KickParameters& kick)
 {
-  std::printf("%s  %f  %f  %f %f  %f  %f  %f  %f  %f %f\n", label, kick.foot.x, kick.foot.y, kick.angle,
+  logging::info("%s  %f  %f  %f %f  %f  %f  %f  %f  %f %f\n", label, kick.foot.x, kick.foot.y, kick.angle,
               kick.approachSpeed, kick.footDistMax, kick.dist, kick.distAngleStart, kick.distAngleFactor, kick.distMax,
               kick.waitBeforeKick);
-  std::fflush(stdout);
 }
 
 std::string SkillKickParameters::configName(int robotType)

@@ -1,4 +1,5 @@
 #include "modules/tools/representations/MicFrequencies.h"
+#include "framework/Logging.h"
 
 #include <cstdio>
 
@@ -20,18 +21,18 @@ void MicFrequencies::serialize(InStream* in, OutStream* out)
   // not arrive.
   if(received < 0)
   {
-    std::printf("MicFrequencies: refused size %d: sizes cannot be negative.\n", received);
+    logging::info("MicFrequencies: refused size %d: sizes cannot be negative.\n", received);
     return;
   }
   if(left >= 0 && blockBytes * numOfChannels > left)
   {
-    std::printf("MicFrequencies: refused size %d: %lld bytes of values received, %lld needed.\n", received, left,
+    logging::info("MicFrequencies: refused size %d: %lld bytes of values received, %lld needed.\n", received, left,
                 blockBytes * numOfChannels);
     return;
   }
   if(left < 0 && received > maxUncheckedSize)
   {
-    std::printf("MicFrequencies: refused size %d (allowed 0 to %d).\n", received, maxUncheckedSize);
+    logging::info("MicFrequencies: refused size %d (allowed 0 to %d).\n", received, maxUncheckedSize);
     return;
   }
   if(received != size)
