@@ -28,6 +28,8 @@ constexpr unsigned reconnectDelay = 1000000;
  * time was refused (team full, number taken, robot type rules).
  */
 constexpr int admissionMessages = 250;
+/** The play mode after which the server's closing the connection is the normal end of a game. */
+constexpr const char* gameOverPlayMode = "(pm GameOver)";
 /** The server knows five robot types (0..4). */
 constexpr ConfigIntRange robotTypes{0, 4};
 constexpr ConfigIntRange ports{1, 65535};
@@ -154,6 +156,7 @@ void SimSparkConnection::connectToServer()
 
   initSent = false;
   teamInfoSeen = false;
+  gameOverSeen = false;
   messagesWithoutTeamInfo = 0;
   lastMessageTime = wallClockSeconds();
   messageCounter = 0;
@@ -167,7 +170,9 @@ bool SimSparkConnection::receive(ServerMessage& serverMessage, bool& received)
       return true;
     if(!isOpen())
     {
-      usleep(reconnectDelay);
+      waitBeforeReconnect();
+      if(stopRequested)
+        return true;
       connectToServer();
     }
 
@@ -199,6 +204,9 @@ bool SimSparkConnection::receive(ServerMessage& serverMessage, bool& received)
       }
     }
 
+    // A stop may cut the connection mid-message: that is the end asked for, not a loss.
+    if(stopRequested)
+      return true;
     if(!isOpen() && !reconnect)
     {
       log << "Lost connection to server!" << std::endl;
@@ -274,18 +282,26 @@ void SimSparkConnection::update(ServerMessage& serverMessage)
 
   ++messageCounter;
   lastMessageTime = wallClockSeconds();
+  if(!gameOverSeen && serverMessage.message.find(gameOverPlayMode) != std::string::npos)
+    gameOverSeen = true;
   log << serverMessage.message << std::endl;
 }
 
 void SimSparkConnection::giveUp()
 {
   const std::string& server = serverAddress;
-  if(messageCounter > 0 || teamInfoSeen)
+  if(gameOverSeen)
   {
     // The server ends the connection at the end of a game: a normal end.
     std::printf("SimSparkConnection: the server at %s closed the connection\n", server.c_str());
     std::fflush(stdout);
     stopRequested = true;
+  }
+  else if(messageCounter > 0 || teamInfoSeen)
+  {
+    // Gone in the middle of a game: the server crashed or the network broke.
+    std::fprintf(stderr, "agent: connection to %s lost\n", server.c_str());
+    stopWithStatus(1);
   }
   else
   {
@@ -294,6 +310,14 @@ void SimSparkConnection::giveUp()
     stopWithStatus(1);
   }
   connection.reset();
+}
+
+void SimSparkConnection::waitBeforeReconnect()
+{
+  // In slices, so that a stop is not held up by the pause.
+  constexpr unsigned slice = 50000;
+  for(unsigned waited = 0; waited < reconnectDelay && !stopRequested; waited += slice)
+    usleep(slice);
 }
 
 bool SimSparkConnection::refusedByServer()
