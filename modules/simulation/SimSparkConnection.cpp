@@ -209,6 +209,9 @@ bool SimSparkConnection::receive(ServerMessage& serverMessage, bool& received)
       return true;
     if(!isOpen() && !reconnect)
     {
+      // The close may come right behind the message that ended the game.
+      if(received)
+        noteGameOver(serverMessage.message);
       log << "Lost connection to server!" << std::endl;
       giveUp();
       return false;
@@ -282,8 +285,7 @@ void SimSparkConnection::update(ServerMessage& serverMessage)
 
   ++messageCounter;
   lastMessageTime = wallClockSeconds();
-  if(!gameOverSeen && serverMessage.message.find(gameOverPlayMode) != std::string::npos)
-    gameOverSeen = true;
+  noteGameOver(serverMessage.message);
   log << serverMessage.message << std::endl;
 }
 
@@ -310,6 +312,12 @@ void SimSparkConnection::giveUp()
     stopWithStatus(1);
   }
   connection.reset();
+}
+
+void SimSparkConnection::noteGameOver(const std::string& message)
+{
+  if(!gameOverSeen && message.find(gameOverPlayMode) != std::string::npos)
+    gameOverSeen = true;
 }
 
 void SimSparkConnection::waitBeforeReconnect()

@@ -58,6 +58,9 @@ private:
    */
   void giveUp();
 
+  /** Remembers that the server announced the end of the game in this message. */
+  void noteGameOver(const std::string& message);
+
   /** The pause before a new connect attempt; ends early on a stop. */
   void waitBeforeReconnect();
 
