@@ -90,7 +90,10 @@ int main(int argc, char** argv)
   std::memset(&action, 0, sizeof(action));
   action.sa_handler = &handleSigInt;
   sigemptyset(&action.sa_mask);
+  // Without SA_RESTART: a blocking call of the main thread (a connect, a
+  // wait) returns at once and the loop sees the stop.
   sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
 
   Controller controller;

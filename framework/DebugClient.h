@@ -12,6 +12,8 @@
 // One connection of the debug interface with its command handlers.
 struct DebugClient
 {
+  explicit DebugClient(std::size_t maxLineLength) : reader(maxLineLength) {}
+
   std::unique_ptr<net::TCPSocket> socket;
   std::string peer;                                // dotted address:port, for messages
   std::vector<std::unique_ptr<DebugHandler>> handlers; // a DebugModify, then a DebugResponse

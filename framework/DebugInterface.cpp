@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <malloc.h>
 #include <sys/socket.h>
 
 namespace
@@ -19,6 +20,13 @@ namespace
 // whole replies are dropped, never parts of one (that would break the binary
 // framing).
 constexpr std::size_t maxUnsent = DebugInterface::bufferSize;
+
+// Tells a client why it is dropped, as far as its socket takes it at once.
+void sayGoodbye(net::TCPSocket& socket, const std::string& text)
+{
+  const std::string line = text + "\n";
+  socket.send(line.data(), line.size(), MSG_NOSIGNAL, net::Socket::SINGLE_ATTEMPT);
+}
 }
 
 DebugInterface::DebugInterface(const std::string& address, int firstPort, int portCount) :
@@ -79,6 +87,9 @@ void DebugInterface::poll()
       std::printf("Client disconnected\n");
       std::fflush(stdout);
       clients.erase(clients.begin() + static_cast<std::ptrdiff_t>(i));
+      // A client's buffers may have grown to several megabytes; give them back
+      // to the system instead of keeping them for the next client.
+      malloc_trim(0);
       continue;
     }
     runHandlers(client);
@@ -97,10 +108,20 @@ void DebugInterface::accept()
     net::TCPSocket* socket = server->accept(from);
     if(!socket)
       return;
-    auto client = std::make_unique<DebugClient>();
+    const std::string peer = from.getHost() + ":" + std::to_string(from.getPort());
+    if(clients.size() >= maxClients)
+    {
+      std::unique_ptr<net::TCPSocket> refused(socket);
+      sayGoodbye(*refused, "Too many debug clients (at most " + std::to_string(maxClients) + "), connection closed.");
+      refused->close();
+      std::printf("[DebugInterface] Client %s refused: too many clients.\n", peer.c_str());
+      std::fflush(stdout);
+      continue;
+    }
+    auto client = std::make_unique<DebugClient>(maxLineLength);
     client->socket.reset(socket);
     client->socket->setNonBlocking(true);
-    client->peer = from.getHost() + ":" + std::to_string(from.getPort());
+    client->peer = peer;
     client->handlers.push_back(std::make_unique<DebugModify>());
     client->handlers.push_back(std::make_unique<DebugResponse>());
     runHandlers(*client);
@@ -122,20 +143,32 @@ bool DebugInterface::receive(DebugClient& client)
     client.textMode = false;
     std::printf("client switching to binary mode\n");
   }
-  if(client.reader.takeOverflow())
-    std::printf("[DebugInterface] Command from %s too long, discarded.\n", client.peer.c_str());
+  const bool overflow = client.reader.takeOverflow();
 
+  // Commands completed ahead of an overlong one still run.
   std::string line;
   while(client.reader.nextLine(line))
   {
     const std::string command = getWord(line, 0);
     const auto handler = client.commands.find(command);
     if(handler == client.commands.end())
-      std::printf("Unknown command: %s\n", command.c_str());
+    {
+      DebugDataText reply("Unknown command: " + command);
+      append(client, reply);
+    }
     else
       handler->second->queues.input.produce(line);
   }
   std::fflush(stdout);
+  if(overflow)
+  {
+    // A line that long is no command of ours: the peer is broken or hostile.
+    std::printf("[DebugInterface] Command from %s longer than %zu bytes, client dropped.\n", client.peer.c_str(),
+                maxLineLength);
+    std::fflush(stdout);
+    sayGoodbye(*client.socket, "Command longer than " + std::to_string(maxLineLength) + " bytes, connection closed.");
+    return false;
+  }
   return true;
 }
 

@@ -23,6 +23,10 @@ public:
   static constexpr int bufferSize = 0xA00000;
   static constexpr int defaultPort = 12345;
   static constexpr int defaultPortCount = 50;
+  // Bounds on what clients can make the agent hold: a further client is told
+  // and closed; a longer command line drops its client.
+  static constexpr std::size_t maxClients = 8;
+  static constexpr std::size_t maxLineLength = 64 * 1024;
 
   explicit DebugInterface(const std::string& address = "127.0.0.1", int firstPort = defaultPort,
                           int portCount = defaultPortCount);

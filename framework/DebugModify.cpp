@@ -50,6 +50,27 @@ void DebugModify::handle()
   std::string line;
   while(queues.input.consume(line))
     execute(line);
+  reportRefusedSets();
+}
+
+void DebugModify::reportRefusedSets()
+{
+  for(auto i = pendingSets.begin(); i != pendingSets.end();)
+  {
+    DebugModifyEntry& entry = *i->first;
+    const int refused = entry.rejectionCount.load();
+    if(refused != i->second)
+    {
+      DebugLock lock;
+      queues.output.produce(std::make_unique<DebugDataText>(entry.rejection));
+      i->second = refused;
+    }
+    // A permanent set stays watched: a later cycle's value may not take it.
+    if(entry.setMode.load() == 0)
+      i = pendingSets.erase(i);
+    else
+      ++i;
+  }
 }
 
 void DebugModify::execute(const std::string& line)
@@ -77,6 +98,7 @@ void DebugModify::execute(const std::string& line)
     DebugLock lock;
     entry->setValue = line.substr(static_cast<std::size_t>(getWordStart(line, 2)));
     entry->setMode = command == "set" ? 2 : 1;
+    pendingSets[entry] = entry->rejectionCount.load();
   }
 }
 

@@ -4,6 +4,7 @@
 #include "framework/DebugRegistry.h"
 #include "framework/DebugSubscription.h"
 
+#include <map>
 #include <string>
 
 // Serves "get", "watch", "set", "setOnce" and "unset" on the debug values
@@ -21,5 +22,10 @@ private:
   void execute(const std::string& line);
   void setMode(DebugModifyEntry& entry, int mode);
 
+  // Tells the client about its sets that the value's owner refused.
+  void reportRefusedSets();
+
   DebugSubscriptions<DebugModifyEntry> subscriptions;
+  // Entries this client set, with the refusal count seen when it did.
+  std::map<DebugModifyEntry*, int> pendingSets;
 };

@@ -53,6 +53,15 @@ void DebugRequest::addText(const std::string& more)
   text += more;
 }
 
+void DebugModifyEntry::refuseSet(const std::string& problem)
+{
+  DebugLock lock;
+  setMode = 0;
+  setValue.clear();
+  rejection = "set " + key + " refused: " + problem;
+  ++rejectionCount;
+}
+
 DebugRequest* getDebugRequest(const char* name)
 {
   Registries& r = registries();

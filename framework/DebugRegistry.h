@@ -47,6 +47,11 @@ public:
   std::string setValue; // text a client set
   std::atomic<int> setMode{0}; // 0 none, 1 once, 2 permanent
   std::atomic<int> accessCount{0}; // accesses while watched or while a set was pending
+  std::string rejection; // why the last refused set was refused, naming the key
+  std::atomic<int> rejectionCount{0}; // sets refused so far
+
+  // Ends the pending set without touching the value and tells its clients why.
+  void refuseSet(const std::string& problem);
 };
 
 // Holds the registries' lock (recursive: the helpers may be called under it).
@@ -99,6 +104,19 @@ template <class T> void streamDebugValue(InStream* in, OutStream* out, T& value)
   else
     streamValue(in, out, value);
 }
+
+// Reads a client's text into `value` with the checked text reader; returns
+// the problem, empty when the whole text is a sound value of the type.
+template <class T> std::string readDebugText(const std::string& text, T& value)
+{
+  std::string copy = text;
+  StringStream stream(copy);
+  InStream in(stream, false);
+  in.textReader.checked = true;
+  vt::streamDebugValue(&in, nullptr, value);
+  in.textReader.finish(stream);
+  return in.textReader.problem;
+}
 } // namespace vt
 
 template <class T> void applyDebugModify(DebugModifyEntry& entry, T& value)
@@ -106,12 +124,29 @@ template <class T> void applyDebugModify(DebugModifyEntry& entry, T& value)
   DebugLock lock;
   if(entry.setMode.load() != 0)
   {
-    std::string text = entry.setValue;
-    StringStream stream(text);
-    InStream in(stream, false);
-    vt::streamDebugValue(&in, nullptr, value);
-    if(entry.setMode.load() == 1)
-      entry.setMode = 0;
+    // A text that is not a sound value must leave the value as it was, or its
+    // users would work on half-read data: the value is kept in its exact
+    // binary form (it may be of an abstract type, a representation) and
+    // restored when the text is refused.
+    std::string saved;
+    {
+      StringStream stream(saved);
+      OutStream out(stream, true);
+      vt::streamDebugValue(nullptr, &out, value);
+    }
+    const std::string problem = vt::readDebugText(entry.setValue, value);
+    if(problem.empty())
+    {
+      if(entry.setMode.load() == 1)
+        entry.setMode = 0;
+    }
+    else
+    {
+      StringStream stream(saved);
+      InStream in(stream, true);
+      vt::streamDebugValue(&in, nullptr, value);
+      entry.refuseSet(problem);
+    }
   }
   if(entry.watchCount.load() > 0)
   {

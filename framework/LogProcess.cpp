@@ -204,7 +204,19 @@ void LogProcess::openPort()
   auto newSocket = std::make_unique<net::UDPSocket>();
   newSocket->setReuseAddress(true);
   newSocket->setNonBlocking(true);
-  localAddress = std::make_unique<net::Addr>(port, 0u);
+  // Like the debug port: loopback unless another address is configured, so
+  // that a player on a shared network does not offer its log to everyone.
+  const std::string bindHost = config->getString("address", "127.0.0.1");
+  try
+  {
+    localAddress = std::make_unique<net::Addr>(port, bindHost);
+  }
+  catch(const net::HostNotFound& e)
+  {
+    std::printf("LogProcess: cannot resolve log.address \"%s\" (%s); log port on 127.0.0.1\n", bindHost.c_str(),
+                e.what());
+    localAddress = std::make_unique<net::Addr>(port, std::string("127.0.0.1"));
+  }
   try
   {
     newSocket->bind(*localAddress);

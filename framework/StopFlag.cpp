@@ -1,15 +1,19 @@
 #include "framework/StopFlag.h"
 
+#include <csignal>
 #include <unistd.h>
 
 std::atomic<bool> stopRequested(false);
 
-extern "C" void handleSigInt(int)
+extern "C" void handleSigInt(int signal)
 {
   static const char message[] = "\nCtrl+C pressed.\n";
   // printf may hold the stdout lock that the interrupted code owns.
-  const ssize_t written = write(STDOUT_FILENO, message, sizeof(message) - 1);
-  (void)written;
+  if(signal == SIGINT)
+  {
+    const ssize_t written = write(STDOUT_FILENO, message, sizeof(message) - 1);
+    (void)written;
+  }
   stopRequested.store(true, std::memory_order_relaxed);
 }
 

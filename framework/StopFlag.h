@@ -26,8 +26,9 @@ extern std::atomic<int> exitStatus;
 void stopWithStatus(int status);
 
 /**
- * SIGINT handler: prints "\nCtrl+C pressed." and sets stopRequested. Uses only
- * write(2) and a lock-free store, both async-signal-safe; a second Ctrl+C
- * prints the message again and changes nothing else.
+ * SIGINT and SIGTERM handler: sets stopRequested, for SIGINT after printing
+ * "\nCtrl+C pressed.". Uses only write(2) and a lock-free store, both
+ * async-signal-safe; a second signal prints the message again and changes
+ * nothing else.
  */
 extern "C" void handleSigInt(int signal);

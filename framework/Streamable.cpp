@@ -69,3 +69,13 @@ int vt::limitListCount(InStream* in, int count)
     return static_cast<int>(left);
   return count;
 }
+
+int vt::readListCount(InStream* in, int count, std::size_t current)
+{
+  if(in->isChecked() && count != static_cast<int>(current))
+  {
+    in->reject("a list of " + std::to_string(count) + " elements where the value has " + std::to_string(current));
+    return static_cast<int>(current);
+  }
+  return limitListCount(in, count);
+}

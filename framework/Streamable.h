@@ -29,7 +29,9 @@
 #include <array>
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "framework/MacroForEach.h"
@@ -120,6 +122,42 @@ using StreamableBaseOf =
 // Guards the element count of a list read from outside: every element takes at
 // least one byte (binary) or one character (text).
 int limitListCount(InStream* in, int count);
+
+// The count a list read from outside gets: checked text (a debug set) keeps
+// the list's length, since its users index it by what its provider made.
+int readListCount(InStream* in, int count, std::size_t current);
+
+// Whether an enumeration has a fixed underlying type (only then may any value
+// of that type be held, and so be checked against the named ones).
+template <class E, class = void> struct HasFixedType : std::false_type {};
+template <class E>
+struct HasFixedType<E, std::void_t<decltype(E{std::underlying_type_t<E>{}})>> : std::true_type {};
+
+// Whether `V` is a named enumerator: the compiler's function signature shows a
+// named one by its name and any other value as a cast, "(Type)7".
+template <auto V> constexpr bool isNamedEnumerator()
+{
+  constexpr std::string_view signature = __PRETTY_FUNCTION__;
+  constexpr std::size_t at = signature.rfind("V = ");
+  return at != std::string_view::npos && at + 4 < signature.size() && signature[at + 4] != '(';
+}
+
+constexpr int checkedEnumRange = 128; // enumerators beyond it are not looked for
+
+template <class E, int... I> constexpr bool isEnumerator(int value, std::integer_sequence<int, I...>)
+{
+  constexpr bool named[] = {isNamedEnumerator<static_cast<E>(I)>()...};
+  return value >= 0 && value < static_cast<int>(sizeof...(I)) && named[value];
+}
+
+// True when the value is one of the enumeration's names (or cannot be told).
+template <class E> bool isEnumerator(int value)
+{
+  if constexpr(HasFixedType<E>::value)
+    return isEnumerator<E>(value, std::make_integer_sequence<int, checkedEnumRange>());
+  else
+    return true;
+}
 } // namespace vt
 
 template <class T> void streamValue(InStream* in, OutStream* out, T& value)
@@ -143,7 +181,9 @@ template <class T> void streamValue(InStream* in, OutStream* out, T& value)
   {
     int number = static_cast<int>(value);
     streamValue(in, out, number);
-    if(in)
+    if(in && in->isChecked() && !vt::isEnumerator<T>(number))
+      in->reject(std::to_string(number) + " is no value of the enumeration");
+    else if(in)
       value = static_cast<T>(number);
   }
   else
@@ -163,7 +203,7 @@ template <class T, class A> void streamValue(InStream* in, OutStream* out, std::
   int count = static_cast<int>(value.size());
   streamValue(in, out, count);
   if(in)
-    value.resize(static_cast<std::size_t>(vt::limitListCount(in, count)));
+    value.resize(static_cast<std::size_t>(vt::readListCount(in, count, value.size())));
   for(T& element : value)
     streamValue(in, out, element);
 }
@@ -173,7 +213,7 @@ template <class A> void streamValue(InStream* in, OutStream* out, std::vector<bo
   int count = static_cast<int>(value.size());
   streamValue(in, out, count);
   if(in)
-    value.resize(static_cast<std::size_t>(vt::limitListCount(in, count)));
+    value.resize(static_cast<std::size_t>(vt::readListCount(in, count, value.size())));
   for(std::size_t i = 0; i < value.size(); ++i)
   {
     bool element = value[i];

@@ -1,7 +1,10 @@
 #include "framework/Streams.h"
 
+#include <cerrno>
 #include <charconv>
+#include <climits>
 #include <clocale>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <locale.h>
@@ -331,7 +334,11 @@ void TextStreamReader::readWord(std::string& word, PhysicalInStream& stream)
   word.clear();
   skipBlanks(stream);
   if(atEnd || depth != level)
+  {
+    if(checked)
+      reject("the text ends before the value does");
     return;
+  }
   const bool quoted = current == '"';
   if(quoted)
     nextChar(stream);
@@ -367,65 +374,103 @@ void TextStreamReader::readWord(std::string& word, PhysicalInStream& stream)
   skipBlanks(stream);
 }
 
-long TextStreamReader::readSigned(PhysicalInStream& stream)
+void TextStreamReader::reject(const std::string& what)
 {
-  readWord(token, stream);
-  return std::strtol(token.c_str(), nullptr, 0);
+  if(checked && problem.empty())
+    problem = what;
 }
 
-unsigned long TextStreamReader::readUnsigned(PhysicalInStream& stream)
+void TextStreamReader::finish(PhysicalInStream& stream)
+{
+  skipBlanks(stream);
+  if(!atEnd)
+    reject("unexpected text after the value");
+}
+
+void TextStreamReader::checkNumber(const char* end, bool finite)
+{
+  if(!checked || !problem.empty())
+    return;
+  if(token.empty() || *end != '\0')
+    reject("\"" + token + "\" is not a number");
+  else if(!finite)
+    reject("\"" + token + "\" is out of range");
+}
+
+long TextStreamReader::readSigned(PhysicalInStream& stream, long min, long max)
 {
   readWord(token, stream);
-  return std::strtoul(token.c_str(), nullptr, 0);
+  char* end = nullptr;
+  errno = 0;
+  const long value = std::strtol(token.c_str(), &end, 0);
+  checkNumber(end, errno != ERANGE && value >= min && value <= max);
+  return value;
+}
+
+unsigned long TextStreamReader::readUnsigned(PhysicalInStream& stream, unsigned long max)
+{
+  readWord(token, stream);
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long value = std::strtoul(token.c_str(), &end, 0);
+  // strtoul takes "-1" for the largest value; a person typing it meant no such thing.
+  checkNumber(end, errno != ERANGE && value <= max && token.find('-') == std::string::npos);
+  return value;
 }
 
 void TextStreamReader::readBool(bool& value, PhysicalInStream& stream)
 {
   readWord(token, stream);
   value = token == "true";
+  if(checked && !value && token != "false")
+    reject("\"" + token + "\" is neither true nor false");
 }
 
 // The integer readers cut the value to their width, as the C conversions do.
 void TextStreamReader::readSignedChar(signed char& value, PhysicalInStream& stream)
 {
-  value = static_cast<signed char>(readSigned(stream));
+  value = static_cast<signed char>(readSigned(stream, SCHAR_MIN, SCHAR_MAX));
 }
 
 void TextStreamReader::readUnsignedChar(unsigned char& value, PhysicalInStream& stream)
 {
-  value = static_cast<unsigned char>(readUnsigned(stream));
+  value = static_cast<unsigned char>(readUnsigned(stream, UCHAR_MAX));
 }
 
 void TextStreamReader::readShort(short& value, PhysicalInStream& stream)
 {
-  value = static_cast<short>(readSigned(stream));
+  value = static_cast<short>(readSigned(stream, SHRT_MIN, SHRT_MAX));
 }
 
 void TextStreamReader::readUnsignedShort(unsigned short& value, PhysicalInStream& stream)
 {
-  value = static_cast<unsigned short>(readUnsigned(stream));
+  value = static_cast<unsigned short>(readUnsigned(stream, USHRT_MAX));
 }
 
 void TextStreamReader::readInt(int& value, PhysicalInStream& stream)
 {
-  value = static_cast<int>(readSigned(stream));
+  value = static_cast<int>(readSigned(stream, INT_MIN, INT_MAX));
 }
 
 void TextStreamReader::readUnsignedInt(unsigned int& value, PhysicalInStream& stream)
 {
-  value = static_cast<unsigned int>(readUnsigned(stream));
+  value = static_cast<unsigned int>(readUnsigned(stream, UINT_MAX));
 }
 
 void TextStreamReader::readFloat(float& value, PhysicalInStream& stream)
 {
   readWord(token, stream);
-  value = strtof_l(token.c_str(), nullptr, cLocale());
+  char* end = nullptr;
+  value = strtof_l(token.c_str(), &end, cLocale());
+  checkNumber(end, std::isfinite(value));
 }
 
 void TextStreamReader::readDouble(double& value, PhysicalInStream& stream)
 {
   readWord(token, stream);
-  value = strtod_l(token.c_str(), nullptr, cLocale());
+  char* end = nullptr;
+  value = strtod_l(token.c_str(), &end, cLocale());
+  checkNumber(end, std::isfinite(value));
 }
 
 void TextStreamReader::readString(std::string& value, PhysicalInStream& stream)
@@ -442,6 +487,10 @@ void TextStreamReader::enterObject(PhysicalInStream& stream)
 {
   while(!atEnd && depth == level)
     nextChar(stream);
+  // Labels may hold brackets ("[c[0]]"), so what comes before the "{" is not
+  // judged; only a text without the object is.
+  if(checked && (atEnd || depth != level + 1))
+    reject("an object \"{...}\" expected");
   // Also at the end of the input, or when the enclosing object closed instead
   // (an older writer without this member): the members then read as empty.
   ++level;
@@ -496,6 +545,12 @@ InStream::InStream(PhysicalInStream& stream, bool binary)
   // character at a time; a binary stream never touches it and allocates nothing.
   if(!binary)
     textReader.token.reserve(256);
+}
+
+void InStream::reject(const std::string& what)
+{
+  if(isChecked())
+    textReader.reject(what);
 }
 
 void InStream::readObject(Streamable& object)

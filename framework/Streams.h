@@ -185,6 +185,16 @@ public:
   void enterObject(PhysicalInStream& stream);
   void leaveObject(PhysicalInStream& stream);
 
+  // Checked reading, for text typed by a person (a debug set): every word
+  // must be a whole value of its type (a finite number in range, true or
+  // false), the text must not end early and, at finish, nothing may follow
+  // the value. The first problem is kept in `problem`; reading goes on
+  // harmlessly, and the caller throws the result away.
+  void reject(const std::string& what);
+  void finish(PhysicalInStream& stream);
+  bool checked = false;
+  std::string problem;
+
   char current = ' '; // look-ahead: the last character taken from the stream
   bool atEnd = false;
   std::string token;
@@ -195,8 +205,9 @@ private:
   void nextChar(PhysicalInStream& stream);
   void skipBlanks(PhysicalInStream& stream);
   void readWord(std::string& word, PhysicalInStream& stream);
-  long readSigned(PhysicalInStream& stream);
-  unsigned long readUnsigned(PhysicalInStream& stream);
+  long readSigned(PhysicalInStream& stream, long min, long max);
+  unsigned long readUnsigned(PhysicalInStream& stream, unsigned long max);
+  void checkNumber(const char* end, bool finite);
 };
 
 class OutStream
@@ -222,6 +233,11 @@ public:
   InStream(PhysicalInStream& stream, bool binary);
 
   void readObject(Streamable& object);
+
+  // Records a value that breaks its type's rules (an enumerator that does not
+  // exist, a list of another length) when reading checked text; else nothing.
+  void reject(const std::string& what);
+  bool isChecked() const { return !binary && textReader.checked; }
 
   BinaryStreamReader binaryReader;
   TextStreamReader textReader;

@@ -82,6 +82,11 @@ void CommUnit::close()
   }
 }
 
+bool CommUnit::stopped()
+{
+  return stopRequested.load(std::memory_order_relaxed);
+}
+
 int CommUnit::waitReadable(int timeoutMs, bool stoppable)
 {
   if(!socket.isOpen())
@@ -138,7 +143,9 @@ int CommUnit::readFully(char* destination, int n, int& got)
       return -1;
     if(errno != EAGAIN && errno != EWOULDBLOCK)
       return -2;
-    const int ready = waitReadable(receiveTimeoutMs);
+    // A stop ends the wait within a frame too: the program is ending, and the
+    // caller drops the connection rather than reading on out of step.
+    const int ready = waitReadable(receiveTimeoutMs, true);
     if(ready <= 0)
       return ready;
   }
@@ -165,8 +172,8 @@ const std::string& CommUnit::receive(bool block)
   if(wordResult != 1)
   {
     // Without the whole length word the next bytes cannot be placed: the
-    // connection is given up (a clean end of stream is not worth a message).
-    if(got > 0 || wordResult == -2)
+    // connection is given up (a clean end of stream or a stop is not worth a message).
+    if((got > 0 || wordResult == -2) && !stopped())
       std::printf("bytes read only %d !!!\n", got > 0 ? got : -1);
     close();
     return message;
@@ -205,8 +212,9 @@ const std::string& CommUnit::receive(bool block)
   if(result == 0)
   {
     // The rest of the frame may still come; reading on would take it for a length word.
-    std::printf("(CommUnit) message from (%s:%d) timed out after %d of %u bytes, closing connection\n",
-                host.c_str(), port, got, length);
+    if(!stopped())
+      std::printf("(CommUnit) message from (%s:%d) timed out after %d of %u bytes, closing connection\n",
+                  host.c_str(), port, got, length);
     close();
     message.clear();
     return message;

@@ -74,6 +74,8 @@ private:
    * A stoppable wait also ends (as a time-out) once stopRequested is set.
    */
   int waitReadable(int timeoutMs, bool stoppable = false);
+  /** Whether the program is ending (stopRequested). */
+  static bool stopped();
 
   TCPSocket socket;
   bool connected = false;

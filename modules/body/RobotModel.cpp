@@ -91,6 +91,13 @@ void RobotModel::serializeModel(InStream* in, OutStream* out)
 {
   int jointCount = numJoints;
   streamMember(in, out, "numJoints", jointCount);
+  if(in && jointCount != numJoints && in->isChecked())
+  {
+    // A text typed by a person (a debug set) keeps the body's shape: the
+    // poses' users index them by joint.
+    in->reject("numJoints " + std::to_string(jointCount) + " where the model has " + std::to_string(numJoints));
+    return;
+  }
   if(in && jointCount != numJoints)
   {
     // Only the size of this body is accepted from outside; anything else would

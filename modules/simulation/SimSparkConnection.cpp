@@ -29,6 +29,8 @@ constexpr unsigned reconnectDelay = 1000000;
  * time was refused (team full, number taken, robot type rules).
  */
 constexpr int admissionMessages = 250;
+/** The play mode after which the server's closing the connection is the normal end of a game. */
+constexpr const char* gameOverPlayMode = "(pm GameOver)";
 /** The server knows five robot types (0..4). */
 constexpr ConfigIntRange robotTypes{0, 4};
 constexpr ConfigIntRange ports{1, 65535};
@@ -153,6 +155,7 @@ void SimSparkConnection::connectToServer()
 
   initSent = false;
   teamInfoSeen = false;
+  gameOverSeen = false;
   messagesWithoutTeamInfo = 0;
   lastMessageTime = wallClockSeconds();
   messageCounter = 0;
@@ -166,7 +169,9 @@ bool SimSparkConnection::receive(ServerMessage& serverMessage, bool& received)
       return true;
     if(!isOpen())
     {
-      usleep(reconnectDelay);
+      waitBeforeReconnect();
+      if(stopRequested)
+        return true;
       connectToServer();
     }
 
@@ -198,8 +203,14 @@ bool SimSparkConnection::receive(ServerMessage& serverMessage, bool& received)
       }
     }
 
+    // A stop may cut the connection mid-message: that is the end asked for, not a loss.
+    if(stopRequested)
+      return true;
     if(!isOpen() && !reconnect)
     {
+      // The close may come right behind the message that ended the game.
+      if(received)
+        noteGameOver(serverMessage.message);
       log << "Lost connection to server!" << std::endl;
       giveUp();
       return false;
@@ -268,17 +279,24 @@ void SimSparkConnection::update(ServerMessage& serverMessage)
 
   ++messageCounter;
   lastMessageTime = wallClockSeconds();
+  noteGameOver(serverMessage.message);
   log << serverMessage.message << std::endl;
 }
 
 void SimSparkConnection::giveUp()
 {
   const std::string& server = serverAddress;
-  if(messageCounter > 0 || teamInfoSeen)
+  if(gameOverSeen)
   {
     // The server ends the connection at the end of a game: a normal end.
     logging::info("SimSparkConnection: the server at %s closed the connection\n", server.c_str());
     stopRequested = true;
+  }
+  else if(messageCounter > 0 || teamInfoSeen)
+  {
+    // Gone in the middle of a game: the server crashed or the network broke.
+    std::fprintf(stderr, "agent: connection to %s lost\n", server.c_str());
+    stopWithStatus(1);
   }
   else
   {
@@ -287,6 +305,20 @@ void SimSparkConnection::giveUp()
     stopWithStatus(1);
   }
   connection.reset();
+}
+
+void SimSparkConnection::noteGameOver(const std::string& message)
+{
+  if(!gameOverSeen && message.find(gameOverPlayMode) != std::string::npos)
+    gameOverSeen = true;
+}
+
+void SimSparkConnection::waitBeforeReconnect()
+{
+  // In slices, so that a stop is not held up by the pause.
+  constexpr unsigned slice = 50000;
+  for(unsigned waited = 0; waited < reconnectDelay && !stopRequested; waited += slice)
+    usleep(slice);
 }
 
 bool SimSparkConnection::refusedByServer()

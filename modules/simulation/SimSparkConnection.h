@@ -53,10 +53,17 @@ private:
 
   /**
    * Ends the run for good once the connection is gone: a normal end after the
-   * server has played with this player, a failure (exit status 1, one line on
-   * standard error naming the server) when it never did.
+   * server has announced the end of the game, a failure (exit status 1, one
+   * line on standard error naming the server) when it never played with this
+   * player or went away in the middle of the game.
    */
   void giveUp();
+
+  /** Remembers that the server announced the end of the game in this message. */
+  void noteGameOver(const std::string& message);
+
+  /** The pause before a new connect attempt; ends early on a stop. */
+  void waitBeforeReconnect();
 
   /**
    * Counts a message that does not name the player; once the server has let
@@ -79,6 +86,7 @@ private:
   std::unique_ptr<net::CommUnit> connection;
   bool initSent = false;
   bool teamInfoSeen = false;
+  bool gameOverSeen = false;        ///< the server has announced the end of the game
   int messagesWithoutTeamInfo = 0;
   std::string connectFailure; ///< why the last connect failed, e.g. "refused"
   std::string serverAddress;  ///< "host:port" of the last connect

@@ -23,16 +23,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-/** The agent's working directory as start-team.sh lays it out: a copy of config/, the data folders. */
-void prepareWorkingDirectory(const AgentProcess& agent)
-{
-  const fs::path source(testsupport::sourceDir());
-  fs::copy(source / "config", agent.path("config"), fs::copy_options::recursive);
-  for(const char* folder : {"actions", "Kicks", "motions", "misc", "formation", "kinect"})
-    if(fs::is_directory(source / folder))
-      fs::create_directory_symlink(source / folder, agent.path(folder));
-}
-
 std::string readText(const fs::path& file)
 {
   std::ifstream stream(file, std::ios::binary);
@@ -56,7 +46,7 @@ TEST(ShippedConfiguration, SortsAndAnswersEveryRecordedMessageWithoutComplaint)
 
   FakeSimServer server;
   AgentProcess agent;
-  prepareWorkingDirectory(agent);
+  testsupport::layOutPlayerDirectory(agent.workDir());
   // -v: the modules' log lines are checked too.
   agent.start({"-v", "-c", "SimSparkConnection.port=" + std::to_string(server.port()), "-c",
                "SimSparkConnection.unum=1"});

@@ -21,6 +21,20 @@ STREAMABLE(Target,
   (double, x, 1.0),
   (int, n, 2))
 END_STREAMABLE
+
+enum class Side : int { left = 0, right = 1 };
+using Points = std::vector<Target>;
+
+// The shapes a representation has: numbers of each width, a flag, an
+// enumeration, a name, a list of objects.
+STREAMABLE(Shaped,
+  (float, angle, 0.5f),
+  (unsigned char, level, 7),
+  (bool, on, true),
+  (Side, side, Side::right),
+  (std::string, name, "nao"),
+  (Points, points, Points(2)))
+END_STREAMABLE
 } // namespace
 
 TEST(DebugRegistry, RequestsSwitchOnOnceAndOff)
@@ -140,6 +154,71 @@ TEST(DebugRegistry, OwnerAppliesSetsAndPublishesWatchedText)
   debugModify(scalarKey.c_str(), gain);
   EXPECT_EQ(scalar->value, "0.250000 ");
   scalar->watchCount = 0;
+}
+
+TEST(DebugRegistry, SetTextThatIsNoSoundValueIsRefusedAndChangesNothing)
+{
+  const std::string good = "[angle] 0.25 [level] 9 [on] false [side] 0 [name] robot [points] 2 {[x] 1 [n] 2} {[x] 3 [n] 4}";
+  Shaped fromGood;
+  EXPECT_EQ(vt::readDebugText(good, fromGood), "");
+  EXPECT_EQ(fromGood.angle, 0.25f);
+  EXPECT_EQ(fromGood.side, Side::left);
+  EXPECT_EQ(fromGood.points[1].n, 4);
+
+  const struct
+  {
+    std::string text;
+    const char* problem;
+  } cases[] = {
+    {"-1", "the text ends before the value does"},
+    {"", "the text ends before the value does"},
+    {"nan 9 false 0 robot 2 {1 2} {3 4}", "\"nan\" is out of range"},
+    {"inf 9 false 0 robot 2 {1 2} {3 4}", "\"inf\" is out of range"},
+    {"1e308 9 false 0 robot 2 {1 2} {3 4}", "\"1e308\" is out of range"}, // beyond a float
+    {"0.25 256 false 0 robot 2 {1 2} {3 4}", "\"256\" is out of range"},
+    {"0.25 -1 false 0 robot 2 {1 2} {3 4}", "\"-1\" is out of range"},
+    {"0.25x 9 false 0 robot 2 {1 2} {3 4}", "\"0.25x\" is not a number"},
+    {"0.25 9 yes 0 robot 2 {1 2} {3 4}", "\"yes\" is neither true nor false"},
+    {"0.25 9 false 7 robot 2 {1 2} {3 4}", "7 is no value of the enumeration"},
+    {"0.25 9 false 0 robot 0", "a list of 0 elements where the value has 2"},
+    {"0.25 9 false 0 robot 3 {1 2} {3 4} {5 6}", "a list of 3 elements where the value has 2"},
+    {"0.25 9 false 0 robot 2 {1 2} 3 4", "an object \"{...}\" expected"},
+    {"0.25 9 false 0 robot 2 {1 2} }", "an object \"{...}\" expected"},
+    {"0.25 9 false 0 robot 2 {1 2} {3", "the text ends before the value does"},
+    {"0.25 9 false 0 robot 2 {1 2} {3 4} 5", "unexpected text after the value"},
+  };
+  for(const auto& c : cases)
+  {
+    Shaped value;
+    EXPECT_EQ(vt::readDebugText(c.text, value), c.problem) << c.text;
+  }
+
+  // Through the registry: the owner's value stays as it was, the entry says why.
+  const std::string key = unique("representation:Shaped");
+  Shaped owned;
+  owned.name = "kept";
+  debugModify(key.c_str(), owned);
+  DebugModifyEntry* entry = findDebugModify(key);
+  ASSERT_NE(entry, nullptr);
+  {
+    DebugLock lock;
+    entry->setValue = "0.75 9 false 0 robot 0";
+  }
+  entry->setMode = 2;
+  EXPECT_TRUE(debugModify(key.c_str(), owned));
+  EXPECT_EQ(owned.angle, 0.5f);
+  EXPECT_EQ(owned.name, "kept");
+  EXPECT_EQ(owned.points.size(), 2u);
+  EXPECT_EQ(entry->setMode.load(), 0);
+  EXPECT_EQ(entry->rejectionCount.load(), 1);
+  EXPECT_EQ(entry->rejection, "set " + key + " refused: a list of 0 elements where the value has 2");
+
+  // A plain value is checked the same way.
+  int count = 3;
+  EXPECT_EQ(vt::readDebugText("1e3", count), "\"1e3\" is not a number");
+  EXPECT_EQ(vt::readDebugText("99999999999", count), "\"99999999999\" is out of range");
+  EXPECT_EQ(vt::readDebugText(" 42 ", count), "");
+  EXPECT_EQ(count, 42);
 }
 
 TEST(DebugRegistry, SharedByThreads)

@@ -152,6 +152,7 @@ TEST_F(DebugServerSimulationTest, UnknownCommandAndUndefinedName)
 {
   connect();
   EXPECT_EQ("foo undefined.\n", command("dr foo\n"));
-  const std::string output = ModuleHarness::captureOutput([&] { EXPECT_EQ("", command("bogus\n", 5)); });
-  EXPECT_NE(std::string::npos, output.find("Unknown command: bogus\n")) << output;
+  const std::string output =
+      ModuleHarness::captureOutput([&] { EXPECT_EQ("Unknown command: bogus\n", command("bogus\n")); });
+  EXPECT_EQ(std::string::npos, output.find("Unknown command")) << output;
 }

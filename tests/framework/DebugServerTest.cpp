@@ -14,6 +14,7 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -113,14 +114,58 @@ TEST_F(DebugServerTest, UnregisteredNameIsAnsweredUndefined)
   EXPECT_EQ("representation:NoSuchThing undefined.\n", receive(38));
 }
 
-TEST_F(DebugServerTest, UnknownCommandIsReportedOnTheConsoleOnly)
+TEST_F(DebugServerTest, UnknownCommandIsAnsweredToTheClientNotTheConsole)
 {
   testing::internal::CaptureStdout();
-  send("bogus\n");
-  const std::string replies = receiveAll();
+  send("bogus\n\x01\x02garbage here\n");
+  const std::string replies = receive(50);
   const std::string console = testing::internal::GetCapturedStdout();
-  EXPECT_EQ("", replies);
-  EXPECT_NE(std::string::npos, console.find("Unknown command: bogus\n")) << console;
+  EXPECT_EQ("Unknown command: bogus\nUnknown command: \x01\x02garbage\n", replies);
+  EXPECT_EQ("", console);
+}
+
+TEST_F(DebugServerTest, ANinthClientIsToldAndClosed)
+{
+  std::vector<std::unique_ptr<net::TCPSocket>> others;
+  while(server.getClientCount() < DebugInterface::maxClients)
+    others.push_back(connect());
+  auto ninth = std::make_unique<net::TCPSocket>(net::Addr(0, 0u), net::Addr(server.getPort(), "127.0.0.1"));
+  testing::internal::CaptureStdout();
+  const std::string goodbye = receive(200, ninth.get());
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ("Too many debug clients (at most 8), connection closed.\n", goodbye);
+  EXPECT_EQ(DebugInterface::maxClients, server.getClientCount());
+  // The clients already there are served as before.
+  send("dr foo\n");
+  EXPECT_EQ("foo undefined.\n", receive(15));
+
+  // Once one leaves, a new client is taken.
+  others.pop_back();
+  testing::internal::CaptureStdout();
+  for(int i = 0; i < 200 && server.getClientCount() == DebugInterface::maxClients; ++i)
+    cycle();
+  testing::internal::GetCapturedStdout();
+  others.push_back(connect());
+}
+
+TEST_F(DebugServerTest, AnOverlongCommandDropsItsClient)
+{
+  // Sent in pieces as a client would: the limit holds however the bytes come.
+  const std::string piece(16 * 1024, 'x');
+  testing::internal::CaptureStdout();
+  for(std::size_t sent = 0; sent <= DebugInterface::maxLineLength; sent += piece.size())
+    send(piece);
+  const std::string replies = receive(200);
+  const std::string console = testing::internal::GetCapturedStdout();
+  EXPECT_EQ("Command longer than 65536 bytes, connection closed.\n", replies);
+  EXPECT_EQ(0u, server.getClientCount());
+  EXPECT_NE(std::string::npos, console.find("longer than 65536 bytes, client dropped.")) << console;
+
+  // A line just within the limit is a command like any other.
+  client = connect();
+  send("dr " + std::string(DebugInterface::maxLineLength - 3, 'y') + "\n");
+  EXPECT_EQ(DebugInterface::maxLineLength - 3 + 12, receive(DebugInterface::maxLineLength + 100).size());
+  EXPECT_EQ(1u, server.getClientCount());
 }
 
 TEST_F(DebugServerTest, TwoCommandsInOneWriteAndOneSplitOverTwoWritesBothAct)
@@ -163,8 +208,17 @@ TEST_F(DebugServerTest, SetTakesTheRestOfTheLineAndUnsetEndsIt)
     EXPECT_EQ("1 2 3", entry->setValue);
   }
   EXPECT_EQ(2, entry->setMode.load());
+  // Three words are no int: refused, the value stays, the client is told.
+  debugModify(key.c_str(), value);
+  EXPECT_EQ(0, value);
+  EXPECT_EQ(0, entry->setMode.load());
+  EXPECT_EQ("set " + key + " refused: unexpected text after the value\n", receiveAll(5));
+
+  send("set " + key + "  1 \n");
+  receiveAll(5);
   debugModify(key.c_str(), value);
   EXPECT_EQ(1, value);
+  EXPECT_EQ("", receiveAll(5));
   value = 5;
   debugModify(key.c_str(), value);
   EXPECT_EQ(1, value); // a permanent set applies at every access

@@ -334,3 +334,50 @@ TEST_F(LogProcessTest, ExitWithoutShutdownWritesTheConfiguredCrashLogButOrderlyE
   EXPECT_EQ(readFile("agent-crash.log"), expected);
   EXPECT_FALSE(exists("crash.log"));
 }
+
+namespace
+{
+// The local address of the UDP socket bound to `port` as the system lists it
+// (hex, network order as /proc/net/udp shows it); empty when there is none.
+std::string boundUdpAddress(int port)
+{
+  std::istringstream lines(readFile("/proc/net/udp"));
+  std::string line;
+  char wanted[8];
+  std::snprintf(wanted, sizeof(wanted), ":%04X", port);
+  while(std::getline(lines, line))
+  {
+    std::istringstream fields(line);
+    std::string slot, local;
+    fields >> slot >> local;
+    if(local.size() > 5 && local.compare(local.size() - 5, 5, wanted) == 0)
+      return local.substr(0, local.size() - 5);
+  }
+  return "";
+}
+}
+
+TEST_F(LogProcessTest, LogPortListensOnLoopbackOrTheConfiguredAddress)
+{
+  int udpPort = 0;
+  auto receiver = makeReceiver(loopback, 4, udpPort);
+  ASSERT_TRUE(receiver);
+  configOverrides.add("log", "secondProcess", "0");
+  configOverrides.add("log", "udpPort", std::to_string(udpPort));
+  const struct
+  {
+    const char* address; // empty: the default
+    const char* listed;
+  } cases[] = {{"", "0100007F"}, {"127.0.0.2", "0200007F"}, {"no-such-host.invalid", "0100007F"}};
+  for(const auto& c : cases)
+  {
+    if(*c.address)
+      configOverrides.add("log", "address", c.address);
+    testing::internal::CaptureStdout();
+    LogProcess logProcess(false);
+    LogProcess::setPlayerNumber(4);
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(logProcess.getUdpPort(), udpPort + 4) << c.address;
+    EXPECT_EQ(boundUdpAddress(udpPort + 4), c.listed) << c.address;
+  }
+}

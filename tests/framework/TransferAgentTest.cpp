@@ -80,8 +80,7 @@ TEST(DebugServerAgent, AnswersOnLoopbackWhateverTheCommandsLookLike)
   ASSERT_TRUE(client.connectTo(port));
 
   EXPECT_EQ("foo undefined.\n", client.ask("dr foo\n"));
-  client.send("bogus\n");
-  EXPECT_TRUE(agent.waitForOutput("Unknown command: bogus\n", 20000)) << agent.output();
+  EXPECT_EQ("Unknown command: bogus\n", client.ask("bogus\n"));
   EXPECT_EQ("a undefined.\nb undefined.\n", client.ask("dr a\ndr b\n", 2));
   client.send("dr sp");
   std::this_thread::sleep_for(100ms);

@@ -31,6 +31,16 @@ bool copyShipped(const std::string& relativePath, const std::string& directory)
   return !error;
 }
 
+void layOutPlayerDirectory(const std::string& directory)
+{
+  namespace fs = std::filesystem;
+  const fs::path source(sourceDir());
+  fs::copy(source / "config", fs::path(directory) / "config", fs::copy_options::recursive);
+  for(const char* folder : {"actions", "Kicks", "motions", "misc", "formation", "kinect"})
+    if(fs::is_directory(source / folder))
+      fs::create_directory_symlink(source / folder, fs::path(directory) / folder);
+}
+
 std::vector<std::string> recordedPerceptions()
 {
   std::ifstream file(fs::path(sourceDir()) / "tests/data/perceptions-one-agent.txt");

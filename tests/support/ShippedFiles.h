@@ -15,6 +15,12 @@ std::string shippedFile(const std::string& relativePath);
  */
 bool copyShipped(const std::string& relativePath, const std::string& directory);
 
+/**
+ * A player's working directory as start-team.sh lays it out: a copy of the
+ * shipped config/ and links to the data folders (actions/, Kicks/, ...).
+ */
+void layOutPlayerDirectory(const std::string& directory);
+
 /** The perception messages recorded from the simulation server for one agent (tests/data), one per line. */
 std::vector<std::string> recordedPerceptions();
 } // namespace testsupport

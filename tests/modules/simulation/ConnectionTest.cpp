@@ -34,6 +34,9 @@ const std::string noTeamInfo = "(time (now 2.260))(GS (sl 0) (sr 0) (t 0.000) (p
 const std::string teamInfo = "(time (now 2.300))(GS (unum 1) (team left) (sl 0) (sr 0) (t 0.000) "
                              "(pm BeforeKickOff))(HJ (n hj1) (ax 0.000))(HJ (n hj2) (ax 0.000))";
 
+const std::string gameOver = "(time (now 602.300))(GS (unum 1) (team left) (sl 1) (sr 0) (t 600.000) "
+                             "(pm GameOver))(HJ (n hj1) (ax 0.000))(HJ (n hj2) (ax 0.000))";
+
 std::vector<std::string> agentArguments(int port, const std::vector<std::string>& extra = {})
 {
   std::vector<std::string> arguments = {"-v", "-c", "SimSparkConnection.ip=127.0.0.1", "-c",
@@ -147,6 +150,8 @@ TEST_F(ConnectionTest, SceneAndInitFollowTheConfiguration)
     server.send(teamInfo);
     ASSERT_TRUE(server.waitForFrames(2));
     EXPECT_EQ(server.frames()[1], c.init);
+    // The server closes right behind the message that ends the game.
+    server.send(gameOver);
     server.closeConnection();
     EXPECT_TRUE(agent.wait(20000));
     EXPECT_EQ(agent.exitStatus(), 0);
@@ -182,7 +187,7 @@ TEST_F(ConnectionTest, NoServerListeningEndsAfterTwoAttempts)
   EXPECT_GE(seconds, 1.0);
 }
 
-TEST_F(ConnectionTest, LostConnectionEndsTheProgram)
+TEST_F(ConnectionTest, LostConnectionInTheGameEndsTheProgramWithAFailure)
 {
   start();
   ASSERT_TRUE(server.waitForFrames(1));
@@ -190,11 +195,29 @@ TEST_F(ConnectionTest, LostConnectionEndsTheProgram)
   ASSERT_TRUE(server.waitForFrames(2));
   server.closeConnection();
   ASSERT_TRUE(agent.wait(20000));
-  // The server ends the connection at the end of a game: a normal end.
-  EXPECT_EQ(agent.exitStatus(), 0);
-  EXPECT_EQ(agent.errorOutput(), "");
+  // A team script must tell a crashed server from the end of a game.
+  EXPECT_EQ(agent.exitStatus(), 1);
+  EXPECT_EQ(agent.errorOutput(), "agent: connection to 127.0.0.1:" + std::to_string(server.port()) + " lost\n");
   EXPECT_NE(agent.output().find("[SimSparkConnection] Lost connection to server!"), std::string::npos);
   EXPECT_EQ(server.connectionCount(), 1);
+}
+
+TEST_F(ConnectionTest, ServerClosingAfterGameOverIsANormalEnd)
+{
+  start();
+  ASSERT_TRUE(server.waitForFrames(1));
+  server.send(teamInfo);
+  ASSERT_TRUE(server.waitForFrames(2));
+  server.send(gameOver);
+  ASSERT_TRUE(server.waitForDelivery());
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  server.closeConnection();
+  ASSERT_TRUE(agent.wait(20000));
+  EXPECT_EQ(agent.exitStatus(), 0);
+  EXPECT_EQ(agent.errorOutput(), "");
+  EXPECT_NE(agent.output().find("the server at 127.0.0.1:" + std::to_string(server.port()) + " closed the connection"),
+            std::string::npos)
+      << agent.output();
 }
 
 TEST_F(ConnectionTest, ReconnectAfterLostConnection)

@@ -60,6 +60,18 @@ std::string motionRequestText(int motion, const Pose2D& speed, int kickType = 0)
   return testsupport::toText(request);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long sanitizedDataGrowthKb = 4096;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr long sanitizedDataGrowthKb = 4096;
+#else
+constexpr long sanitizedDataGrowthKb = 0;
+#endif
+#else
+constexpr long sanitizedDataGrowthKb = 0;
+#endif
+
 class WalkingEngineEndToEndTest : public ::testing::Test
 {
 protected:
@@ -350,7 +362,12 @@ TEST_F(WalkingEngineEndToEndTest, SixtySecondsOfWalkingTurningAndKickingAnswerEv
 
   const long heapAtEnd = procStatusValue(agent.pid(), "VmData");
   EXPECT_GT(heapAfterWarmUp, 0);
-  EXPECT_EQ(heapAtEnd, heapAfterWarmUp);
+  // The plain build allocates nothing per cycle once warm. Under the
+  // sanitizers freed blocks wait in a quarantine and the data segment grows
+  // by a few megabytes whatever the program does; the bound still catches a
+  // leak of 1.6 KB per cycle over the 2500 cycles measured.
+  EXPECT_LE(heapAtEnd - heapAfterWarmUp, sanitizedDataGrowthKb);
+  EXPECT_GE(heapAtEnd, heapAfterWarmUp);
   EXPECT_EQ(unanswered, 0);
   EXPECT_EQ(nonFinite, 0);
   EXPECT_EQ(incomplete, 0);
