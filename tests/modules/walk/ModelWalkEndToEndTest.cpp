@@ -155,8 +155,9 @@ TEST_F(ModelWalkEndToEndTest, WalksOnRequestAlternatingTheSupportLegAndLogsItsSt
   EXPECT_NE(std::find(supportLegs.begin(), supportLegs.end(), 1), supportLegs.end());
   EXPECT_GE(changes, 6) << supportLegs.size();
 
-  // Replies: p99 below 5 ms over 1000 messages. A machine busy with other
-  // work delays single replies in bursts, so up to three windows are measured.
+  // Replies within the server's 20 ms step (p99 over 1000 messages; the cost
+  // of a cycle itself is measured by the benchmarks). A machine busy with
+  // other work delays single replies in bursts, so up to three windows are measured.
   const auto p99 = [&] {
     std::vector<double> sorted = replyMs;
     std::sort(sorted.begin(), sorted.end());
@@ -165,14 +166,14 @@ TEST_F(ModelWalkEndToEndTest, WalksOnRequestAlternatingTheSupportLegAndLogsItsSt
   while(replyMs.size() < 1000)
     cycle();
   double best = p99();
-  for(int window = 1; window < 3 && best >= 5.; ++window)
+  for(int window = 1; window < 3 && best >= 20.; ++window)
   {
     replyMs.clear();
     for(int i = 0; i < 1000; ++i)
       cycle();
     best = std::min(best, p99());
   }
-  EXPECT_LT(best, 5.) << "ms, p99 of 1000 replies";
+  EXPECT_LT(best, 20.) << "ms, p99 of 1000 replies";
   EXPECT_EQ(unanswered, 0);
   EXPECT_EQ(incomplete, 0);
   EXPECT_TRUE(s.agent.isRunning());
