@@ -168,15 +168,19 @@ def team_info_overtaken(proxy_log):
     return ""
 
 
-def prepare_workdir(source, work, select=()):
+def prepare_workdir(source, work, select=(), modules=None):
     """A fresh working folder with copies of the data folders (the agent rewrites
-    files in config/ where it runs); select: "Module:Representation" providers to
+    files in config/ where it runs); modules: a module configuration of config/ that
+    replaces modules.cfg in the copy; select: "Module:Representation" providers to
     make selected in its copy of config/modules.cfg."""
     if os.path.exists(work):
         shutil.rmtree(work)
     os.makedirs(work)
     for name in DATA_FOLDERS:
         shutil.copytree(os.path.join(source, name), os.path.join(work, name))
+    if modules:
+        shutil.copyfile(os.path.join(work, "config", modules),
+                        os.path.join(work, "config", "modules.cfg"))
     if select:
         patch_modules.main(os.path.join(work, "config", "modules.cfg"),
                            ["select:%s" % s for s in select])
@@ -191,18 +195,19 @@ def free_port():
 
 
 def run(args, seconds, players=1, select=(), trainer=(), debug=(), opponents=None,
-        robot_type=None):
+        robot_type=None, modules=None):
     """Runs the harness for `seconds` of simulation time with players 1..players of
     one team (the left one); trainer and debug are lists of (time, command).
     opponents: (team name, "Module:Representation" selections) of a second team of
     as many players, run from a folder of its own. robot_type: a shell word giving
     the robot type (it may use {unum}); by default the command line's.
+    modules: a module configuration of config/ to run instead of modules.cfg.
     args: the command line's agent, source and work folders and robot type."""
     teams = [("Veltrunes", "play", select)]
     if opponents:
         teams.append((opponents[0], "play-" + opponents[0], opponents[1]))
     for _, folder, selected in teams:
-        play = prepare_workdir(args.source, os.path.join(args.work, folder), selected)
+        play = prepare_workdir(args.source, os.path.join(args.work, folder), selected, modules)
     if opponents:
         # Each team's players start in the folder named after their team.
         play = os.path.join(args.work, "play") + '"$([ {team} = Veltrunes ] || echo -{team})"'
