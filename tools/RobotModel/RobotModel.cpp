@@ -1,7 +1,7 @@
-#include "modules/body/RobotModel.h"
+#include "tools/RobotModel/RobotModel.h"
 
 #include "framework/Streamable.h"
-#include "modules/body/BodyPart.h"
+#include "tools/RobotModel/BodyPart.h"
 
 #include <cstdio>
 #include <cstdlib>
