@@ -3,18 +3,25 @@
 # program, even though nothing refers to it by symbol.
 set_property(GLOBAL PROPERTY VELTRUNES_MODULE_LIBS "")
 
-# add_module_library(<name> SOURCES <files...>): one module folder's objects.
+# add_module_library(<name> SOURCES <files...>): one module folder's objects,
+# a layer owning that folder (less its representations, a layer of their own)
+# that builds on the framework, every representation and every tools library,
+# but on no other module folder.
 function(add_module_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES" ${ARGN})
-  add_library(${name} OBJECT ${ARG_SOURCES})
+  set(srcs ${ARG_SOURCES})
+  list(FILTER srcs EXCLUDE REGEX "/representations/")
+  add_library(${name} OBJECT ${srcs})
   target_link_libraries(${name} PUBLIC veltrunes_base)
   set_property(GLOBAL APPEND PROPERTY VELTRUNES_MODULE_LIBS ${name})
+  veltrunes_register_layer(${name} ${VELTRUNES_MODULE_FOLDER})
 endfunction()
 
 # A folder with its own CMakeLists.txt (generated sources, extra libraries)
 # defines its module library itself; any other folder gets all of its .cpp files.
 function(add_module_folder rel)
   string(REPLACE "/" "_" name "mod_${rel}")
+  set(VELTRUNES_MODULE_FOLDER ${rel})
   if(EXISTS ${CMAKE_SOURCE_DIR}/${rel}/CMakeLists.txt)
     add_subdirectory(${CMAKE_SOURCE_DIR}/${rel})
   else()
