@@ -12,6 +12,10 @@ function(add_module_library name)
   set(srcs ${ARG_SOURCES})
   list(FILTER srcs EXCLUDE REGEX "/representations/")
   add_library(${name} OBJECT ${srcs})
+  # The fuzz build compiles only the module folders its targets link.
+  if(VELTRUNES_FUZZ)
+    set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
+  endif()
   target_link_libraries(${name} PUBLIC veltrunes_base)
   set_property(GLOBAL APPEND PROPERTY VELTRUNES_MODULE_LIBS ${name})
   veltrunes_register_layer(${name} ${VELTRUNES_MODULE_FOLDER})
@@ -35,7 +39,13 @@ endfunction()
 # Links the base library and the objects of every module library into <target>.
 function(veltrunes_link_modules target)
   get_property(libs GLOBAL PROPERTY VELTRUNES_MODULE_LIBS)
-  foreach(lib ${libs})
+  veltrunes_link_module_folders(${target} ${libs})
+endfunction()
+
+# Links the objects of the named module libraries (and what they build on) into
+# <target>, for programs that need only some subsystems.
+function(veltrunes_link_module_folders target)
+  foreach(lib ${ARGN})
     target_sources(${target} PRIVATE $<TARGET_OBJECTS:${lib}>)
     target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:${lib},INTERFACE_INCLUDE_DIRECTORIES>)
     add_dependencies(${target} ${lib})
