@@ -7,8 +7,7 @@
 #include "framework/Controller.h"
 #include "framework/DebugPlugin.h"
 #include "framework/LogProcess.h"
-#include "framework/MonitorConnectionPlugin.h"
-#include "framework/SharedFlags.h"
+#include "tools/monitor/MonitorConnectionPlugin.h"
 #include "framework/StopFlag.h"
 
 namespace
@@ -79,8 +78,6 @@ int main(int argc, char** argv)
     else
       return usageError(std::string("unknown option ") + argument);
   }
-
-  SharedFlags::instance();
 
   LogProcess logProcess(verbose);
   if(logProcess.isSecondProcess())

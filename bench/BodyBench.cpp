@@ -1,7 +1,7 @@
 #include "BenchSupport.h"
 #include "framework/JointValues.h"
-#include "modules/body/BodyPart.h"
-#include "modules/body/RobotModel.h"
+#include "tools/RobotModel/BodyPart.h"
+#include "tools/RobotModel/RobotModel.h"
 
 #include <benchmark/benchmark.h>
 

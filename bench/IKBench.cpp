@@ -12,7 +12,7 @@
 #include "BenchSupport.h"
 #include "framework/Module.h"
 #include "math/Common.h"
-#include "modules/body/RobotModel.h"
+#include "tools/RobotModel/RobotModel.h"
 #include "modules/body/representations/FKModel.h"
 #include "modules/body/representations/JointCalibration.h"
 #include "modules/body/representations/RobotDimensions.h"

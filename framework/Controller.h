@@ -9,6 +9,7 @@
 
 #include "framework/ModuleRegistry.h"
 #include "framework/ObjectLoader.h"
+#include "framework/SharedState.h"
 
 class ControllerPlugin;
 namespace vt
@@ -99,6 +100,9 @@ public:
   /** The process of this name, or null. */
   Process* findProcess(const std::string& name) const;
   const std::vector<ControllerPlugin*>& getPlugins() const { return plugins; }
+
+  /** The state the modules of all processes share; outlives every module. */
+  SharedState& getSharedState() { return sharedState; }
   const std::map<std::string, Process*, std::less<>>& getModuleToProcess() const { return moduleToProcess; }
   const std::map<std::string, Process*, std::less<>>& getRepresentationToProcess() const
   {
@@ -162,4 +166,5 @@ private:
   std::deque<ModuleRegistryEntry>* moduleRegistry;
   std::vector<std::unique_ptr<ObjectLoader<Module>>> extraLoaders;
   std::vector<ControllerPlugin*> plugins;
+  SharedState sharedState;
 };

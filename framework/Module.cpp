@@ -2,12 +2,11 @@
 
 #include "framework/DebugPlugin.h"
 
-MonitorConnection* PluginModuleBase::theMonitorConnection = nullptr;
-
 Module::Module(const std::string& name) : config(name), log(name)
 {
   debugContext = DebugPlugin::getDebugContext(name.c_str());
-  monitorConnection = theMonitorConnection;
+  Controller* controller = Controller::getInstance();
+  shared = controller ? &controller->getSharedState() : nullptr;
   // Members made after this base (lazily bound configuration values) declare their keys here.
   Config::setConfigBeingMade(&config);
 }

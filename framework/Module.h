@@ -49,7 +49,6 @@
 #include "framework/Representation.h"
 
 class DebugContext;
-class MonitorConnection;
 
 /** The part of a module that the plugins fill. */
 class PluginModuleBase
@@ -57,11 +56,6 @@ class PluginModuleBase
 public:
   /** Debug context of the module's process; null without debug plugin. */
   DebugContext* debugContext = nullptr;
-  /** The program's monitor connection, as published when the module was constructed. */
-  MonitorConnection* monitorConnection = nullptr;
-
-  /** Published by the monitor-connection plugin before any module is constructed; null otherwise. */
-  static MonitorConnection* theMonitorConnection;
 };
 
 class Module : public PluginModuleBase
@@ -81,8 +75,14 @@ public:
   virtual void execute() {}
 
 protected:
+  /** State shared with the modules of the program's other processes (the controller's that made the module). */
+  SharedState& sharedState() const { return *shared; }
+
   Config config; // "config/<module name>.cfg"
   Log log;       // named after the module
+
+private:
+  SharedState* shared;
 };
 
 /** The static loader of a module class; registers itself in the module registry before main. */

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 
 #include "framework/Streamable.h"
@@ -111,3 +112,17 @@ public:
     return *this;
   }
 };
+
+/**
+ * The unsigned angle between two vectors, 0 to pi, from the arc cosine in
+ * single precision; the cosine is clamped first, so nearly parallel vectors
+ * give 0 or pi rather than NaN. 0 when either vector is zero: a direction
+ * towards a point one already stands on counts as straight ahead.
+ */
+inline float unsignedAngle(const Vector2<>& a, const Vector2<>& b)
+{
+  const double lengths = a.abs() * b.abs();
+  if(lengths == 0.0)
+    return 0.f;
+  return std::acos(static_cast<float>(std::clamp((a * b) / lengths, -1.0, 1.0)));
+}

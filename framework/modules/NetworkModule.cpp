@@ -1,7 +1,7 @@
 #include "framework/modules/NetworkModule.h"
 
 #include "framework/Controller.h"
-#include "framework/NetworkModuleLoader.h"
+#include "framework/modules/NetworkModuleLoader.h"
 #include "framework/Process.h"
 #include "framework/RepresentationProbe.h"
 #include "framework/StopFlag.h"

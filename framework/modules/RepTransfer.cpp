@@ -2,7 +2,7 @@
 
 #include "framework/Controller.h"
 #include "framework/Process.h"
-#include "framework/RepTransferLoader.h"
+#include "framework/modules/RepTransferLoader.h"
 #include "framework/RepresentationProbe.h"
 #include "framework/StopFlag.h"
 

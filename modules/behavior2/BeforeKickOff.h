@@ -3,7 +3,7 @@
 #include <array>
 
 #include "framework/Module.h"
-#include "modules/behavior2/BehaviorHelper.h"
+#include "modules/behavior2/representations/BehaviorHelper.h"
 #include "modules/behavior2/representations/BeforeKickOffOutput.h"
 #include "modules/behavior2/representations/PlayerRole.h"
 #include "modules/body/representations/FallState.h"

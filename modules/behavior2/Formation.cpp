@@ -17,14 +17,6 @@ Vector2<> towards(const Vector2<>& from, const Vector2<>& to, double length)
   return from + direction;
 }
 
-// The unsigned angle (0..pi) between two non-zero vectors, from the single
-// precision cosine; rounding cannot push the cosine out of [-1, 1].
-float unsignedAngle(const Vector2<>& a, const Vector2<>& b)
-{
-  const float cosine = static_cast<float>((a * b) / (a.abs() * b.abs()));
-  return std::acos(std::clamp(cosine, -1.f, 1.f));
-}
-
 double clampSymmetric(double value, double limit)
 {
   // A negative limit (touchline distance wider than half the field) pins to 0.
@@ -32,18 +24,6 @@ double clampSymmetric(double value, double limit)
   return std::max(-limit, std::min(value, limit));
 }
 } // namespace
-
-Formation::PlacementState& Formation::placementState()
-{
-  static PlacementState state;
-  return state;
-}
-
-std::recursive_mutex& Formation::placementMutex()
-{
-  static std::recursive_mutex mutex;
-  return mutex;
-}
 
 void Formation::init()
 {
@@ -255,8 +235,12 @@ int Formation::countCloserTeammates(const Vector2<>& target) const
 
 Pose2D Formation::supporterPose()
 {
-  std::lock_guard<std::recursive_mutex> lock(placementMutex());
-  PlacementState& state = placementState();
+  SharedState::Access<PlacementState> state = sharedState().access<PlacementState>();
+  return supporterPose(*state);
+}
+
+Pose2D Formation::supporterPose(PlacementState& state)
+{
   const FieldDimensions& field = *getFieldDimensions();
   const double h = field.halfFieldLength;
   const Vector2<>& ball = getBallPos()->absPos;
@@ -291,13 +275,12 @@ Pose2D Formation::supporterPose()
   const int supporters = numberOfStrikerSupporter;
   const int m = countCloserTeammates(Vector2<>(ball.x + 4.0, ball.y));
   if(m < supporters + 1 + blockers)
-    return Pose2D(0.0, supporterLinePosition(ball));
-  return defenderPose(ball, self, m - blockers - supporters - 1);
+    return Pose2D(0.0, supporterLinePosition(ball, state));
+  return defenderPose(ball, self, m - blockers - supporters - 1, state);
 }
 
-Pose2D Formation::defenderPose(const Vector2<>& ball, const Vector2<>& self, int k)
+Pose2D Formation::defenderPose(const Vector2<>& ball, const Vector2<>& self, int k, PlacementState& state)
 {
-  PlacementState& state = placementState();
   const FieldDimensions& field = *getFieldDimensions();
   const double h = field.halfFieldLength;
   const Vector2<> ownGoal(-h, 0.0);
@@ -377,8 +360,13 @@ Vector2<> Formation::linePosition(const Vector2<>& ball, int index, int side)
 
 Vector2<> Formation::supporterLinePosition(const Vector2<>& ball)
 {
-  std::lock_guard<std::recursive_mutex> lock(placementMutex());
-  int& side = placementState().lineSide;
+  SharedState::Access<PlacementState> state = sharedState().access<PlacementState>();
+  return supporterLinePosition(ball, *state);
+}
+
+Vector2<> Formation::supporterLinePosition(const Vector2<>& ball, PlacementState& state)
+{
+  int& side = state.lineSide;
   const int supporters = numberOfStrikerSupporter;
   const int blockers = currentBlockers;
   const double w = getFieldDimensions()->halfFieldWidth;

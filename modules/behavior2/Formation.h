@@ -1,7 +1,6 @@
 #pragma once
 
 #include <array>
-#include <mutex>
 #include <vector>
 
 #include "framework/Module.h"
@@ -18,7 +17,7 @@
 #include "modules/simulation/representations/FrameInfo.h"
 #include "modules/simulation/representations/Gamestate.h"
 #include "modules/simulation/representations/PlayerInfo.h"
-#include "modules/skills/LazyConfigValue.h"
+#include "framework/LazyConfigValue.h"
 #include "modules/teamcom/representations/ReceivedBallPos.h"
 
 MODULE(Formation)
@@ -98,9 +97,9 @@ public:
   int getNumberOfStrikerSupporter() const { return numberOfStrikerSupporter; }
 
   /**
-   * Hysteresis and drift state of the supporter placement. One copy for the
-   * program, shared by every Formation (of any process): players sharing a
-   * program share their side choices.
+   * Hysteresis and drift state of the supporter placement. One record in the
+   * program's shared state, used by every Formation (of any process): players
+   * sharing a program share their side choices.
    */
   struct PlacementState
   {
@@ -114,9 +113,6 @@ public:
     int driftCount = 0;           // entries filled
     double driftSum = 0.0;        // m: lateral ball drift over the filled entries
   };
-  static PlacementState& placementState();
-  /** Guards placementState(): Formations of several process threads may use it. */
-  static std::recursive_mutex& placementMutex();
 
 private:
   // Teammates that beat this player to the ball, counting twice one that is
@@ -125,7 +121,9 @@ private:
                            const std::vector<OtherRobotsData::Robot>& teammates,
                            const std::vector<OtherRobotsData::Robot>& opponents) const;
   void adaptBlockers(const Vector2<>& ball);
-  Pose2D defenderPose(const Vector2<>& ball, const Vector2<>& self, int k);
+  Pose2D supporterPose(PlacementState& state);
+  Vector2<> supporterLinePosition(const Vector2<>& ball, PlacementState& state);
+  Pose2D defenderPose(const Vector2<>& ball, const Vector2<>& self, int k, PlacementState& state);
   Vector2<> linePosition(const Vector2<>& ball, int index, int side);
 
   int numberOfBlocker = 2;

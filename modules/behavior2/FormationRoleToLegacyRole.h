@@ -11,7 +11,7 @@
 #include "modules/body/representations/FallState.h"
 #include "modules/modeling/representations/RobotPose.h"
 #include "modules/simulation/representations/Gamestate.h"
-#include "modules/skills/LazyConfigValue.h"
+#include "framework/LazyConfigValue.h"
 
 MODULE(FormationRoleToLegacyRole)
   REQUIRES(FormationRole)

@@ -8,7 +8,7 @@
 void FreekickOpp::update(FreekickOppOutput& output)
 {
   const int mode = getGamestate()->playmodeInt;
-  output.active = getPlayerRole()->roleInt == 1 &&
+  output.active = getPlayerRole()->roleInt == PlayerRole::striker &&
                   (mode == oppFreeKick || mode == oppCornerKick || mode == oppKickIn || mode == oppGoalKick);
   if(!output.active)
     return;

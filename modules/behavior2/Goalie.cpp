@@ -13,7 +13,7 @@ void Goalie::init()
 void Goalie::update(GoalieOutput& output)
 {
   output.decision = noDecision;
-  output.active = getPlayerRole()->roleInt == 0;
+  output.active = getPlayerRole()->roleInt == PlayerRole::goalie;
   if(!output.active)
     return;
   SkillRequest& request = output.skillRequest;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "framework/Module.h"
-#include "modules/behavior2/BehaviorHelper.h"
+#include "modules/behavior2/representations/BehaviorHelper.h"
 #include "modules/behavior2/representations/GoalieOutput.h"
 #include "modules/behavior2/representations/PlayerRole.h"
 #include "modules/body/representations/FallState.h"
@@ -11,7 +11,7 @@
 #include "modules/modeling/representations/RobotPose.h"
 #include "modules/simulation/representations/Gamestate.h"
 #include "modules/simulation/representations/PlayerInfo.h"
-#include "modules/skills/LazyConfigValue.h"
+#include "framework/LazyConfigValue.h"
 
 MODULE(Goalie)
   REQUIRES(Gamestate)     // not read

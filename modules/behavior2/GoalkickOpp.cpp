@@ -4,7 +4,7 @@
 
 void GoalkickOpp::update(GoalkickOppOutput& output)
 {
-  output.active = getPlayerRole()->roleInt == 2 && getGamestate()->playmodeInt == oppGoalKick;
+  output.active = getPlayerRole()->roleInt == PlayerRole::supporter && getGamestate()->playmodeInt == oppGoalKick;
   if(!output.active)
     return;
   SkillRequest& request = output.skillRequest;

@@ -17,7 +17,7 @@ void GoalkickOwn::update(GoalkickOwnOutput& output)
   const FieldDimensions& field = *getFieldDimensions();
   const double L = field.halfFieldLength;
   const double W = field.halfFieldWidth;
-  if(getPlayerRole()->roleInt == 2)
+  if(getPlayerRole()->roleInt == PlayerRole::supporter)
   {
     SetPlay::moveTo(request, Pose2D(0.0, -L + 2.2, getRobotPose()->pose.translation.y));
     return;

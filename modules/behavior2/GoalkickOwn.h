@@ -1,7 +1,7 @@
 #pragma once
 
 #include "framework/Module.h"
-#include "modules/behavior2/BehaviorHelper.h"
+#include "modules/behavior2/representations/BehaviorHelper.h"
 #include "modules/behavior2/representations/GoalkickOwnOutput.h"
 #include "modules/behavior2/representations/PlayerRole.h"
 #include "modules/body/representations/FallState.h"

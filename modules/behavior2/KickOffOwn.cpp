@@ -4,7 +4,7 @@
 
 void KickOffOwn::update(KickOffOwnOutput& output)
 {
-  output.active = getPlayerRole()->roleInt == 1 && getGamestate()->playmodeInt == ownKickOff;
+  output.active = getPlayerRole()->roleInt == PlayerRole::striker && getGamestate()->playmodeInt == ownKickOff;
   if(!output.active)
     return;
   SkillRequest& request = output.skillRequest;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "framework/Module.h"
-#include "modules/behavior2/BehaviorHelper.h"
+#include "modules/behavior2/representations/BehaviorHelper.h"
 #include "modules/behavior2/representations/KickOffOwnOutput.h"
 #include "modules/behavior2/representations/PlayerRole.h"
 #include "modules/body/representations/FallState.h"
@@ -10,7 +10,7 @@
 #include "modules/modeling/representations/RobotPose.h"
 #include "modules/simulation/representations/FrameInfo.h"
 #include "modules/simulation/representations/Gamestate.h"
-#include "modules/skills/LazyConfigValue.h"
+#include "framework/LazyConfigValue.h"
 
 MODULE(KickOffOwn)
   REQUIRES(FieldDimensions) // not read

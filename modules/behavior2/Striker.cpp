@@ -21,7 +21,7 @@ float Striker::ccw(const Vector2<>& u, const Vector2<>& w)
 
 void Striker::update(StrikerOutput& output)
 {
-  output.active = getPlayerRole()->roleInt == 1;
+  output.active = getPlayerRole()->roleInt == PlayerRole::striker;
   if(!output.active)
     return;
   SkillRequest& request = output.skillRequest;

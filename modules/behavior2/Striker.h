@@ -4,7 +4,7 @@
 
 #include "framework/Module.h"
 #include "math/Vector2.h"
-#include "modules/behavior2/BehaviorHelper.h"
+#include "modules/behavior2/representations/BehaviorHelper.h"
 #include "modules/behavior2/representations/PlayerRole.h"
 #include "modules/behavior2/representations/StrikerOutput.h"
 #include "modules/body/representations/FallState.h"

@@ -9,19 +9,12 @@
 #include "modules/motion/representations/MotionId.h"
 #include "framework/Logging.h"
 
-std::atomic<int> Striker2::goalSide{-1};
-std::atomic<int> Striker2::dribbleSide{0};
-
 namespace
 {
-/** The unsigned angle (0..pi) between two vectors, single-precision arc cosine; 0 when either is zero. */
-float unsignedAngle(const Vector2<>& a, const Vector2<>& b)
-{
-  const double lengths = a.abs() * b.abs();
-  if(lengths == 0.0)
-    return 0.f;
-  return std::acos(static_cast<float>(std::clamp((a * b) / lengths, -1.0, 1.0)));
-}
+constexpr int kickOffRunMs = 5000;            // after the own kick-off the striker runs forward this long
+constexpr int strongKickAlwaysMs = 15000;     // after the opponent's kick-off: strong kick even when not affordable
+constexpr int strongKickHoldMs = 17000;       // after the opponent's kick-off: a strong kick runs at least until then
+constexpr int strongKickResultDelayMs = 5000; // a strong kick's result is judged this long after it ended
 
 /** The vector scaled to the length (a negative length turns it round); a zero vector stays zero. */
 Vector2<> scaled(Vector2<> vector, double length)
@@ -88,7 +81,7 @@ OtherRobotsData::Robot Striker2::getClosestOpponent(const Vector2<>& target) con
 void Striker2::update(StrikerOutput& output)
 {
   output.decision = noDecision;
-  output.active = getPlayerRole()->roleInt == 1;
+  output.active = getPlayerRole()->roleInt == PlayerRole::striker;
   SkillRequest& request = output.skillRequest;
   if(behaviorHelper.standUpIfFallen(*getFallState(), request))
     return;
@@ -108,7 +101,7 @@ void Striker2::update(StrikerOutput& output)
 
   // Right after the own kick-off: run forward for five seconds.
   const int sinceOwnKickOff = now - gamestate.ownKickOffTime;
-  if(sinceOwnKickOff >= 0 && sinceOwnKickOff < 5000)
+  if(sinceOwnKickOff >= 0 && sinceOwnKickOff < kickOffRunMs)
   {
     request.skill = SkillRequest::moveToPos;
     MoveToRequest& moveTo = request.moveToRequest;
@@ -151,7 +144,7 @@ void Striker2::update(StrikerOutput& output)
   const double rightGap = toOpponent - rightPost;
 
   // Aim into the larger part of the goal beside the opponent, with hysteresis.
-  int side = goalSide.load(std::memory_order_relaxed);
+  int side = sharedState().access<SideChoice>()->goalSide;
   if(side == -1)
   {
     if(leftGap > rightGap)
@@ -169,7 +162,7 @@ void Striker2::update(StrikerOutput& output)
     if(rightGap > leftGap + 0.3)
       side = 1;
   }
-  goalSide.store(side, std::memory_order_relaxed);
+  sharedState().access<SideChoice>()->goalSide = side;
   double low, high;
   if(side == 0)
   {
@@ -187,7 +180,7 @@ void Striker2::update(StrikerOutput& output)
 
   // Dribble past the opponent on one side, with hysteresis.
   const double delta = normalizeAngle((opponent - ball).angle() - (target - ball).angle());
-  int dribble = dribbleSide.load(std::memory_order_relaxed);
+  int dribble = sharedState().access<SideChoice>()->dribbleSide;
   if(dribble == -1)
   {
     if(delta > fromDegrees(50.0))
@@ -209,7 +202,7 @@ void Striker2::update(StrikerOutput& output)
     else if(-pi / 6.0 < delta && delta < 0.0)
       dribble = 1;
   }
-  dribbleSide.store(dribble, std::memory_order_relaxed);
+  sharedState().access<SideChoice>()->dribbleSide = dribble;
   Vector2<> dribbleTarget = ball + scaled(Vector2<>(target - ball).rotate(dribble * 0.6), 4.0);
   if(dribbleTarget.x > L || std::abs(dribbleTarget.y) > W)
     // Off the field: the other side, without a further check.
@@ -236,7 +229,7 @@ void Striker2::update(StrikerOutput& output)
                               ball.x < L - 1.5 && ballDistance < 1.5 &&
                               ((lateral < 4.f && ballToOpponent < 7.0) || ballToTarget < 7.f) &&
                               oppTimeToBall > ballDistance * 1000.0 + 1500.0;
-      if(affordable || sinceOppKickOff < 15000)
+      if(affordable || sinceOppKickOff < strongKickAlwaysMs)
       {
         strongKickOppTime = toIntMilliseconds(oppTimeToBall);
         strongKickBallStart = ball;
@@ -249,7 +242,7 @@ void Striker2::update(StrikerOutput& output)
     {
       const bool continues = ballToTarget >= 3.f && ball.x <= L - 1.0 && (strongKickBallStart - ball).abs() <= 1.0 &&
                              ballDistance <= 2.0 && oppTimeToBall >= 500.0;
-      if(!continues && sinceOppKickOff > 17000)
+      if(!continues && sinceOppKickOff > strongKickHoldMs)
       {
         strongKickEndTime = now;
         strongKickResultPending = strongKickStartTime != 0;
@@ -261,7 +254,7 @@ void Striker2::update(StrikerOutput& output)
       strongKickActive = true;
       strongKickStartTime = 0;
     }
-    if(strongKickResultPending && now - strongKickEndTime > 5000)
+    if(strongKickResultPending && now - strongKickEndTime > strongKickResultDelayMs)
     {
       strongKickResultPending = false;
       const double results[] = {static_cast<double>(strongKickOppTime), (strongKickBallStart - ball).abs()};
@@ -277,7 +270,7 @@ void Striker2::update(StrikerOutput& output)
   if(kickActive && ballToTarget > 4.0f)
   {
     kickActive = false;
-    goalSide.store(-1, std::memory_order_relaxed);
+    sharedState().access<SideChoice>()->goalSide = -1;
   }
 
   if(lateral < 1.f && ballToOpponent < 1.5)

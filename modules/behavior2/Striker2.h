@@ -1,10 +1,9 @@
 #pragma once
 
-#include <atomic>
 
 #include "framework/Module.h"
 #include "math/Vector2.h"
-#include "modules/behavior2/BehaviorHelper.h"
+#include "modules/behavior2/representations/BehaviorHelper.h"
 #include "modules/behavior2/ParameterExploration.h"
 #include "modules/behavior2/representations/OppInfo.h"
 #include "modules/behavior2/representations/PlayerRole.h"
@@ -17,7 +16,7 @@
 #include "modules/modeling/representations/RobotPose.h"
 #include "modules/simulation/representations/FrameInfo.h"
 #include "modules/simulation/representations/Gamestate.h"
-#include "modules/skills/LazyConfigValue.h"
+#include "framework/LazyConfigValue.h"
 
 MODULE(Striker2)
   REQUIRES(FieldDimensions)
@@ -89,10 +88,12 @@ public:
   Vector2<> blockBallStart;      // m, field
   bool blockBallReached = false;
 
-  // Side choices shared by every Striker2 of the program: -1 unknown, 0 aim
-  // left of the opponent, 1 right of it; dribble rotation -1, 0 or 1.
-  static std::atomic<int> goalSide;
-  static std::atomic<int> dribbleSide;
+  /** Side choices shared by every Striker2 of the program (a record of the shared state). */
+  struct SideChoice
+  {
+    int goalSide = -1;   // -1 unknown, 0 aim left of the opponent, 1 right of it
+    int dribbleSide = 0; // dribble rotation: -1, 0 or 1
+  };
 
 private:
   LazyConfigValue<bool> penaltyMode{"penaltymode", false};

@@ -6,7 +6,7 @@
 #include "framework/Config.h"
 #include "math/Common.h"
 #include "modules/body/ConfigNumbers.h"
-#include "modules/simulation/RobotTypeBody.h"
+#include "modules/simulation/representations/RobotTypeBody.h"
 
 void MotionConfigLoader::update(JointCalibration& jointCalibration)
 {

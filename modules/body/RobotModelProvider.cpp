@@ -2,7 +2,7 @@
 
 #include "math/Common.h"
 #include "math/RotationMatrix.h"
-#include "modules/simulation/RobotTypeBody.h"
+#include "modules/simulation/representations/RobotTypeBody.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "framework/Module.h"
-#include "modules/body/BodyPart.h"
+#include "tools/RobotModel/BodyPart.h"
 #include "modules/body/representations/FKModel.h"
 #include "modules/simulation/representations/JointData.h"
 #include "modules/simulation/representations/SimsparkInfo.h"

@@ -82,7 +82,7 @@ void SideModelProvider::update(SideModel& sideModel)
   if(pose && std::abs(x) < ambiguousX)
     sideModel.sideInt = 2;
 
-  SharedFlags::instance().side = sideModel.sideInt;
+  sharedState().access<SharedFlags>()->side = sideModel.sideInt;
 
   publish(*ringBufferSumWatch, sum);
   publish(*stillInOwnSideWatch, sideModel.sideInt);

@@ -16,3 +16,8 @@ void ArmJointConversion::toBody(JointValues& joints, int firstJoint, const Joint
     joint.angle *= factor * armSigns[i];
   }
 }
+
+float ArmJointConversion::shoulderMinimum(const JointCalibration& calibration, int firstJoint)
+{
+  return calibration.joints[firstJoint + 1].minAngle;
+}

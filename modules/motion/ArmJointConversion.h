@@ -27,4 +27,7 @@ public:
    * calibration). An entry holding the "not requested" angle stays as it is.
    */
   static void toBody(JointValues& joints, int firstJoint, const JointCalibration* calibration);
+
+  /** The calibrated lower limit of the shoulder's second joint of the arm starting at firstJoint (rad). */
+  static float shoulderMinimum(const JointCalibration& calibration, int firstJoint);
 };

@@ -46,7 +46,8 @@ bool ArmKeyFrame::solve(JointValues& joints, const RobotDimensions& dimensions,
   hint.y *= side;
 
   Vector3<> elbow;
-  if(!QuenmarIK::calcElbowPosForHandPos(hand, hint, arm == left ? 1 : -1, elbow, dimensions, calibration))
+  if(!QuenmarIK::calcElbowPosForHandPos(hand, hint, elbow, dimensions,
+                                           ArmJointConversion::shoulderMinimum(calibration, firstJoint())))
   {
     logging::info("IKArmMotion: arm pose not reachable\n");
     return false;

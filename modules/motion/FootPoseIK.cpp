@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
-#include "modules/body/RobotModel.h"
+#include "tools/RobotModel/RobotModel.h"
 #include "modules/body/representations/RobotDimensions.h"
 #include "modules/simulation/representations/JointId.h"
-#include "tools/QuenmarIK/LegJointConversion.h"
+#include "modules/motion/LegJointConversion.h"
 #include "tools/QuenmarIK/QuenmarIK.h"
 #include "framework/Logging.h"
 

@@ -243,7 +243,8 @@ void GoalieMotion::hold(JointValues& joints)
     hand.normalize(maxArmReach);
 
   Vector3<> elbow;
-  if(!QuenmarIK::calcElbowPosForHandPos(hand, Vector3<>(1.0, 0.0, 0.0), 1, elbow, dimensions, *calibration))
+  if(!QuenmarIK::calcElbowPosForHandPos(hand, Vector3<>(1.0, 0.0, 0.0), elbow, dimensions,
+                                           ArmJointConversion::shoulderMinimum(*calibration, leftArm)))
   {
     logging::info("arm IK not reachable\n");
     return;

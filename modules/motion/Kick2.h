@@ -6,7 +6,7 @@
 #include "framework/JointValues.h"
 #include "framework/Module.h"
 #include "math/Pose3D.h"
-#include "modules/body/RobotModel.h"
+#include "tools/RobotModel/RobotModel.h"
 #include "modules/body/representations/FKModel.h"
 #include "modules/body/representations/JointCalibration.h"
 #include "modules/body/representations/RobotDimensions.h"

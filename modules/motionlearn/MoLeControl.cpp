@@ -4,7 +4,7 @@
 
 #include "framework/StopFlag.h"
 #include "modules/motion/representations/MotionId.h"
-#include "modules/simulation/MonitorConnection.h"
+#include "tools/monitor/MonitorConnection.h"
 
 namespace
 {

@@ -11,6 +11,9 @@
 #include "modules/simulation/representations/Groundtruth.h"
 #include "modules/simulation/representations/PlayerInfo.h"
 #include "modules/simulation/representations/SayMessage.h"
+#include "tools/monitor/MonitorConnectionPlugin.h"
+
+class MonitorConnection;
 
 MODULE(MoLeControl)
   REQUIRES(FrameInfo)
@@ -33,6 +36,9 @@ END_MODULE
  */
 class MoLeControl : public MoLeControlBase
 {
+  /** The program's monitor connection (places robots and the ball), as published when the module was made. */
+  MonitorConnection* const monitorConnection = MonitorConnectionPlugin::published();
+
 public:
   MoLeControl();
   enum TrialState : int

@@ -5,7 +5,7 @@
 #include <ctime>
 
 #include "math/Common.h"
-#include "modules/simulation/MonitorConnection.h"
+#include "tools/monitor/MonitorConnection.h"
 
 namespace
 {

@@ -9,6 +9,9 @@
 #include "modules/simulation/representations/Gamestate.h"
 #include "modules/simulation/representations/Groundtruth.h"
 #include "modules/skills/representations/SkillRequest.h"
+#include "tools/monitor/MonitorConnectionPlugin.h"
+
+class MonitorConnection;
 
 MODULE(RepeatGoalkick)
   REQUIRES(FrameInfo)
@@ -29,6 +32,9 @@ END_MODULE
  */
 class RepeatGoalkick : public RepeatGoalkickBase
 {
+  /** The program's monitor connection (places robots and the ball), as published when the module was made. */
+  MonitorConnection* const monitorConnection = MonitorConnectionPlugin::published();
+
 public:
   void init() override;
   void execute() override;

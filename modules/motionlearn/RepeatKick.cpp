@@ -6,7 +6,7 @@
 
 #include "framework/DebugContext.h"
 #include "math/Common.h"
-#include "modules/simulation/MonitorConnection.h"
+#include "tools/monitor/MonitorConnection.h"
 
 namespace
 {

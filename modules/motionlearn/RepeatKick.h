@@ -10,6 +10,9 @@
 #include "modules/simulation/representations/Gamestate.h"
 #include "modules/simulation/representations/Groundtruth.h"
 #include "modules/skills/representations/SkillRequest.h"
+#include "tools/monitor/MonitorConnectionPlugin.h"
+
+class MonitorConnection;
 
 MODULE(RepeatKick)
   REQUIRES(FrameInfo)
@@ -31,6 +34,9 @@ END_MODULE
  */
 class RepeatKick : public RepeatKickBase
 {
+  /** The program's monitor connection (places robots and the ball), as published when the module was made. */
+  MonitorConnection* const monitorConnection = MonitorConnectionPlugin::published();
+
 public:
   RepeatKick();
 

@@ -12,8 +12,8 @@
 #include "framework/StopFlag.h"
 #include "framework/Time.h"
 #include "math/Common.h"
-#include "modules/simulation/MonitorConnection.h"
-#include "modules/simulation/SimsparkStarter.h"
+#include "tools/monitor/MonitorConnection.h"
+#include "tools/monitor/SimsparkStarter.h"
 #include "tools/paramopt/ClientOpt.h"
 #include "tools/paramopt/CmaesWrapper.h"
 
@@ -262,7 +262,7 @@ void SkillKickPSO::evaluateKick()
   startPose = startPoseFor(statistics.n);
   trialState = 0;
   if(totalKicks % kicksPerServer == 0)
-    SimsparkStarter::instance().stop();
+    sharedState().access<SimsparkStarter>()->stop();
 }
 
 double SkillKickPSO::fitness(double minDist, double spread, double meanDir) const

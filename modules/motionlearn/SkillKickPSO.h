@@ -4,7 +4,7 @@
 #include <string>
 
 #include "framework/Module.h"
-#include "modules/behavior2/BehaviorHelper.h"
+#include "modules/behavior2/representations/BehaviorHelper.h"
 #include "modules/body/representations/FallState.h"
 #include "modules/modeling/representations/BallPos.h"
 #include "modules/modeling/representations/RobotPose.h"
@@ -18,6 +18,9 @@
 #include "modules/simulation/representations/PlayerInfo.h"
 #include "modules/simulation/representations/SimsparkInfo.h"
 #include "modules/skills/representations/SkillRequest.h"
+#include "tools/monitor/MonitorConnectionPlugin.h"
+
+class MonitorConnection;
 
 class ParamOpt;
 
@@ -49,6 +52,9 @@ END_MODULE
  */
 class SkillKickPSO : public SkillKickPSOBase
 {
+  /** The program's monitor connection (places robots and the ball), as published when the module was made. */
+  MonitorConnection* const monitorConnection = MonitorConnectionPlugin::published();
+
 public:
   static constexpr int numOfKickTypes = 6;
   static constexpr int numOfParameters = 8;

@@ -9,7 +9,7 @@
 #include "framework/Logging.h"
 #include "framework/StopFlag.h"
 #include "math/Common.h"
-#include "modules/simulation/MonitorConnection.h"
+#include "tools/monitor/MonitorConnection.h"
 #include "tools/paramopt/ClientOpt.h"
 #include "tools/paramopt/CmaesWrapper.h"
 

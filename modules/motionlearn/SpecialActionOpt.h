@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "framework/Module.h"
-#include "modules/behavior2/BehaviorHelper.h"
+#include "modules/behavior2/representations/BehaviorHelper.h"
 #include "modules/body/representations/FallState.h"
 #include "modules/motion/representations/SpecialActionsOutput.h"
 #include "modules/motionlearn/representations/GeneratedSpecialAction.h"
@@ -17,6 +17,9 @@
 #include "modules/simulation/representations/PlayerInfo.h"
 #include "modules/simulation/representations/SimsparkInfo.h"
 #include "modules/skills/representations/SkillRequest.h"
+#include "tools/monitor/MonitorConnectionPlugin.h"
+
+class MonitorConnection;
 
 class ParamOpt;
 
@@ -44,6 +47,9 @@ END_MODULE
  */
 class SpecialActionOpt : public SpecialActionOptBase
 {
+  /** The program's monitor connection (places robots and the ball), as published when the module was made. */
+  MonitorConnection* const monitorConnection = MonitorConnectionPlugin::published();
+
 public:
   static constexpr int valuesPerKeyframe = 21;
   static constexpr int maxValues = 30 * valuesPerKeyframe;

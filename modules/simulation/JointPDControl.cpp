@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "modules/simulation/RobotTypeBody.h"
+#include "modules/simulation/representations/RobotTypeBody.h"
 #include "modules/simulation/representations/JointId.h"
 
 namespace

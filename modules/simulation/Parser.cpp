@@ -5,7 +5,7 @@
 #include "framework/LogProcess.h"
 #include "math/Common.h"
 #include "math/RotationMatrix.h"
-#include "modules/simulation/MonitorConnection.h"
+#include "tools/monitor/MonitorConnection.h"
 #include "modules/simulation/representations/JointId.h"
 
 namespace

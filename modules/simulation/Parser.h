@@ -22,6 +22,9 @@
 #include "modules/simulation/representations/SensorData.h"
 #include "modules/simulation/representations/ServerMessage.h"
 #include "modules/simulation/representations/SimSparkLinePercept.h"
+#include "tools/monitor/MonitorConnectionPlugin.h"
+
+class MonitorConnection;
 
 MODULE(Parser)
   REQUIRES(ServerMessage)
@@ -47,6 +50,9 @@ END_MODULE
 // parse still counts, and what was read before the error is published.
 class Parser : public ParserBase
 {
+  /** The program's monitor connection (places robots and the ball), as published when the module was made. */
+  MonitorConnection* const monitorConnection = MonitorConnectionPlugin::published();
+
 public:
   Parser();
 

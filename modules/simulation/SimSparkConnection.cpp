@@ -5,7 +5,7 @@
 #include "framework/Controller.h"
 #include "framework/Logging.h"
 #include "framework/StopFlag.h"
-#include "modules/simulation/SimsparkStarter.h"
+#include "tools/monitor/SimsparkStarter.h"
 #include "modules/simulation/representations/PlayerInfo.h"
 
 #include <cctype>
@@ -118,13 +118,13 @@ void SimSparkConnection::connectToServer()
   int serverPort = port;
   if(startSimspark)
   {
-    SimsparkStarter& starter = SimsparkStarter::instance();
-    starter.stop();
+    SharedState::Access<SimsparkStarter> starter = sharedState().access<SimsparkStarter>();
+    starter->stop();
     // Agents restarted together would otherwise all start their servers at
     // once and race for the same ports.
     usleep(static_cast<useconds_t>(std::rand() % 3000) * 1000u);
-    starter.start(startSimsparkCmd, startSimsparkShowOutputs);
-    serverPort = starter.agentPort;
+    starter->start(startSimsparkCmd, startSimsparkShowOutputs);
+    serverPort = starter->agentPort;
   }
 
   const std::string serverHost = host;
@@ -198,7 +198,7 @@ bool SimSparkConnection::receive(ServerMessage& serverMessage, bool& received)
         if(startSimspark && wallClockSeconds() - lastMessageTime >= silentServerLimit)
         {
           connection->close();
-          SimsparkStarter::instance().stop();
+          sharedState().access<SimsparkStarter>()->stop();
         }
       }
     }

@@ -2,7 +2,7 @@
 
 #include "common/communication/CommUnit.h"
 #include "math/Common.h"
-#include "modules/simulation/RobotTypeBody.h"
+#include "modules/simulation/representations/RobotTypeBody.h"
 #include "modules/simulation/representations/JointId.h"
 
 #include <cmath>

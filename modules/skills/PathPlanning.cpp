@@ -127,8 +127,8 @@ void PathPlanning::buildObstacles(const MoveToRequest& request, const Vector2<>&
     obstacles.reserve(roundsNeeded + maxLines);
 
   const PlayerRole* role = getPlayerRole();
-  const bool striker = !role || role->roleInt == 1;
-  const bool goalie = role && role->roleInt == 0;
+  const bool striker = !role || role->roleInt == PlayerRole::striker;
+  const bool goalie = role && role->roleInt == PlayerRole::goalie;
   const Vector2<>& self = getRobotPose()->pose.translation;
   const Vector2<>& ball = getBallPos()->absPos;
   const int playMode = getGamestate()->playmodeInt;

@@ -6,7 +6,7 @@
 #include "modules/modeling/representations/OtherRobots.h"
 #include "modules/modeling/representations/RobotPose.h"
 #include "modules/simulation/representations/BallPercept.h"
-#include "modules/skills/LazyConfigValue.h"
+#include "framework/LazyConfigValue.h"
 #include "modules/skills/representations/ActiveFoot.h"
 #include "modules/skills/representations/SkillDribbleOutput.h"
 #include "modules/skills/representations/SkillRequest.h"

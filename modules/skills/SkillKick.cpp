@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "modules/motion/representations/MotionId.h"
 #include "modules/skills/SkillGeometry.h"
 #include "framework/Logging.h"
 
@@ -30,9 +31,10 @@ void advance(int& counter)
 
 SkillKick::SkillKick()
 {
-  kicksOfKind[SkillRequest::kick3] = {2, 3, 4, 5, 6, 7, 8, 9}; // the speed kicks
-  kicksOfKind[SkillRequest::kick4] = {11, 10};                 // special-action kicks, left then right
-  kicksOfKind[SkillRequest::kick5] = {13, 12};                 // long special-action kicks, left then right
+  kicksOfKind[SkillRequest::kick3] = {MotionId::KICK_2, MotionId::KICK_3, MotionId::KICK_4, MotionId::KICK_5,
+                                      MotionId::KICK_6, MotionId::KICK_7, MotionId::KICK_8, MotionId::KICK_9};
+  kicksOfKind[SkillRequest::kick4] = {MotionId::KICK_LEFT, MotionId::KICK_RIGHT};       // special-action kicks
+  kicksOfKind[SkillRequest::kick5] = {MotionId::KICK_LEFT_6M, MotionId::KICK_RIGHT_6M}; // long special-action kicks
 }
 
 void SkillKick::init()

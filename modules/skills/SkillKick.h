@@ -13,7 +13,7 @@
 #include "modules/simulation/representations/BallPercept.h"
 #include "modules/simulation/representations/ForceData.h"
 #include "modules/simulation/representations/FrameInfo.h"
-#include "modules/skills/LazyConfigValue.h"
+#include "framework/LazyConfigValue.h"
 #include "modules/skills/representations/SkillKickOutput.h"
 #include "modules/skills/representations/SkillRequest.h"
 

@@ -4,7 +4,7 @@
 #include "modules/modeling/representations/RobotPose.h"
 #include "modules/motion/representations/WalkingEngineOutput.h"
 #include "modules/simulation/representations/ForceData.h"
-#include "modules/skills/LazyConfigValue.h"
+#include "framework/LazyConfigValue.h"
 #include "modules/skills/representations/SafeWalkDirection.h"
 #include "modules/skills/representations/SkillMoveToPosOutput.h"
 

@@ -8,7 +8,7 @@
 #include "modules/simulation/representations/FrameInfo.h"
 #include "modules/simulation/representations/Gamestate.h"
 #include "modules/simulation/representations/PlayerInfo.h"
-#include "modules/teamcom/StandardMessage.h"
+#include "modules/teamcom/representations/StandardMessage.h"
 #include "modules/teamcom/representations/GoalieBallPos.h"
 #include "modules/teamcom/representations/ReceivedSPLMessages.h"
 #include "modules/teamcom/representations/TeamBallPos.h"

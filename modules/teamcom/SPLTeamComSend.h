@@ -17,7 +17,7 @@
 #include "modules/simulation/representations/Gamestate.h"
 #include "modules/simulation/representations/PlayerInfo.h"
 #include "modules/skills/representations/SkillRequest.h"
-#include "modules/teamcom/StandardMessage.h"
+#include "modules/teamcom/representations/StandardMessage.h"
 #include "modules/teamcom/TeamComFrame.h"
 #include "modules/teamcom/representations/RCMData.h"
 #include "modules/teamcom/representations/TeamComDataOut.h"

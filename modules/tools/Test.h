@@ -3,7 +3,7 @@
 #include <atomic>
 
 #include "framework/Module.h"
-#include "modules/behavior2/BehaviorHelper.h"
+#include "modules/behavior2/representations/BehaviorHelper.h"
 #include "modules/body/representations/FallState.h"
 #include "modules/body/representations/FieldDimensions.h"
 #include "modules/body/representations/Odometry.h"

@@ -20,19 +20,15 @@ namespace
   constexpr double armRamp = 0.005;            // hardness per run after an arm contact ends
   constexpr int calibrationPlayer = 6;
 
-  // Shared by every instance: the hip feedback and the support-leg history.
-  struct SharedState
+  // Shared by every instance (a record of the program's shared state): the
+  // hip feedback and the support-leg history.
+  struct FeedbackMemory
   {
     bool havePitch = false, haveRoll = false;
     double previousPitch = 0., previousRoll = 0.;
     RingBufferWithSum<double, 10> pitchAverage, pitchRateAverage, rollRateAverage;
     RingBuffer<int, 20> supportLegHistory;
   };
-  SharedState& shared()
-  {
-    static SharedState state;
-    return state;
-  }
 }
 
 void WalkJointControl::init()
@@ -82,10 +78,13 @@ void WalkJointControl::update(WalkingEngineOutput& output)
     return;
   }
   output.active = true;
-  SharedState& s = shared();
-  s.supportLegHistory.add(state.supportLeg);
-  const int k = static_cast<int>(getWalkStatePercept()->actionDelay - 1.);
-  const int e = s.supportLegHistory[k];
+  int e;
+  {
+    SharedState::Access<FeedbackMemory> s = sharedState().access<FeedbackMemory>();
+    s->supportLegHistory.add(state.supportLeg);
+    const int k = static_cast<int>(getWalkStatePercept()->actionDelay - 1.);
+    e = s->supportLegHistory[k];
+  }
   output.positionInWalkCycle = e == 1 ? 0.05f : e == 0 ? 0.55f : -1.f;
   // The walking-engine contract gives speeds in mm/s.
   output.speed = Pose2D(0., state.comVelocity.x * 1000., state.comVelocity.y * 1000.);
@@ -225,7 +224,8 @@ bool WalkJointControl::solveLegs(Pose3D& left, Pose3D& right, JointValues& J)
 
 void WalkJointControl::hipFeedback(JointValues& J)
 {
-  SharedState& s = shared();
+  SharedState::Access<FeedbackMemory> memory = sharedState().access<FeedbackMemory>();
+  FeedbackMemory& s = *memory;
   const int support = getCurrentWalkState()->supportLeg;
   const RotationMatrix& R = getWalkStatePercept()->torso.rotation;
   const double pitch = -R.getYAngle();

@@ -2,7 +2,7 @@
 
 #include "framework/DebugRegistry.h"
 #include "framework/Module.h"
-#include "modules/body/RobotModel.h"
+#include "tools/RobotModel/RobotModel.h"
 #include "modules/body/representations/ArmContact.h"
 #include "modules/body/representations/FKModel.h"
 #include "modules/body/representations/JointCalibration.h"

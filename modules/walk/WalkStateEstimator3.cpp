@@ -44,17 +44,13 @@ namespace
 
   double clampTen(double v) { return v < -10. ? -10. : v > 10. ? 10. : v; }
 
-  // The previous torso angles belong to the whole run, not to one module instance.
+  // The previous torso angles belong to the whole run, not to one module
+  // instance: a record of the program's shared state.
   struct PreviousAngles
   {
     bool set = false;
     double x = 0., y = 0.;
   };
-  PreviousAngles& previousAngles()
-  {
-    static PreviousAngles angles;
-    return angles;
-  }
 
   RotationMatrix untilt(const Pose3D& foot)
   {
@@ -338,7 +334,8 @@ void WalkStateEstimator3::injectParticle(int slot, const WalkParticle& drawn)
 void WalkStateEstimator3::computeRates()
 {
   const TorsoAngles& angles = *getTorsoAngles();
-  PreviousAngles& previous = previousAngles();
+  SharedState::Access<PreviousAngles> previousAccess = sharedState().access<PreviousAngles>();
+  PreviousAngles& previous = *previousAccess;
   if(!previous.set)
   {
     previous.x = angles.angleX;

@@ -130,7 +130,7 @@ TEST(IKArm, ElbowPointsAwayFromTheHintOrIsTheFirstCandidate)
   {
     Vector3<> hand(0, 0, -120);
     Vector3<> elbow;
-    ASSERT_TRUE(QuenmarIK::calcElbowPosForHandPos(hand, c.hint, 1, elbow, d, calibration)) << c.name;
+    ASSERT_TRUE(QuenmarIK::calcElbowPosForHandPos(hand, c.hint, elbow, d, calibration.joints[3].minAngle)) << c.name;
     expectNear(elbow, c.elbow, 0.01, c.name);
     EXPECT_NEAR(elbow.abs(), 90., 1e-3) << c.name;
     expectNear(hand, Vector3<>(0, 0, -120), 0., c.name);
@@ -145,7 +145,7 @@ TEST(IKArm, UnreachableHandLeavesElbowAndHandUnchanged)
   {
     Vector3<> hand = target;
     Vector3<> elbow(1, 2, 3);
-    EXPECT_FALSE(QuenmarIK::calcElbowPosForHandPos(hand, Vector3<>(1, 0, 0), 0, elbow, d, calibration));
+    EXPECT_FALSE(QuenmarIK::calcElbowPosForHandPos(hand, Vector3<>(1, 0, 0), elbow, d, calibration.joints[7].minAngle));
     expectNear(hand, target, 0., "hand");
     expectNear(elbow, Vector3<>(1, 2, 3), 0., "elbow");
   }
@@ -159,7 +159,7 @@ TEST(IKArm, HandAlongTheForwardAxisStillGetsAnElbowOnTheCircle)
   {
     Vector3<> hand(x, 0, 0);
     Vector3<> elbow;
-    ASSERT_TRUE(QuenmarIK::calcElbowPosForHandPos(hand, Vector3<>(0, 0, 1), 1, elbow, d, calibration)) << x;
+    ASSERT_TRUE(QuenmarIK::calcElbowPosForHandPos(hand, Vector3<>(0, 0, 1), elbow, d, calibration.joints[3].minAngle)) << x;
     EXPECT_NEAR(elbow.abs(), 90., 1e-3) << x;
     EXPECT_NEAR((hand - elbow).abs(), 105., 1e-3) << x;
     EXPECT_LT(elbow.z, -10.) << x; // away from the hint
@@ -174,7 +174,7 @@ TEST(IKArm, ElevationBelowTheCalibratedMinimumRaisesTheElbowAndMovesTheHand)
   {
     Vector3<> hand(100, 0, -100);
     Vector3<> elbow;
-    ASSERT_TRUE(QuenmarIK::calcElbowPosForHandPos(hand, Vector3<>(0, 1, 0), arm, elbow, d, calibration)) << arm;
+    ASSERT_TRUE(QuenmarIK::calcElbowPosForHandPos(hand, Vector3<>(0, 1, 0), elbow, d, calibration.joints[arm == 1 ? 3 : 7].minAngle)) << arm;
     JointValues joints;
     QuenmarIK::calcJointsForElbowPos(elbow, hand, joints, 0, d);
     EXPECT_NEAR(joints[1].angle, 0.3f, 1e-5f) << arm;

@@ -3,7 +3,7 @@
 
 #include "framework/Module.h"
 #include "math/Common.h"
-#include "modules/body/RobotModel.h"
+#include "tools/RobotModel/RobotModel.h"
 #include "modules/body/representations/FKModel.h"
 #include "modules/simulation/representations/JointData.h"
 #include "support/ModuleHarness.h"

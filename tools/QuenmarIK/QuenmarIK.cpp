@@ -6,8 +6,6 @@
 #include "math/Common.h"
 #include "math/Range.h"
 #include "math/RotationMatrix.h"
-#include "modules/body/representations/JointCalibration.h"
-#include "modules/body/representations/RobotDimensions.h"
 
 namespace
 {
@@ -79,7 +77,7 @@ LegSolution solveLeg(const Pose3D& target, float upper, float lower)
 } // namespace
 
 int QuenmarIK::calcJointsForFootPoses(const Pose3D& left, const Pose3D& right, JointValues& joints,
-                                      const RobotDimensions& dimensions, float ratio)
+                                      const LimbLengths& dimensions, float ratio)
 {
   static const RotationMatrix rotLeft = rotX(-pi_4);
   static const RotationMatrix rotRight = rotX(pi_4);
@@ -132,7 +130,7 @@ Pose3D elbowFrame(float q0, float q1, float upper)
 } // namespace
 
 void QuenmarIK::calcJointsForElbowPos(const Vector3<>& elbow, const Vector3<>& hand, JointValues& joints,
-                                      int firstJoint, const RobotDimensions& dimensions)
+                                      int firstJoint, const LimbLengths& dimensions)
 {
   const float upper = dimensions.upperArmLength;
   const float lower = dimensions.lowerArmLength;
@@ -160,8 +158,8 @@ void QuenmarIK::calcJointsForElbowPos(const Vector3<>& elbow, const Vector3<>& h
   joints[firstJoint + 2].angle = toFloat(q2);
 }
 
-bool QuenmarIK::calcElbowPosForHandPos(Vector3<>& hand, const Vector3<>& hint, int arm, Vector3<>& elbow,
-                                       const RobotDimensions& dimensions, const JointCalibration& calibration)
+bool QuenmarIK::calcElbowPosForHandPos(Vector3<>& hand, const Vector3<>& hint, Vector3<>& elbow,
+                                       const LimbLengths& dimensions, float shoulderMinimum)
 {
   const float upper = dimensions.upperArmLength;
   const float lower = dimensions.lowerArmLength;
@@ -244,7 +242,7 @@ bool QuenmarIK::calcElbowPosForHandPos(Vector3<>& hand, const Vector3<>& hint, i
   calcJointsForElbowPos(bestElbow, hand, scratch, 0, dimensions);
   const float q0 = scratch[0].angle;
   const float q1 = scratch[1].angle;
-  const float minimum = calibration.joints[arm == 1 ? 3 : 7].minAngle;
+  const float minimum = shoulderMinimum;
   if(minimum <= q1)
   {
     elbow = bestElbow;

@@ -3,9 +3,7 @@
 #include "framework/JointValues.h"
 #include "math/Pose3D.h"
 #include "math/Vector3.h"
-
-class JointCalibration;
-class RobotDimensions;
+#include "tools/QuenmarIK/LimbLengths.h"
 
 /**
  * Closed-form inverse kinematics of the legs and arms.
@@ -31,7 +29,7 @@ public:
    * its target).
    */
   static int calcJointsForFootPoses(const Pose3D& left, const Pose3D& right, JointValues& joints,
-                                    const RobotDimensions& dimensions, float ratio);
+                                    const LimbLengths& dimensions, float ratio);
 
   /**
    * The four arm angles for an elbow and a hand position (relative to the
@@ -40,14 +38,15 @@ public:
    * guarantees).
    */
   static void calcJointsForElbowPos(const Vector3<>& elbow, const Vector3<>& hand, JointValues& joints,
-                                    int firstJoint, const RobotDimensions& dimensions);
+                                    int firstJoint, const LimbLengths& dimensions);
 
   /**
    * Chooses the elbow for a hand position so that it points away from the
    * hint direction, keeping the shoulder's second joint above its calibrated
-   * minimum (arm 1: the left arm, otherwise the right arm), which may move the
-   * hand. False when the hand is out of reach; elbow and hand are then unchanged.
+   * minimum `shoulderMinimum` (rad; the arm's own calibrated limit, the right
+   * arm being solved as a mirrored left one), which may move the hand. False when the hand is out of reach; elbow
+   * and hand are then unchanged.
    */
-  static bool calcElbowPosForHandPos(Vector3<>& hand, const Vector3<>& hint, int arm, Vector3<>& elbow,
-                                     const RobotDimensions& dimensions, const JointCalibration& calibration);
+  static bool calcElbowPosForHandPos(Vector3<>& hand, const Vector3<>& hint, Vector3<>& elbow,
+                                     const LimbLengths& dimensions, float shoulderMinimum);
 };

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "framework/Representation.h"
-#include "modules/body/RobotModel.h"
+#include "tools/RobotModel/RobotModel.h"
 
 // Joint and body-part poses in the torso frame, centre of mass and masses, from
 // the measured joint angles. Modules that evaluate other angle sets keep their

@@ -2,6 +2,7 @@
 
 #include "framework/Representation.h"
 #include "math/Vector3.h"
+#include "tools/QuenmarIK/LimbLengths.h"
 
 REPRESENTATION_BASE(RobotDimensions)
 
@@ -26,6 +27,12 @@ public:
   float yElbowShoulder = 0.f;
   float upperArmLength = 0.f;
   float lowerArmLength = 0.f;
+
+  /** The lengths the inverse kinematics needs; lets callers hand the dimensions to QuenmarIK as they are. */
+  operator LimbLengths() const
+  {
+    return LimbLengths{lengthBetweenLegs, upperLegLength, lowerLegLength, upperArmLength, lowerArmLength};
+  }
 
   void serialize(InStream* in, OutStream* out) override
   {

@@ -11,7 +11,7 @@
 #include "modules/motion/QuenmarWalkingEngine/WalkingEngineAssert.h"
 #include "modules/motion/QuenmarWalkingEngine/WalkingEngineDebug.h"
 #include "modules/motion/representations/MotionId.h"
-#include "tools/QuenmarIK/LegJointConversion.h"
+#include "modules/motion/LegJointConversion.h"
 #include "tools/QuenmarIK/QuenmarIK.h"
 #include "framework/Logging.h"
 

@@ -6,7 +6,7 @@
 #include "math/Pose3D.h"
 #include "math/Vector2.h"
 #include "math/Vector3.h"
-#include "modules/body/RobotModel.h"
+#include "tools/RobotModel/RobotModel.h"
 #include "modules/body/representations/ArmContact.h"
 #include "modules/body/representations/FKModel.h"
 #include "modules/body/representations/FallState.h"

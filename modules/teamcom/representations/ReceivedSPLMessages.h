@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "framework/Representation.h"
-#include "modules/teamcom/StandardMessage.h"
+#include "modules/teamcom/representations/StandardMessage.h"
 
 // The last standard message of each teammate. Slot i (1..11) holds the
 // messages of the player whose jersey is PlayerInfo unumMapping[i]; its

@@ -1,5 +1,5 @@
 #include "framework/Streams.h"
-#include "modules/behavior2/BehaviorHelper.h"
+#include "modules/behavior2/representations/BehaviorHelper.h"
 #include "modules/behavior2/representations/BeforeKickOffOutput.h"
 #include "modules/behavior2/representations/CornerkickOwnOutput.h"
 #include "modules/behavior2/representations/FreekickOppOutput.h"

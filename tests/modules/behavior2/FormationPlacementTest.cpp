@@ -27,7 +27,6 @@ protected:
   {
     world() = World();
     world().unum = 5;
-    Formation::placementState() = Formation::PlacementState();
   }
 
   void start(const std::string& formationConfig = "")
@@ -95,7 +94,7 @@ TEST_F(FormationPlacementTest, SupporterLineOfThreeAroundABallInTheMiddle)
     world().pose = Pose2D(0.0, -5.0, c.selfY);
     world().teammates = {robot(2, 5.0, 3.0), robot(3, 4.0, -3.0), robot(4, 3.0, c.thirdY)};
     publish();
-    Formation::placementState() = Formation::PlacementState();
+    harness->controller().getSharedState().reset();
     const Vector2<> p = formation().supporterLinePosition(world().ball);
     expectAt(p, c.expected.x, c.expected.y);
   }
@@ -108,7 +107,7 @@ TEST_F(FormationPlacementTest, SupporterLineIndexEqualToItsCountTakesTheLastPosi
   // Alone at positive y: every empty slot counts as right of this player.
   world().pose = Pose2D(0.0, -5.0, 4.0);
   publish();
-  Formation::placementState() = Formation::PlacementState();
+  harness->controller().getSharedState().reset();
   expectAt(formation().supporterLinePosition(world().ball), 2.0, 3.0);
 
   // Behind the whole front list with everyone to the right.
@@ -116,7 +115,7 @@ TEST_F(FormationPlacementTest, SupporterLineIndexEqualToItsCountTakesTheLastPosi
   for(int i = 0; i < 6; ++i)
     world().teammates.push_back(robot(2 + i, 5.0 - i * 0.5, -3.0));
   publish();
-  Formation::placementState() = Formation::PlacementState();
+  harness->controller().getSharedState().reset();
   expectAt(formation().supporterLinePosition(world().ball), 2.0, 3.0);
 }
 
@@ -139,7 +138,7 @@ TEST_F(FormationPlacementTest, SupporterLineStaysClearOfTheOpponentGoalAndShifts
   world().teammates = {robot(2, 14.0, 0.0)};
   world().ball = Vector2<>(14.0, 0.0);
   publish();
-  Formation::placementState() = Formation::PlacementState();
+  harness->controller().getSharedState().reset();
   expectAt(formation().supporterLinePosition(world().ball), 13.5, -2.0);
 
   // Ball near the left touchline: the line shifts right (centre at the last
@@ -211,7 +210,7 @@ TEST_F(FormationPlacementTest, BlockersTakeTheBlockPositionOrStandBackTowardsThe
   // Behind the ball: the supporter line.
   world().pose = Pose2D(0.0, 1.0, 3.0);
   publish();
-  Formation::placementState() = Formation::PlacementState();
+  harness->controller().getSharedState().reset();
   const Pose2D line = formation().supporterPose();
   EXPECT_NEAR(line.translation.x, world().ball.x, 2.0);
   EXPECT_EQ(line.rotation, 0.0);
@@ -263,7 +262,7 @@ TEST_F(FormationPlacementTest, SecondDefenderFollowsTheBallsDriftWithHysteresis)
     else
       EXPECT_LT(y, s.ballY - 2.0) << "ball y " << s.ballY;
   }
-  EXPECT_EQ(Formation::placementState().driftCount, 7);
+  EXPECT_EQ(harness->controller().getSharedState().access<Formation::PlacementState>()->driftCount, 7);
 }
 
 TEST_F(FormationPlacementTest, DefendersKeepOffTheGoalLineAndTheTouchlines)

@@ -25,7 +25,6 @@ protected:
   void SetUp() override
   {
     world() = World();
-    Formation::placementState() = Formation::PlacementState();
   }
 
   void start(const std::string& formationConfig = "")

@@ -25,9 +25,10 @@ protected:
   {
     reset();
     inputs().playerRole.roleInt = 1;
-    Striker2::goalSide = -1;
-    Striker2::dribbleSide = 0;
   }
+
+  /** The side choices the striker shares through its program's shared state; locked while the access lives. */
+  SharedState::Access<Striker2::SideChoice> sides() { return harness->controller().getSharedState().access<Striker2::SideChoice>(); }
 
   /** Starts the striker; files are written into the fresh working directory before the modules are created. */
   void start(const std::string& strikerConfig = "", bool explorationLog = false)
@@ -116,7 +117,7 @@ TEST_F(Striker2Test, FallenRobotStandsUpAndKeepsItsStates)
 {
   start();
   striker().kickActive = true;
-  Striker2::goalSide = 1;
+  sides()->goalSide = 1;
   inputs().fallState.orientation = FallOrientation::fallenSideways;
   place({0.0, 0.0}, {1.0, 0.0}); // the ball far from the goal would clear both
   cycle();
@@ -125,7 +126,7 @@ TEST_F(Striker2Test, FallenRobotStandsUpAndKeepsItsStates)
   EXPECT_EQ(request().skill, SkillRequest::none);
   EXPECT_EQ(request().motionRequest.specialActionRequest, 2);
   EXPECT_TRUE(striker().kickActive);
-  EXPECT_EQ(Striker2::goalSide, 1);
+  EXPECT_EQ(sides()->goalSide, 1);
 }
 
 TEST_F(Striker2Test, WalksForwardForFiveSecondsAfterTheOwnKickOff)
@@ -165,7 +166,7 @@ TEST_F(Striker2Test, GoalSideAimsBesideTheOpponentWithHysteresis)
   inputs().localOtherRobots.opponents = {robotAt(3, 14.0, 0.0)};
   cycle();
   EXPECT_EQ(output().decision, 2);
-  EXPECT_EQ(Striker2::goalSide, -1);
+  EXPECT_EQ(sides()->goalSide, -1);
   EXPECT_EQ(request().skill, SkillRequest::kick3);
   // (The goal's half-width is a float: 1e-6.)
   EXPECT_NEAR(request().kickTarget.translation.x, ball.x + toTarget * std::cos(-post / 2), 1e-6);
@@ -189,7 +190,7 @@ TEST_F(Striker2Test, GoalSideAimsBesideTheOpponentWithHysteresis)
   {
     inputs().localOtherRobots.opponents = {robotAt(3, 14.0, s.opponentY)};
     cycle();
-    EXPECT_EQ(Striker2::goalSide, s.side) << s.opponentY;
+    EXPECT_EQ(sides()->goalSide, s.side) << s.opponentY;
   }
   // Aiming left of the opponent at (14, -0.5): between it and the left post.
   const double toOpponent = std::atan2(-0.5, 1.5);
@@ -201,7 +202,7 @@ TEST_F(Striker2Test, GoalSideAimsBesideTheOpponentWithHysteresis)
   place({8.0, 0.0}, {11.0, 0.0});
   cycle();
   EXPECT_FALSE(striker().kickActive);
-  EXPECT_EQ(Striker2::goalSide, -1);
+  EXPECT_EQ(sides()->goalSide, -1);
 }
 
 TEST_F(Striker2Test, DribbleSideHysteresis)
@@ -220,11 +221,11 @@ TEST_F(Striker2Test, DribbleSideHysteresis)
   };
   for(const Case& c : cases)
   {
-    Striker2::dribbleSide = c.from;
+    sides()->dribbleSide = c.from;
     const double a = fromDegrees(c.degrees);
     inputs().localOtherRobots.opponents = {robotAt(3, 2.0 * std::cos(a), 2.0 * std::sin(a))};
     cycle();
-    EXPECT_EQ(Striker2::dribbleSide, c.to) << c.from << " " << c.degrees;
+    EXPECT_EQ(sides()->dribbleSide, c.to) << c.from << " " << c.degrees;
   }
 }
 
@@ -240,7 +241,7 @@ TEST_F(Striker2Test, PanicKickPastTheOpponentMirroredAtTheSideLine)
   place({-1.0, 9.8}, ball);
   inputs().localOtherRobots.opponents = {robotAt(3, 0.5 * std::cos(line - 0.2), 9.8 + 0.5 * std::sin(line - 0.2))};
   cycle();
-  EXPECT_EQ(Striker2::dribbleSide, 1);
+  EXPECT_EQ(sides()->dribbleSide, 1);
   EXPECT_EQ(output().decision, 3);
   EXPECT_EQ(request().skill, SkillRequest::kick3);
   const Vector2<> expected = ball + Vector2<>(std::cos(line - 0.6), std::sin(line - 0.6)) * 4.0;

@@ -1,6 +1,6 @@
 #include "BodyTestInputs.h"
 
-#include "modules/body/BodyPart.h"
+#include "tools/RobotModel/BodyPart.h"
 
 namespace bodytest
 {

@@ -2,8 +2,8 @@
 
 #include "framework/Streams.h"
 #include "math/Common.h"
-#include "modules/body/BodyPart.h"
-#include "modules/body/RobotModel.h"
+#include "tools/RobotModel/BodyPart.h"
+#include "tools/RobotModel/RobotModel.h"
 #include "modules/body/representations/FKModel.h"
 #include "modules/body/representations/RobotDimensions.h"
 #include "support/ShippedFiles.h"

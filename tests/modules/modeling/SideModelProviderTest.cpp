@@ -30,7 +30,6 @@ protected:
   void SetUp() override
   {
     inputs() = modelingtest::Inputs();
-    SharedFlags::instance().side = -1;
   }
 
   static void placeAt(double x) { inputs().robotPose = Pose2D(0.0, x, 1.0); }
@@ -67,6 +66,7 @@ TEST_F(SideModelProviderTest, VotesDecideTheSideAfterCrossingIntoTheOpponentHalf
 {
   ModuleHarness harness(sideConfig);
   ASSERT_TRUE(harness.init());
+  harness.controller().getSharedState().access<SharedFlags>()->side = -1; // shows the first write
   // The robot can watch both values as a developer tool would.
   DebugModifyEntry* sumEntry = registerDebugModify("module:SideModelProvider:ringBufferSum");
   DebugModifyEntry* sideEntry = registerDebugModify("module:SideModelProvider:stillInOwnSide");
@@ -98,7 +98,7 @@ TEST_F(SideModelProviderTest, VotesDecideTheSideAfterCrossingIntoTheOpponentHalf
     const int expectedSide = k <= 9 ? 0 : k <= 37 ? 2 : 1;
     ASSERT_EQ(harness.module<SideModelProvider>()->voteSum(), expectedSum) << "cycle " << k;
     ASSERT_EQ(side, expectedSide) << "cycle " << k;
-    EXPECT_EQ(SharedFlags::instance().side.load(), expectedSide);
+    EXPECT_EQ(harness.controller().getSharedState().access<SharedFlags>()->side, expectedSide);
     DebugLock lock;
     EXPECT_EQ(sumEntry->value, std::to_string(expectedSum) + " ");
     EXPECT_EQ(sideEntry->value, std::to_string(expectedSide) + " ");

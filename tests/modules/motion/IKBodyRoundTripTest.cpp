@@ -4,13 +4,13 @@
 
 #include "MotionStandIns.h"
 #include "math/Common.h"
-#include "modules/body/RobotModel.h"
+#include "tools/RobotModel/RobotModel.h"
 #include "modules/body/representations/FKModel.h"
 #include "modules/body/representations/JointCalibration.h"
 #include "modules/body/representations/RobotDimensions.h"
 #include "modules/motion/FootPoseIK.h"
 #include "support/ModuleHarness.h"
-#include "tools/QuenmarIK/LegJointConversion.h"
+#include "modules/motion/LegJointConversion.h"
 
 #include <gtest/gtest.h>
 

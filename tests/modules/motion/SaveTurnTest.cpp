@@ -5,7 +5,7 @@
 #include "StandKickTestInputs.h"
 #include "framework/DebugRegistry.h"
 #include "framework/StopFlag.h"
-#include "modules/body/RobotModel.h"
+#include "tools/RobotModel/RobotModel.h"
 #include "modules/body/representations/FKModel.h"
 #include "modules/motion/FootPoseIK.h"
 #include "modules/motion/SaveTurn.h"

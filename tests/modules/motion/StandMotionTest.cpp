@@ -3,7 +3,7 @@
 
 #include "MotionStandIns.h"
 #include "StandKickTestInputs.h"
-#include "modules/body/RobotModel.h"
+#include "tools/RobotModel/RobotModel.h"
 #include "modules/body/representations/FKModel.h"
 #include "modules/motion/FootPoseIK.h"
 #include "modules/motion/representations/SpecialActionId.h"

@@ -14,7 +14,8 @@
 #include "framework/Config.h"
 #include "framework/StopFlag.h"
 #include "modules/motionlearn/SkillKickPSO.h"
-#include "modules/simulation/MonitorConnection.h"
+#include "tools/monitor/MonitorConnection.h"
+#include "tools/monitor/MonitorConnectionPlugin.h"
 #include "modules/skills/representations/SkillRequest.h"
 #include "support/FakeSimServer.h"
 #include "support/ModuleHarness.h"
@@ -37,7 +38,7 @@ public:
   {
     // The connection writes its configuration back when destroyed: still in the
     // harness's working directory. The modules do not use it on destruction.
-    PluginModuleBase::theMonitorConnection = nullptr;
+    MonitorConnectionPlugin::publish(nullptr);
     monitor.reset();
     harness.reset();
     stopRequested = false;
@@ -53,7 +54,7 @@ public:
       harness->writeFile(path, content);
     monitor = std::make_unique<MonitorConnection>();
     monitor->setPlayer(true, 1);
-    PluginModuleBase::theMonitorConnection = monitor.get();
+    MonitorConnectionPlugin::publish(monitor.get());
     ASSERT_TRUE(harness->init());
   }
 

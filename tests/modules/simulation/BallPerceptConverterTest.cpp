@@ -1,6 +1,6 @@
 #include "framework/Module.h"
 #include "math/Common.h"
-#include "modules/body/BodyPart.h"
+#include "tools/RobotModel/BodyPart.h"
 #include "modules/body/representations/FKModel.h"
 #include "modules/body/representations/TorsoPose.h"
 #include "modules/simulation/representations/BallPercept.h"

@@ -7,7 +7,7 @@
 
 #include "math/Vector2.h"
 #include "modules/teamcom/BitField.h"
-#include "modules/teamcom/StandardMessage.h"
+#include "modules/teamcom/representations/StandardMessage.h"
 
 /** A standard message from `playerNum` of `teamNum` whose frame names `sender` and carries `chunks`. */
 StandardMessage splMessage(int playerNum, int teamNum, int sender, bool leftSide = true,

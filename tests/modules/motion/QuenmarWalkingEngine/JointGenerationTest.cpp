@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "modules/body/representations/ArmContact.h"
-#include "tools/QuenmarIK/LegJointConversion.h"
+#include "modules/motion/LegJointConversion.h"
 
 using MotionType = QuenmarWalkingEngine::MotionType;
 

@@ -8,7 +8,7 @@
 
 #include "math/Common.h"
 #include "modules/motion/representations/MotionId.h"
-#include "tools/QuenmarIK/LegJointConversion.h"
+#include "modules/motion/LegJointConversion.h"
 
 using MotionType = QuenmarWalkingEngine::MotionType;
 

@@ -1,8 +1,8 @@
-#include "modules/body/RobotModel.h"
+#include "tools/RobotModel/RobotModel.h"
 
 #include "framework/Logging.h"
 #include "framework/Streamable.h"
-#include "modules/body/BodyPart.h"
+#include "tools/RobotModel/BodyPart.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/Config.h"
+#include "framework/SharedState.h"
 #include "math/Pose2D.h"
 #include "math/Vector3.h"
 
@@ -27,7 +28,12 @@ class CommUnit;
 class MonitorConnection
 {
 public:
-  MonitorConnection();
+  /**
+   * `shared`: the program's shared state, whose SimsparkStarter names the
+   * server port in private-server mode; without it that mode uses the
+   * configured port like the other.
+   */
+  explicit MonitorConnection(SharedState* shared = nullptr);
   ~MonitorConnection();
   MonitorConnection(const MonitorConnection&) = delete;
   MonitorConnection& operator=(const MonitorConnection&) = delete;
@@ -55,6 +61,7 @@ private:
   bool sendChecked(const char* text, bool valuesFinite, bool connected);
 
   Config config;
+  SharedState* shared;
   std::unique_ptr<net::CommUnit> connection;
   bool ownSideLeft = true;
   int ownPlayerNumber = 0;

@@ -1,4 +1,4 @@
-#include "modules/body/BodyPart.h"
+#include "tools/RobotModel/BodyPart.h"
 
 #include <cstring>
 

@@ -24,6 +24,15 @@ public:
 
   MonitorConnection* getMonitorConnection() const { return monitorConnection.get(); }
 
+  /**
+   * The connection published by the plugin's init, null before and after it.
+   * Modules that place robots or the ball take it when they are constructed,
+   * which happens after the plugins are initialised.
+   */
+  static MonitorConnection* published();
+  /** Publishes another connection (or none); for programs and tests that make their own. */
+  static void publish(MonitorConnection* connection);
+
 private:
   std::unique_ptr<MonitorConnection> monitorConnection;
 };

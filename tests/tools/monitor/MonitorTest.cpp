@@ -3,9 +3,9 @@
 
 #include "framework/Module.h"
 #include "math/Common.h"
-#include "modules/simulation/MonitorConnection.h"
-#include "modules/simulation/MonitorConnectionPlugin.h"
-#include "modules/simulation/SimsparkStarter.h"
+#include "tools/monitor/MonitorConnection.h"
+#include "tools/monitor/MonitorConnectionPlugin.h"
+#include "tools/monitor/SimsparkStarter.h"
 #include "support/FakeSimServer.h"
 #include "support/LoopbackPorts.h"
 #include "support/ModuleHarness.h"
@@ -24,11 +24,13 @@
 using testsupport::FakeSimServer;
 using testsupport::ModuleHarness;
 
-/** Records the monitor connection its module base received. */
+/** Records the monitor connection it was handed when made. */
 MODULE(MonitorProbe)
 END_MODULE
 class MonitorProbe : public MonitorProbeBase
 {
+  MonitorConnection* const monitorConnection = MonitorConnectionPlugin::published();
+
 public:
   void execute() override { seen = monitorConnection; }
   static MonitorConnection* seen;
@@ -45,11 +47,12 @@ class MonitorTest : public ::testing::Test
 {
 protected:
   /** A monitor connection whose configuration names the fake server's port minus 100. */
-  std::unique_ptr<MonitorConnection> connectTo(int monitorPort, const std::string& extra = "")
+  std::unique_ptr<MonitorConnection> connectTo(int monitorPort, const std::string& extra = "",
+                                               SharedState* shared = nullptr)
   {
     harness.writeFile("config/SimSparkConnection.cfg",
                       "ip=127.0.0.1\nport=" + std::to_string(monitorPort - 100) + "\n" + extra);
-    return std::make_unique<MonitorConnection>();
+    return std::make_unique<MonitorConnection>(shared);
   }
 
   /** The frames the server received, after waiting for `count` of them. */
@@ -196,12 +199,11 @@ TEST_F(MonitorTest, FailedConnectIsReportedAndRetriedByTheNextCommand)
 
 TEST_F(MonitorTest, PrivateServerModeUsesTheStartersServerPort)
 {
-  const int saved = SimsparkStarter::instance().serverPort;
-  SimsparkStarter::instance().serverPort = server.port();
-  auto monitor = connectTo(testsupport::freeLoopbackPort() + 100, "startSimspark=1\n");
+  SharedState shared;
+  shared.access<SimsparkStarter>()->serverPort = server.port();
+  auto monitor = connectTo(testsupport::freeLoopbackPort() + 100, "startSimspark=1\n", &shared);
   EXPECT_TRUE(monitor->dropBall());
   EXPECT_EQ(frames(2), (std::vector<std::string>{"(init)", "(dropBall)"}));
-  SimsparkStarter::instance().serverPort = saved;
 }
 
 TEST(MonitorPluginTest, PublishesTheConnectionAndDrainsItAfterEveryCycle)
@@ -216,7 +218,7 @@ TEST(MonitorPluginTest, PublishesTheConnectionAndDrainsItAfterEveryCycle)
     ASSERT_TRUE(harness.init());
     MonitorConnection* monitor = plugin.getMonitorConnection();
     ASSERT_NE(monitor, nullptr);
-    EXPECT_EQ(PluginModuleBase::theMonitorConnection, monitor);
+    EXPECT_EQ(MonitorConnectionPlugin::published(), monitor);
     harness.runCycles(1);
     EXPECT_EQ(MonitorProbe::seen, monitor);
 
@@ -235,5 +237,5 @@ TEST(MonitorPluginTest, PublishesTheConnectionAndDrainsItAfterEveryCycle)
   }
   // The controller's stop sequence ended with the plugin's deinit.
   EXPECT_EQ(plugin.getMonitorConnection(), nullptr);
-  EXPECT_EQ(PluginModuleBase::theMonitorConnection, nullptr);
+  EXPECT_EQ(MonitorConnectionPlugin::published(), nullptr);
 }

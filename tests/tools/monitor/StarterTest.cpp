@@ -1,7 +1,9 @@
 // The private simulation server starter, driven against small shell scripts
 // that stand in for rcssserver3d and record the command line they received.
 
-#include "modules/simulation/SimsparkStarter.h"
+#include "tools/monitor/SimsparkStarter.h"
+
+#include "framework/SharedState.h"
 
 #include <gtest/gtest.h>
 
@@ -134,7 +136,10 @@ TEST(StarterTest, FirstPortsFollowTheProcessId)
   EXPECT_EQ(starter.serverPort, starter.agentPort + 100);
   EXPECT_FALSE(starter.running);
   EXPECT_EQ(starter.command, "rcssserver3d");
-  EXPECT_EQ(&SimsparkStarter::instance(), &SimsparkStarter::instance());
+  // The program's one starter is a record of its shared state: the same one at every access.
+  SharedState shared;
+  SimsparkStarter* first = &*shared.access<SimsparkStarter>();
+  EXPECT_EQ(&*shared.access<SimsparkStarter>(), first);
 }
 
 TEST(StarterTest, PortProbeSeesListeners)

@@ -1,4 +1,4 @@
-#include "framework/RepTransferLoader.h"
+#include "framework/modules/RepTransferLoader.h"
 
 #include "framework/modules/RepTransfer.h"
 

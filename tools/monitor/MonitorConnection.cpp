@@ -1,8 +1,8 @@
-#include "modules/simulation/MonitorConnection.h"
+#include "tools/monitor/MonitorConnection.h"
 
 #include "common/communication/CommUnit.h"
 #include "math/Common.h"
-#include "modules/simulation/SimsparkStarter.h"
+#include "tools/monitor/SimsparkStarter.h"
 #include "framework/Logging.h"
 
 #include <cmath>
@@ -24,7 +24,7 @@ const char* teamName(bool left) { return left ? "Left" : "Right"; }
 
 }
 
-MonitorConnection::MonitorConnection() : config("SimSparkConnection") {}
+MonitorConnection::MonitorConnection(SharedState* shared) : config("SimSparkConnection"), shared(shared) {}
 
 MonitorConnection::~MonitorConnection()
 {
@@ -60,8 +60,8 @@ bool MonitorConnection::connectLocked()
     connection.reset();
   }
 
-  const int port = config.getBool("startSimspark", false) ? SimsparkStarter::instance().serverPort
-                                                          : config.getInt("port", 3100) + 100;
+  const int port = config.getBool("startSimspark", false) && shared ? shared->access<SimsparkStarter>()->serverPort
+                                                                    : config.getInt("port", 3100) + 100;
   const std::string host = config.getString("ip", "127.0.0.1");
   const int maxMessageLength = config.getInt("max_message_length", 15096);
   try

@@ -1,4 +1,4 @@
-#include "modules/behavior2/BehaviorHelper.h"
+#include "modules/behavior2/representations/BehaviorHelper.h"
 
 #include "modules/motion/representations/SpecialActionId.h"
 

@@ -6,16 +6,13 @@
 /**
  * Starts and stops a private simulation server (rcssserver3d) as a child
  * process, so that several agents can run trials side by side on one machine.
- * One instance per program; the server connection restarts the server at
+ * One per program, a record of its SharedState; the server connection restarts the server at
  * every connect in private-server mode, the monitor connection talks to its
  * server (monitor) port.
  */
 class SimsparkStarter
 {
 public:
-  /** The program's one starter, created on first use, stopped at program exit. */
-  static SimsparkStarter& instance();
-
   SimsparkStarter();
   ~SimsparkStarter();
   SimsparkStarter(const SimsparkStarter&) = delete;

@@ -1,4 +1,4 @@
-#include "modules/simulation/SimsparkStarter.h"
+#include "tools/monitor/SimsparkStarter.h"
 #include "framework/Logging.h"
 
 #include <arpa/inet.h>
@@ -12,14 +12,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-SimsparkStarter& SimsparkStarter::instance()
-{
-  // A function-local static gives thread-safe one-time construction and runs
-  // the destructor (which stops a running server) at program exit.
-  static SimsparkStarter theInstance;
-  return theInstance;
-}
 
 SimsparkStarter::SimsparkStarter() : ownerPid(getpid())
 {

@@ -1,4 +1,4 @@
-#include "tools/QuenmarIK/LegJointConversion.h"
+#include "modules/motion/LegJointConversion.h"
 
 #include "modules/body/representations/JointCalibration.h"
 

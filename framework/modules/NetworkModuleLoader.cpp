@@ -1,4 +1,4 @@
-#include "framework/NetworkModuleLoader.h"
+#include "framework/modules/NetworkModuleLoader.h"
 
 #include "framework/modules/NetworkModule.h"
 

@@ -1,7 +1,0 @@
-#include "framework/SharedFlags.h"
-
-SharedFlags& SharedFlags::instance()
-{
-  static SharedFlags flags;
-  return flags;
-}

@@ -1,0 +1,7 @@
+#pragma once
+
+#include <vector>
+
+#include "Generated.hpp"
+#include "high/High.h"
+#include "low/CoreThing.h"
