@@ -20,9 +20,11 @@ namespace
   void formatKey(char (&key)[maxKeyLength + 1], const char* format, int unum)
   {
     char full[64];
-    std::snprintf(full, sizeof(full), format, unum);
-    std::strncpy(key, full, maxKeyLength);
-    key[maxKeyLength] = '\0';
+    const int length = std::snprintf(full, sizeof(full), format, unum);
+    // The cut is wanted; a copy of the kept part says so to the compiler.
+    const std::size_t kept = std::min(static_cast<std::size_t>(std::max(length, 0)), maxKeyLength);
+    std::memcpy(key, full, kept);
+    key[kept] = '\0';
   }
 
   template <class T> void publish(DebugModifyEntry* entry, T value)
