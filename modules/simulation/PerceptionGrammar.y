@@ -11,18 +11,30 @@
  * game-state item or a seen object may stand, and costs nothing else of the
  * message. The rest stays exact: the time and the game state open every
  * message, and the parts of a seen robot follow its team name, which must
- * survive in the word buffers until the robot's closing parenthesis. */
+ * survive in the word buffers until the robot's closing parenthesis.
+ *
+ * Two parsers are made of this grammar. The one with the prefix given here
+ * reads a message token by token and reports its errors. The other one
+ * (canonical LR, see CMakeLists.txt) reads the whole items the scanner makes
+ * of the commonest items (POLAR_ITEM, HINGE_ITEM) and stops at the first token
+ * that cannot continue the message, before any reduction on it. So when it
+ * fails, the callbacks it ran are the first ones the token-by-token parser
+ * runs on the same text, and that parser takes over for the error report and
+ * the rest (PerceptionReader). The whole items are alternatives of the rules
+ * that hold them, never a change of them: the token-by-token parser does not
+ * see them and keeps its states, errors and "expecting" lists. */
 
 %require "3.8"
 %expect 0
 %define api.prefix {perception}
+%define api.value.type {PerceptionValue}
 %define api.pure full
 %define api.token.prefix {TK_}
 %define parse.error custom
 %param {PerceptionReader& reader}
 
 %code requires {
-class PerceptionReader;
+#include "modules/simulation/PerceptionScanner.h"
 }
 
 %code {
@@ -38,21 +50,16 @@ class PerceptionReader;
 #define YYINITDEPTH 200
 #define YYMAXDEPTH 10000
 
-static int perceptionlex(PERCEPTIONSTYPE* value, PerceptionReader& reader)
+static int yylex(PerceptionValue* value, PerceptionReader& reader)
 {
   return perceptionScan(value, reader.scanner());
 }
 
-static void perceptionerror(PerceptionReader& reader, const char* message)
+static void yyerror(PerceptionReader& reader, const char* message)
 {
-  reader.reportError(message);
+  if(reader.reportsErrors())
+    reader.reportError(message);
 }
-}
-
-%union {
-  int integer;
-  float real;
-  const char* word;
 }
 
 %token OBR CBR VISION NAME POL RLOWERARM LLOWERARM HEAD RFOOT LFOOT LINE TIME NOW
@@ -63,6 +70,8 @@ static void perceptionerror(PerceptionReader& reader, const char* message)
 %token SINT IINT
 %token <real> _FLOAT
 %token <word> STR
+%token <polar> POLAR_ITEM
+%token <hinge> HINGE_ITEM
 
 %type <real> iod
 
@@ -167,10 +176,15 @@ objects: %empty
 
 static_obj: OBR STR OBR POL iod iod iod CBR CBR
             { reader.handler().staticObj($2, $5, $6, $7); }
+          | OBR STR POLAR_ITEM CBR
+            { reader.handler().staticObj($2, $3.distance, $3.horizontal, $3.vertical); }
           ;
 
 line_obj: OBR LINE OBR POL iod iod iod CBR OBR POL iod iod iod CBR CBR
           { reader.handler().lineObj($5, $6, $7, $11, $12, $13); }
+        | OBR LINE POLAR_ITEM POLAR_ITEM CBR
+          { reader.handler().lineObj($3.distance, $3.horizontal, $3.vertical,
+                                     $4.distance, $4.horizontal, $4.vertical); }
         ;
 
 player_obj: OBR PLAYER OBR TEAM STR CBR OBR ID iod CBR robot_part CBR
@@ -187,26 +201,38 @@ robot_part: %empty
 
 part_head: OBR HEAD OBR POL iod iod iod CBR CBR robot_part
            { reader.handler().robotPart(0, $5, $6, $7); }
+         | OBR HEAD POLAR_ITEM CBR robot_part
+           { reader.handler().robotPart(0, $3.distance, $3.horizontal, $3.vertical); }
          ;
 
 part_larm: OBR LLOWERARM OBR POL iod iod iod CBR CBR robot_part
            { reader.handler().robotPart(2, $5, $6, $7); }
+         | OBR LLOWERARM POLAR_ITEM CBR robot_part
+           { reader.handler().robotPart(2, $3.distance, $3.horizontal, $3.vertical); }
          ;
 
 part_rarm: OBR RLOWERARM OBR POL iod iod iod CBR CBR robot_part
            { reader.handler().robotPart(1, $5, $6, $7); }
+         | OBR RLOWERARM POLAR_ITEM CBR robot_part
+           { reader.handler().robotPart(1, $3.distance, $3.horizontal, $3.vertical); }
          ;
 
 part_lfoot: OBR LFOOT OBR POL iod iod iod CBR CBR robot_part
             { reader.handler().robotPart(4, $5, $6, $7); }
+          | OBR LFOOT POLAR_ITEM CBR robot_part
+            { reader.handler().robotPart(4, $3.distance, $3.horizontal, $3.vertical); }
           ;
 
 part_rfoot: OBR RFOOT OBR POL iod iod iod CBR CBR robot_part
             { reader.handler().robotPart(3, $5, $6, $7); }
+          | OBR RFOOT POLAR_ITEM CBR robot_part
+            { reader.handler().robotPart(3, $3.distance, $3.horizontal, $3.vertical); }
           ;
 
 ball_obj: OBR BALL OBR POL iod iod iod CBR CBR
           { reader.handler().ballObj($5, $6, $7); }
+        | OBR BALL POLAR_ITEM CBR
+          { reader.handler().ballObj($3.distance, $3.horizontal, $3.vertical); }
         ;
 
 myself_obj: OBR MYSELF iod iod iod CBR
@@ -221,6 +247,8 @@ universal_joint: OBR U_JOINT OBR NAME STR CBR OBR AXIS iod CBR OBR AXIS iod CBR 
 
 hinge_joint: OBR H_JOINT OBR NAME STR CBR OBR AXIS iod CBR CBR
              { reader.handler().hingeJoint($5, $9); }
+           | HINGE_ITEM
+             { reader.handler().hingeJoint($1.name, $1.angle); }
            ;
 
 touch_msg: OBR TOUCH_SENS OBR NAME STR CBR OBR VALUE iod CBR CBR
@@ -254,6 +282,8 @@ not_polar: %empty
 skipped: %empty
        | skipped atom
        | skipped OBR skipped CBR
+       | skipped POLAR_ITEM
+       | skipped HINGE_ITEM
        ;
 
 atom: POL
@@ -274,9 +304,12 @@ iod: _INT   { $$ = static_cast<float>($1); }
 
 // Builds the message the way the agent's logs have always shown it: token names
 // as declared above, "$end" for the end of the text, and the expected tokens
-// only when there are one to four of them.
+// only when there are one to four of them. Whole items are never named: the
+// parser that reports errors reads none.
 static int yyreport_syntax_error(const yypcontext_t* context, PerceptionReader& reader)
 {
+  if(!reader.reportsErrors())
+    return 2; // ends the parse at the first error, as if memory was exhausted
   enum { maxExpected = 4 };
   const yysymbol_kind_t unexpected = yypcontext_token(context);
   if(unexpected == YYSYMBOL_YYEMPTY)
@@ -284,8 +317,21 @@ static int yyreport_syntax_error(const yypcontext_t* context, PerceptionReader& 
     reader.reportError("syntax error");
     return 0;
   }
+  yysymbol_kind_t possible[YYNTOKENS];
+  const int possibleCount = yypcontext_expected_tokens(context, possible, YYNTOKENS);
   yysymbol_kind_t expected[maxExpected];
-  const int count = yypcontext_expected_tokens(context, expected, maxExpected);
+  int count = 0;
+  for(int i = 0; i < possibleCount; ++i)
+  {
+    if(possible[i] == YYSYMBOL_POLAR_ITEM || possible[i] == YYSYMBOL_HINGE_ITEM)
+      continue;
+    if(count == maxExpected)
+    {
+      count = 0; // too many to list
+      break;
+    }
+    expected[count++] = possible[i];
+  }
 
   auto name = [](yysymbol_kind_t kind) -> const char* {
     switch(kind)

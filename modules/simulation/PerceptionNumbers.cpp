@@ -10,6 +10,29 @@ namespace
 // Exact powers of ten: every one up to 1e22 is representable in a double.
 constexpr double powersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+bool isDigit(char c)
+{
+  return c >= '0' && c <= '9';
+}
+
+// The value of a decimal read as its digits (an integer) and the number of
+// decimal places. With at most 15 significant digits the digits form an exact
+// integer, and dividing it by 10^scale is a single IEEE division of two exact
+// values: correctly rounded, so the same double strtod gives. Everything else
+// takes strtod itself, which stops at the first byte after the number.
+float decimalValue(const char* text, bool negative, std::uint64_t mantissa, int digits, int scale)
+{
+  if(digits > 15 || scale > 22)
+    return static_cast<float>(std::strtod(text, nullptr));
+  const double magnitude = static_cast<double>(mantissa) / powersOfTen[scale];
+  return static_cast<float>(negative ? -magnitude : magnitude);
+}
+
+int lowBits(std::int64_t value)
+{
+  return static_cast<int>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(value)));
+}
 } // namespace
 
 int toInt(const char* digits, std::size_t length)
@@ -23,16 +46,13 @@ int toInt(const char* digits, std::size_t length)
       value = value * 10 + (digits[i] - '0');
   }
   else
-    value = std::strtoll(digits, nullptr, 10); // the scanner's text ends with a zero byte
-  return static_cast<int>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(value)));
+    value = std::strtoll(digits, nullptr, 10); // stops at the first byte after the digits
+  return lowBits(value);
 }
 
 float toFloat(const char* text, std::size_t length)
 {
-  // The server's numbers are short decimals ("-0.000", "22.408"). With at most
-  // 15 significant digits the digits form an exact integer m, and m / 10^k is
-  // a single IEEE division of two exact values: correctly rounded, so the
-  // same double strtod gives. Everything else takes strtod itself.
+  // The server's numbers are short decimals ("-0.000", "22.408").
   const char* p = text;
   const char* const end = text + length;
   const bool negative = p < end && *p == '-';
@@ -40,10 +60,10 @@ float toFloat(const char* text, std::size_t length)
   std::uint64_t mantissa = 0;
   int digits = 0;
   int scale = 0; // decimal places
-  for(; p < end && *p >= '0' && *p <= '9'; ++p, ++digits)
+  for(; p < end && isDigit(*p); ++p, ++digits)
     mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
   if(p < end && *p == '.')
-    for(++p; p < end && *p >= '0' && *p <= '9'; ++p, ++digits, ++scale)
+    for(++p; p < end && isDigit(*p); ++p, ++digits, ++scale)
       mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
   if(p < end && *p == 'e') // "e-" with or without digits
   {
@@ -55,9 +75,43 @@ float toFloat(const char* text, std::size_t length)
     if(p < end)
       scale = 1000; // absurdly long exponent: leave it to strtod
   }
-  if(digits > 15 || scale > 22)
-    return static_cast<float>(std::strtod(text, nullptr)); // the scanner's text ends with a zero byte
-  const double magnitude = static_cast<double>(mantissa) / powersOfTen[scale];
-  return static_cast<float>(negative ? -magnitude : magnitude);
+  return decimalValue(text, negative, mantissa, digits, scale);
+}
+
+float readNumber(const char*& text)
+{
+  const char* const begin = text;
+  const char* p = begin;
+  if(*p == 'n' || *p == 'N')
+  {
+    text = p + 3;
+    return notANumber;
+  }
+  const bool negative = *p == '-';
+  p += negative;
+  std::uint64_t mantissa = 0;
+  int digits = 0;
+  for(; isDigit(*p); ++p, ++digits)
+    mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
+  if(!negative && *p != '.' && *p != 'e') // an integer
+  {
+    text = p;
+    return static_cast<float>(digits <= 18 ? lowBits(static_cast<std::int64_t>(mantissa))
+                                           : toInt(begin, static_cast<std::size_t>(digits)));
+  }
+  int scale = 0;
+  if(*p == '.')
+    for(++p; isDigit(*p); ++p, ++digits, ++scale)
+      mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
+  if(*p == 'e') // "e-" with or without digits
+  {
+    p += 2;
+    int exponent = 0;
+    for(; isDigit(*p); ++p)
+      exponent = exponent < 1000 ? exponent * 10 + (*p - '0') : 1000; // beyond: leave it to strtod
+    scale += exponent;
+  }
+  text = p;
+  return decimalValue(begin, negative, mantissa, digits, scale);
 }
 }

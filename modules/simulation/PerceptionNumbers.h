@@ -17,4 +17,11 @@ int toInt(const char* digits, std::size_t length);
 // An optional "-", digits, optionally "." and digits, optionally "e-" and
 // digits; read as a double and rounded to single precision.
 float toFloat(const char* text, std::size_t length);
+
+// One number of an item the scanner reads whole: an integer or a decimal in
+// the forms above, or "nan" / "NaN", followed by a byte that is none of its
+// own. Gives what the grammar makes of the number when it comes as a token of
+// its own (an integer through toInt, a decimal through toFloat) and moves
+// text past it.
+float readNumber(const char*& text);
 }

@@ -6,8 +6,15 @@
 class PerceptionHandler;
 
 // Reads one perception message of the simulation server with the generated
-// scanner (PerceptionScanner.l) and LALR(1) grammar (PerceptionGrammar.y) and
-// calls one PerceptionHandler callback per recognised perception.
+// scanner (PerceptionScanner.l) and grammar (PerceptionGrammar.y) and calls one
+// PerceptionHandler callback per recognised perception.
+//
+// A message is read first with whole items (the scanner makes one token of
+// each of the commonest items) by the parser built for them. Only when that
+// parser stops short, at an error or at an item written in an unusual way, is
+// the message read again token by token by the LALR(1) parser, which reports
+// the error and recovers where the grammar says so; the callbacks the first
+// reading ran are not repeated.
 //
 // Every reader owns its own scanner and word buffers, so readers are
 // independent of each other; one reader runs one parse at a time. After the
@@ -38,7 +45,14 @@ public:
   bool parseMessage(const char* text, std::size_t length, PerceptionHandler& handler);
 
   // --- Used by the generated scanner and grammar only. ---
-  PerceptionHandler& handler() { return *currentHandler; }
+  PerceptionHandler& handler()
+  {
+    ++callbacks;
+    return *currentHandler;
+  }
+  // False while reading with whole items: that reading ends silently at the
+  // first error.
+  bool reportsErrors() const { return !wholeItems; }
   void* scanner() { return scannerState; }
   // Copies the next piece of the message into the scanner's buffer.
   std::size_t readInput(char* buffer, std::size_t maxLength);
@@ -57,6 +71,9 @@ public:
   void reportError(const char* message);
 
 private:
+  // Starts a reading of the current text.
+  void start(PerceptionHandler& messageHandler, bool withWholeItems);
+
   void* scannerState = nullptr;
   PerceptionHandler* currentHandler = nullptr;
 
@@ -67,6 +84,8 @@ private:
   std::size_t consumed = 0;      // end of the last matched text
   std::size_t tokenStart = 0;    // start of the last matched text
   bool atEnd = false;            // the scanner has reported the end of the text
+  bool wholeItems = false;       // the current reading is the one with whole items
+  unsigned callbacks = 0;        // callbacks of the current reading so far
 
   char words[2][maxWordLength + 1] = {};
   int nextWord = 0; // alternates across parses as well

@@ -4,12 +4,37 @@
 // grammar and for PerceptionReader. One scanner state per reader.
 
 class PerceptionReader;
-union PERCEPTIONSTYPE;
+
+// Value of one token: a number or a word, or the numbers (and name) of a
+// whole item that the scanner reads in one go.
+union PerceptionValue
+{
+  // (pol D H V)
+  struct Polar
+  {
+    float distance;
+    float horizontal;
+    float vertical;
+  };
+  // (HJ (n NAME) (ax A))
+  struct Hinge
+  {
+    const char* name;
+    float angle;
+  };
+
+  int integer;
+  float real;
+  const char* word;
+  Polar polar;
+  Hinge hinge;
+};
 
 // Creates a scanner that reads its input through the reader; null when out of memory.
 void* perceptionScannerCreate(PerceptionReader* reader);
 void perceptionScannerDestroy(void* scanner);
-// Drops whatever the scanner still holds and starts reading the reader's next message.
-void perceptionScannerRestart(void* scanner);
+// Drops whatever the scanner still holds and starts reading the reader's next
+// message. With whole items, the commonest items come as one token each.
+void perceptionScannerRestart(void* scanner, bool wholeItems);
 // Returns the next token and stores its value; 0 at the end of the text.
-int perceptionScan(PERCEPTIONSTYPE* value, void* scanner);
+int perceptionScan(PerceptionValue* value, void* scanner);
