@@ -16,7 +16,7 @@
  * Two parsers are made of this grammar. The one with the prefix given here
  * reads a message token by token and reports its errors. The other one
  * (canonical LR, see CMakeLists.txt) reads the whole items the scanner makes
- * of the commonest items (POLAR_ITEM, HINGE_ITEM) and stops at the first token
+ * of the commonest items (the *_ITEM tokens) and stops at the first token
  * that cannot continue the message, before any reduction on it. So when it
  * fails, the callbacks it ran are the first ones the token-by-token parser
  * runs on the same text, and that parser takes over for the error report and
@@ -48,7 +48,7 @@
 // 200 stack entries live on the call stack; deeper messages grow the stack
 // on the heap, up to a hard limit that bounds the memory of a hostile message.
 #define YYINITDEPTH 200
-#define YYMAXDEPTH 10000
+#define YYMAXDEPTH reader.stackLimit()
 
 static int yylex(PerceptionValue* value, PerceptionReader& reader)
 {
@@ -72,6 +72,8 @@ static void yyerror(PerceptionReader& reader, const char* message)
 %token <word> STR
 %token <polar> POLAR_ITEM
 %token <hinge> HINGE_ITEM
+%token <part> PART_ITEM
+%token <line> LINE_ITEM
 
 %type <real> iod
 
@@ -185,6 +187,9 @@ line_obj: OBR LINE OBR POL iod iod iod CBR OBR POL iod iod iod CBR CBR
         | OBR LINE POLAR_ITEM POLAR_ITEM CBR
           { reader.handler().lineObj($3.distance, $3.horizontal, $3.vertical,
                                      $4.distance, $4.horizontal, $4.vertical); }
+        | LINE_ITEM
+          { reader.handler().lineObj($1.first.distance, $1.first.horizontal, $1.first.vertical,
+                                     $1.second.distance, $1.second.horizontal, $1.second.vertical); }
         ;
 
 player_obj: OBR PLAYER OBR TEAM STR CBR OBR ID iod CBR robot_part CBR
@@ -197,6 +202,7 @@ robot_part: %empty
           | part_rarm
           | part_lfoot
           | part_rfoot
+          | part_whole
           ;
 
 part_head: OBR HEAD OBR POL iod iod iod CBR CBR robot_part
@@ -227,6 +233,10 @@ part_rfoot: OBR RFOOT OBR POL iod iod iod CBR CBR robot_part
             { reader.handler().robotPart(3, $5, $6, $7); }
           | OBR RFOOT POLAR_ITEM CBR robot_part
             { reader.handler().robotPart(3, $3.distance, $3.horizontal, $3.vertical); }
+          ;
+
+part_whole: PART_ITEM robot_part
+            { reader.handler().robotPart($1.kind, $1.polar.distance, $1.polar.horizontal, $1.polar.vertical); }
           ;
 
 ball_obj: OBR BALL OBR POL iod iod iod CBR CBR
@@ -284,6 +294,8 @@ skipped: %empty
        | skipped OBR skipped CBR
        | skipped POLAR_ITEM
        | skipped HINGE_ITEM
+       | skipped PART_ITEM
+       | skipped LINE_ITEM
        ;
 
 atom: POL
@@ -323,7 +335,8 @@ static int yyreport_syntax_error(const yypcontext_t* context, PerceptionReader& 
   int count = 0;
   for(int i = 0; i < possibleCount; ++i)
   {
-    if(possible[i] == YYSYMBOL_POLAR_ITEM || possible[i] == YYSYMBOL_HINGE_ITEM)
+    if(possible[i] == YYSYMBOL_POLAR_ITEM || possible[i] == YYSYMBOL_HINGE_ITEM || possible[i] == YYSYMBOL_PART_ITEM ||
+       possible[i] == YYSYMBOL_LINE_ITEM)
       continue;
     if(count == maxExpected)
     {

@@ -16,6 +16,12 @@ bool isDigit(char c)
   return c >= '0' && c <= '9';
 }
 
+// 0 to 9 for a digit, 10 or more for any other byte.
+unsigned digitValue(char c)
+{
+  return static_cast<unsigned>(static_cast<unsigned char>(c)) - '0';
+}
+
 // The value of a decimal read as its digits (an integer) and the number of
 // decimal places. With at most 15 significant digits the digits form an exact
 // integer, and dividing it by 10^scale is a single IEEE division of two exact
@@ -78,40 +84,51 @@ float toFloat(const char* text, std::size_t length)
   return decimalValue(text, negative, mantissa, digits, scale);
 }
 
-float readNumber(const char*& text)
+const char* readNumber(const char* text, float& value)
 {
-  const char* const begin = text;
-  const char* p = begin;
-  if(*p == 'n' || *p == 'N')
-  {
-    text = p + 3;
-    return notANumber;
-  }
+  const char* p = text;
   const bool negative = *p == '-';
   p += negative;
+  const char* const integerPart = p;
   std::uint64_t mantissa = 0;
-  int digits = 0;
-  for(; isDigit(*p); ++p, ++digits)
-    mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
-  if(!negative && *p != '.' && *p != 'e') // an integer
+  for(unsigned digit; (digit = digitValue(*p)) < 10; ++p)
+    mantissa = mantissa * 10 + digit;
+  int digits = static_cast<int>(p - integerPart);
+  if(digits == 0)
   {
-    text = p;
-    return static_cast<float>(digits <= 18 ? lowBits(static_cast<std::int64_t>(mantissa))
-                                           : toInt(begin, static_cast<std::size_t>(digits)));
+    if(!negative && ((p[0] == 'n' && p[1] == 'a' && p[2] == 'n') || (p[0] == 'N' && p[1] == 'a' && p[2] == 'N')))
+    {
+      value = notANumber;
+      return p + 3;
+    }
+    return nullptr;
   }
-  int scale = 0;
+  int scale = 0; // decimal places
   if(*p == '.')
-    for(++p; isDigit(*p); ++p, ++digits, ++scale)
-      mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
-  if(*p == 'e') // "e-" with or without digits
   {
+    const char* const fraction = ++p;
+    for(unsigned digit; (digit = digitValue(*p)) < 10; ++p)
+      mantissa = mantissa * 10 + digit;
+    scale = static_cast<int>(p - fraction);
+    digits += scale;
+  }
+  else if(!negative && *p != 'e') // an integer
+  {
+    value = static_cast<float>(digits <= 18 ? lowBits(static_cast<std::int64_t>(mantissa))
+                                            : toInt(text, static_cast<std::size_t>(digits)));
+    return p;
+  }
+  if(*p == 'e')
+  {
+    if(p[1] != '-')
+      return nullptr; // "1e5" is a word
     p += 2;
     int exponent = 0;
-    for(; isDigit(*p); ++p)
-      exponent = exponent < 1000 ? exponent * 10 + (*p - '0') : 1000; // beyond: leave it to strtod
+    for(unsigned digit; (digit = digitValue(*p)) < 10; ++p)
+      exponent = exponent < 1000 ? exponent * 10 + static_cast<int>(digit) : 1000; // beyond: leave it to strtod
     scale += exponent;
   }
-  text = p;
-  return decimalValue(begin, negative, mantissa, digits, scale);
+  value = decimalValue(text, negative, mantissa, digits, scale);
+  return p;
 }
 }

@@ -18,10 +18,11 @@ int toInt(const char* digits, std::size_t length);
 // digits; read as a double and rounded to single precision.
 float toFloat(const char* text, std::size_t length);
 
-// One number of an item the scanner reads whole: an integer or a decimal in
-// the forms above, or "nan" / "NaN", followed by a byte that is none of its
-// own. Gives what the grammar makes of the number when it comes as a token of
-// its own (an integer through toInt, a decimal through toFloat) and moves
-// text past it.
-float readNumber(const char*& text);
+// The number token at text, when there is one: an integer or a decimal in
+// the forms above, or "nan" / "NaN". Stores what the grammar makes of the
+// token (an integer through toInt, a decimal through toFloat) and returns the
+// first byte after it; null when text does not start with such a token. The
+// caller checks that this byte ends the token (a space or parenthesis), and
+// the text must end with a zero byte.
+const char* readNumber(const char* text, float& value);
 }

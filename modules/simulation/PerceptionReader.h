@@ -53,6 +53,11 @@ public:
   // False while reading with whole items: that reading ends silently at the
   // first error.
   bool reportsErrors() const { return !wholeItems; }
+  // Most parser stack entries of a reading. A whole item takes at most 15
+  // entries token by token, where it takes one, so a message deep enough to
+  // exhaust the token-by-token stack exhausts the one with whole items, too,
+  // and the token-by-token reading reports it.
+  long stackLimit() const { return wholeItems ? 600 : 10000; }
   void* scanner() { return scannerState; }
   // Copies the next piece of the message into the scanner's buffer.
   std::size_t readInput(char* buffer, std::size_t maxLength);

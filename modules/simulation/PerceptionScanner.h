@@ -22,12 +22,26 @@ union PerceptionValue
     const char* name;
     float angle;
   };
+  // (PART (pol D H V)) of a seen robot, kind as PerceptionHandler::robotPart has it
+  struct Part
+  {
+    Polar polar;
+    int kind;
+  };
+  // (L (pol D H V) (pol D H V))
+  struct Line
+  {
+    Polar first;
+    Polar second;
+  };
 
   int integer;
   float real;
   const char* word;
   Polar polar;
   Hinge hinge;
+  Part part;
+  Line line;
 };
 
 // Creates a scanner that reads its input through the reader; null when out of memory.
