@@ -70,10 +70,14 @@ static void yyerror(PerceptionReader& reader, const char* message)
 %token SINT IINT
 %token <real> _FLOAT
 %token <word> STR
+/* The whole items: declared last, so that the names of the tokens above stay
+ * below YYSYMBOL_POLAR_ITEM (see yyreport_syntax_error). */
 %token <polar> POLAR_ITEM
 %token <hinge> HINGE_ITEM
 %token <part> PART_ITEM
 %token <line> LINE_ITEM
+%token <player> PLAYER_ITEM
+%token <vector> GYRO_ITEM ACC_ITEM
 
 %type <real> iod
 
@@ -132,10 +136,14 @@ hear_msg: OBR HEAR iod iod STR CBR
 
 gyro_msg: OBR GYRO OBR NAME STR CBR OBR RATE iod iod iod CBR CBR
           { reader.handler().gyroMsg($9, $10, $11); }
+        | GYRO_ITEM
+          { reader.handler().gyroMsg($1.x, $1.y, $1.z); }
         ;
 
 acc_msg: OBR ACC OBR NAME STR CBR OBR RATE iod iod iod CBR CBR
          { reader.handler().accMsg($9, $10, $11); }
+       | ACC_ITEM
+         { reader.handler().accMsg($1.x, $1.y, $1.z); }
        ;
 
 groundtruth_msg: OBR GROUNDTRUTH groundtruth_data CBR
@@ -194,6 +202,8 @@ line_obj: OBR LINE OBR POL iod iod iod CBR OBR POL iod iod iod CBR CBR
 
 player_obj: OBR PLAYER OBR TEAM STR CBR OBR ID iod CBR robot_part CBR
             { reader.handler().playerObj($5, $9); }
+          | PLAYER_ITEM robot_part CBR
+            { reader.handler().playerObj($1.team, $1.id); }
           ;
 
 robot_part: %empty
@@ -296,6 +306,8 @@ skipped: %empty
        | skipped HINGE_ITEM
        | skipped PART_ITEM
        | skipped LINE_ITEM
+       | skipped GYRO_ITEM
+       | skipped ACC_ITEM
        ;
 
 atom: POL
@@ -335,8 +347,7 @@ static int yyreport_syntax_error(const yypcontext_t* context, PerceptionReader& 
   int count = 0;
   for(int i = 0; i < possibleCount; ++i)
   {
-    if(possible[i] == YYSYMBOL_POLAR_ITEM || possible[i] == YYSYMBOL_HINGE_ITEM || possible[i] == YYSYMBOL_PART_ITEM ||
-       possible[i] == YYSYMBOL_LINE_ITEM)
+    if(possible[i] >= YYSYMBOL_POLAR_ITEM) // the whole items, declared last
       continue;
     if(count == maxExpected)
     {

@@ -28,6 +28,19 @@ union PerceptionValue
     Polar polar;
     int kind;
   };
+  // (P (team TEAM) (id N), the head of a seen robot
+  struct Player
+  {
+    const char* team;
+    float id;
+  };
+  // (GYR (n NAME) (rt X Y Z)) and (ACC (n NAME) (a X Y Z))
+  struct Vector
+  {
+    float x;
+    float y;
+    float z;
+  };
   // (L (pol D H V) (pol D H V))
   struct Line
   {
@@ -42,6 +55,8 @@ union PerceptionValue
   Hinge hinge;
   Part part;
   Line line;
+  Player player;
+  Vector vector;
 };
 
 // Creates a scanner that reads its input through the reader; null when out of memory.
