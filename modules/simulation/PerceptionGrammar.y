@@ -76,7 +76,7 @@ static void yyerror(PerceptionReader& reader, const char* message)
 %token <hinge> HINGE_ITEM
 %token <part> PART_ITEM
 %token <line> LINE_ITEM
-%token <player> PLAYER_ITEM
+%token <player> PLAYER_ITEM ROBOT_ITEM
 %token <vector> GYRO_ITEM ACC_ITEM
 
 %type <real> iod
@@ -204,6 +204,13 @@ player_obj: OBR PLAYER OBR TEAM STR CBR OBR ID iod CBR robot_part CBR
             { reader.handler().playerObj($5, $9); }
           | PLAYER_ITEM robot_part CBR
             { reader.handler().playerObj($1.team, $1.id); }
+          | ROBOT_ITEM
+            {
+              for(int i = $1.partCount - 1; i >= 0; --i)
+                reader.handler().robotPart($1.parts[i].kind, $1.parts[i].polar.distance,
+                                           $1.parts[i].polar.horizontal, $1.parts[i].polar.vertical);
+              reader.handler().playerObj($1.team, $1.id);
+            }
           ;
 
 robot_part: %empty
@@ -307,6 +314,7 @@ skipped: %empty
        | skipped PART_ITEM
        | skipped LINE_ITEM
        | skipped GYRO_ITEM
+       | skipped ROBOT_ITEM
        | skipped ACC_ITEM
        ;
 

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <string>
 
+#include "modules/simulation/PerceptionScanner.h"
+
 class PerceptionHandler;
 
 // Reads one perception message of the simulation server with the generated
@@ -72,6 +74,14 @@ public:
   // Copies a word into the next of the two word buffers (cut to maxWordLength)
   // and returns it. The grammar never needs more than two words at once.
   const char* storeWord(const char* word, std::size_t length);
+  // Room for the parts of a seen robot read whole; like the word buffers, two
+  // in turn.
+  static constexpr int maxRobotParts = 5;
+  PerceptionValue::Part* nextRobotParts()
+  {
+    nextParts ^= 1;
+    return robotParts[nextParts];
+  }
   // Prints a parser error with the excerpt around the current token.
   void reportError(const char* message);
 
@@ -93,5 +103,7 @@ private:
   unsigned callbacks = 0;        // callbacks of the current reading so far
 
   char words[2][maxWordLength + 1] = {};
+  PerceptionValue::Part robotParts[2][maxRobotParts] = {};
+  int nextParts = 0;
   int nextWord = 0; // alternates across parses as well
 };

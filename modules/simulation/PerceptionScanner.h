@@ -28,11 +28,14 @@ union PerceptionValue
     Polar polar;
     int kind;
   };
-  // (P (team TEAM) (id N), the head of a seen robot
+  // (P (team TEAM) (id N), the head of a seen robot, or the whole seen robot
+  // with its parts: (P (team TEAM) (id N) PART...)
   struct Player
   {
     const char* team;
+    const Part* parts;
     float id;
+    int partCount;
   };
   // (GYR (n NAME) (rt X Y Z)) and (ACC (n NAME) (a X Y Z))
   struct Vector
