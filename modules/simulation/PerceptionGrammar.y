@@ -21,8 +21,9 @@
  * fails, the callbacks it ran are the first ones the token-by-token parser
  * runs on the same text, and that parser takes over for the error report and
  * the rest (PerceptionReader). The whole items are alternatives of the rules
- * that hold them, never a change of them: the token-by-token parser does not
- * see them and keeps its states, errors and "expecting" lists. */
+ * that hold them, never a change of them; the token-by-token parser never
+ * reads one, and its reports leave them out of the "expecting" lists, so its
+ * errors read as they always have. */
 
 %require "3.8"
 %expect 0

@@ -3,9 +3,8 @@
 #include <cstddef>
 #include <string>
 
+#include "modules/simulation/PerceptionHandler.h"
 #include "modules/simulation/PerceptionScanner.h"
-
-class PerceptionHandler;
 
 // Reads one perception message of the simulation server with the generated
 // scanner (PerceptionScanner.l) and grammar (PerceptionGrammar.y) and calls one
@@ -47,10 +46,12 @@ public:
   bool parseMessage(const char* text, std::size_t length, PerceptionHandler& handler);
 
   // --- Used by the generated scanner and grammar only. ---
+  // The receiver of the next callback: the message's handler, or one that
+  // ignores it when the first reading has delivered it already.
   PerceptionHandler& handler()
   {
     ++callbacks;
-    return *currentHandler;
+    return callbacks > skippedCallbacks ? *currentHandler : ignoring;
   }
   // False while reading with whole items: that reading ends silently at the
   // first error.
@@ -101,6 +102,8 @@ private:
   bool atEnd = false;            // the scanner has reported the end of the text
   bool wholeItems = false;       // the current reading is the one with whole items
   unsigned callbacks = 0;        // callbacks of the current reading so far
+  unsigned skippedCallbacks = 0; // the first callbacks of the current reading go to ignoring
+  PerceptionHandler ignoring;    // does nothing on any callback
 
   char words[2][maxWordLength + 1] = {};
   PerceptionValue::Part robotParts[2][maxRobotParts] = {};

@@ -11,10 +11,13 @@
 
 namespace
 {
-// Writes every callback as one line of text, numbers with %g.
+// Writes every callback as one line of text, numbers with %g, or exactly
+// (%.9g, enough for every float) when asked.
 class RecordingHandler : public PerceptionHandler
 {
 public:
+  explicit RecordingHandler(bool exact = false) : exact(exact) {}
+
   std::vector<std::string> events;
 
   void timeMsg(float now) override { add("time %g", now); }
@@ -53,10 +56,15 @@ public:
 private:
   template <typename... Args> void add(const char* format, Args... args)
   {
+    std::string formatUsed = format;
+    for(std::size_t at = 0; exact && (at = formatUsed.find("%g", at)) != std::string::npos; at += 4)
+      formatUsed.replace(at, 2, "%.9g");
     char line[1200];
-    std::snprintf(line, sizeof(line), format, args...);
+    std::snprintf(line, sizeof(line), formatUsed.c_str(), args...);
     events.emplace_back(line);
   }
+
+  bool exact;
 };
 
 struct ParseResult
@@ -66,9 +74,9 @@ struct ParseResult
   std::string output;
 };
 
-ParseResult parse(PerceptionReader& reader, const std::string& text)
+ParseResult parse(PerceptionReader& reader, const std::string& text, bool exact = false)
 {
-  RecordingHandler handler;
+  RecordingHandler handler(exact);
   testing::internal::CaptureStdout();
   const bool accepted = reader.parseMessage(text, handler);
   std::fflush(stdout);
@@ -247,6 +255,69 @@ TEST(PerceptionReader, UnknownItemsCostOnlyThemselves)
     EXPECT_TRUE(result.accepted) << c.text;
     EXPECT_EQ(result.output, "") << c.text;
     EXPECT_EQ(result.events, c.events) << c.text;
+  }
+}
+
+// Items as the server writes them are read whole, in one go; written with
+// two spaces wherever the server writes one, they are read token by token.
+// Both readings agree to the bit, on the values, the order of the callbacks,
+// the outcome and the error, for well-formed items and for texts that only
+// look like them.
+TEST(PerceptionReader, WholeItemsReadLikeTheirTokens)
+{
+  const std::vector<std::string> perceptions = {
+    // Joints: names, keywords as names, number forms.
+    "(HJ (n hj1) (ax -0.000))(HJ (n raj12) (ax 12))(HJ (n LLJ6) (ax -60.214))",
+    "(HJ (n ax1) (ax 1))(HJ (n ax2) (ax 1))(HJ (n ax3) (ax 1))(HJ (n hj) (ax 1))(HJ (n 12) (ax 1))",
+    "(HJ (n hj1) (ax 12345678901234567890))(HJ (n hj1) (ax 4294967297))(HJ (n hj1) (ax 0.1234567890123456789))",
+    "(HJ (n hj1) (ax 1.5e-3))(HJ (n hj1) (ax 1.e-))(HJ (n hj1) (ax 7e-))(HJ (n hj1) (ax 1e-99999))",
+    "(HJ (n hj1) (ax nan))(HJ (n hj1) (ax NaN))(HJ (n hj1) (ax -5))(HJ (n hj1) (ax 5.))",
+    "(HJ (n hj1) (ax 1e5))", "(HJ (n hj1) (ax -nan))", "(HJ (n hj1) (ax Nan))", "(HJ (n hj1) (ax -))",
+    "(HJ (n hj1) (ax .5))", "(HJ (n hj1) (ax 1.5x))", "(HJ (n hj1) (ax 1)", "(HJ (n hj1) (ax 1) )",
+    "(HJ (n hj1) (rt 1))", "(HJ (n hj-1) (ax 1))",
+    // Gyroscope and accelerometer: names that are keywords or numbers.
+    "(GYR (n torso) (rt 0.198 -0.000 -0.000))(ACC (n torso) (a -0.000 -0.000 9.818))",
+    "(GYR (n a) (rt 1 2 3))", "(ACC (n 12) (a 1 2 3))", "(ACC (n 1e5) (a 1 2 3))", "(ACC (n nan) (a 1 2 3))",
+    "(GYR (n torso) (a 1 2 3))", "(GYR (n torso) (rt 1 2 3)", "(ACC (n torso) (a 1 2 x))",
+    // Vision: landmarks, the ball, lines and robots.
+    "(See (G2R (pol 20.074 -11.213 0.611)) (B (pol 5.049 -8.419 -5.618)) (L (pol 8.137 -60.002 -3.862) (pol 11.180 "
+    "54.885 -2.741)))",
+    "(See (P (team Veltrunes) (id 2) (head (pol 1.512 -21.347 -3.281)) (rlowerarm (pol 1.498 -20.983 -4.756)) "
+    "(llowerarm (pol 1.531 -22.106 -4.702)) (rfoot (pol 1.601 -21.224 -7.915)) (lfoot (pol 1.588 -21.760 -7.863))))",
+    "(See (P (team T) (id 1)) (P (team T) (id 2) (lfoot (pol 1 2 3)) (head (pol 4 5 6))))",
+    // More parts than a whole robot holds, a part read token by token among whole ones.
+    "(See (P (team T) (id 1) (head (pol 1 2 3)) (head (pol 1 2 3)) (head (pol 1 2 3)) (head (pol 1 2 3)) "
+    "(head (pol 1 2 3)) (head (pol 1 2 3))))",
+    "(See (P (team T) (id 1) (head (pol 1 2 3)) (rfoot (pol 1 2 3) ) (lfoot (pol 1 2 3))))",
+    // Team names that are keywords or numbers; parts and ids that are no such.
+    "(See (P (team pol) (id 1)))", "(See (P (team 12) (id 1)))", "(See (P (team x1e5) (id 1.5)))",
+    "(See (P (team T) (id x)))", "(See (P (team T) (id 1) (nose (pol 1 2 3))))",
+    "(See (P (team T) (id 1) (head (pol 1 2 3))", "(See (P (team T) (id 1) (head (pol 1 2))))",
+    "(See (L (pol 1 2 3)))", "(See (L (pol 1 2 3) (pol 4 5 6) (pol 7 8 9)))", "(See (B (pol 1 2 3 4)))",
+    "(See (X (pol 1 2 3) (pol 4 5 6)))", "(See (pol 1 2 3))", "(See (F1L (pol 1 2 3) x))",
+    // Whole items where no perception of theirs may stand, and inside unknown items.
+    "(pol 1 2 3)", "(head (pol 1 2 3))", "(L (pol 1 2 3) (pol 4 5 6))",
+    "(k (pol 1 2 3) (HJ (n hj1) (ax 1)) (head (pol 1 2 3)) (L (pol 1 2 3) (pol 1 2 3)) (GYR (n a1) (rt 1 2 3)) "
+    "(P (team T) (id 1) (head (pol 1 2 3))))",
+    "(See (X (HJ (n hj1) (ax 1))) (Y (P (team T) (id 1))))",
+    // An error in a heard text is recovered from, among whole items.
+    "(HJ (n hj1) (ax 1))(hear 1 2 hello world)(HJ (n hj2) (ax 2))",
+  };
+  PerceptionReader reader;
+  for(const std::string& perception : perceptions)
+  {
+    const std::string whole = head + perception;
+    std::string byTokens = whole;
+    for(std::size_t at = 0; (at = byTokens.find(' ', at)) != std::string::npos; at += 2)
+      byTokens.insert(at, " ");
+    const ParseResult wholeResult = parse(reader, whole, true);
+    const ParseResult tokenResult = parse(reader, byTokens, true);
+    EXPECT_EQ(wholeResult.accepted, tokenResult.accepted) << whole;
+    EXPECT_EQ(wholeResult.events, tokenResult.events) << whole;
+    // The first line of the report; the excerpts differ with the text.
+    EXPECT_EQ(wholeResult.output.substr(0, wholeResult.output.find(" \n")),
+              tokenResult.output.substr(0, tokenResult.output.find(" \n")))
+      << whole;
   }
 }
 
