@@ -185,8 +185,12 @@ bool WalkJointControl::solveLegs(Pose3D& left, Pose3D& right, JointValues& J)
   bool okL = false, okR = false;
   for(int pass = 0; pass < maxIKPasses; ++pass)
   {
-    okL = leftLegIK.solve(RotationMatrix::fromRollPitchYaw(0., 0., -left.rotation.getZAngle()), left.translation);
-    okR = rightLegIK.solve(RotationMatrix::fromRollPitchYaw(0., 0., -right.rotation.getZAngle()), right.translation);
+    // The solver takes the foot's own yaw, the one the walk model, the state simulation and
+    // the reachability box use (positive turns a foot counter-clockwise: the left one
+    // outwards). Handing it the mirrored yaw turned every step the other way than the walk
+    // planned it and drove the feet into the side the hip yaw-pitch joints cannot reach.
+    okL = leftLegIK.solve(RotationMatrix::fromRollPitchYaw(0., 0., left.rotation.getZAngle()), left.translation);
+    okR = rightLegIK.solve(RotationMatrix::fromRollPitchYaw(0., 0., right.rotation.getZAngle()), right.translation);
     for(int i = 0; i < leftLegIK.getNumJoints(); ++i)
     {
       J[10 + i].angle = static_cast<float>(leftLegIK.getSolution(i));
