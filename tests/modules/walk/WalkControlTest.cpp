@@ -16,6 +16,7 @@
 #include "modules/walk/WalkStateProvider.h"
 #include "modules/walk/WalkStateSimulation.h"
 #include "modules/walk/WalkStepPlanning.h"
+#include "tools/ikfast/simnao/SimNaoLegSolver.h"
 #include "support/ModuleHarness.h"
 
 using testsupport::ModuleHarness;
@@ -141,18 +142,46 @@ TEST_F(WalkLegControlTest, SwingFootAimsTenPercentBeyondItsTargetByAtMostFiveMil
   EXPECT_TRUE(r.poseControl[1]); // flags and poses stay
 }
 
+TEST_F(WalkLegControlTest, SwingFootTurnsOnlyOutwards)
+{
+  // The swing foot's next yaw follows the turn rate but stays on the side its hip yaw-pitch
+  // joint reaches: left at or above zero, right at or below.
+  setFeetZ(-0.21);
+  const struct
+  {
+    int support;
+    double yaw, rate, swingYaw;
+  } cases[] = {
+    {1, 0., 1., 0.02},   {1, 0.1, 1., 0.12},   {1, 0., -1., 0.},    {1, 0.1, -1., 0.08}, {1, 0.01, -1., 0.},
+    {0, 0., -1., -0.02}, {0, -0.1, -1., -0.12}, {0, 0., 1., 0.},     {0, -0.1, 1., -0.08},
+  };
+  for(const auto& c : cases)
+  {
+    inputs().currentWalkState.walkState().feet[1 - c.support].rotation = RotationMatrix::fromRollPitchYaw(0., 0., c.yaw);
+    inputs().currentWalkAction.walkAction.setStep(c.support, Vector2<>(0., c.support == 1 ? 0.1 : -0.1), Vector2<>(),
+                                                  0.2, c.rate);
+    inputs().currentWalkAction.timeActionRunning = 0.;
+    harness->runCycles(1);
+    EXPECT_NEAR(harness->get<FeetRequest>()->swingYaw, c.swingYaw, 1e-12) << c.support << " " << c.yaw << " " << c.rate;
+  }
+}
+
 namespace
 {
   class WalkJointControlTest : public ::testing::Test
   {
   protected:
-    void SetUp() override
+    void SetUp() override { start(-3., 3.); }
+    // Every joint within +-3 rad but the two hip yaw-pitch joints, which get their own range.
+    void start(double hipYawPitchMin, double hipYawPitchMax)
     {
+      harness.reset(); // the harnesses share one folder
       walktest::reset();
       for(int i = 0; i < 22; ++i)
       {
-        inputs().jointCalibration.minAngles[i] = -3.;
-        inputs().jointCalibration.maxAngles[i] = 3.;
+        const bool yawPitch = i == 10 || i == 16;
+        inputs().jointCalibration.minAngles[i] = yawPitch ? hipYawPitchMin : -3.;
+        inputs().jointCalibration.maxAngles[i] = yawPitch ? hipYawPitchMax : 3.;
       }
       harness = std::make_unique<ModuleHarness>(inputLines(
         {"RobotDimensions", "JointCalibration", "FrameInfo", "JointData", "FKModel", "TorsoAngles", "SensorData",
@@ -183,6 +212,40 @@ TEST_F(WalkJointControlTest, UnreachableTargetIsPulledTowardsItsNominalPointPass
   EXPECT_LT(left.translation.x, 0.3 * 0.95 * 0.95);
   EXPECT_GE(left.translation.x, 0.);
   EXPECT_EQ(right.translation, Vector3<>(0., -0.05, -0.2));
+}
+
+TEST_F(WalkJointControlTest, FeetTurnOutwardsWithTheirOwnYawWithinTheRobotsHipYawPitchRange)
+{
+  // The robot's hip yaw-pitch joints reach -90 to +1 degree: each foot turns only outwards,
+  // the left one counter-clockwise (positive yaw), the right one clockwise. The solved leg
+  // must put the foot at the yaw the walk asked for, not at its mirror.
+  start(-90. * pi / 180., pi / 180.);
+  WalkJointControl& control = *harness->module<WalkJointControl>();
+  const struct
+  {
+    int foot;
+    double yaw;
+    bool reachable;
+  } cases[] = {{0, 0.2, true}, {0, 0.05, true}, {0, -0.2, false}, {1, -0.2, true}, {1, -0.05, true}, {1, 0.2, false}};
+  for(const auto& c : cases)
+  {
+    Pose3D left(Vector3<>(0.01, 0.05, -0.3)), right(Vector3<>(0.01, -0.05, -0.3));
+    (c.foot == 0 ? left : right).rotation = RotationMatrix::fromRollPitchYaw(0., 0., c.yaw);
+    const Pose3D target = c.foot == 0 ? left : right;
+    JointValues joints;
+    const std::string out = ModuleHarness::captureOutput([&] { control.solveLegs(left, right, joints); });
+    EXPECT_EQ(out.empty(), c.reachable) << c.foot << " " << c.yaw << "\n" << out;
+    if(!c.reachable)
+      continue;
+    const int first = c.foot == 0 ? 10 : 16;
+    double q[6];
+    for(int i = 0; i < 6; ++i)
+      q[i] = joints[first + i].angle;
+    EXPECT_LT(q[0], 0.) << c.foot << " " << c.yaw; // opened by the yaw-pitch joint, not twisted elsewhere
+    const Pose3D reached = legChainForward(c.foot == 0 ? simnao::leftLeg() : simnao::rightLeg(), q);
+    EXPECT_NEAR(reached.rotation.getZAngle(), c.yaw, 1e-5) << c.foot;
+    EXPECT_NEAR((reached.translation - target.translation).abs(), 0., 1e-5) << c.foot;
+  }
 }
 
 TEST_F(WalkJointControlTest, FeetCloserThanNineCentimetresAreSpreadSymmetrically)
@@ -407,6 +470,37 @@ TEST(WalkStateProviderTest, RollRateReachesItsTargetWhenTheActionHasRunOut)
   harness.runCycles(1);
   EXPECT_NEAR(provider.getTiltRateTarget(), 0.0016, 1e-12);
   EXPECT_NEAR(provider.getTiltRate(), 0.0008 + 0.25 * 0.0008, 1e-12);
+}
+
+TEST(WalkStateProviderTest, TorsoTakesThePerceptsTiltButNotItsYaw)
+{
+  // The percept's orientation carries the yaw integrated from the gyroscope; the walk's
+  // torso is its tilt alone, so the feet reach the leg solver with the walk's own yaw.
+  walktest::reset();
+  CurrentWalkAction& action = inputs().currentWalkAction;
+  action.active = true;
+  action.walkAction.setStep(0, Vector2<>(0., -0.1), Vector2<>(), 0.2, 0.);
+  action.timeActionRunning = 0.1;
+  PredictedWalkState& predicted = inputs().predictedWalkState;
+  predicted.supportLeg = 0;
+  predicted.feet[0].translation = Vector3<>(0., 0.05, -0.23);
+  predicted.feet[1].translation = Vector3<>(0.02, -0.05, -0.22);
+  WalkStatePercept& percept = inputs().walkStatePercept;
+  percept.actionDelay = 0.;
+  percept.walkState() = predicted.walkState();
+  percept.torso.rotation = RotationMatrix::fromRollPitchYaw(0.1, 0.05, 0.4);
+  ModuleHarness harness(inputLines({"JointData", "TorsoPose", "FSRData", "FrameInfo", "FKModel", "SensorData",
+                                    "TorsoAngles", "WalkModelRep", "WalkStatePercept", "RobotDimensions",
+                                    "PredictedWalkState", "CurrentWalkAction", "WalkRefTrajectory"},
+                                   {"WalkStateProvider CurrentWalkState"}));
+  ASSERT_TRUE(harness.init());
+  for(int i = 0; i < 50; ++i)
+  {
+    harness.runCycles(1);
+    EXPECT_NEAR(harness.get<CurrentWalkState>()->torso.rotation.getZAngle(), 0., 1e-12) << i;
+  }
+  const RotationMatrix& torso = harness.get<CurrentWalkState>()->torso.rotation;
+  EXPECT_GT(torso.getYAngle(), 0.01); // pulled towards the percept's pitch
 }
 
 TEST(WalkStateProviderTest, FeedbackPullsTheSupportFootAndVelocityTowardsThePerceptOrNotAtAll)
