@@ -33,6 +33,32 @@ namespace
     return walktest::processConfig(lines);
   }
 
+  // The state provider with everything it reads.
+  std::string providerLines()
+  {
+    return inputLines({"JointData", "TorsoPose", "FSRData", "FrameInfo", "FKModel", "SensorData", "TorsoAngles",
+                       "WalkModelRep", "WalkStatePercept", "RobotDimensions", "PredictedWalkState", "CurrentWalkAction",
+                       "WalkRefTrajectory"},
+                      {"WalkStateProvider CurrentWalkState"});
+  }
+
+  // Halfway through a step on the left foot, with a percept of this very cycle (delay 0)
+  // that agrees with the prediction.
+  void midLeftStep()
+  {
+    walktest::reset();
+    CurrentWalkAction& action = inputs().currentWalkAction;
+    action.active = true;
+    action.walkAction.setStep(0, Vector2<>(0., -0.1), Vector2<>(), 0.2, 0.);
+    action.timeActionRunning = 0.1;
+    PredictedWalkState& predicted = inputs().predictedWalkState;
+    predicted.supportLeg = 0;
+    predicted.feet[0].translation = Vector3<>(0., 0.05, -0.23);
+    predicted.feet[1].translation = Vector3<>(0.02, -0.05, -0.22);
+    inputs().walkStatePercept.actionDelay = 0.;
+    inputs().walkStatePercept.walkState() = predicted.walkState();
+  }
+
   std::string runCycles(ModuleHarness& harness, int count)
   {
     return ModuleHarness::captureOutput([&] {
@@ -364,10 +390,7 @@ TEST(WalkStateProviderTest, TestRotationYIsASquareWaveOfFiveHundredthsOfARadian)
 {
   walktest::reset();
   inputs().currentWalkAction.active = true;
-  ModuleHarness harness(inputLines({"JointData", "TorsoPose", "FSRData", "FrameInfo", "FKModel", "SensorData",
-                                    "TorsoAngles", "WalkModelRep", "WalkStatePercept", "RobotDimensions",
-                                    "PredictedWalkState", "CurrentWalkAction", "WalkRefTrajectory"},
-                                   {"WalkStateProvider CurrentWalkState"}));
+  ModuleHarness harness(providerLines());
   ASSERT_TRUE(harness.init());
   harness.runCycles(1);
   EXPECT_EQ(harness.get<CurrentWalkState>()->torsoRotationY, 0.);
@@ -449,10 +472,7 @@ TEST(WalkStateProviderTest, RollRateReachesItsTargetWhenTheActionHasRunOut)
   inputs().walkRefTrajectory.states[1].comVelocity.y = -0.2;
   inputs().predictedWalkState.supportLeg = 0;
   inputs().walkStatePercept.walkState().comVelocity = Vector2<>(0., 0.);
-  ModuleHarness harness(inputLines({"JointData", "TorsoPose", "FSRData", "FrameInfo", "FKModel", "SensorData",
-                                    "TorsoAngles", "WalkModelRep", "WalkStatePercept", "RobotDimensions",
-                                    "PredictedWalkState", "CurrentWalkAction", "WalkRefTrajectory"},
-                                   {"WalkStateProvider CurrentWalkState"}));
+  ModuleHarness harness(providerLines());
   ASSERT_TRUE(harness.init());
   harness.runCycles(1);
   const WalkStateProvider& provider = *harness.module<WalkStateProvider>();
@@ -476,23 +496,9 @@ TEST(WalkStateProviderTest, TorsoTakesThePerceptsTiltButNotItsYaw)
 {
   // The percept's orientation carries the yaw integrated from the gyroscope; the walk's
   // torso is its tilt alone, so the feet reach the leg solver with the walk's own yaw.
-  walktest::reset();
-  CurrentWalkAction& action = inputs().currentWalkAction;
-  action.active = true;
-  action.walkAction.setStep(0, Vector2<>(0., -0.1), Vector2<>(), 0.2, 0.);
-  action.timeActionRunning = 0.1;
-  PredictedWalkState& predicted = inputs().predictedWalkState;
-  predicted.supportLeg = 0;
-  predicted.feet[0].translation = Vector3<>(0., 0.05, -0.23);
-  predicted.feet[1].translation = Vector3<>(0.02, -0.05, -0.22);
-  WalkStatePercept& percept = inputs().walkStatePercept;
-  percept.actionDelay = 0.;
-  percept.walkState() = predicted.walkState();
-  percept.torso.rotation = RotationMatrix::fromRollPitchYaw(0.1, 0.05, 0.4);
-  ModuleHarness harness(inputLines({"JointData", "TorsoPose", "FSRData", "FrameInfo", "FKModel", "SensorData",
-                                    "TorsoAngles", "WalkModelRep", "WalkStatePercept", "RobotDimensions",
-                                    "PredictedWalkState", "CurrentWalkAction", "WalkRefTrajectory"},
-                                   {"WalkStateProvider CurrentWalkState"}));
+  midLeftStep();
+  inputs().walkStatePercept.torso.rotation = RotationMatrix::fromRollPitchYaw(0.1, 0.05, 0.4);
+  ModuleHarness harness(providerLines());
   ASSERT_TRUE(harness.init());
   for(int i = 0; i < 50; ++i)
   {
@@ -507,26 +513,13 @@ TEST(WalkStateProviderTest, FeedbackPullsTheSupportFootAndVelocityTowardsThePerc
 {
   for(const bool feedback : {true, false})
   {
-    walktest::reset();
-    CurrentWalkAction& action = inputs().currentWalkAction;
-    action.active = true;
-    action.walkAction.setStep(0, Vector2<>(0., -0.1), Vector2<>(), 0.2, 0.);
-    action.timeActionRunning = 0.1;
+    midLeftStep(); // the percept is passed through the model over no time
     PredictedWalkState& predicted = inputs().predictedWalkState;
-    predicted.supportLeg = 0;
-    predicted.feet[0].translation = Vector3<>(0., 0.05, -0.23);
-    predicted.feet[1].translation = Vector3<>(0.02, -0.05, -0.22);
     predicted.comVelocity = Vector2<>(0.1, 0.);
-    // A percept of this very cycle (delay 0): passed through the model over no time.
     WalkStatePercept& percept = inputs().walkStatePercept;
-    percept.actionDelay = 0.;
-    percept.walkState() = predicted.walkState();
     percept.feet[0].translation = Vector3<>(0.1, 0.15, -0.3);
     percept.comVelocity = Vector2<>(3., -0.2); // used as 1 m/s
-    ModuleHarness harness(inputLines({"JointData", "TorsoPose", "FSRData", "FrameInfo", "FKModel", "SensorData",
-                                      "TorsoAngles", "WalkModelRep", "WalkStatePercept", "RobotDimensions",
-                                      "PredictedWalkState", "CurrentWalkAction", "WalkRefTrajectory"},
-                                     {"WalkStateProvider CurrentWalkState"}));
+    ModuleHarness harness(providerLines());
     harness.writeFile("config/WalkStateProvider.cfg", feedback ? "feedback=1\n" : "feedback=0\n");
     ASSERT_TRUE(harness.init());
     harness.runCycles(1);
