@@ -244,15 +244,16 @@ TEST_F(WalkJointControlTest, FeetTurnOutwardsWithTheirOwnYawWithinTheRobotsHipYa
 {
   // The robot's hip yaw-pitch joints reach -90 to +1 degree: each foot turns only outwards,
   // the left one counter-clockwise (positive yaw), the right one clockwise. The solved leg
-  // must put the foot at the yaw the walk asked for, not at its mirror.
+  // must put the foot at the yaw the walk asked for, not at its mirror; a foot asked to
+  // turn inwards stays straight rather than failing the solver.
   start(-90. * pi / 180., pi / 180.);
   WalkJointControl& control = *harness->module<WalkJointControl>();
   const struct
   {
     int foot;
-    double yaw;
-    bool reachable;
-  } cases[] = {{0, 0.2, true}, {0, 0.05, true}, {0, -0.2, false}, {1, -0.2, true}, {1, -0.05, true}, {1, 0.2, false}};
+    double yaw, reached;
+  } cases[] = {{0, 0.2, 0.2}, {0, 0.05, 0.05}, {0, -0.02, 0.}, {0, -0.2, 0.},
+               {1, -0.2, -0.2}, {1, -0.05, -0.05}, {1, 0.02, 0.}, {1, 0.2, 0.}};
   for(const auto& c : cases)
   {
     Pose3D left(Vector3<>(0.01, 0.05, -0.3)), right(Vector3<>(0.01, -0.05, -0.3));
@@ -260,17 +261,15 @@ TEST_F(WalkJointControlTest, FeetTurnOutwardsWithTheirOwnYawWithinTheRobotsHipYa
     const Pose3D target = c.foot == 0 ? left : right;
     JointValues joints;
     const std::string out = ModuleHarness::captureOutput([&] { control.solveLegs(left, right, joints); });
-    EXPECT_EQ(out.empty(), c.reachable) << c.foot << " " << c.yaw << "\n" << out;
-    if(!c.reachable)
-      continue;
+    EXPECT_EQ(out, "") << c.foot << " " << c.yaw;
     const int first = c.foot == 0 ? 10 : 16;
     double q[6];
     for(int i = 0; i < 6; ++i)
       q[i] = joints[first + i].angle;
-    EXPECT_LT(q[0], 0.) << c.foot << " " << c.yaw; // opened by the yaw-pitch joint, not twisted elsewhere
+    EXPECT_LE(q[0], 1e-6) << c.foot << " " << c.yaw; // opened by the yaw-pitch joint, never closed
     const Pose3D reached = legChainForward(c.foot == 0 ? simnao::leftLeg() : simnao::rightLeg(), q);
-    EXPECT_NEAR(reached.rotation.getZAngle(), c.yaw, 1e-5) << c.foot;
-    EXPECT_NEAR((reached.translation - target.translation).abs(), 0., 1e-5) << c.foot;
+    EXPECT_NEAR(reached.rotation.getZAngle(), c.reached, 1e-5) << c.foot << " " << c.yaw;
+    EXPECT_NEAR((reached.translation - target.translation).abs(), 0., 1e-5) << c.foot << " " << c.yaw;
   }
 }
 
