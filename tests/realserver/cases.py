@@ -298,10 +298,10 @@ def turn_in_place(args):
 
 
 # The model-based walk selected (config/modelwalk-modules.cfg): it reads the plain walk
-# request too. Forward at 100 mm/s it made 0.06 to 0.07 m/s; then turning on the spot at
+# request too. Forward at 100 mm/s it made 0.067 to 0.073 m/s; then turning on the spot at
 # +0.4 rad/s straight out of the walk and at -0.4 rad/s straight out of that turn, it
-# turned +1.78 to +1.80 and -1.78 to -1.80 rad in the 9 s measured (5 runs, none fell,
-# no leg out of reach).
+# turned +1.78 to +1.81 and -1.78 to -1.80 rad in the 9 s measured (11 runs, none fell,
+# no leg out of reach). Faster than about 250 mm/s forward it still falls.
 MODEL_WALK_FORWARD = 100.0           # mm/s
 MODEL_WALK_FORWARD_SPEED_MIN = 0.045  # m/s
 MODEL_WALK_TURN = 0.4                # rad/s
