@@ -298,9 +298,9 @@ def turn_in_place(args):
 
 
 # The model-based walk selected (config/modelwalk-modules.cfg): it reads the plain walk
-# request too. Forward at 100 mm/s it made 0.067 to 0.073 m/s; then turning on the spot at
+# request too. Forward at 100 mm/s it made 0.067 to 0.076 m/s; then turning on the spot at
 # +0.4 rad/s straight out of the walk and at -0.4 rad/s straight out of that turn, it
-# turned +1.78 to +1.81 and -1.78 to -1.80 rad in the 9 s measured (11 runs, none fell,
+# turned +1.78 to +1.81 and -1.78 to -1.80 rad in the 9 s measured (16 runs, none fell,
 # no leg out of reach). Forward at 300 mm/s and faster it still falls within 20 s.
 MODEL_WALK_FORWARD = 100.0           # mm/s
 MODEL_WALK_FORWARD_SPEED_MIN = 0.045  # m/s
