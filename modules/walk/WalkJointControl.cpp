@@ -1,5 +1,6 @@
 #include "modules/walk/WalkJointControl.h"
 #include "framework/Logging.h"
+#include "modules/walk/FootYaw.h"
 
 #include <algorithm>
 #include <cmath>
@@ -185,8 +186,17 @@ bool WalkJointControl::solveLegs(Pose3D& left, Pose3D& right, JointValues& J)
   bool okL = false, okR = false;
   for(int pass = 0; pass < maxIKPasses; ++pass)
   {
-    okL = leftLegIK.solve(RotationMatrix::fromRollPitchYaw(0., 0., -left.rotation.getZAngle()), left.translation);
-    okR = rightLegIK.solve(RotationMatrix::fromRollPitchYaw(0., 0., -right.rotation.getZAngle()), right.translation);
+    // The solver takes the foot's own yaw, the one the walk model, the state simulation and
+    // the reachability box use (positive turns a foot counter-clockwise: the left one
+    // outwards). Handing it the mirrored yaw turned every step the other way than the walk
+    // planned it and drove the feet into the side the hip yaw-pitch joints cannot reach.
+    // A tilted torso gives a flat foot without yaw a small yaw of its own (about pitch times
+    // roll), and a double support keeps the last swing yaw on both feet; either may point a
+    // foot a little inwards, which no leg reaches, so the foot stays straight instead.
+    okL = leftLegIK.solve(RotationMatrix::fromRollPitchYaw(0., 0., outwardYaw(0, left.rotation.getZAngle())),
+                          left.translation);
+    okR = rightLegIK.solve(RotationMatrix::fromRollPitchYaw(0., 0., outwardYaw(1, right.rotation.getZAngle())),
+                           right.translation);
     for(int i = 0; i < leftLegIK.getNumJoints(); ++i)
     {
       J[10 + i].angle = static_cast<float>(leftLegIK.getSolution(i));

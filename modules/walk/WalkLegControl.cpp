@@ -1,5 +1,7 @@
 #include "modules/walk/WalkLegControl.h"
 
+#include "modules/walk/FootYaw.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -135,13 +137,10 @@ void SwingControl2::moveSwingFoot(const Vector2<>& target, FeetRequest& request,
   request.poseControl[i] = true;
   request.poseBlend[i] = 1.0;
   request.feet[i] = Pose3D(Vector3<>(position.x, position.y, z));
-  // The leg solver gets the walk's foot yaw mirrored, and each hip yaw-pitch joint turns
-  // its foot only outwards: the left foot reaches walk yaws of at most zero, the right one
-  // of at least zero. The supporting foot takes the opposite yaw of the swinging one, so a
-  // turn opens the feet with one swing and closes them with the next; a turn that began
-  // with the other foot comes back into step here instead of failing the leg solver.
-  const double yaw = W.feet[i].rotation.getZAngle() + dt * action.rotationRate;
-  request.swingYaw = i == 0 ? std::min(yaw, 0.) : std::max(yaw, 0.);
+  // The supporting foot takes the opposite yaw of the swinging one, so a turn opens the feet
+  // with one swing and closes them with the next; a turn that began with the other foot
+  // comes back into step here instead of failing the leg solver.
+  request.swingYaw = outwardYaw(i, W.feet[i].rotation.getZAngle() + dt * action.rotationRate);
 }
 
 void WalkLegControl::init()

@@ -14,9 +14,7 @@ namespace
   constexpr double maxFlatAngle = 0.01;   // rad: foot roll and pitch counted as flat
   constexpr int dumpEveryFrames = 100;
 
-  // The fixed box around the nominal stance: x within 5 cm, y 3..7 cm outwards, and the yaw up
-  // to 0.3 outwards for the leg, which is negative walk yaw for the left foot (the leg solver
-  // gets the walk's yaw mirrored).
+  // The fixed box around the nominal stance (x within 5 cm, y 3..7 cm outwards, yaw 0..0.3 outwards).
   constexpr double maxX = 0.05, minY = 0.03, maxY = 0.07, maxYaw = 0.3;
 
   double wrapAngle(double a)
@@ -35,9 +33,9 @@ bool WalkReachabilityLUT::LUTCheck::check(const Pose3D& foot, int footIndex) con
   if(std::isnan(a))
     return false;
   if(footIndex == 0)
-    return a > -maxYaw && a <= 0. && x > -maxX && x < maxX && y > minY && y < maxY;
+    return a >= 0. && a < maxYaw && x > -maxX && x < maxX && y > minY && y < maxY;
   if(footIndex == 1)
-    return a >= 0. && a < maxYaw && x > -maxX && x < maxX && y > -maxY && y < -minY;
+    return a > -maxYaw && a <= 0. && x > -maxX && x < maxX && y > -maxY && y < -minY;
   return false;
 }
 

@@ -34,6 +34,14 @@ namespace
   {
     return RotationMatrix::fromRotationVector(own.getRotationVector() * (1. - k) + other.getRotationVector() * k);
   }
+
+  // The percept's orientation carries the yaw integrated from the gyroscope, but the walk's
+  // torso is its tilt alone: the feet's yaw is already relative to the torso, and a torso yaw
+  // here would turn the feet in the leg solver against the one-sided hip yaw-pitch range.
+  RotationMatrix withoutYaw(const RotationMatrix& r)
+  {
+    return RotationMatrix::fromRollPitchYaw(0., 0., -r.getZAngle()) * r;
+  }
 }
 
 WalkStateProvider::Persistent& WalkStateProvider::persistent()
@@ -198,6 +206,7 @@ WalkStateProvider::Correction WalkStateProvider::perceptFeedback()
     currentState.comVelocity += (c.compensated.comVelocity - currentState.comVelocity) * p.feedbackVel;
     R = blend(R, c.correctedPerceptRotation, p.feedbackAngle);
   }
+  R = withoutYaw(R);
   return c;
 }
 

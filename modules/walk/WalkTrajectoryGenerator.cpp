@@ -76,9 +76,7 @@ void WalkTrajectoryGenerator::update(WalkRefTrajectory& trajectory)
   applyEntry(stepTimeEntry, T);
 
   const Pose2D& request = getMotionRequest()->walkRequest;
-  // The walk's yaw is the mirror of the robot's (the leg solver gets it negated), so a
-  // counter-clockwise request is a negative turn here.
-  Pose2D v(-request.rotation, Vector2<>(request.translation.x / 1000., request.translation.y / 1000.));
+  Pose2D v(request.rotation, Vector2<>(request.translation.x / 1000., request.translation.y / 1000.));
   if(getMotionSelection()->target != MotionId::WALK)
     v = Pose2D();
   applyEntry(speedEntry, v);
@@ -108,8 +106,8 @@ void WalkTrajectoryGenerator::update(WalkRefTrajectory& trajectory)
     L = rotate(rotate(L0, a / 2), a / 2);
     R = rotate(rotate(R0, a / 2), a / 2);
     s = std::min({placementScale(Pose2D(0., R), 1, com, h, yOff), placementScale(Pose2D(0., L), 0, com, h, yOff),
-                  placementScale(Pose2D(std::max(a, 0.), R), 1, com, h, yOff),
-                  placementScale(Pose2D(std::min(a, 0.), L), 0, com, h, yOff)});
+                  placementScale(Pose2D(std::min(a, 0.), R), 1, com, h, yOff),
+                  placementScale(Pose2D(std::max(a, 0.), L), 0, com, h, yOff)});
     if(s >= 1.)
       break;
   }
@@ -121,9 +119,8 @@ void WalkTrajectoryGenerator::update(WalkRefTrajectory& trajectory)
   {
     S0 = WalkState();
     S0.supportLeg = 2;
-    // The feet open towards the yaws the legs reach (left at most zero, right at least zero).
-    S0.feet[0] = Pose3D(RotationMatrix::fromRollPitchYaw(0., 0., std::min(a, 0.)), Vector3<>(L.x, L.y, -h));
-    S0.feet[1] = Pose3D(RotationMatrix::fromRollPitchYaw(0., 0., -std::min(a, 0.)), Vector3<>());
+    S0.feet[0] = Pose3D(RotationMatrix::fromRollPitchYaw(0., 0., std::max(a, 0.)), Vector3<>(L.x, L.y, -h));
+    S0.feet[1] = Pose3D(RotationMatrix::fromRollPitchYaw(0., 0., -std::max(a, 0.)), Vector3<>());
     S0.comVelocity = startVelocity;
     WalkAction A0, A1;
     A0.setStep(0, R, Vector2<>(), T, a / T);

@@ -298,29 +298,33 @@ def turn_in_place(args):
 
 
 # The model-based walk selected (config/modelwalk-modules.cfg): it reads the plain walk
-# request too. Asked for 100 mm/s it made 0.055 to 0.082 m/s; turning on the spot at
-# 0.2 rad/s from standing it turned 0.28 to 0.48 rad in 20 s (10 runs, none fell).
-# Turning straight out of the forward walk, or at 0.5 rad/s, still falls at times, so the
-# case stops in between.
+# request too. Forward at 100 mm/s it made 0.067 to 0.076 m/s; then turning on the spot at
+# +0.4 rad/s straight out of the walk and at -0.4 rad/s straight out of that turn, it
+# turned +1.78 to +1.81 and -1.78 to -1.80 rad in the 9 s measured (16 runs, none fell,
+# no leg out of reach). Forward at 300 mm/s and faster it still falls within 20 s.
 MODEL_WALK_FORWARD = 100.0           # mm/s
-MODEL_WALK_FORWARD_SPEED_MIN = 0.05  # m/s
-MODEL_WALK_TURN = 0.2                # rad/s
-MODEL_WALK_TURNED_MIN = 0.1          # rad in the turning leg, in the requested direction
+MODEL_WALK_FORWARD_SPEED_MIN = 0.045  # m/s
+MODEL_WALK_TURN = 0.4                # rad/s
+MODEL_WALK_TURNED_MIN = 0.8          # rad in each turning leg, in the requested direction
 
 
 def model_walk(args):
-    """The model-based walk selected: forward, then turning on the spot, without falling."""
-    seconds = 36.0
+    """The model-based walk selected: forward, then turning on the spot one way and the
+    other, each request straight out of the one before, without falling."""
+    seconds = 32.0
     run = realcase.run(args, seconds, select=["Test:MotionRequest"], modules="modelwalk-modules.cfg",
                        trainer=KICK_OFF + [place_robot(*COURSE_START)],
-                       debug=[(2.0, plain_walk(MODEL_WALK_FORWARD, 0, 0)), (14.0, plain_walk(0, 0, 0)),
-                              (16.0, plain_walk(0, 0, MODEL_WALK_TURN))])
+                       debug=[(2.0, plain_walk(MODEL_WALK_FORWARD, 0, 0)),
+                              (12.0, plain_walk(0, 0, MODEL_WALK_TURN)),
+                              (22.0, plain_walk(0, 0, -MODEL_WALK_TURN))])
     walked = run.track.between(2.0, seconds)
     return realcase.finish("model-walk", run, [
-        Figure("forward", rate(lambda s: s[-1].x - s[0].x)(run.track.between(6.0, 14.0)), "m/s",
+        Figure("forward", rate(lambda s: s[-1].x - s[0].x)(run.track.between(4.0, 12.0)), "m/s",
                at_least=MODEL_WALK_FORWARD_SPEED_MIN),
-        Figure("turned", unwrapped_turn(run.track.between(16.0, seconds)), "rad",
+        Figure("turned counter-clockwise", unwrapped_turn(run.track.between(13.0, 22.0)), "rad",
                at_least=MODEL_WALK_TURNED_MIN),
+        Figure("turned clockwise", unwrapped_turn(run.track.between(23.0, seconds)), "rad",
+               at_most=-MODEL_WALK_TURNED_MIN),
         Figure("lowest head", min((s.z for s in walked), default=None), "m",
                at_least=FALLEN_HEAD_Z)])
 

@@ -16,6 +16,7 @@
 #include "modules/walk/WalkStateProvider.h"
 #include "modules/walk/WalkStateSimulation.h"
 #include "modules/walk/WalkStepPlanning.h"
+#include "tools/ikfast/simnao/SimNaoLegSolver.h"
 #include "support/ModuleHarness.h"
 
 using testsupport::ModuleHarness;
@@ -30,6 +31,32 @@ namespace
       lines.push_back(std::string("WalkInputs ") + name);
     lines.insert(lines.end(), modules.begin(), modules.end());
     return walktest::processConfig(lines);
+  }
+
+  // The state provider with everything it reads.
+  std::string providerLines()
+  {
+    return inputLines({"JointData", "TorsoPose", "FSRData", "FrameInfo", "FKModel", "SensorData", "TorsoAngles",
+                       "WalkModelRep", "WalkStatePercept", "RobotDimensions", "PredictedWalkState", "CurrentWalkAction",
+                       "WalkRefTrajectory"},
+                      {"WalkStateProvider CurrentWalkState"});
+  }
+
+  // Halfway through a step on the left foot, with a percept of this very cycle (delay 0)
+  // that agrees with the prediction.
+  void midLeftStep()
+  {
+    walktest::reset();
+    CurrentWalkAction& action = inputs().currentWalkAction;
+    action.active = true;
+    action.walkAction.setStep(0, Vector2<>(0., -0.1), Vector2<>(), 0.2, 0.);
+    action.timeActionRunning = 0.1;
+    PredictedWalkState& predicted = inputs().predictedWalkState;
+    predicted.supportLeg = 0;
+    predicted.feet[0].translation = Vector3<>(0., 0.05, -0.23);
+    predicted.feet[1].translation = Vector3<>(0.02, -0.05, -0.22);
+    inputs().walkStatePercept.actionDelay = 0.;
+    inputs().walkStatePercept.walkState() = predicted.walkState();
   }
 
   std::string runCycles(ModuleHarness& harness, int count)
@@ -141,18 +168,46 @@ TEST_F(WalkLegControlTest, SwingFootAimsTenPercentBeyondItsTargetByAtMostFiveMil
   EXPECT_TRUE(r.poseControl[1]); // flags and poses stay
 }
 
+TEST_F(WalkLegControlTest, SwingFootTurnsOnlyOutwards)
+{
+  // The swing foot's next yaw follows the turn rate but stays on the side its hip yaw-pitch
+  // joint reaches: left at or above zero, right at or below.
+  setFeetZ(-0.21);
+  const struct
+  {
+    int support;
+    double yaw, rate, swingYaw;
+  } cases[] = {
+    {1, 0., 1., 0.02},   {1, 0.1, 1., 0.12},   {1, 0., -1., 0.},    {1, 0.1, -1., 0.08}, {1, 0.01, -1., 0.},
+    {0, 0., -1., -0.02}, {0, -0.1, -1., -0.12}, {0, 0., 1., 0.},     {0, -0.1, 1., -0.08},
+  };
+  for(const auto& c : cases)
+  {
+    inputs().currentWalkState.walkState().feet[1 - c.support].rotation = RotationMatrix::fromRollPitchYaw(0., 0., c.yaw);
+    inputs().currentWalkAction.walkAction.setStep(c.support, Vector2<>(0., c.support == 1 ? 0.1 : -0.1), Vector2<>(),
+                                                  0.2, c.rate);
+    inputs().currentWalkAction.timeActionRunning = 0.;
+    harness->runCycles(1);
+    EXPECT_NEAR(harness->get<FeetRequest>()->swingYaw, c.swingYaw, 1e-12) << c.support << " " << c.yaw << " " << c.rate;
+  }
+}
+
 namespace
 {
   class WalkJointControlTest : public ::testing::Test
   {
   protected:
-    void SetUp() override
+    void SetUp() override { start(-3., 3.); }
+    // Every joint within +-3 rad but the two hip yaw-pitch joints, which get their own range.
+    void start(double hipYawPitchMin, double hipYawPitchMax)
     {
+      harness.reset(); // the harnesses share one folder
       walktest::reset();
       for(int i = 0; i < 22; ++i)
       {
-        inputs().jointCalibration.minAngles[i] = -3.;
-        inputs().jointCalibration.maxAngles[i] = 3.;
+        const bool yawPitch = i == 10 || i == 16;
+        inputs().jointCalibration.minAngles[i] = yawPitch ? hipYawPitchMin : -3.;
+        inputs().jointCalibration.maxAngles[i] = yawPitch ? hipYawPitchMax : 3.;
       }
       harness = std::make_unique<ModuleHarness>(inputLines(
         {"RobotDimensions", "JointCalibration", "FrameInfo", "JointData", "FKModel", "TorsoAngles", "SensorData",
@@ -183,6 +238,39 @@ TEST_F(WalkJointControlTest, UnreachableTargetIsPulledTowardsItsNominalPointPass
   EXPECT_LT(left.translation.x, 0.3 * 0.95 * 0.95);
   EXPECT_GE(left.translation.x, 0.);
   EXPECT_EQ(right.translation, Vector3<>(0., -0.05, -0.2));
+}
+
+TEST_F(WalkJointControlTest, FeetTurnOutwardsWithTheirOwnYawWithinTheRobotsHipYawPitchRange)
+{
+  // The robot's hip yaw-pitch joints reach -90 to +1 degree: each foot turns only outwards,
+  // the left one counter-clockwise (positive yaw), the right one clockwise. The solved leg
+  // must put the foot at the yaw the walk asked for, not at its mirror; a foot asked to
+  // turn inwards stays straight rather than failing the solver.
+  start(-90. * pi / 180., pi / 180.);
+  WalkJointControl& control = *harness->module<WalkJointControl>();
+  const struct
+  {
+    int foot;
+    double yaw, reached;
+  } cases[] = {{0, 0.2, 0.2}, {0, 0.05, 0.05}, {0, -0.02, 0.}, {0, -0.2, 0.},
+               {1, -0.2, -0.2}, {1, -0.05, -0.05}, {1, 0.02, 0.}, {1, 0.2, 0.}};
+  for(const auto& c : cases)
+  {
+    Pose3D left(Vector3<>(0.01, 0.05, -0.3)), right(Vector3<>(0.01, -0.05, -0.3));
+    (c.foot == 0 ? left : right).rotation = RotationMatrix::fromRollPitchYaw(0., 0., c.yaw);
+    const Pose3D target = c.foot == 0 ? left : right;
+    JointValues joints;
+    const std::string out = ModuleHarness::captureOutput([&] { control.solveLegs(left, right, joints); });
+    EXPECT_EQ(out, "") << c.foot << " " << c.yaw;
+    const int first = c.foot == 0 ? 10 : 16;
+    double q[6];
+    for(int i = 0; i < 6; ++i)
+      q[i] = joints[first + i].angle;
+    EXPECT_LE(q[0], 1e-6) << c.foot << " " << c.yaw; // opened by the yaw-pitch joint, never closed
+    const Pose3D reached = legChainForward(c.foot == 0 ? simnao::leftLeg() : simnao::rightLeg(), q);
+    EXPECT_NEAR(reached.rotation.getZAngle(), c.reached, 1e-5) << c.foot << " " << c.yaw;
+    EXPECT_NEAR((reached.translation - target.translation).abs(), 0., 1e-5) << c.foot << " " << c.yaw;
+  }
 }
 
 TEST_F(WalkJointControlTest, FeetCloserThanNineCentimetresAreSpreadSymmetrically)
@@ -301,10 +389,7 @@ TEST(WalkStateProviderTest, TestRotationYIsASquareWaveOfFiveHundredthsOfARadian)
 {
   walktest::reset();
   inputs().currentWalkAction.active = true;
-  ModuleHarness harness(inputLines({"JointData", "TorsoPose", "FSRData", "FrameInfo", "FKModel", "SensorData",
-                                    "TorsoAngles", "WalkModelRep", "WalkStatePercept", "RobotDimensions",
-                                    "PredictedWalkState", "CurrentWalkAction", "WalkRefTrajectory"},
-                                   {"WalkStateProvider CurrentWalkState"}));
+  ModuleHarness harness(providerLines());
   ASSERT_TRUE(harness.init());
   harness.runCycles(1);
   EXPECT_EQ(harness.get<CurrentWalkState>()->torsoRotationY, 0.);
@@ -386,10 +471,7 @@ TEST(WalkStateProviderTest, RollRateReachesItsTargetWhenTheActionHasRunOut)
   inputs().walkRefTrajectory.states[1].comVelocity.y = -0.2;
   inputs().predictedWalkState.supportLeg = 0;
   inputs().walkStatePercept.walkState().comVelocity = Vector2<>(0., 0.);
-  ModuleHarness harness(inputLines({"JointData", "TorsoPose", "FSRData", "FrameInfo", "FKModel", "SensorData",
-                                    "TorsoAngles", "WalkModelRep", "WalkStatePercept", "RobotDimensions",
-                                    "PredictedWalkState", "CurrentWalkAction", "WalkRefTrajectory"},
-                                   {"WalkStateProvider CurrentWalkState"}));
+  ModuleHarness harness(providerLines());
   ASSERT_TRUE(harness.init());
   harness.runCycles(1);
   const WalkStateProvider& provider = *harness.module<WalkStateProvider>();
@@ -409,30 +491,34 @@ TEST(WalkStateProviderTest, RollRateReachesItsTargetWhenTheActionHasRunOut)
   EXPECT_NEAR(provider.getTiltRate(), 0.0008 + 0.25 * 0.0008, 1e-12);
 }
 
+TEST(WalkStateProviderTest, TorsoTakesThePerceptsTiltButNotItsYaw)
+{
+  // The percept's orientation carries the yaw integrated from the gyroscope; the walk's
+  // torso is its tilt alone, so the feet reach the leg solver with the walk's own yaw.
+  midLeftStep();
+  inputs().walkStatePercept.torso.rotation = RotationMatrix::fromRollPitchYaw(0.1, 0.05, 0.4);
+  ModuleHarness harness(providerLines());
+  ASSERT_TRUE(harness.init());
+  for(int i = 0; i < 50; ++i)
+  {
+    harness.runCycles(1);
+    EXPECT_NEAR(harness.get<CurrentWalkState>()->torso.rotation.getZAngle(), 0., 1e-12) << i;
+  }
+  const RotationMatrix& torso = harness.get<CurrentWalkState>()->torso.rotation;
+  EXPECT_GT(torso.getYAngle(), 0.01); // pulled towards the percept's pitch
+}
+
 TEST(WalkStateProviderTest, FeedbackPullsTheSupportFootAndVelocityTowardsThePerceptOrNotAtAll)
 {
   for(const bool feedback : {true, false})
   {
-    walktest::reset();
-    CurrentWalkAction& action = inputs().currentWalkAction;
-    action.active = true;
-    action.walkAction.setStep(0, Vector2<>(0., -0.1), Vector2<>(), 0.2, 0.);
-    action.timeActionRunning = 0.1;
+    midLeftStep(); // the percept is passed through the model over no time
     PredictedWalkState& predicted = inputs().predictedWalkState;
-    predicted.supportLeg = 0;
-    predicted.feet[0].translation = Vector3<>(0., 0.05, -0.23);
-    predicted.feet[1].translation = Vector3<>(0.02, -0.05, -0.22);
     predicted.comVelocity = Vector2<>(0.1, 0.);
-    // A percept of this very cycle (delay 0): passed through the model over no time.
     WalkStatePercept& percept = inputs().walkStatePercept;
-    percept.actionDelay = 0.;
-    percept.walkState() = predicted.walkState();
     percept.feet[0].translation = Vector3<>(0.1, 0.15, -0.3);
     percept.comVelocity = Vector2<>(3., -0.2); // used as 1 m/s
-    ModuleHarness harness(inputLines({"JointData", "TorsoPose", "FSRData", "FrameInfo", "FKModel", "SensorData",
-                                      "TorsoAngles", "WalkModelRep", "WalkStatePercept", "RobotDimensions",
-                                      "PredictedWalkState", "CurrentWalkAction", "WalkRefTrajectory"},
-                                     {"WalkStateProvider CurrentWalkState"}));
+    ModuleHarness harness(providerLines());
     harness.writeFile("config/WalkStateProvider.cfg", feedback ? "feedback=1\n" : "feedback=0\n");
     ASSERT_TRUE(harness.init());
     harness.runCycles(1);

@@ -108,10 +108,9 @@ TEST(LUTCheckTest, FixedBoxAroundTheNominalStance)
     int foot;
     bool reachable;
   } cases[] = {
-    // The walk's yaw is the mirror of the leg's: outwards is negative for the left foot.
-    {0., 0.05, 0., 0, true},     {0., 0.05, -0.3, 0, false},  {0., 0.07, 0., 0, false},
-    {0., 0.05, -0.29, 0, true},  {0., 0.05, 0.01, 0, false}, {0.049, 0.031, 0., 0, true},
-    {0., -0.05, 0., 1, true},    {0., -0.05, 0.29, 1, true}, {0., -0.05, -0.01, 1, false},
+    {0., 0.05, 0., 0, true},     {0., 0.05, 0.3, 0, false},  {0., 0.07, 0., 0, false},
+    {0., 0.05, 0.29, 0, true},   {0., 0.05, -0.01, 0, false}, {0.049, 0.031, 0., 0, true},
+    {0., -0.05, 0., 1, true},    {0., -0.05, -0.29, 1, true}, {0., -0.05, 0.01, 1, false},
     {0.05, -0.05, 0., 1, false}, {0., 0.05, 0., 2, false},
   };
   for(const Case& c : cases)

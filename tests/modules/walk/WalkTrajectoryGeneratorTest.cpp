@@ -98,10 +98,8 @@ TEST_F(WalkTrajectoryGeneratorTest, TooFastIsShrunkUntilEveryLandingPoseIsReacha
 
 TEST_F(WalkTrajectoryGeneratorTest, PureTurnTurnsTheLandingPositionsAndTheLeftFoot)
 {
-  // Counter-clockwise: the walk (whose yaw is the mirror of the robot's) turns by a negative
-  // angle, and the left foot opens outwards (negative walk yaw).
   const double rate = 0.5; // rad/s
-  const double a = -rate * 0.18;
+  const double a = rate * 0.18;
   const WalkRefTrajectory& t = cycle(0., 0., rate);
   const Vector2<> left = Vector2<>(-0.005, 0.05).rotate(a);
   EXPECT_NEAR(t.footPoses[0].translation.x, left.x, 1e-9);
