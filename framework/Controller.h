@@ -44,8 +44,8 @@ class Representation;
  * names another, so several controllers with their own files can exist side
  * by side.
  *
- * One controller is current at a time: the last one made or initialised. The
- * registration operations and getRepresentation, which module constructors
+ * One controller is current: the last initialised, or one made while none is.
+ * The registration operations and getRepresentation, which module constructors
  * and access caches call, go to it, so one controller runs its modules at a
  * time (the module instances belong to the registry).
  */

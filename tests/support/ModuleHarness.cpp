@@ -95,6 +95,7 @@ ModuleHarness::ModuleHarness(const std::string& moduleConfiguration)
 {
   theController.setDirectory(workDirectory);
   fs::create_directories(fs::path(workDirectory) / "config");
+  writeFile(moduleFileName, moduleConfiguration); // init adds the stand-in's lines
   stopRequested = false;
   DebugPlugin::setInstance(&theDebugPlugin);
   theController.addPlugin(&theDebugPlugin);
@@ -163,7 +164,7 @@ bool ModuleHarness::init()
     const std::size_t section = text.find('[');
     const std::size_t lineEnd = section == std::string::npos ? std::string::npos : text.find('\n', section);
     if(lineEnd == std::string::npos)
-      text = "[main]\n" + standInLines + text;
+      text = standInLines + text; // lines before any section go to the default process
     else
       text.insert(lineEnd + 1, standInLines);
   }
