@@ -10,6 +10,7 @@
 #include "BenchSupport.h"
 #include "modules/modeling/AugmentedSelfLocator2.h"
 #include "support/ModuleHarness.h"
+#include "support/PlayingField.h"
 
 namespace
 {
@@ -19,15 +20,8 @@ namespace
 void feedInputs(testsupport::ModuleHarness& harness)
 {
   FieldDimensions& field = harness.set<FieldDimensions>();
-  field.fieldLength = 30.f;
-  field.halfFieldLength = 15.f;
-  field.fieldWidth = 20.f;
-  field.halfFieldWidth = 10.f;
+  testsupport::setPlayingField(field);
   field.borderStripWidth = 1.f;
-  field.goalWidth = 2.1f;
-  field.halfGoalWidth = 1.05f;
-  field.penaltyAreaWidth = 6.f;
-  field.penaltyAreaDepth = 1.8f;
   field.centerCircleRadius = 2.f;
   harness.setDefaults<GoalPercept, InvalidLines, Odometry, PlayerInfo, TorsoPose, GroundContactState, FrameInfo,
                       CameraMatrices, FallState, GoalieBallPos, LocalBallPos>();
