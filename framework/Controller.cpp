@@ -217,6 +217,7 @@ void Controller::teardown()
 
 void Controller::readModuleConfiguration(const std::string& fileName, int pass, Process* selected, int depth)
 {
+  holdsModules = true;
   FILE* file = std::fopen(filePath(fileName).c_str(), "r");
   if(!file)
   {
