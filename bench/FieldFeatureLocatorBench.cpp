@@ -8,79 +8,25 @@
 #include <string>
 
 #include "BenchSupport.h"
-#include "framework/Module.h"
 #include "modules/modeling/AugmentedSelfLocator2.h"
 #include "support/ModuleHarness.h"
-
-// Stands in for the body model, the parser and the camera side; the test sets
-// the values once through the harness.
-MODULE(FeatureBenchInputs)
-  PROVIDES(FieldDimensions)
-  PROVIDES(GoalPercept)
-  PROVIDES(LinePercept)
-  PROVIDES(InvalidLines)
-  PROVIDES(Gamestate)
-  PROVIDES(Odometry)
-  PROVIDES(PlayerInfo)
-  PROVIDES(TorsoPose)
-  PROVIDES(GroundContactState)
-  PROVIDES(FrameInfo)
-  PROVIDES(CameraMatrices)
-  PROVIDES(FallState)
-  PROVIDES(TorsoAngles)
-  PROVIDES(SideModel)
-  PROVIDES(PlayerRole)
-  PROVIDES(GoalieBallPos)
-  PROVIDES(LocalBallPos)
-END_MODULE
-
-class FeatureBenchInputs : public FeatureBenchInputsBase
-{
-public:
-  void update(FieldDimensions& field) override
-  {
-    field.fieldLength = 30.f;
-    field.halfFieldLength = 15.f;
-    field.fieldWidth = 20.f;
-    field.halfFieldWidth = 10.f;
-    field.borderStripWidth = 1.f;
-    field.goalWidth = 2.1f;
-    field.halfGoalWidth = 1.05f;
-    field.penaltyAreaWidth = 6.f;
-    field.penaltyAreaDepth = 1.8f;
-    field.centerCircleRadius = 2.f;
-  }
-  void update(GoalPercept&) override {}
-  void update(LinePercept&) override {}
-  void update(InvalidLines&) override {}
-  void update(Gamestate&) override {}
-  void update(Odometry&) override {}
-  void update(PlayerInfo&) override {}
-  void update(TorsoPose&) override {}
-  void update(GroundContactState&) override {}
-  void update(FrameInfo&) override {}
-  void update(CameraMatrices&) override {}
-  void update(FallState&) override {}
-  void update(TorsoAngles&) override {}
-  void update(SideModel&) override {}
-  void update(PlayerRole&) override {}
-  void update(GoalieBallPos&) override {}
-  void update(LocalBallPos&) override {}
-};
-MAKE_MODULE(FeatureBenchInputs)
+#include "support/PlayingField.h"
 
 namespace
 {
-const char* const inputNames[] = {"FieldDimensions", "GoalPercept", "LinePercept",   "InvalidLines",
-                                  "Gamestate",       "Odometry",    "PlayerInfo",    "TorsoPose",
-                                  "GroundContactState", "FrameInfo", "CameraMatrices", "FallState",
-                                  "TorsoAngles",     "SideModel",   "PlayerRole",    "GoalieBallPos",
-                                  "LocalBallPos"};
-
-// A robot at (-4, 2) facing +x sees the T crossing (0, 10) and two field lines.
-void fillPercepts(testsupport::ModuleHarness& harness)
+// The inputs of the body model, the parser and the camera side, fed through
+// the harness: a robot at (-4, 2) facing +x sees the T crossing (0, 10) and
+// two field lines.
+void feedInputs(testsupport::ModuleHarness& harness)
 {
-  LinePercept& lines = *harness.get<LinePercept>();
+  FieldDimensions& field = harness.set<FieldDimensions>();
+  testsupport::setPlayingField(field);
+  field.borderStripWidth = 1.f;
+  field.centerCircleRadius = 2.f;
+  harness.setDefaults<GoalPercept, InvalidLines, Odometry, PlayerInfo, TorsoPose, GroundContactState, FrameInfo,
+                      CameraMatrices, FallState, GoalieBallPos, LocalBallPos>();
+
+  LinePercept& lines = harness.set<LinePercept>();
   LinePercept::Intersection t;
   t.typeInt = LinePercept::Intersection::T;
   t.pos = Vector2<int>(4000, 8000);
@@ -92,28 +38,24 @@ void fillPercepts(testsupport::ModuleHarness& harness)
   halfwayLine.first = Vector2<int>(4000, 1000);
   halfwayLine.last = Vector2<int>(4000, 6000);
   lines.lines = {touchLine, halfwayLine};
-  harness.get<TorsoAngles>()->calibrated = true;
-  harness.get<SideModel>()->knownLocation = false;
-  harness.get<Gamestate>()->playmodeInt = playOn;
-  harness.get<PlayerRole>()->roleInt = PlayerRole::striker;
+  harness.set<TorsoAngles>().calibrated = true;
+  harness.set<SideModel>().knownLocation = false;
+  harness.set<Gamestate>().playmodeInt = playOn;
+  harness.set<PlayerRole>().roleInt = PlayerRole::striker;
 }
 } // namespace
 
 static void BM_AugmentedSelfLocator2Cycle(benchmark::State& state)
 {
   testsupport::ModuleHarness::captureOutput([&] {
-    std::string configuration = "[main]\n";
-    for(const char* name : inputNames)
-      configuration += std::string("FeatureBenchInputs ") + name + "\n";
-    configuration += "AugmentedSelfLocator2 RobotPose\nAugmentedSelfLocator2 LocalRobotPose\n"
-                     "AugmentedSelfLocator2 RobotPoseMisc\n";
-    testsupport::ModuleHarness harness(configuration);
+    testsupport::ModuleHarness harness("[main]\nAugmentedSelfLocator2 RobotPose\nAugmentedSelfLocator2 LocalRobotPose\n"
+                                       "AugmentedSelfLocator2 RobotPoseMisc\n");
+    feedInputs(harness);
     if(!harness.init())
     {
       state.SkipWithError("the self-localiser could not be set up");
       return;
     }
-    fillPercepts(harness);
     harness.runCycles(3); // init, the first placement and first filter steps
     AugmentedSelfLocator2& locator = *harness.module<AugmentedSelfLocator2>();
     RobotPose& robotPose = *harness.get<RobotPose>();

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "framework/CStringKey.h"
+#include "framework/Controller.h"
 
 class ConfigData
 {
@@ -405,7 +406,10 @@ namespace
 thread_local Config* configBeingMade = nullptr;
 }
 
-Config::Config(const std::string& name) : name(name) { configOverrides.noteLoaded(name); }
+Config::Config(const std::string& name) : directory(Controller::filePath("config")), name(name)
+{
+  configOverrides.noteLoaded(name);
+}
 
 void Config::setConfigBeingMade(Config* config) { configBeingMade = config; }
 

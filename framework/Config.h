@@ -1,6 +1,7 @@
 #pragma once
 
-// Per-user configuration files "config/<name>.cfg": lines of key "=" value.
+// Per-user configuration files "config/<name>.cfg" (below the current
+// controller's folder, see Controller::filePath): lines of key "=" value.
 //
 // The first get of a key settles its value (command-line override, else the
 // file, else the default, which is then added to the file) and binds it to a
@@ -158,7 +159,7 @@ private:
                       const ConfigTextCheck* check = nullptr);
   template <class T> void set(const char* key, const T& value);
 
-  const std::string directory = "config";
+  const std::string directory; // fixed when made: a file never moves between folders
   const std::string name;
   std::mutex mutex; // guards everything below and the bound string values
   bool loaded = false;

@@ -32,7 +32,10 @@ int parsePriority(const char* text)
 
 Controller::Controller() : moduleRegistry(&::moduleRegistry())
 {
-  theController = this;
+  // One that is already current may be running its modules: this one takes
+  // over when it is initialised.
+  if(!theController)
+    theController = this;
 }
 
 Controller::~Controller()
@@ -45,6 +48,13 @@ Controller::~Controller()
 Controller* Controller::getInstance()
 {
   return theController;
+}
+
+std::string Controller::filePath(const std::string& relative)
+{
+  if(!theController || theController->directory.empty() || relative.empty() || relative.front() == '/')
+    return relative;
+  return theController->directory + "/" + relative;
 }
 
 void Controller::setTransferLoaderFactory(ExtraLoaderFactory factory)
@@ -72,6 +82,7 @@ Process* Controller::findProcess(const std::string& name) const
 
 bool Controller::init()
 {
+  theController = this;
   std::string fileName;
   {
     // Destroyed here, so that a missing key is written back right away.
@@ -83,6 +94,8 @@ bool Controller::init()
 
 bool Controller::init(const std::string& fileName)
 {
+  theController = this;
+  holdsModules = true;
   std::printf("Available modules: %d\n", static_cast<int>(moduleRegistry->size()));
 
   readModuleConfiguration(fileName, 0, nullptr);
@@ -148,7 +161,7 @@ bool Controller::overridesAccepted()
   const auto notRunning = [](const std::string& configName) {
     return findModuleEntry(configName.c_str()) != nullptr && processOfModule(configName.c_str()) == nullptr;
   };
-  const std::vector<std::string> problems = configOverrides.problems("config", notRunning);
+  const std::vector<std::string> problems = configOverrides.problems(filePath("config"), notRunning);
   for(const std::string& line : problems)
     std::fprintf(stderr, "agent: %s\n", line.c_str());
   if(!problems.empty())
@@ -168,6 +181,9 @@ void Controller::stop()
 
 void Controller::teardown()
 {
+  if(!holdsModules)
+    return;
+  holdsModules = false;
   // In configuration order, and each process only after every loop has ended,
   // so that no transfer module reads a process that is already gone.
   for(auto& process : processes)
@@ -201,7 +217,8 @@ void Controller::teardown()
 
 void Controller::readModuleConfiguration(const std::string& fileName, int pass, Process* selected, int depth)
 {
-  FILE* file = std::fopen(fileName.c_str(), "r");
+  holdsModules = true;
+  FILE* file = std::fopen(filePath(fileName).c_str(), "r");
   if(!file)
   {
     std::printf("Could not read %s!\n", fileName.c_str());

@@ -32,14 +32,22 @@ class Representation;
  * Module configuration, read line by line (at most 254 characters per read):
  *   # comment
  *   [process priority]        section; priority 0 none, 15 the highest real-time one
- *   include other.cfg         read here, relative to the working directory
+ *   include other.cfg         read here, relative to the controller's folder
  *   Module                    the module runs in this process
  *   Module Representation     ... and is selected to provide the representation
  *   otherProcess Representation   copied from that process each cycle (transfer module)
  *   network Representation    received from another program (network module)
  *
- * There is one controller at a time; the registration operations and
- * getRepresentation, which module constructors and access caches call, go to it.
+ * Relative paths of configuration and data files (the module configuration,
+ * "config/<name>.cfg", the files modules read and write) are taken below the
+ * controller's folder, which is the working directory unless setDirectory
+ * names another, so several controllers with their own files can exist side
+ * by side.
+ *
+ * One controller is current: the last initialised, or one made while none is.
+ * The registration operations and getRepresentation, which module constructors
+ * and access caches call, go to it, so one controller runs its modules at a
+ * time (the module instances belong to the registry).
  */
 class Controller
 {
@@ -56,6 +64,16 @@ public:
   Controller& operator=(const Controller&) = delete;
   /** Releases what stop() left; the plugins belong to the caller. */
   ~Controller();
+
+  /** The folder that relative file paths are taken below; call before init. */
+  void setDirectory(const std::string& directory) { this->directory = directory; }
+  const std::string& getDirectory() const { return directory; }
+
+  /**
+   * `relative` below the current controller's folder; unchanged when it is
+   * absolute, or when there is no controller or it has no folder of its own.
+   */
+  static std::string filePath(const std::string& relative);
 
   /** Appends a plugin (not owned); hooks are called in the order of adding. */
   void addPlugin(ControllerPlugin* plugin);
@@ -167,4 +185,7 @@ private:
   std::vector<std::unique_ptr<ObjectLoader<Module>>> extraLoaders;
   std::vector<ControllerPlugin*> plugins;
   SharedState sharedState;
+  std::string directory;
+  /** Set by init; teardown leaves the registry alone without it, as it may hold another controller's modules. */
+  bool holdsModules = false;
 };

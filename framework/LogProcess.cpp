@@ -1,5 +1,7 @@
 #include "framework/LogProcess.h"
 
+#include "framework/Controller.h"
+
 #include "common/communication/Addr.h"
 #include "common/communication/NetExceptions.h"
 #include "common/communication/UDPSocket.h"
@@ -97,7 +99,7 @@ void LogProcess::writeCrashLog()
   const std::string file = config->getString("file", "crash.log");
   std::printf("Writing log messages to %s ...\n", file.c_str());
   std::fflush(stdout);
-  FILE* out = std::fopen(file.c_str(), "w");
+  FILE* out = std::fopen(Controller::filePath(file).c_str(), "w");
   if(!out)
   {
     std::printf("LogProcess: cannot write crash log %s: %s\n", file.c_str(), std::strerror(errno));

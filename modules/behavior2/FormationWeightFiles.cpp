@@ -1,5 +1,7 @@
 #include "modules/behavior2/FormationWeightFiles.h"
 
+#include "framework/Controller.h"
+
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -43,7 +45,7 @@ std::string FormationWeightFiles::basePath(int playerNumber, int learningTeamMat
 
 bool FormationWeightFiles::criticExists(const std::string& base)
 {
-  std::FILE* file = std::fopen((base + criticSuffix).c_str(), "rb");
+  std::FILE* file = std::fopen(Controller::filePath(base + criticSuffix).c_str(), "rb");
   if(!file)
     return false;
   std::fclose(file);
@@ -55,14 +57,14 @@ bool FormationWeightFiles::load(FormationRLProgram& agent, const std::string& ba
   for(const char* suffix : {criticSuffix, actorSuffix})
   {
     std::string reason;
-    if(!Tavrel::inspectDenseVectorFile(base + suffix, FormationProjector::numFeatures, sizeof(double), reason))
+    if(!Tavrel::inspectDenseVectorFile(Controller::filePath(base + suffix), FormationProjector::numFeatures, sizeof(double), reason))
     {
       std::cerr << "@@ weights not loaded: " << base << suffix << " " << reason << "; playing with zero weights"
                 << std::endl;
       return false;
     }
   }
-  agent.resurrect(base);
+  agent.resurrect(Controller::filePath(base));
   return true;
 }
 
@@ -120,7 +122,7 @@ void FormationWeightFiles::snapshotAndStart(const FormationRLProgram& agent, con
   actorSnapshot.set(agent.actorWeights());
   {
     std::lock_guard<std::mutex> lock(mutex);
-    writingBase = base;
+    writingBase = Controller::filePath(base); // the writer may outlast the controller
     busy = true;
   }
   changed.notify_all();
@@ -137,7 +139,7 @@ void FormationWeightFiles::writerLoop()
     const std::string base = writingBase;
     lock.unlock();
     // The folder is made when missing, so a first learning run keeps what it learned.
-    ::mkdir(weightFolder, 0775);
+    ::mkdir(base.substr(0, base.find_last_of('/')).c_str(), 0775);
     criticSnapshot.persist(base + criticSuffix);
     actorSnapshot.persist(base + actorSuffix);
     lock.lock();

@@ -1,5 +1,7 @@
 #include "modules/behavior2/ParameterExploration.h"
 
+#include "framework/Controller.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -16,7 +18,7 @@ void ParameterExploration::init(const std::string& explorationName)
 {
   name = explorationName;
   enabled = true;
-  if(std::FILE* file = std::fopen(logFileName, "r"))
+  if(std::FILE* file = std::fopen(Controller::filePath(logFileName).c_str(), "r"))
   {
     logFileExists = true;
     std::fclose(file);
@@ -74,7 +76,7 @@ void ParameterExploration::logResults(const double* values, int count)
   // Appended only to the file that was there at the start: a log removed in
   // the meantime is not created again. One write per line, so lines of
   // several explorations never interleave.
-  const int fd = ::open(logFileName, O_WRONLY | O_APPEND | O_CLOEXEC);
+  const int fd = ::open(Controller::filePath(logFileName).c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
   if(fd >= 0)
   {
     const ssize_t written = ::write(fd, line.data(), line.size());

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <sys/stat.h>
 
+#include "framework/Controller.h"
+
 namespace
 {
 bool operator==(const timespec& a, const timespec& b)
@@ -18,7 +20,7 @@ double seconds(const timespec& t)
 
 void ConfigFileWatch::setConfigName(const char* configName)
 {
-  std::snprintf(path, sizeof(path), "config/%s.cfg", configName);
+  std::snprintf(path, sizeof(path), "%s/%s.cfg", Controller::filePath("config").c_str(), configName);
   known = false;
 }
 

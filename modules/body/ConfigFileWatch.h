@@ -44,7 +44,7 @@ public:
   void remember(const Signature& signature);
 
 private:
-  char path[128] = {};
+  char path[512] = {};
   bool known = false;
   bool settled = false;
   Signature last;

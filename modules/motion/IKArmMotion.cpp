@@ -1,5 +1,7 @@
 #include "modules/motion/IKArmMotion.h"
 
+#include "framework/Controller.h"
+
 #include <dirent.h>
 
 #include <cstdio>
@@ -70,7 +72,7 @@ void IKArmMotion::init()
 
 void IKArmMotion::loadMotions(const std::string& directory, MotionTable& table)
 {
-  std::unique_ptr<DIR, DirectoryCloser> listing(opendir(directory.c_str()));
+  std::unique_ptr<DIR, DirectoryCloser> listing(opendir(Controller::filePath(directory).c_str()));
   if(!listing)
     return;
   const std::size_t suffixLength = std::strlen(fileSuffix);
@@ -87,7 +89,7 @@ void IKArmMotion::loadMotions(const std::string& directory, MotionTable& table)
 
 void IKArmMotion::loadFile(const std::string& path, const std::string& name, MotionTable& table)
 {
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "r"));
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(Controller::filePath(path).c_str(), "r"));
   if(!file)
     return;
 

@@ -1,5 +1,7 @@
 #include "modules/motion/SpecialAction.h"
 
+#include "framework/Controller.h"
+
 #include <cstdio>
 
 #include "modules/motion/SpecialActionScanner.h"
@@ -8,7 +10,7 @@
 
 SpecialAction::SpecialAction(const std::string& path)
 {
-  std::FILE* file = std::fopen(path.c_str(), "r");
+  std::FILE* file = std::fopen(Controller::filePath(path).c_str(), "r");
   if(!file)
     return; // a missing file is an empty action; the caller decides what that means
 

@@ -1,5 +1,7 @@
 #include "modules/motionlearn/MoLeEvaluator.h"
 
+#include "framework/Controller.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -30,7 +32,7 @@ void MoLeEvaluator::init()
   useGroundtruth = false;
   ignoreRobotPose = config.bindInt("ignoreRobotPose", 0);
   // Two line ends separate the runs in the shared file.
-  if(FILE* file = std::fopen(separatorFile, "a"))
+  if(FILE* file = std::fopen(Controller::filePath(separatorFile).c_str(), "a"))
   {
     std::fputs("\n\n", file);
     std::fclose(file);

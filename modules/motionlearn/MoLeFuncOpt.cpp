@@ -65,8 +65,8 @@ void MoLeFuncOpt::init()
 bool MoLeFuncOpt::start()
 {
   const MoLeAngleInput& input = *getMoLeAngleInput();
-  char resumePath[256];
-  std::snprintf(resumePath, sizeof(resumePath), "%s_%s_%s_resume", input.fileName.c_str(), optType.c_str(),
+  char resumePath[512];
+  std::snprintf(resumePath, sizeof(resumePath), "%s_%s_%s_resume", Controller::filePath(input.fileName).c_str(), optType.c_str(),
                 learner->name().c_str());
   if(!learner->initialFit(input, resumePath, modeOf(optType)))
   {

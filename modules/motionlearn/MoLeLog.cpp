@@ -1,5 +1,7 @@
 #include "modules/motionlearn/MoLeLog.h"
 
+#include "framework/Controller.h"
+
 #include <cstdio>
 #include <ctime>
 #include <fstream>
@@ -138,13 +140,13 @@ void MoLeLog::saveResult()
   const std::string resultsName = fileName("%s_%s_results.log");
   std::vector<std::string> kept;
   {
-    std::ifstream in(resultsName);
+    std::ifstream in(Controller::filePath(resultsName));
     std::string line;
     while(std::getline(in, line))
       if(line.compare(0, resultName.size(), resultName) != 0)
         kept.push_back(line);
   }
-  FILE* file = std::fopen(resultsName.c_str(), "w");
+  FILE* file = std::fopen(Controller::filePath(resultsName).c_str(), "w");
   if(!file)
   {
     log << "Could not write " << resultsName << std::endl;
@@ -160,7 +162,7 @@ void MoLeLog::saveResult()
 void MoLeLog::logErrors(double jointError, double torsoError)
 {
   const std::string name = fileName("%s_%s_errors.log");
-  FILE* file = std::fopen(name.c_str(), "a");
+  FILE* file = std::fopen(Controller::filePath(name).c_str(), "a");
   if(!file)
   {
     log << "Could not write " << name << std::endl;

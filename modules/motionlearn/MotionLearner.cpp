@@ -1,5 +1,7 @@
 #include "modules/motionlearn/MotionLearner.h"
 
+#include "framework/Controller.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -112,7 +114,7 @@ bool ConstOffset::initialFit(const MoLeAngleInput& input, const char* resumePath
 
 bool FuncFit::writeState(const MoLeAngleInput& input, const char* path) const
 {
-  FILE* file = std::fopen(path, "w");
+  FILE* file = std::fopen(Controller::filePath(path).c_str(), "w");
   if(!file)
     return false;
   for(std::size_t j = 0; j < input.frames.size(); ++j)

@@ -1,5 +1,7 @@
 #include "modules/motionlearn/SkillKickPSO.h"
 
+#include "framework/Controller.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -305,7 +307,7 @@ void SkillKickPSO::appendExperimentLog(const std::string& text) const
 {
   char name[64];
   std::snprintf(name, sizeof(name), "kickopt_%d_type%d.log", kickType, robotType());
-  FILE* file = std::fopen(name, "a");
+  FILE* file = std::fopen(Controller::filePath(name).c_str(), "a");
   if(!file)
   {
     logging::info("[SkillKickPSO] cannot append to \"%s\"\n", name);
@@ -423,7 +425,7 @@ void SkillKickPSO::finish(const Results& bestResults)
   log << summary << std::endl;
   if(found.fitness > prev.fitness)
   {
-    if(FILE* file = std::fopen("learn_kick_results.log", "a"))
+    if(FILE* file = std::fopen(Controller::filePath("learn_kick_results.log").c_str(), "a"))
     {
       std::fprintf(file, "%s\n", summary);
       std::fclose(file);

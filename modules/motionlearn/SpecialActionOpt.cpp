@@ -1,5 +1,7 @@
 #include "modules/motionlearn/SpecialActionOpt.h"
 
+#include "framework/Controller.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -57,7 +59,7 @@ SpecialActionOpt::Motion SpecialActionOpt::motionOf(const std::string& name)
 bool SpecialActionOpt::readSeed(const std::string& path, std::vector<double>& values)
 {
   values.clear();
-  FILE* file = std::fopen(path.c_str(), "r");
+  FILE* file = std::fopen(Controller::filePath(path).c_str(), "r");
   if(!file)
     return false;
   char line[1024]; // lines are read in pieces of at most 1023 characters
@@ -155,7 +157,7 @@ void SpecialActionOpt::init()
 
   char logName[64];
   std::snprintf(logName, sizeof(logName), "actionopt_%d_type%d.log", int(motion), robotType());
-  if(FILE* log = std::fopen(logName, "a"))
+  if(FILE* log = std::fopen(Controller::filePath(logName).c_str(), "a"))
   {
     std::fprintf(log,
                  "=== output %s, seed %s, nParams %d, robot type %d, motion %d, useSkillKick %d, reps %d, useClopt %d, "

@@ -4,7 +4,9 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <string>
 
+#include "framework/Controller.h"
 #include "framework/DebugRegistry.h"
 
 namespace
@@ -31,8 +33,9 @@ constexpr int numOfTargetLeds = 8;    // colour LEDs 8..15 show the label
  */
 bool keepPreviousRecording(const char* path)
 {
+  const std::string file = Controller::filePath(path);
   struct stat status;
-  if(stat(path, &status) != 0 || status.st_size == 0)
+  if(stat(file.c_str(), &status) != 0 || status.st_size == 0)
     return true;
   char stamp[32];
   const std::time_t now = std::time(nullptr);
@@ -41,9 +44,9 @@ bool keepPreviousRecording(const char* path)
   std::strftime(stamp, sizeof(stamp), "%Y%m%d_%H%M%S", &local);
   char name[96];
   std::snprintf(name, sizeof(name), "%s_%s_kept", path, stamp);
-  for(int i = 1; i < 100 && stat(name, &status) == 0; ++i)
+  for(int i = 1; i < 100 && stat(Controller::filePath(name).c_str(), &status) == 0; ++i)
     std::snprintf(name, sizeof(name), "%s_%s_kept%d", path, stamp, i);
-  if(std::rename(path, name) == 0)
+  if(std::rename(file.c_str(), Controller::filePath(name).c_str()) == 0)
   {
     std::printf("FREQREC  previous recording kept as %s\n", name);
     return true;
@@ -58,7 +61,7 @@ namespace FreqSamples
 std::vector<Sample> load(const char* path)
 {
   std::vector<Sample> samples;
-  std::FILE* in = std::fopen(path, "rb");
+  std::FILE* in = std::fopen(Controller::filePath(path).c_str(), "rb");
   if(!in)
     return samples;
   Sample sample;
@@ -98,14 +101,17 @@ FreqSampleTool::~FreqSampleTool()
 
 void FreqSampleTool::openDataFile()
 {
-  file = std::fopen(dataFile, "wb");
+  file = std::fopen(Controller::filePath(dataFile).c_str(), "wb");
   if(!file)
     std::printf("FREQREC  cannot open %s; nothing is recorded\n", dataFile);
 }
 
 void FreqSampleTool::runCommand(const char* command) const
 {
-  if(std::system(command) == -1)
+  // The save moves the data file by its relative name: run it where the file is.
+  const std::string folder = Controller::filePath(".");
+  const std::string line = folder == "." ? std::string(command) : "cd '" + folder + "' && " + command;
+  if(std::system(line.c_str()) == -1)
     return; // speech and the move are feedback only
 }
 

@@ -1,5 +1,7 @@
 #include "modules/tools/PlovikLog.h"
 
+#include "framework/Controller.h"
+
 #include <cstdarg>
 
 namespace
@@ -31,7 +33,7 @@ void PlovikLog::init()
   robotType = connectionConfig.getInt("robotType", 0);
   char name[32];
   std::snprintf(name, sizeof(name), "agent%02d.log", getPlayerInfo()->unum);
-  file = std::fopen(name, "w"); // a file that cannot be opened means no log, silently
+  file = std::fopen(Controller::filePath(name).c_str(), "w"); // a file that cannot be opened means no log, silently
 }
 
 bool PlovikLog::append(const char* format, ...)

@@ -1,4 +1,6 @@
 #include "modules/walk/LUTTree.h"
+
+#include "framework/Controller.h"
 #include "framework/Logging.h"
 
 #include <cmath>
@@ -155,7 +157,7 @@ void LUTTree::saveNode(const Node& node, std::FILE* file) const
 
 bool LUTTree::save(const char* path) const
 {
-  std::FILE* file = std::fopen(path, "wb");
+  std::FILE* file = std::fopen(Controller::filePath(path).c_str(), "wb");
   if(!file)
   {
     logging::info("LUTTree: cannot write %s\n", path);
@@ -193,7 +195,7 @@ bool LUTTree::loadNode(Node& node, int level, std::FILE* file)
 bool LUTTree::load(const char* path)
 {
   clear();
-  std::FILE* file = std::fopen(path, "rb");
+  std::FILE* file = std::fopen(Controller::filePath(path).c_str(), "rb");
   if(!file)
     return false;
   const bool ok = loadNode(root, 0, file);

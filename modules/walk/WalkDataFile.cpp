@@ -1,5 +1,7 @@
 #include "modules/walk/WalkDataFile.h"
 
+#include "framework/Controller.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -73,7 +75,7 @@ WalkAction decodeWalkAction(const unsigned char* bytes)
 std::vector<Sample> readWalkDataFile(const char* path)
 {
   std::vector<Sample> samples;
-  std::FILE* file = std::fopen(path, "rb");
+  std::FILE* file = std::fopen(Controller::filePath(path).c_str(), "rb");
   if(!file)
     return samples;
   unsigned char record[recordSize];

@@ -1,5 +1,7 @@
 #include "modules/walk/WalkModelProvider.h"
 
+#include "framework/Controller.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -49,7 +51,7 @@ WalkModelProvider::~WalkModelProvider()
 {
   if(!model)
     return;
-  if(std::FILE* file = std::fopen(parameterFile, "wb"))
+  if(std::FILE* file = std::fopen(Controller::filePath(parameterFile).c_str(), "wb"))
   {
     std::fwrite(model->parameters.values, sizeof(double), WalkModelParameters::count, file);
     std::fclose(file);
@@ -84,7 +86,7 @@ void WalkModelProvider::init()
 
 void WalkModelProvider::restoreParameters()
 {
-  std::FILE* file = std::fopen(parameterFile, "rb");
+  std::FILE* file = std::fopen(Controller::filePath(parameterFile).c_str(), "rb");
   if(!file)
     return;
   double values[WalkModelParameters::count];
@@ -111,7 +113,7 @@ void WalkModelProvider::addSample(const WalkState& state, const WalkAction& acti
 void WalkModelProvider::tuneOnRecordedData()
 {
   recordedData = walkdata::readWalkDataFile(walkDataFile);
-  std::FILE* probe = std::fopen(walkDataFile, "rb");
+  std::FILE* probe = std::fopen(Controller::filePath(walkDataFile).c_str(), "rb");
   if(!probe)
     return;
   std::fclose(probe);

@@ -1,5 +1,7 @@
 #include "modules/walk/WalkStateEstimator3.h"
 
+#include "framework/Controller.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -70,7 +72,7 @@ WalkStateEstimator3::WalkStateEstimator3()
 
 WalkStateEstimator3::~WalkStateEstimator3()
 {
-  if(std::FILE* file = std::fopen(delayFile, "w"))
+  if(std::FILE* file = std::fopen(Controller::filePath(delayFile).c_str(), "w"))
   {
     std::fprintf(file, "%d", static_cast<int>(meanActionDelay));
     std::fclose(file);
@@ -90,7 +92,7 @@ void WalkStateEstimator3::init()
     writeFiles = walk.getBool("writeFiles", false);
   }
   startDelay = defaultDelay;
-  if(std::FILE* file = std::fopen(delayFile, "r"))
+  if(std::FILE* file = std::fopen(Controller::filePath(delayFile).c_str(), "r"))
   {
     int delay;
     if(std::fscanf(file, "%d", &delay) == 1)

@@ -75,6 +75,10 @@ void forgetWorkDirectory(const std::string& directory)
 
 const char* const moduleFileName = "modules.cfg";
 
+// The handler is the harnesses' as long as one lives; they may go in any order.
+int liveHarnesses = 0;
+Process::UndeclaredReadHandler handlerBeforeHarnesses = nullptr;
+
 // Every module a test runs is checked against its declarations: reading a
 // representation the MODULE block does not list fails the test.
 void failUndeclaredRead(const char* moduleName, const char* representationName)
@@ -85,28 +89,30 @@ void failUndeclaredRead(const char* moduleName, const char* representationName)
 } // namespace
 
 ModuleHarness::ModuleHarness(const std::string& moduleConfiguration)
-  : workDirectory(makeWorkDirectory()),
-    previousDirectory(fs::current_path().string()),
+  : moduleConfiguration(moduleConfiguration),
+    workDirectory(makeWorkDirectory()),
     theDebugPlugin(&theController)
 {
-  fs::current_path(workDirectory);
-  fs::create_directories("config");
-  writeFile(moduleFileName, moduleConfiguration);
+  theController.setDirectory(workDirectory);
+  fs::create_directories(fs::path(workDirectory) / "config");
+  writeFile(moduleFileName, moduleConfiguration); // init adds the stand-in's lines
   stopRequested = false;
   DebugPlugin::setInstance(&theDebugPlugin);
   theController.addPlugin(&theDebugPlugin);
-  previousUndeclaredReadHandler = Process::setUndeclaredReadHandler(&failUndeclaredRead);
+  if(liveHarnesses++ == 0)
+    handlerBeforeHarnesses = Process::setUndeclaredReadHandler(&failUndeclaredRead);
 }
 
 ModuleHarness::~ModuleHarness()
 {
   stop();
-  DebugPlugin::setInstance(nullptr);
-  Process::setUndeclaredReadHandler(previousUndeclaredReadHandler);
+  if(DebugPlugin::getInstance() == &theDebugPlugin)
+    DebugPlugin::setInstance(nullptr);
+  if(--liveHarnesses == 0)
+    Process::setUndeclaredReadHandler(handlerBeforeHarnesses);
   logProcess.reset();
   stopRequested = false;
   std::error_code error;
-  fs::current_path(previousDirectory, error);
   fs::remove_all(workDirectory, error);
   forgetWorkDirectory(workDirectory);
 }
@@ -147,7 +153,28 @@ void ModuleHarness::addPlugin(ControllerPlugin* plugin)
 
 bool ModuleHarness::init()
 {
-  return theController.init(moduleFileName);
+  // The stand-in's lines go first in the first process, so that it is selected
+  // for what the test feeds even where the configuration names a provider.
+  std::string text = moduleConfiguration;
+  std::string standInLines;
+  for(const auto& each : standIns.all())
+    standInLines += std::string(StandIn::getNameStatic()) + " " + each.first + "\n";
+  if(!standInLines.empty())
+  {
+    const std::size_t section = text.find('[');
+    const std::size_t lineEnd = section == std::string::npos ? std::string::npos : text.find('\n', section);
+    if(lineEnd == std::string::npos)
+      text = standInLines + text; // lines before any section go to the default process
+    else
+      text.insert(lineEnd + 1, standInLines);
+  }
+  writeFile(moduleFileName, text);
+  initialised = true;
+  DebugPlugin::setInstance(&theDebugPlugin);
+  StandIn::feedFrom(&standIns);
+  const bool ok = theController.init(moduleFileName);
+  StandIn::feedFrom(nullptr);
+  return ok;
 }
 
 void ModuleHarness::runCycles(int count, const std::string& processName)

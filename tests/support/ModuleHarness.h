@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "framework/DebugPlugin.h"
 #include "framework/Process.h"
 #include "framework/Representation.h"
+#include "support/StandIn.h"
 
 class LogProcess;
 class Module;
@@ -20,19 +22,20 @@ namespace testsupport
  * configuration is given as text, the modules are the registered classes of
  * the test program (stand-in providers are declared in the test file).
  *
- *   MODULE(FakeFsr) PROVIDES(FSRData) END_MODULE          // in the test file
- *   class FakeFsr : public FakeFsrBase { ... };
- *   MAKE_MODULE(FakeFsr)
- *
- *   ModuleHarness harness("[main]\nFakeFsr FSRData\nGroundContactDetector GroundContactState\n");
+ *   ModuleHarness harness("[main]\nGroundContactDetector GroundContactState\n");
+ *   harness.set<FSRData>().RFL = 2.f;     // fed by the module StandIn every cycle
  *   harness.writeFile("config/GroundContactDetector.cfg", "threshold=0.5\n");
  *   ASSERT_TRUE(harness.init());
  *   harness.runCycles(3);
  *   EXPECT_TRUE(harness.get<GroundContactState>()->contact);
+ *   harness.fed<FSRData>().RFL = 0.f;     // the next cycles see the change
  *
- * The harness works in a fresh temporary working directory (it changes the
- * current directory until it is destroyed), so configuration files that
- * modules read or write stay out of the build tree. It creates and publishes
+ * The harness has a fresh temporary folder that its controller takes relative
+ * file paths below (configuration files, data files modules read or write),
+ * so they stay out of the build tree; the working directory is left alone.
+ * Several harnesses can exist at once, each with its own folder; one runs its
+ * modules at a time (the last initialised; stop it before initialising the
+ * next). It creates and publishes
  * a DebugPlugin like the agent does. Cycles run in the test's thread, one
  * process at a time; runThreaded() runs every process in its own thread.
  * While the harness lives, a module that reads a representation it has not
@@ -61,6 +64,35 @@ public:
   void enableLog(bool echo = true);
   /** Adds a plugin after the DebugPlugin; call before init. */
   void addPlugin(ControllerPlugin* plugin);
+
+  /**
+   * Feeds R to the modules in place of its provider: the module StandIn of
+   * the first process provides it with this value every cycle (it is
+   * selected for R ahead of the configuration's lines). Set before init;
+   * later calls change the value, as does the returned reference.
+   */
+  template <class R>
+  R& set(const R& value = R())
+  {
+    if(initialised && !standIns.find<R>())
+      throw std::logic_error(std::string("set<") + R::getNameStatic() + "> after init");
+    return standIns.set(value);
+  }
+  /** set<R>() for every R: each fed at its defaults. */
+  template <class... Rs>
+  void setDefaults()
+  {
+    (set<Rs>(), ...);
+  }
+  /** The value fed for R (set<R> must have been called). */
+  template <class R>
+  R& fed() const
+  {
+    R* value = standIns.find<R>();
+    if(!value)
+      throw std::logic_error(std::string("nothing fed for ") + R::getNameStatic());
+    return *value;
+  }
 
   /** Controller::init with the configuration text: creates, registers and sorts. */
   bool init();
@@ -104,12 +136,13 @@ public:
   static std::string captureOutput(const std::function<void()>& action);
 
 private:
+  std::string moduleConfiguration;
+  StandInValues standIns;
+  bool initialised = false;
   std::string workDirectory;
-  std::string previousDirectory;
   Controller theController;
   DebugPlugin theDebugPlugin;
   std::unique_ptr<LogProcess> logProcess;
   bool stopped = false;
-  Process::UndeclaredReadHandler previousUndeclaredReadHandler = nullptr;
 };
 }

@@ -1,5 +1,7 @@
 #include "modules/motion/QuenmarWalkingEngine/WalkingEngineKick.h"
 
+#include "framework/Controller.h"
+
 #include <algorithm>
 #include <cctype>
 #include <climits>
@@ -282,7 +284,7 @@ private:
 
 bool WalkingEngineKick::loadDescription(const char* path)
 {
-  std::FILE* file = std::fopen(path, "rb");
+  std::FILE* file = std::fopen(Controller::filePath(path).c_str(), "rb");
   if(!file)
     return false;
   std::string text;

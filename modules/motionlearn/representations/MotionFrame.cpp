@@ -1,5 +1,7 @@
 #include "modules/motionlearn/representations/MotionFrame.h"
 
+#include "framework/Controller.h"
+
 #include <cctype>
 #include <cstdio>
 #include <ctime>
@@ -101,7 +103,7 @@ bool readMotionFile(const std::string& path, int timeStepMs, std::vector<MotionF
 {
   if(path.empty())
     return false;
-  std::ifstream in(path);
+  std::ifstream in(Controller::filePath(path));
   if(!in)
     return false;
   std::vector<MotionFrame> read;
@@ -143,7 +145,7 @@ bool writeMotionFile(const std::string& path, int timeStepMs, const std::vector<
 bool writeMotionFile(const std::string& path, int timeStepMs, std::size_t frameCount,
                      const std::function<double(std::size_t frame, int joint)>& angle)
 {
-  FILE* file = std::fopen(path.c_str(), "w");
+  FILE* file = std::fopen(Controller::filePath(path).c_str(), "w");
   if(!file)
     return false;
   for(std::size_t frame = 0; frame < frameCount; ++frame)

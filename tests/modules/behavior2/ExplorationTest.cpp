@@ -14,7 +14,7 @@ using testsupport::ModuleHarness;
 
 namespace
 {
-// A fresh temporary working directory (the harness changes into it).
+// A fresh temporary folder that relative file names are taken below (the harness's).
 class ExplorationTest : public testing::Test
 {
 protected:
@@ -100,7 +100,7 @@ TEST_F(ExplorationTest, ALogRemovedAfterInitIsNotCreatedAgain)
   directory.writeFile("exploration.log", "");
   ParameterExploration exploration;
   exploration.init("striker.block");
-  std::remove("exploration.log");
+  std::remove((directory.workDir() + "/exploration.log").c_str());
   exploration.logResult(1.0);
   EXPECT_FALSE(directory.fileExists("exploration.log"));
 }

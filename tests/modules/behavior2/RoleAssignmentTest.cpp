@@ -29,7 +29,7 @@ protected:
 
   void start(const std::string& formationConfig = "")
   {
-    harness.reset(); // restores the working directory before the next one is made
+    harness.reset(); // one harness runs at a time
     harness = std::make_unique<ModuleHarness>(
       "[main]\n" +
       formationtest::worldLines({"FrameInfo", "FieldDimensions", "Gamestate", "PlayerInfo", "RobotPose", "BallPos",

@@ -30,7 +30,7 @@ protected:
   /** The side choices the striker shares through its program's shared state; locked while the access lives. */
   SharedState::Access<Striker2::SideChoice> sides() { return harness->controller().getSharedState().access<Striker2::SideChoice>(); }
 
-  /** Starts the striker; files are written into the fresh working directory before the modules are created. */
+  /** Starts the striker; files are written into the harness folder before the modules are created. */
   void start(const std::string& strikerConfig = "", bool explorationLog = false)
   {
     std::vector<std::string> lines = standIns({"FieldDimensions", "Gamestate", "PlayerRole", "FrameInfo", "FallState",

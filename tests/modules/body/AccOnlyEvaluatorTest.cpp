@@ -75,7 +75,7 @@ protected:
   void start(bool withMotionOutputs)
   {
     accInput() = AccInput();
-    harness.reset(); // one working directory at a time
+    harness.reset(); // one harness runs at a time
     harness = std::make_unique<ModuleHarness>(
       std::string("[main]\nAccTestInputs FrameInfo\nAccTestInputs SensorData\n") +
       (withMotionOutputs ? "AccTestInputs SpecialActionsOutput\nAccTestInputs WalkingEngineOutput\n" : "") +

@@ -54,7 +54,7 @@ protected:
   void SetUp() override
   {
     armInput() = ArmInput();
-    harness.reset(); // one working directory at a time
+    harness.reset(); // one harness runs at a time
     harness = std::make_unique<ModuleHarness>("[main]\nArmContactTestInputs JointRequest\n"
                                               "ArmContactTestInputs JointData\nArmContactTestInputs FrameInfo\n"
                                               "ArmContactProvider ArmContact\n");

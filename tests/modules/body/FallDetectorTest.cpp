@@ -25,7 +25,7 @@ protected:
   {
     bodytest::inputs() = bodytest::Inputs();
     bodytest::inputs().timeMs = 5000; // long after the start: upright needs no wait
-    harness.reset(); // one working directory at a time
+    harness.reset(); // one harness runs at a time
     harness = std::make_unique<ModuleHarness>(bodytest::processConfig(
       {"BodyTestInputs FrameInfo", "BodyTestInputs JointData", "BodyTestInputs TorsoAngles",
        "BodyTestInputs TorsoPose", withCalibration ? "BodyTestInputs JointCalibration" : "",

@@ -36,7 +36,7 @@ protected:
   void start(const std::string& configFile)
   {
     bodytest::inputs() = bodytest::Inputs();
-    harness.reset(); // one working directory at a time
+    harness.reset(); // one harness runs at a time
     harness = std::make_unique<ModuleHarness>(
       bodytest::processConfig({"BodyTestInputs FSRData", "GroundContactDetector GroundContactState"}));
     if(!configFile.empty())

@@ -266,7 +266,7 @@ protected:
   void SetUp() override
   {
     bodytest::inputs() = bodytest::Inputs();
-    harness.reset(); // one working directory at a time
+    harness.reset(); // one harness runs at a time
     harness = std::make_unique<ModuleHarness>(
       bodytest::processConfig({"BodyTestInputs JointData", "RobotModelProvider FKModel"}));
     ASSERT_TRUE(harness->init());

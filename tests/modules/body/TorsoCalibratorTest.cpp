@@ -111,7 +111,7 @@ protected:
     if(withCalibratorOutput)
       modules += "TorsoCalibTestInputs JointCalibratorOutput\n";
     modules += "TorsoAngleCalibrator TorsoAnglesBias\n";
-    harness.reset(); // one working directory at a time
+    harness.reset(); // one harness runs at a time
     harness = std::make_unique<ModuleHarness>(modules);
     if(!configFile.empty())
       harness->writeFile("config/TorsoAngleCalibrator.cfg", configFile);

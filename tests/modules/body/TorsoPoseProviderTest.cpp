@@ -44,7 +44,7 @@ protected:
     std::string text = "[main]\n";
     for(const char* line : lines)
       text += std::string(line) + "\n";
-    harness.reset(); // one working directory at a time
+    harness.reset(); // one harness runs at a time
     harness = std::make_unique<ModuleHarness>(text);
     if(!configFile.empty())
       harness->writeFile("config/TorsoPoseProvider.cfg", configFile);

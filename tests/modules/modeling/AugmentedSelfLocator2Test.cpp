@@ -11,19 +11,14 @@
 #include "support/ModuleHarness.h"
 #include "support/RoundTrip.h"
 
-using featuretest::setInput;
 using testsupport::ModuleHarness;
 
 namespace
 {
-const std::string allInputs =
-    featuretest::inputLines({"FieldDimensions", "GoalPercept", "LinePercept", "InvalidLines", "Gamestate", "Odometry",
-                             "PlayerInfo", "TorsoPose", "GroundContactState", "FrameInfo", "CameraMatrices",
-                             "FallState", "TorsoAngles", "SideModel", "PlayerRole", "GoalieBallPos", "LocalBallPos"});
 const std::string locatorLines = "AugmentedSelfLocator2 RobotPose\n"
                                  "AugmentedSelfLocator2 LocalRobotPose\n"
                                  "AugmentedSelfLocator2 RobotPoseMisc\n";
-const std::string locatorConfig = "[main]\n" + allInputs + locatorLines;
+const std::string locatorConfig = "[main]\n" + locatorLines;
 
 class AugmentedSelfLocator2Test : public ::testing::Test
 {
@@ -41,14 +36,14 @@ protected:
   {
     TorsoAngles torso;
     torso.calibrated = true;
-    setInput(harness, torso);
+    harness.set(torso);
     SideModel side;
     side.knownLocation = false;
     side.sideInt = 2;
-    setInput(harness, side);
+    harness.set(side);
     PlayerRole role;
     role.roleInt = PlayerRole::striker;
-    setInput(harness, role);
+    harness.set(role);
   }
 
   struct Step
@@ -63,11 +58,11 @@ protected:
   // Runs one cycle with these inputs; true when the particles were placed anew.
   static bool cycleMoves(ModuleHarness& harness, const Step& step)
   {
-    harness.get<Gamestate>()->playmodeInt = step.playMode;
-    harness.get<Gamestate>()->gameControllerRunning = step.gameController;
-    harness.get<GroundContactState>()->contact = step.contact;
-    harness.get<PlayerInfo>()->penalized = step.penalized;
-    harness.get<FrameInfo>()->timeMs = step.timeMs;
+    harness.fed<Gamestate>().playmodeInt = step.playMode;
+    harness.fed<Gamestate>().gameControllerRunning = step.gameController;
+    harness.fed<GroundContactState>().contact = step.contact;
+    harness.fed<PlayerInfo>().penalized = step.penalized;
+    harness.fed<FrameInfo>().timeMs = step.timeMs;
     const std::vector<Pose2D> before = harness.get<RobotPoseMisc>()->samples;
     harness.runCycles(1);
     return harness.get<RobotPoseMisc>()->samples != before;
@@ -80,6 +75,7 @@ protected:
 TEST_F(AugmentedSelfLocator2Test, StartsOnTheTouchLinesAndThenInTheOwnHalf)
 {
   ModuleHarness harness(locatorConfig);
+  featuretest::feedLocatorInputs(harness);
   ASSERT_TRUE(harness.init());
   standardInputs(harness);
   harness.runCycles(1); // play mode 17 at construction
@@ -153,6 +149,7 @@ TEST_F(AugmentedSelfLocator2Test, PlacementTriggers)
   {
     SCOPED_TRACE(script.name);
     ModuleHarness harness(locatorConfig);
+    featuretest::feedLocatorInputs(harness);
     ASSERT_TRUE(harness.init());
     standardInputs(harness);
     // Start from the first placement without play mode.
@@ -165,6 +162,7 @@ TEST_F(AugmentedSelfLocator2Test, PlacementTriggers)
 TEST_F(AugmentedSelfLocator2Test, PenalizedRobotReturnsOnTheLeftTouchLine)
 {
   ModuleHarness harness(locatorConfig);
+  featuretest::feedLocatorInputs(harness);
   ASSERT_TRUE(harness.init());
   standardInputs(harness);
   cycleMoves(harness, {noPlayMode, true, false, 0, false});
@@ -191,6 +189,7 @@ TEST_F(AugmentedSelfLocator2Test, GoalieBallMirrorsTheParticlesOnlyOnAFreshRepor
   {
     SCOPED_TRACE(timeReceived);
     ModuleHarness harness(locatorConfig);
+    featuretest::feedLocatorInputs(harness);
     ASSERT_TRUE(harness.init());
     standardInputs(harness);
     cycleMoves(harness, {noPlayMode, true, false, 0, false});
@@ -201,14 +200,14 @@ TEST_F(AugmentedSelfLocator2Test, GoalieBallMirrorsTheParticlesOnlyOnAFreshRepor
     LocalBallPos ownBall;
     ownBall.relativePos = Vector2<>(0.2, 0.0);
     ownBall.confidence = 1.0;
-    setInput(harness, ownBall);
+    harness.set(ownBall);
     GoalieBallPos goalieBall;
     goalieBall.relativePos = Vector2<>(1.0, 0.0);
     goalieBall.confidence = 1.0;
     goalieBall.timeReceived = timeReceived;
     // Where the ball lies when this robot stands on the other half.
     goalieBall.absPos = Pose2D(normalizeAngle(estimate.rotation + pi), -estimate.translation) * ownBall.relativePos;
-    setInput(harness, goalieBall);
+    harness.set(goalieBall);
 
     for(int k = 0; k < 100; ++k)
       ASSERT_FALSE(cycleMoves(harness, {playOn, true, false, 5000, false})) << "cycle " << k;
@@ -231,6 +230,7 @@ TEST_F(AugmentedSelfLocator2Test, ParticleCountIsCheckedAtInit)
   {
     SCOPED_TRACE(c.configured);
     ModuleHarness harness(locatorConfig);
+    featuretest::feedLocatorInputs(harness);
     harness.writeFile("config/AugmentedSelfLocator2.cfg", "nbParticles=" + std::to_string(c.configured) + "\n");
     ASSERT_TRUE(harness.init());
     standardInputs(harness);
@@ -248,13 +248,8 @@ TEST_F(AugmentedSelfLocator2Test, ParticleCountIsCheckedAtInit)
 
 TEST_F(AugmentedSelfLocator2Test, RoleAndOwnBallMustExist)
 {
-  const std::string withoutRole =
-      "[main]\n" +
-      featuretest::inputLines({"FieldDimensions", "GoalPercept", "LinePercept", "InvalidLines", "Gamestate",
-                               "Odometry", "PlayerInfo", "TorsoPose", "GroundContactState", "FrameInfo",
-                               "CameraMatrices", "FallState", "TorsoAngles", "SideModel"}) +
-      locatorLines;
-  ModuleHarness harness(withoutRole);
+  ModuleHarness harness(locatorConfig);
+  featuretest::feedLocatorInputs(harness, false);
   ASSERT_TRUE(harness.init());
   const std::string output = ModuleHarness::captureOutput([&] { harness.runCycles(1); });
   EXPECT_NE(output.find("AugmentedSelfLocator2 requires PlayerRole in its process"), std::string::npos) << output;
@@ -266,10 +261,11 @@ TEST_F(AugmentedSelfLocator2Test, RunsInOneProcessOnly)
   // The self-localiser's debugging singleton allows one instance per program
   // (see SelfLocatorDebuggerTest); a configuration naming it in a second
   // process is refused before a second instance could exist.
-  const std::string twoProcesses = "[first]\n" + allInputs + locatorLines + "[second]\nAugmentedSelfLocator2 RobotPose\n";
+  const std::string twoProcesses = "[first]\n" + locatorLines + "[second]\nAugmentedSelfLocator2 RobotPose\n";
   bool initialised = true;
   const std::string output = ModuleHarness::captureOutput([&] {
     ModuleHarness harness(twoProcesses);
+    featuretest::feedLocatorInputs(harness);
     initialised = harness.init();
     if(initialised)
     {
@@ -284,11 +280,12 @@ TEST_F(AugmentedSelfLocator2Test, RunsInOneProcessOnly)
 TEST_F(AugmentedSelfLocator2Test, FindsItsPoseFromGoalPostsAndCrossings)
 {
   ModuleHarness harness(locatorConfig);
+  featuretest::feedLocatorInputs(harness);
   // Some noise every cycle, so that the particles spread while the robot stands.
   harness.writeFile("config/AugmentedSelfLocator2.cfg", "translationNoise=0.2\nrotationNoise=0.05\n");
   ASSERT_TRUE(harness.init());
   standardInputs(harness);
-  harness.get<SideModel>()->sideInt = 0;
+  harness.fed<SideModel>().sideInt = 0;
   const Pose2D truth(0.4, -6.0, 2.5);
   // What the camera side reports from there: the opponent goal's posts and
   // the T crossings of the halfway line and the touch line.
@@ -302,14 +299,14 @@ TEST_F(AugmentedSelfLocator2Test, FindsItsPoseFromGoalPostsAndCrossings)
     post.lateralityInt = side;
     goal.pos.push_back(post);
   }
-  setInput(harness, goal);
+  harness.set(goal);
   LinePercept lines;
   const Vector2<> crossing = truth.inverse() * Vector2<>(0.0, 10.0);
   LinePercept::Intersection t;
   t.typeInt = LinePercept::Intersection::T;
   t.pos = Vector2<int>(static_cast<int>(crossing.x * 1000), static_cast<int>(crossing.y * 1000));
   lines.intersections.push_back(t);
-  setInput(harness, lines);
+  harness.set(lines);
 
   cycleMoves(harness, {noPlayMode, true, false, 0, false});
   // The weight floor of resampling keeps the selection mild: the particles

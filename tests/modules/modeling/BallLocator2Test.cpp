@@ -342,7 +342,7 @@ TEST_F(BallLocator2Test, TheMeasurementJacobianIsFiniteForABallAtTheRobot)
   const Pose2D robotPose;
   Odometry odometry;
   Probe filter(area, frameInfo, robotPose, odometry);
-  ModuleHarness scratch("[main]\n"); // a temporary working directory for the configuration file
+  ModuleHarness scratch("[main]\n"); // a temporary folder for the configuration file
   Config config("BallLocator2Probe");
   filter.setParameters(config);
   EKFBallFilter::Matrix p0(4, 4);

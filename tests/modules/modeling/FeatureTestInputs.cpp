@@ -13,19 +13,12 @@ void fillField(FieldDimensions& field)
   field.goalPostRadius = 0.02f;
 }
 
-std::string inputLines(std::initializer_list<const char*> names)
+void feedLocatorInputs(testsupport::ModuleHarness& harness, bool withRoleAndOwnBall)
 {
-  std::string text;
-  for(const char* name : names)
-    text += std::string("FeatureTestInputs ") + name + "\n";
-  return text;
+  fillField(harness.set<FieldDimensions>());
+  harness.setDefaults<GoalPercept, LinePercept, InvalidLines, Gamestate, Odometry, PlayerInfo, TorsoPose,
+                      GroundContactState, FrameInfo, CameraMatrices, FallState, TorsoAngles, SideModel>();
+  if(withRoleAndOwnBall)
+    harness.setDefaults<PlayerRole, GoalieBallPos, LocalBallPos>();
 }
 } // namespace featuretest
-
-void FeatureTestInputs::update(FieldDimensions& field)
-{
-  if(!field.loaded)
-    featuretest::fillField(field);
-}
-
-MAKE_MODULE(FeatureTestInputs)

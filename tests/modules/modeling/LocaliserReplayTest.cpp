@@ -257,10 +257,6 @@ const char* const replayModules = "[main]\n"
                                   "SimulatedLineCamera LinePercept\n"
                                   "SimulatedLineCamera CameraMatrices\n"
                                   "SimulatedLineCamera InvalidLines\n"
-                                  "FeatureTestInputs SideModel\n"
-                                  "FeatureTestInputs PlayerRole\n"
-                                  "FeatureTestInputs GoalieBallPos\n"
-                                  "FeatureTestInputs LocalBallPos\n"
                                   "AugmentedSelfLocator2 RobotPose\n"
                                   "AugmentedSelfLocator2 LocalRobotPose\n"
                                   "AugmentedSelfLocator2 RobotPoseMisc\n";
@@ -312,14 +308,15 @@ TEST(LocaliserReplayTest, FollowsARealWalkWithinHalfAMetre)
 
   testsupport::ModuleHarness harness(replayModules);
   ASSERT_TRUE(testsupport::copyShipped("config", harness.workDir()));
+  harness.setDefaults<SideModel, PlayerRole, GoalieBallPos, LocalBallPos>();
   ASSERT_TRUE(harness.init());
   SideModel side;
   side.knownLocation = false;
   side.sideInt = 2;
-  featuretest::setInput(harness, side);
+  harness.set(side);
   PlayerRole role;
   role.roleInt = PlayerRole::striker;
-  featuretest::setInput(harness, role);
+  harness.set(role);
 
   // The robot is beamed to its kick-off place in the last moments before the
   // kick-off; the particles need a moment to follow it there.

@@ -13,29 +13,32 @@ using testsupport::ModuleHarness;
 
 namespace
 {
-const std::string sonarConfig =
-    "[main]\n" +
-    featuretest::inputLines({"TorsoPose", "USPercept", "Odometry", "FrameInfo", "TorsoAngles", "PlayerInfo",
-                             "FallState", "GroundContactState"}) +
-    "MultiObstacleModelProvider ObstacleModel\n";
+const std::string sonarConfig = "[main]\nMultiObstacleModelProvider ObstacleModel\n";
+
+void feedSonarInputs(ModuleHarness& harness)
+{
+  harness.setDefaults<TorsoPose, USPercept, Odometry, FrameInfo, TorsoAngles, PlayerInfo, FallState,
+                      GroundContactState>();
+}
 
 class MultiObstacleModelProviderTest : public ::testing::Test
 {
 protected:
   void SetUp() override
   {
+    feedSonarInputs(harness);
     ASSERT_TRUE(harness.init());
-    harness.get<TorsoAngles>()->calibrated = true;
+    harness.fed<TorsoAngles>().calibrated = true;
   }
 
   // One sonar reading (m) at the given time (ms).
   const ObstacleModel& hear(double ll, double rr, int timeMs, bool updated = true)
   {
-    USPercept& us = *harness.get<USPercept>();
+    USPercept& us = harness.fed<USPercept>();
     us.updated = updated;
     us.ll = ll;
     us.rr = rr;
-    harness.get<FrameInfo>()->timeMs = timeMs;
+    harness.fed<FrameInfo>().timeMs = timeMs;
     harness.runCycles(1);
     return *harness.get<ObstacleModel>();
   }
@@ -89,9 +92,9 @@ TEST_F(MultiObstacleModelProviderTest, ForgottenAfterFiveSecondsOrWhileFallen)
 
   hear(0.3, 0.3, 7000);
   ASSERT_EQ(model.nbActive, 1);
-  harness.get<FallState>()->fallen = true;
+  harness.fed<FallState>().fallen = true;
   EXPECT_EQ(hear(0.3, 0.3, 7020).nbActive, 0) << "forgotten, and new echoes are ignored";
-  harness.get<FallState>()->fallen = false;
+  harness.fed<FallState>().fallen = false;
   EXPECT_EQ(hear(0.3, 0.3, 7040).nbActive, 1);
 }
 
@@ -109,26 +112,27 @@ TEST_F(MultiObstacleModelProviderTest, ObstaclesFollowOdometry)
 {
   const ObstacleModel& model = hear(0.4, 0.4, 0);
   ASSERT_EQ(model.nbActive, 1);
-  harness.get<Odometry>()->pose = Pose2D(0.0, 0.1, 0.0); // 0.1 m forward
+  harness.fed<Odometry>().pose = Pose2D(0.0, 0.1, 0.0); // 0.1 m forward
   hear(0.0, 0.0, 20, false);
   EXPECT_NEAR(model.values[0].translation.x, 0.3, 1e-12);
   EXPECT_NEAR(model.values[0].translation.y, 0.0, 1e-12);
-  harness.get<Odometry>()->pose = Pose2D(0.2, 0.1, 0.0); // then a turn by +0.2 rad
+  harness.fed<Odometry>().pose = Pose2D(0.2, 0.1, 0.0); // then a turn by +0.2 rad
   hear(0.0, 0.0, 40, false);
   EXPECT_NEAR(std::atan2(model.values[0].translation.y, model.values[0].translation.x), -0.2, 1e-12);
   EXPECT_NEAR(model.values[0].rotation, -0.2, 1e-12);
   // Carried beyond 0.5 m it is gone.
-  harness.get<Odometry>()->pose = Pose2D(0.2, -0.2, 0.0);
+  harness.fed<Odometry>().pose = Pose2D(0.2, -0.2, 0.0);
   EXPECT_EQ(hear(0.0, 0.0, 60, false).nbActive, 0);
 }
 
 TEST(MultiObstacleModelProviderCapacityTest, AFullTableMovesTheObstacleNearestInBearing)
 {
   ModuleHarness harness(sonarConfig);
+  feedSonarInputs(harness);
   harness.writeFile("config/MultiObstacleModelProvider.cfg", "maximumNumberOfActivePoses=0\n");
   ASSERT_TRUE(harness.init());
-  harness.get<TorsoAngles>()->calibrated = true;
-  USPercept& us = *harness.get<USPercept>();
+  harness.fed<TorsoAngles>().calibrated = true;
+  USPercept& us = harness.fed<USPercept>();
   us.updated = true;
   us.ll = us.rr = 0.25;
   const std::string output = ModuleHarness::captureOutput([&] { harness.runCycles(1); });

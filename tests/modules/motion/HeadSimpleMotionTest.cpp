@@ -33,7 +33,7 @@ protected:
 
   void start(bool withPlayerInfo = true)
   {
-    harness.reset(); // one harness at a time: each owns the working directory
+    harness.reset(); // one harness runs at a time
     harness = std::make_unique<ModuleHarness>(inputs + (withPlayerInfo ? playerInfo : "") + module);
     ASSERT_TRUE(harness->init());
   }

@@ -3,7 +3,7 @@
 // left and right, and keep the centre of mass over the supporting foot in
 // every posture in which the robot stands, by forward kinematics of the body.
 
-#include "SpecialActionTestInputs.h"
+#include "modules/simulation/representations/JointData.h"
 
 #include "math/Common.h"
 #include "modules/body/representations/FKModel.h"
@@ -19,7 +19,6 @@
 #include <string>
 #include <vector>
 
-using actiontest::inputs;
 using testsupport::ModuleHarness;
 
 namespace
@@ -144,17 +143,15 @@ class KeyframeActionFilesTest : public ::testing::Test
 protected:
   void SetUp() override
   {
-    inputs() = actiontest::Inputs();
-    harness = std::make_unique<ModuleHarness>("[main]\n"
-                                              "SpecialActionTestInputs JointData\n"
-                                              "RobotModelProvider FKModel\n");
+    harness = std::make_unique<ModuleHarness>("[main]\nRobotModelProvider FKModel\n");
+    harness->set<JointData>();
     ASSERT_TRUE(harness->init());
   }
 
   const FKModel& kinematics(const SpecialActionState& state)
   {
     for(int joint = 0; joint < 22; ++joint)
-      inputs().joints[joint].angle = static_cast<float>(state.getJoint(joint) * pi / 180.0);
+      harness->fed<JointData>().joints[joint].angle = static_cast<float>(state.getJoint(joint) * pi / 180.0);
     harness->runCycles(1);
     return *harness->get<FKModel>();
   }

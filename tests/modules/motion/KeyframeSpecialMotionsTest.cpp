@@ -1,6 +1,9 @@
 // The built-in stand-up from the back, played by speed control toward joint targets.
 
-#include "SpecialActionTestInputs.h"
+#include "modules/body/representations/FallState.h"
+#include "modules/motion/representations/MotionRequest.h"
+#include "modules/simulation/representations/BeamRequest.h"
+#include "modules/simulation/representations/JointData.h"
 
 #include "math/Common.h"
 #include "modules/motion/SpecialMotions.h"
@@ -14,7 +17,6 @@
 #include <memory>
 #include <set>
 
-using actiontest::inputs;
 using testsupport::ModuleHarness;
 
 namespace
@@ -36,14 +38,9 @@ class KeyframeSpecialMotionsTest : public ::testing::Test
 protected:
   void SetUp() override
   {
-    inputs() = actiontest::Inputs();
     SpecialMotions::keyframeCycles = 0; // shared by all instances; earlier tests may have left it running
-    harness = std::make_unique<ModuleHarness>("[main]\n"
-                                              "SpecialActionTestInputs JointData\n"
-                                              "SpecialActionTestInputs FallState\n"
-                                              "SpecialActionTestInputs MotionRequest\n"
-                                              "SpecialActionTestInputs BeamRequest\n"
-                                              "SpecialMotions SpecialMotionsOutput\n");
+    harness = std::make_unique<ModuleHarness>("[main]\nSpecialMotions SpecialMotionsOutput\n");
+    harness->setDefaults<JointData, FallState, MotionRequest, BeamRequest>();
     ASSERT_TRUE(harness->init());
   }
 
@@ -55,15 +52,15 @@ protected:
 
   void requestStandUpBack()
   {
-    inputs().motion = MotionId::SPECIAL_ACTION;
-    inputs().specialActionRequest = SpecialActionId::STAND_UP_BACK;
+    harness->fed<MotionRequest>().motion = MotionId::SPECIAL_ACTION;
+    harness->fed<MotionRequest>().specialActionRequest = SpecialActionId::STAND_UP_BACK;
   }
 
   // Puts the measured joints on the targets of a keyframe.
-  static void reach(std::size_t keyframe)
+  void reach(std::size_t keyframe)
   {
     for(const auto& [joint, degrees] : targets[keyframe])
-      inputs().joints[joint].angle = static_cast<float>(degrees * pi / 180.0);
+      harness->fed<JointData>().joints[joint].angle = static_cast<float>(degrees * pi / 180.0);
   }
 
   // Marks every speed so that a test sees which ones a cycle writes.
@@ -118,9 +115,9 @@ TEST_F(KeyframeSpecialMotionsTest, SpeedsComeFromThePidController)
 {
   requestStandUpBack();
   cycle();
-  inputs().joints[2].angle = static_cast<float>(-80 * pi / 180); // 10 degrees short of -90
+  harness->fed<JointData>().joints[2].angle = static_cast<float>(-80 * pi / 180); // 10 degrees short of -90
   cycle();
-  const double e1 = -90 * pi / 180 - static_cast<double>(inputs().joints[2].angle);
+  const double e1 = -90 * pi / 180 - static_cast<double>(harness->fed<JointData>().joints[2].angle);
   const double value = pi * 200 / 180 * (3.0 * e1 + 0.05 * 0.02 * e1 + 0.02 * e1 / 0.02);
   EXPECT_NEAR(harness->get<SpecialMotionsOutput>()->joints[2].speed, value * pi / 180, 1e-5);
 
@@ -156,7 +153,7 @@ TEST_F(KeyframeSpecialMotionsTest, ReachedKeyframesAdvanceToTheEnd)
 {
   requestStandUpBack();
   cycle();
-  inputs().motion = MotionId::STAND; // a run goes on whatever is requested
+  harness->fed<MotionRequest>().motion = MotionId::STAND; // a run goes on whatever is requested
   for(std::size_t keyframe = 0; keyframe < targets.size(); ++keyframe)
   {
     markSpeeds();
@@ -183,11 +180,11 @@ TEST_F(KeyframeSpecialMotionsTest, ReachedKeyframesAdvanceToTheEnd)
 
 TEST_F(KeyframeSpecialMotionsTest, OtherRequestsLeaveItInactive)
 {
-  inputs().motion = MotionId::SPECIAL_ACTION;
-  inputs().specialActionRequest = SpecialActionId::STAND_UP_FRONT;
+  harness->fed<MotionRequest>().motion = MotionId::SPECIAL_ACTION;
+  harness->fed<MotionRequest>().specialActionRequest = SpecialActionId::STAND_UP_FRONT;
   EXPECT_FALSE(cycle().active);
-  inputs().motion = MotionId::STAND;
-  inputs().specialActionRequest = SpecialActionId::STAND_UP_BACK;
+  harness->fed<MotionRequest>().motion = MotionId::STAND;
+  harness->fed<MotionRequest>().specialActionRequest = SpecialActionId::STAND_UP_BACK;
   EXPECT_FALSE(cycle().active);
 }
 
@@ -206,18 +203,18 @@ TEST_F(KeyframeSpecialMotionsTest, BeamStopsTheRunWhichLaterResumes)
   ASSERT_EQ(writtenSpeeds(), jointsOf(3));
 
   // Beamed while still requested: restarts with zero speeds.
-  inputs().beam = true;
+  harness->fed<BeamRequest>().active = true;
   markSpeeds();
   EXPECT_TRUE(cycle().active);
   for(int joint = 0; joint < 22; ++joint)
     EXPECT_EQ(harness->get<SpecialMotionsOutput>()->joints[joint].speed, 0.f);
 
   // Beamed with another request: inactive.
-  inputs().motion = MotionId::WALK;
+  harness->fed<MotionRequest>().motion = MotionId::WALK;
   EXPECT_FALSE(cycle().active);
 
   // A new run continues at keyframe 3.
-  inputs().beam = false;
+  harness->fed<BeamRequest>().active = false;
   requestStandUpBack();
   EXPECT_TRUE(cycle().active);
   markSpeeds();

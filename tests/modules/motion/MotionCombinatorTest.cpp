@@ -57,7 +57,7 @@ protected:
 
   void start(const std::string& extra)
   {
-    harness.reset(); // one harness at a time: each owns the working directory
+    harness.reset(); // one harness runs at a time
     harness = std::make_unique<ModuleHarness>(required + extra + combinator);
     ASSERT_TRUE(harness->init());
   }

@@ -1,7 +1,12 @@
 // The special-action player: timing of keyframes, which request starts and
 // ends an action, robot-type variants, the generated action.
 
-#include "SpecialActionTestInputs.h"
+#include "modules/motion/representations/MotionRequest.h"
+#include "modules/motionlearn/representations/GeneratedSpecialAction.h"
+#include "modules/simulation/representations/BeamRequest.h"
+#include "modules/simulation/representations/FrameInfo.h"
+#include "modules/simulation/representations/PlayerInfo.h"
+#include "modules/simulation/representations/SimsparkInfo.h"
 
 #include "modules/motion/representations/SpecialActionId.h"
 #include "modules/motion/representations/SpecialActionsOutput.h"
@@ -15,7 +20,6 @@
 #include <memory>
 #include <string>
 
-using actiontest::inputs;
 using testsupport::ModuleHarness;
 
 namespace
@@ -46,33 +50,43 @@ std::string kneeKeyframe(int knee, int duration)
 class SpecialActionsTest : public ::testing::Test
 {
 protected:
-  void SetUp() override { inputs() = actiontest::Inputs(); }
+  void SetUp() override { makeHarness(); }
+
+  // A valid player at 1 s, nothing requested.
+  void makeHarness()
+  {
+    harness = std::make_unique<ModuleHarness>("[main]\nSpecialActions SpecialActionsOutput\n");
+    setTime(1000);
+    harness->set<PlayerInfo>().isValid = true;
+    harness->setDefaults<MotionRequest, BeamRequest, SimsparkInfo>();
+  }
 
   // Files are written before the harness starts; the player loads them in its first cycle.
   void start(bool withGenerated = false)
   {
-    std::string config = "[main]\n"
-                         "SpecialActionTestInputs FrameInfo\n"
-                         "SpecialActionTestInputs PlayerInfo\n"
-                         "SpecialActionTestInputs MotionRequest\n"
-                         "SpecialActionTestInputs BeamRequest\n"
-                         "SpecialActionTestInputs SimsparkInfo\n";
     if(withGenerated)
-      config += "SpecialActionTestInputs GeneratedSpecialAction\n";
-    config += "SpecialActions SpecialActionsOutput\n";
-    harness = std::make_unique<ModuleHarness>(config);
+      harness->set<GeneratedSpecialAction>();
     for(const auto& [path, content] : files)
       harness->writeFile(path, content);
     ASSERT_TRUE(harness->init());
+  }
+
+  void setTime(int timeMs)
+  {
+    FrameInfo& frameInfo = harness->set<FrameInfo>();
+    frameInfo.timeMs = timeMs;
+    frameInfo.time = timeMs / 1000.;
   }
 
   // One cycle at the current input time, then the clock moves on by 20 ms.
   const SpecialActionsOutput& cycle()
   {
     harness->runCycles(1);
-    inputs().timeMs += 20;
+    setTime(harness->fed<FrameInfo>().timeMs + 20);
     return *harness->get<SpecialActionsOutput>();
   }
+
+  GeneratedSpecialAction& generated() { return harness->fed<GeneratedSpecialAction>(); }
 
   std::string cycleOutput()
   {
@@ -85,8 +99,8 @@ protected:
 
   void request(int motion, int specialAction = 0)
   {
-    inputs().motion = motion;
-    inputs().specialActionRequest = specialAction;
+    harness->fed<MotionRequest>().motion = motion;
+    harness->fed<MotionRequest>().specialActionRequest = specialAction;
   }
 
   std::vector<std::pair<std::string, std::string>> files;
@@ -141,10 +155,10 @@ TEST_F(SpecialActionsTest, LateFramesDoNotCarryOvershoot)
   start();
   request(MotionId::KICK_LEFT);
   cycle(); // 1000: K0
-  inputs().timeMs = 1050;
+  setTime(1050);
   cycle(); // 1050: K1 reached although 20 ms late; the next transition starts now
   EXPECT_FLOAT_EQ(arms(), -90.f);
-  inputs().timeMs = 1100;
+  setTime(1100);
   cycle();
   EXPECT_NEAR(arms(), -45.f, 1e-4);
 }
@@ -237,13 +251,13 @@ TEST_F(SpecialActionsTest, BeamShowsTheFirstKeyframe)
   cycle();
   cycle();
   EXPECT_LT(arms(), -1.f);
-  inputs().beam = true;
+  harness->fed<BeamRequest>().active = true;
   for(int i = 0; i < 5; ++i)
   {
     EXPECT_TRUE(cycle().active);
     EXPECT_EQ(arms(), 0.f) << i;
   }
-  inputs().beam = false;
+  harness->fed<BeamRequest>().active = false;
   cycle();
   EXPECT_NEAR(arms(), -9.f, 1e-4);
 }
@@ -311,7 +325,8 @@ TEST_F(SpecialActionsTest, RobotTypeVariantComesFirst)
     files = {{"actions/kick_left.act", kneeKeyframe(-10, 100)}};
     if(c.variant)
       files.push_back({"actions/kick_left.act.1", std::string(c.variant) == "variant" ? kneeKeyframe(-11, 100) : c.variant});
-    inputs().robotType = c.robotType;
+    makeHarness();
+    harness->fed<SimsparkInfo>().robotType = c.robotType;
     start();
     request(MotionId::KICK_LEFT);
     ModuleHarness::captureOutput([&] { cycle(); });
@@ -324,14 +339,14 @@ TEST_F(SpecialActionsTest, RobotTypeVariantComesFirst)
 TEST_F(SpecialActionsTest, WaitsForValidPlayerInfoBeforeLoading)
 {
   files = {{"actions/stand.act", kneeKeyframe(-10, 100)}};
-  inputs().playerValid = false;
+  harness->fed<PlayerInfo>().isValid = false;
   start();
   request(MotionId::STAND);
   cycle();
   EXPECT_FALSE(output().active);
   // Files are read only once the player is known.
   harness->writeFile("actions/stand.act", kneeKeyframe(-25, 100));
-  inputs().playerValid = true;
+  harness->fed<PlayerInfo>().isValid = true;
   EXPECT_TRUE(cycle().active);
   EXPECT_FLOAT_EQ(knee(), -25.f);
   // ...and only once.
@@ -352,10 +367,10 @@ TEST_F(SpecialActionsTest, GeneratedActionReplacesItsKind)
   values[41] = 100.f;
   values[42] = 5.f;
   values[43] = 5.f;
-  inputs().generatedValues = values;
-  inputs().generatedTimeStamp = 500;
-  inputs().generatedKind = SpecialActionId::KICK_RIGHT;
   start(true);
+  generated().values = values;
+  generated().timeStamp = 500;
+  generated().kind = SpecialActionId::KICK_RIGHT;
 
   request(MotionId::KICK_RIGHT);
   EXPECT_TRUE(cycle().active);
@@ -368,8 +383,8 @@ TEST_F(SpecialActionsTest, GeneratedActionReplacesItsKind)
   EXPECT_NEAR(knee(), -68.f, 1e-4); // 40 ms of 100
 
   // A newer time stamp restarts the playing action with the new keyframes.
-  inputs().generatedValues[3] = -20.f;
-  inputs().generatedTimeStamp = 600;
+  generated().values[3] = -20.f;
+  generated().timeStamp = 600;
   EXPECT_TRUE(cycle().active);
   EXPECT_FLOAT_EQ(knee(), -20.f);
   for(int i = 0; i < 5; ++i)
@@ -380,7 +395,7 @@ TEST_F(SpecialActionsTest, GeneratedActionReplacesItsKind)
   EXPECT_FALSE(cycle().active);
 
   // Other kinds play from their files.
-  inputs().generatedKind = SpecialActionId::KICK_LEFT;
+  generated().kind = SpecialActionId::KICK_LEFT;
   request(MotionId::KICK_RIGHT);
   EXPECT_TRUE(cycle().active);
   EXPECT_EQ(output().executedSpecialAction, SpecialActionId::KICK_RIGHT);
@@ -391,13 +406,13 @@ TEST_F(SpecialActionsTest, GeneratedActionEmptiedWhilePlayingEnds)
   std::vector<float> values(42, 0.f);
   values[20] = 100.f;
   values[41] = 100.f;
-  inputs().generatedValues = values;
-  inputs().generatedTimeStamp = 500;
   start(true);
+  generated().values = values;
+  generated().timeStamp = 500;
   request(MotionId::SPECIAL_ACTION, SpecialActionId::GENERATED);
   EXPECT_TRUE(cycle().active);
-  inputs().generatedValues.clear();
-  inputs().generatedTimeStamp = 600;
+  generated().values.clear();
+  generated().timeStamp = 600;
   EXPECT_EQ(cycleOutput(), "");
   EXPECT_FALSE(output().active);
 }

@@ -37,7 +37,7 @@ public:
   void TearDown() override
   {
     // The connection writes its configuration back when destroyed: still in the
-    // harness's working directory. The modules do not use it on destruction.
+    // harness's folder. The modules do not use it on destruction.
     MonitorConnectionPlugin::publish(nullptr);
     monitor.reset();
     harness.reset();

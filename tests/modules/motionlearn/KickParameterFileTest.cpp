@@ -14,7 +14,7 @@ using testsupport::ModuleHarness;
 
 namespace
 {
-// A working directory with config/<name>.cfg holding `content`.
+// A harness folder with config/<name>.cfg holding `content`.
 struct KickFile
 {
   explicit KickFile(const std::string& content) { harness.writeFile("config/SkillKickParameters.0.cfg", content); }

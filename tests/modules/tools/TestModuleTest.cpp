@@ -59,7 +59,7 @@ protected:
   void start(const std::vector<std::string>& provided, const std::string& testConfig = "", bool buttons = true,
              bool forces = true)
   {
-    harness.reset(); // one working directory at a time
+    harness.reset(); // one harness runs at a time
     std::vector<std::string> lines = toolstest::requiredInputs;
     if(buttons)
       lines.push_back("ToolsTestInputs ButtonState");

@@ -156,7 +156,7 @@ protected:
       ++script().optimizers;
       return std::make_shared<ScriptedOptimizer>();
     });
-    harness.reset(); // one harness at a time: each holds the working directory
+    harness.reset(); // one harness runs at a time
     harness = std::make_unique<ModuleHarness>(testsupport::mainProcessConfig(
       {"WalkModelTestInputs FrameInfo", "WalkModelTestInputs GroundContactState", "WalkModelTestInputs FSRData",
        "WalkModelTestInputs ForceData", "WalkModelTestInputs SensorData", "WalkModelTestInputs FKModel",

@@ -133,7 +133,7 @@ protected:
   void start(int player)
   {
     walkmodeltest::inputs().playerInfo.unum = player;
-    harness.reset(); // one harness at a time: each holds the working directory
+    harness.reset(); // one harness runs at a time
     harness = std::make_unique<testsupport::ModuleHarness>(testsupport::mainProcessConfig(
       {"WalkModelTestInputs FrameInfo", "WalkModelTestInputs PlayerInfo", "WalkModelTestInputs CurrentWalkState",
        "WalkReachabilityLUT WalkStepRange"}));

@@ -35,7 +35,7 @@ protected:
 
   void start(const std::string& configuration = withWalkRepresentations + estimator)
   {
-    harness.reset(); // one harness at a time: each holds the working directory
+    harness.reset(); // one harness runs at a time
     harness = std::make_unique<ModuleHarness>(configuration);
     std::filesystem::create_directories(harness->workDir() + "/misc");
     if(!delayFile.empty())

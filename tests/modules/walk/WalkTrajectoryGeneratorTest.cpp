@@ -27,7 +27,7 @@ protected:
     // Shared by every instance of the generator in the program: earlier tests may have moved them.
     WalkTrajectoryGenerator::footOffset(0) = Vector2<>();
     WalkTrajectoryGenerator::footOffset(1) = Vector2<>();
-    harness.reset(); // one harness at a time: each holds the working directory
+    harness.reset(); // one harness runs at a time
     harness = std::make_unique<ModuleHarness>(testsupport::mainProcessConfig(
       {"WalkModelTestInputs FrameInfo", "WalkModelTestInputs GroundContactState", "WalkModelTestInputs FSRData",
        "WalkModelTestInputs ForceData", "WalkModelTestInputs SensorData", "WalkModelTestInputs FKModel",
