@@ -139,8 +139,8 @@ KEYFRAME_KICK_MIN_DISTANCE = 0.7   # m
 INWALK_KICK_MIN_DISTANCE = 0.7     # m
 # The other robot types kick at least 80 % as far as the standard robot, whose ball
 # went 1.80 m to 1.84 m in 5 runs with the ball nearer (0.15 m), where the lifting
-# foot pushed it before the kick; from the kick's own spot it goes 1.73 m to 1.76 m
-# (types 2 and 4: 1.74 to 1.77 m and 1.72 to 1.75 m). The bound keeps the 1.8 m.
+# foot pushed it before the kick; from the kick's own spot it goes 1.73 m to 1.77 m
+# (types 2 and 4: 1.73 to 1.77 m and 1.72 to 1.75 m). The bound keeps the 1.8 m.
 STANDARD_KICK_DISTANCE = 1.8       # m
 OTHER_TYPE_KICK_SHARE = 0.8
 
