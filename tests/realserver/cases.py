@@ -41,6 +41,18 @@ def place_robot(x, y):
     return (PLACED_AT, "(agent (unum 1) (team Left) (move %g %g 0.4 -90))" % (x, y))
 
 
+def config_values(path):
+    """The key=value lines of a configuration file: {key: value text}."""
+    keys = {}
+    with open(path) as f:
+        for line in f:
+            line = line.strip()
+            if line and not line.startswith("#"):
+                key, _, value = line.partition("=")
+                keys[key.strip()] = value.strip()
+    return keys
+
+
 # ------------------------------------------------------------------ stand
 STAND_SECONDS = 20.0
 
@@ -117,23 +129,36 @@ def getup(args, side):
 
 
 # ------------------------------------------------------------------ kicks
-BALL_AT_LEFT_FOOT = (0.15, 0.05)   # m from the placed robot's head: in front of its left toe
+BALL_AT_LEFT_FOOT = (0.15, 0.05)   # m from the placed robot's head: at its left toe (in-walk kick)
 BALL_RADIUS = 0.042
 KICK_AT = 3.0
 BALL_ROLLS = 6.0                   # s after which a kicked ball has come to rest
-# The keyframe kick sends the ball 1.1 m to 1.9 m; a ball pushed by a step moves 0.2 m,
+# The keyframe kick sends the ball 1.7 m to 1.8 m; a ball pushed by a step moves 0.2 m,
 # as far as the in-walk kick gets it today (expected to fail, see CMakeLists.txt).
 KEYFRAME_KICK_MIN_DISTANCE = 0.7   # m
 INWALK_KICK_MIN_DISTANCE = 0.7     # m
 # The other robot types kick at least 80 % as far as the standard robot, whose ball
-# went 1.80 m to 1.84 m in 5 runs (types 2 and 4: 1.79 to 1.84 m and 1.62 to 1.65 m).
+# went 1.80 m to 1.84 m in 5 runs with the ball nearer (0.15 m), where the lifting
+# foot pushed it before the kick; from the kick's own spot it goes 1.73 m to 1.77 m
+# (types 2 and 4: 1.73 to 1.77 m and 1.72 to 1.75 m). The bound keeps the 1.8 m.
 STANDARD_KICK_DISTANCE = 1.8       # m
 OTHER_TYPE_KICK_SHARE = 0.8
 
 
-def place_ball():
-    x, y = HOME_X + BALL_AT_LEFT_FOOT[0], HOME_Y + BALL_AT_LEFT_FOOT[1]
+def place_ball(spot):
+    x, y = HOME_X + spot[0], HOME_Y + spot[1]
     return (SETTLED_AT, "(ball (pos %g %g %g) (vel 0 0 0))" % (x, y, BALL_RADIUS))
+
+
+def kick_ball_spot(source, robot_type, motion):
+    """Where the kick skill brings the ball before it asks for this kick motion (m,
+    robot frame), from the robot type's shipped kick parameters. The keyframe kick
+    lifts its foot forward before it swings: a ball nearer than this spot (0.15 m)
+    is pushed off by the lifting toe and rolls on, and the swing then meets it
+    0.5-1.5 cm nearer or farther from one run to the next, at times late and
+    glancingly (1.39 m instead of 1.8 m)."""
+    keys = config_values(os.path.join(source, "config", "SkillKickParameters.%d.cfg" % robot_type))
+    return (float(keys["kick%d_foot.x" % motion]), float(keys["kick%d_foot.y" % motion]))
 
 
 def ball_moved(track, before, after):
@@ -144,10 +169,10 @@ def ball_moved(track, before, after):
     return math.hypot(b.ball[0] - a.ball[0], b.ball[1] - a.ball[1])
 
 
-def kick_case(args, name, kick_request, stand_after, at_least):
+def kick_case(args, name, ball_spot, kick_request, stand_after, at_least):
     seconds = KICK_AT + BALL_ROLLS
     run = realcase.run(args, seconds, select=["Test:MotionRequest"],
-                       trainer=KICK_OFF + [place_robot(HOME_X, HOME_Y), place_ball()],
+                       trainer=KICK_OFF + [place_robot(HOME_X, HOME_Y), place_ball(ball_spot)],
                        debug=[(KICK_AT, kick_request),
                               (KICK_AT + stand_after, set_motion(motionInt=MOTION_STAND))])
     after = run.track.between(KICK_AT, seconds)
@@ -158,10 +183,12 @@ def kick_case(args, name, kick_request, stand_after, at_least):
 
 
 def keyframe_kick(args):
-    """A ball at the left foot, the keyframe kick asked for: the ball goes off."""
+    """A ball where the kick skill would put it, the keyframe kick asked for: the ball goes off."""
     at_least = (KEYFRAME_KICK_MIN_DISTANCE if args.robot_type == 0
                 else OTHER_TYPE_KICK_SHARE * STANDARD_KICK_DISTANCE)
-    return kick_case(args, "keyframe-kick", set_motion(motionInt=MOTION_KICK_LEFT), 1.0, at_least)
+    return kick_case(args, "keyframe-kick",
+                     kick_ball_spot(args.source, args.robot_type, MOTION_KICK_LEFT),
+                     set_motion(motionInt=MOTION_KICK_LEFT), 1.0, at_least)
 
 
 def inwalk_kick(args):
@@ -174,7 +201,7 @@ def inwalk_kick(args):
                          complexWalkRequest__kickBallPosition__y=ball_mm[1],
                          complexWalkRequest__kickTarget__x=ball_mm[0] + 2000.0,
                          complexWalkRequest__kickTarget__y=ball_mm[1])
-    return kick_case(args, "inwalk-kick", request, 3.0, INWALK_KICK_MIN_DISTANCE)
+    return kick_case(args, "inwalk-kick", BALL_AT_LEFT_FOOT, request, 3.0, INWALK_KICK_MIN_DISTANCE)
 
 
 # ------------------------------------------------------------------ walk course
@@ -368,12 +395,9 @@ def team_robot_types(source):
 
 def formation_spots(source):
     """{unum: (x, y)} (m, own team frame): where the players beam to before kick-off."""
-    keys = {}
-    with open(os.path.join(source, "config", "BeforeKickOff.cfg")) as f:
-        for line in f:
-            key, _, value = line.strip().partition("=")
-            keys[key] = float(value)
-    return {u: (keys["kickOffPos_%d_x" % u] * HALF_FIELD[0], keys["kickOffPos_%d_y" % u] * HALF_FIELD[1])
+    keys = config_values(os.path.join(source, "config", "BeforeKickOff.cfg"))
+    return {u: (float(keys["kickOffPos_%d_x" % u]) * HALF_FIELD[0],
+                float(keys["kickOffPos_%d_y" % u]) * HALF_FIELD[1])
             for u in range(1, FULL_TEAM + 1)}
 
 
