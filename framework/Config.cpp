@@ -285,11 +285,43 @@ template <class T> void storeAs(ConfigBinding& binding, const T& value)
   }
 }
 
+std::string rangeText(const ConfigIntRange& range)
+{
+  return "an integer from " + std::to_string(range.minValue) + " to " + std::to_string(range.maxValue);
+}
+
+// Why a debug set text breaks a key's range or text check; empty when it does
+// not (a text that is no value of the type is the type's reader's to refuse).
+std::string debugSetProblem(ConfigType type, bool hasRange, ConfigIntRange range, ConfigTextCheck check,
+                            const std::string& text)
+{
+  if(type == ConfigType::intType && hasRange)
+  {
+    int value = 0;
+    if(vt::readDebugText(text, value).empty() && (value < range.minValue || value > range.maxValue))
+      return std::to_string(value) + ": expected " + rangeText(range);
+  }
+  else if(type == ConfigType::stringType && check.accepts)
+  {
+    std::string value;
+    if(vt::readDebugText(text, value).empty() && !check.accepts(value))
+      return "\"" + value + "\": expected " + check.expected;
+  }
+  return std::string();
+}
+
 // The debug side of a bound key: a client's set text is read with the text
 // reader as one value of the binding's type, the watched text is written with
 // the text writer.
 template <class T> void applyDebug(ConfigBinding& binding, DebugModifyEntry& entry)
 {
+  if(entry.setMode.load() != 0)
+  {
+    const std::string problem =
+        debugSetProblem(binding.type, binding.hasRange, binding.range, binding.check, entry.setValue);
+    if(!problem.empty())
+      entry.refuseSet(problem);
+  }
   T value = loadAs<T>(binding);
   applyDebugModify(entry, value);
   storeAs(binding, value);
@@ -326,6 +358,15 @@ template <class T> T laterGet(ConfigBinding& binding)
   if(!entry)
   {
     entry = registerDebugModify(binding.debugKey.c_str());
+    if(binding.hasRange || binding.check.accepts)
+    {
+      // The entry outlives the binding: the rules are copied.
+      DebugLock lock;
+      entry->checkSet = [type = binding.type, hasRange = binding.hasRange, range = binding.range,
+                         check = binding.check](const std::string& text) {
+        return debugSetProblem(type, hasRange, range, check, text);
+      };
+    }
     binding.debugEntry.store(entry, std::memory_order_release);
   }
   {
@@ -369,11 +410,6 @@ bool isWholeReal(const std::string& text)
   char* end = nullptr;
   const double value = strtod_l(text.c_str(), &end, cLocale());
   return end == text.c_str() + text.size() && std::isfinite(value);
-}
-
-std::string rangeText(const ConfigIntRange& range)
-{
-  return "an integer from " + std::to_string(range.minValue) + " to " + std::to_string(range.maxValue);
 }
 
 // What an override text for a key of type T lacks: empty when it is fine.
@@ -474,6 +510,13 @@ ConfigBinding& Config::bind(const char* key, const T& defaultValue, bool& firstG
                                .emplace(std::piecewise_construct, std::forward_as_tuple(view),
                                         std::forward_as_tuple(vt::ConfigTypeOf<T>::type, "config:" + name + ":" + key, *this))
                                .first->second;
+  if(range)
+  {
+    binding.hasRange = true;
+    binding.range = *range;
+  }
+  if(check)
+    binding.check = *check;
 
   // Override, else file; an empty text counts as missing.
   const std::string* text = nullptr;

@@ -81,6 +81,12 @@ public:
   std::atomic<double> doubleValue{0.0};
   std::string stringValue; // guarded by the owning Config's lock
 
+  // What a value must be beyond its type, from the bind that named it: a
+  // command-line override or a debug set breaking it is refused.
+  bool hasRange = false;
+  ConfigIntRange range{0, 0};
+  ConfigTextCheck check{nullptr, nullptr};
+
   // Null until the second get registers the debug value.
   std::atomic<DebugModifyEntry*> debugEntry{nullptr};
 };

@@ -96,7 +96,15 @@ void DebugModify::execute(const std::string& line)
   else if(command == "set" || command == "setOnce")
   {
     DebugLock lock;
-    entry->setValue = line.substr(static_cast<std::size_t>(getWordStart(line, 2)));
+    const std::string text = line.substr(static_cast<std::size_t>(getWordStart(line, 2)));
+    // Breaking the value's own rules is answered now; a set made before stays.
+    const std::string problem = entry->checkSet ? entry->checkSet(text) : std::string();
+    if(!problem.empty())
+    {
+      queues.output.produce(std::make_unique<DebugDataText>("set " + entry->key + " refused: " + problem));
+      return;
+    }
+    entry->setValue = text;
     entry->setMode = command == "set" ? 2 : 1;
     pendingSets[entry] = entry->rejectionCount.load();
   }

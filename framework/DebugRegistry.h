@@ -49,6 +49,10 @@ public:
   std::atomic<int> accessCount{0}; // accesses while watched or while a set was pending
   std::string rejection; // why the last refused set was refused, naming the key
   std::atomic<int> rejectionCount{0}; // sets refused so far
+  // Rules of the value beyond its type (a configuration key's range), for the
+  // debug server to refuse a set text at once: the problem, or empty when the
+  // text may be set. Empty function: the type's rules only.
+  std::function<std::string(const std::string& text)> checkSet;
 
   // Ends the pending set without touching the value and tells its clients why.
   void refuseSet(const std::string& problem);

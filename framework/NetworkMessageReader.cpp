@@ -33,10 +33,12 @@ char* NetworkMessageReader::receiveSpace(int& size)
   std::size_t needed = static_cast<std::size_t>(filled) + minimumReceiveRoom;
   if(filled >= 4)
   {
-    // The length was checked by next() before anyone asks for more room.
+    // The length was checked by next() before anyone asks for more room. The
+    // buffer grows with what has arrived (at most doubling), not at once to
+    // the length a peer claims: a header alone must not hold megabytes.
     const std::int32_t total = readInt(buffer.data());
     if(!broken && total >= headerSize && total < maxTotal && static_cast<std::size_t>(total) > needed)
-      needed = static_cast<std::size_t>(total);
+      needed = std::min(static_cast<std::size_t>(total), std::max(needed, 2 * static_cast<std::size_t>(filled)));
   }
   if(needed > static_cast<std::size_t>(maxTotal))
     needed = std::max<std::size_t>(static_cast<std::size_t>(maxTotal), static_cast<std::size_t>(filled) + 1);

@@ -52,7 +52,7 @@ public:
   NetworkMessageReader();
 
   // Where the next receive may write, and how much; at least one byte. The
-  // buffer grows to hold the message in progress once its length is checked.
+  // buffer grows with the message in progress, up to its checked length.
   char* receiveSpace(int& size);
   // `n` bytes were received into the space returned by receiveSpace.
   void received(int n);

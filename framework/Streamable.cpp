@@ -72,9 +72,12 @@ int vt::limitListCount(InStream* in, int count)
 
 int vt::readListCount(InStream* in, int count, std::size_t current)
 {
-  if(in->isChecked() && count != static_cast<int>(current))
+  if(in->isChecked())
   {
-    in->reject("a list of " + std::to_string(count) + " elements where the value has " + std::to_string(current));
+    // Kept even when less text is left than the list has elements: the
+    // element reads refuse such a text, and a refused text changes nothing.
+    if(count != static_cast<int>(current))
+      in->reject("a list of " + std::to_string(count) + " elements where the value has " + std::to_string(current));
     return static_cast<int>(current);
   }
   return limitListCount(in, count);

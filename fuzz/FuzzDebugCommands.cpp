@@ -1,6 +1,7 @@
 // Any bytes from a debug client, in pieces, through the command reader and the
-// word splitter; every complete line also goes through the checked text
-// reader of a debug set, into a value of a few shapes.
+// word splitter; every complete line also goes, as the text of a debug set,
+// through the checked text reader into a value of a few shapes and through the
+// owner's side of a set, which must leave the value as it was when it refuses.
 #include "framework/DebugCommandReader.h"
 #include "framework/DebugRegistry.h"
 #include "framework/Streamable.h"
@@ -22,10 +23,20 @@ STREAMABLE(Sample,
   (Mode, mode, Mode::on),
   (bool, active, true))
 END_STREAMABLE
+
+std::string binaryImage(Sample& sample)
+{
+  std::string image;
+  StringStream stream(image);
+  OutStream out(stream, true);
+  vt::streamDebugValue(nullptr, &out, sample);
+  return image;
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+  static DebugModifyEntry* const entry = registerDebugModify("representation:Sample");
   DebugCommandReader reader(64 * 1024);
   const char* bytes = reinterpret_cast<const char*>(data);
   // The first byte chooses the piece size, as TCP may cut the stream anywhere.
@@ -40,9 +51,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         getWord(line, word);
       const std::string value = line.substr(static_cast<std::size_t>(getWordStart(line, 2)));
       Sample sample;
-      vt::readDebugText(value, sample);
+      if(!vt::readDebugText(value, sample).empty() && sample.values.size() != 4)
+        __builtin_trap(); // a refused text must not change a list's length
       float number = 0.f;
       vt::readDebugText(value, number);
+
+      Sample owned;
+      const std::string before = binaryImage(owned);
+      const int refusals = entry->rejectionCount.load();
+      {
+        DebugLock lock;
+        entry->setValue = value;
+      }
+      entry->setMode = 1;
+      applyDebugModify(*entry, owned);
+      if(entry->rejectionCount.load() != refusals && binaryImage(owned) != before)
+        __builtin_trap(); // a refused set must leave the value as it was
     }
   }
   return 0;

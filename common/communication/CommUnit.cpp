@@ -58,12 +58,14 @@ bool CommUnit::connect()
   const Addr server(port, host); // HostNotFound goes to the caller
   try
   {
-    socket.connect(server);
+    socket.connect(server, stopRequested, stopCheckIntervalMs);
   }
   catch(const ConnectErr& e)
   {
     connectError = e.getCode();
-    std::printf("(CommUnit) connection to (%s:%d) failed with: %s\n", host.c_str(), port, e.what());
+    // A connect the stop cut short is no failure to report.
+    if(!(connectError == EINTR && stopped()))
+      std::printf("(CommUnit) connection to (%s:%d) failed with: %s\n", host.c_str(), port, e.what());
     socket.close();
     connected = false;
     return false;

@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/select.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -57,6 +58,40 @@ void Socket::connect(const Addr& address)
 {
   if(::connect(descriptor, reinterpret_cast<const sockaddr*>(&address.get()), sizeof(sockaddr_in)) < 0)
     throw ConnectErr(errno);
+  connectedFlag = true;
+}
+
+void Socket::connect(const Addr& address, const std::atomic<bool>& stop, int sliceMs)
+{
+  const int flags = fcntl(descriptor, F_GETFL);
+  if(flags < 0)
+    throw ConnectErr(errno);
+  fcntl(descriptor, F_SETFL, flags | O_NONBLOCK);
+  int error = 0;
+  if(::connect(descriptor, reinterpret_cast<const sockaddr*>(&address.get()), sizeof(sockaddr_in)) < 0)
+    error = errno;
+  // An interrupted connect goes on in the background, as one in progress.
+  while(error == EINPROGRESS || error == EINTR)
+  {
+    if(stop.load(std::memory_order_relaxed))
+    {
+      error = EINTR;
+      break;
+    }
+    pollfd entry{descriptor, POLLOUT, 0};
+    const int ready = ::poll(&entry, 1, sliceMs);
+    if(ready < 0 && errno != EINTR)
+      error = errno;
+    else if(ready > 0)
+    {
+      socklen_t length = sizeof(error);
+      if(getsockopt(descriptor, SOL_SOCKET, SO_ERROR, &error, &length) < 0)
+        error = errno;
+    }
+  }
+  fcntl(descriptor, F_SETFL, flags);
+  if(error != 0)
+    throw ConnectErr(error);
   connectedFlag = true;
 }
 

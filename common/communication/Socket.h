@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 
 namespace net
@@ -33,6 +34,12 @@ public:
 
   void bind(const Addr& address);    // throws BindErr
   void connect(const Addr& address); // throws ConnectErr; sets the connected flag
+  /**
+   * As connect, but the wait for the peer (up to the system's time-out) looks
+   * at `stop` every `sliceMs` milliseconds and gives up with ConnectErr(EINTR)
+   * once it is set: a signal reaches only one thread, not the one connecting.
+   */
+  void connect(const Addr& address, const std::atomic<bool>& stop, int sliceMs);
   void close();
 
   bool isOpen() const { return openFlag; }

@@ -9,11 +9,15 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <chrono>
 #include <csignal>
 #include <functional>
+#include <netinet/in.h>
 #include <string>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using testsupport::AgentProcess;
@@ -47,7 +51,103 @@ std::vector<std::string> playerArguments(int serverPort, const std::vector<std::
       return ::testing::AssertionFailure() << "no answer to message " << i + 1 << "\n" << agent.output();
   return ::testing::AssertionSuccess();
 }
+/**
+ * Sends the signal to the running agent and expects it to end within the
+ * limit, with status 0, nothing on standard error and none of `complaints` in
+ * its output.
+ */
+void expectPromptQuietEnd(AgentProcess& agent, int signal, const std::vector<const char*>& complaints)
+{
+  const auto sent = std::chrono::steady_clock::now();
+  agent.sendSignal(signal);
+  ASSERT_TRUE(agent.wait(10000)) << agent.output();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+  EXPECT_LT(seconds, stopLimitSeconds) << agent.output();
+  EXPECT_EQ(agent.exitStatus(), 0) << agent.output() << agent.errorOutput();
+  EXPECT_EQ(agent.errorOutput(), "");
+  for(const char* complaint : complaints)
+    EXPECT_FALSE(testsupport::contains(agent.output(), complaint)) << complaint << "\n" << agent.output();
+  EXPECT_EQ(testsupport::contains(agent.output(), "Ctrl+C pressed."), signal == SIGINT);
+}
+
+/**
+ * A listening port whose queue of connections is full: the system drops a
+ * further connect's requests, so that connect waits as for a host that does
+ * not answer.
+ */
+class SilentServer
+{
+public:
+  SilentServer()
+  {
+    listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    if(::bind(listener, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(listener, 0) != 0 ||
+       ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+      return;
+    portNumber = ntohs(address.sin_port);
+    for(int& filler : fillers)
+    {
+      filler = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+      ::connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100)); // the queue fills
+  }
+  ~SilentServer()
+  {
+    for(const int filler : fillers)
+      ::close(filler);
+    ::close(listener);
+  }
+  int port() const { return portNumber; }
+
+private:
+  int listener = -1;
+  int fillers[3] = {-1, -1, -1};
+  int portNumber = 0;
+};
 } // namespace
+
+TEST(AgentEnd, SignalEndsAConnectTheServerDoesNotAnswerInAnyThread)
+{
+  // The shipped layout connects in the main thread, which the signal reaches;
+  // a process of its own connects in a thread the signal does not reach.
+  const struct
+  {
+    const char* name;
+    std::string modules; // module configuration written for the case; "" for the shipped one
+  } layouts[] = {
+      {"connecting in the main thread", ""},
+      {"connecting in a process thread",
+       "[Main]\nDebugModule\n[Connection]\nSimSparkConnection ServerMessage\nSimSparkConnection SimsparkInfo\n"},
+  };
+  for(const auto& layout : layouts)
+    for(const int signal : {SIGINT, SIGTERM})
+    {
+      SCOPED_TRACE(std::string(layout.name) + (signal == SIGINT ? ", SIGINT" : ", SIGTERM"));
+      SilentServer server;
+      ASSERT_NE(server.port(), 0);
+      AgentProcess agent;
+      testsupport::layOutPlayerDirectory(agent.workDir());
+      std::vector<std::string> extra;
+      if(!layout.modules.empty())
+      {
+        agent.writeFile("config/connect-modules.cfg", layout.modules);
+        extra = {"-c", "controller.modules=config/connect-modules.cfg"};
+      }
+      agent.start(playerArguments(server.port(), extra));
+      ASSERT_TRUE(agent.waitForOutput("Executing modules", 30000)) << agent.output() << agent.errorOutput();
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      ASSERT_TRUE(agent.isRunning()) << agent.output() << agent.errorOutput();
+      ASSERT_FALSE(testsupport::contains(agent.output(), "failed")) << "the connect must still wait\n" << agent.output();
+
+      // Cut short by the stop: no failed connect is reported.
+      expectPromptQuietEnd(agent, signal, {"failed"});
+    }
+}
 
 TEST(AgentEnd, SignalEndsThePlayerWithinASecondInEveryWait)
 {
@@ -79,17 +179,8 @@ TEST(AgentEnd, SignalEndsThePlayerWithinASecondInEveryWait)
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
       ASSERT_TRUE(agent.isRunning()) << agent.output();
 
-      const auto sent = std::chrono::steady_clock::now();
-      agent.sendSignal(signal);
-      ASSERT_TRUE(agent.wait(10000)) << agent.output();
-      const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
-      EXPECT_LT(seconds, stopLimitSeconds) << agent.output();
-      EXPECT_EQ(agent.exitStatus(), 0) << agent.output() << agent.errorOutput();
-      EXPECT_EQ(agent.errorOutput(), "");
       // A stop cut short is no broken message and no lost server.
-      for(const char* complaint : {"timed out", "bytes read only", "Lost connection"})
-        EXPECT_FALSE(testsupport::contains(agent.output(), complaint)) << complaint << "\n" << agent.output();
-      EXPECT_EQ(testsupport::contains(agent.output(), "Ctrl+C pressed."), signal == SIGINT);
+      expectPromptQuietEnd(agent, signal, {"timed out", "bytes read only", "Lost connection"});
     }
 }
 

@@ -186,11 +186,17 @@ TEST(DebugRegistry, SetTextThatIsNoSoundValueIsRefusedAndChangesNothing)
     {"0.25 9 false 0 robot 2 {1 2} }", "an object \"{...}\" expected"},
     {"0.25 9 false 0 robot 2 {1 2} {3", "the text ends before the value does"},
     {"0.25 9 false 0 robot 2 {1 2} {3 4} 5", "unexpected text after the value"},
+    // The right count with fewer characters left than elements: the list
+    // must not shrink to what is left before the text is refused.
+    {"0.25 9 false 0 robot 2", "an object \"{...}\" expected"},
+    {"0.25 9 false 0 robot 2 {", "the text ends before the value does"},
+    {"0.25 9 false 0 robot 2 }", "an object \"{...}\" expected"},
   };
   for(const auto& c : cases)
   {
     Shaped value;
     EXPECT_EQ(vt::readDebugText(c.text, value), c.problem) << c.text;
+    EXPECT_EQ(value.points.size(), 2u) << c.text;
   }
 
   // Through the registry: the owner's value stays as it was, the entry says why.

@@ -148,6 +148,44 @@ TEST_F(DebugServerSimulationTest, SetOfAConfigurationValueChangesTheNextCycle)
   EXPECT_EQ(0u, after.find("(he1 14.89")) << after;
 }
 
+TEST_F(DebugServerSimulationTest, SetOfAConfigurationValueOutsideItsRangeIsRefusedAndChangesNothing)
+{
+  connect();
+  const struct
+  {
+    const char* key;
+    const char* text;
+    const char* answer; // "" when the set is taken
+  } cases[] = {
+      {"port", "0", "0: expected an integer from 1 to 65535"},
+      {"port", "65536", "65536: expected an integer from 1 to 65535"},
+      {"port", "65535", ""},
+      {"unum", "12", "12: expected an integer from 0 to 11"},
+      {"unum", "-1", "-1: expected an integer from 0 to 11"},
+      {"unum", "11", ""},
+      {"robotType", "5", "5: expected an integer from 0 to 4"},
+      {"robotType", "4", ""},
+      {"teamname", "Team.B", "\"Team.B\": expected letters, digits, \"_\" and \"-\""},
+      {"teamname", "Team_2-b", ""},
+  };
+  for(const auto& c : cases)
+  {
+    const std::string key = std::string("config:SimSparkConnection:") + c.key;
+    const std::string before = getWhenDefined(key);
+    const std::string answer = command("set " + key + " " + c.text + "\n", 3);
+    if(*c.answer)
+    {
+      EXPECT_EQ("set " + key + " refused: " + c.answer + "\n", answer) << c.text;
+      EXPECT_EQ(before, getWhenDefined(key)) << c.text;
+    }
+    else
+    {
+      EXPECT_EQ("", answer) << c.text;
+      command("unset " + key + "\n", 3);
+    }
+  }
+}
+
 TEST_F(DebugServerSimulationTest, UnknownCommandAndUndefinedName)
 {
   connect();

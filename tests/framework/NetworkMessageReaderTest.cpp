@@ -154,3 +154,20 @@ TEST(NetworkMessageReader, LargeMessageGrowsTheBufferOnlyAsFarAsItsLength)
   ASSERT_EQ(NetworkMessageReader::message, reader.next(message));
   EXPECT_EQ(static_cast<int>(image.size()), message.imageLength);
 }
+
+TEST(NetworkMessageReader, ClaimedLengthAloneDoesNotTakeItsMemory)
+{
+  // A header claiming almost the largest message, and nothing more yet.
+  std::string header;
+  putInt(header, NetworkMessageReader::maxTotal - 1);
+  header += '\0';
+  putInt(header, 3);
+  NetworkMessageReader reader;
+  feed(reader, header, header.size());
+  NetworkMessage message;
+  ASSERT_EQ(NetworkMessageReader::incomplete, reader.next(message));
+  int room = 0;
+  reader.receiveSpace(room);
+  EXPECT_GT(room, 0);
+  EXPECT_LE(room, 1 << 17) << "room for what may arrive next, not for the whole claimed length";
+}
