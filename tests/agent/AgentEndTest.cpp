@@ -5,6 +5,7 @@
 #include "support/AgentProcess.h"
 #include "support/FakeSimServer.h"
 #include "support/LoopbackPorts.h"
+#include "support/Sanitizers.h"
 #include "support/ShippedFiles.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +24,17 @@ namespace
 {
 // What a person or a start script waits after Ctrl+C or SIGTERM before it kills.
 constexpr double stopLimitSeconds = 1.0;
+// Under AddressSanitizer every process end also poisons the memory of the
+// globals again and scans all memory for leaks: on a loaded machine that alone
+// takes one to three seconds, whatever the agent does. The wait that the
+// signal has to cut short stays held to stopLimitSeconds (up to "Closing..."),
+// and a teardown that hangs in a wait still overruns this allowance.
+constexpr double sanitizedEndSeconds = testsupport::addressSanitized ? 4.0 : 0.0;
+
+double secondsSince(std::chrono::steady_clock::time_point start)
+{
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
 std::vector<std::string> playerArguments(int serverPort, const std::vector<std::string>& extra = {})
 {
@@ -81,9 +93,13 @@ TEST(AgentEnd, SignalEndsThePlayerWithinASecondInEveryWait)
 
       const auto sent = std::chrono::steady_clock::now();
       agent.sendSignal(signal);
+      // The run loop has left the wait; the teardown follows.
+      ASSERT_TRUE(agent.waitForOutput("Closing...", 10000)) << agent.output();
+      const double leftWait = secondsSince(sent);
       ASSERT_TRUE(agent.wait(10000)) << agent.output();
-      const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
-      EXPECT_LT(seconds, stopLimitSeconds) << agent.output();
+      const double ended = secondsSince(sent);
+      EXPECT_LT(leftWait, stopLimitSeconds) << agent.output();
+      EXPECT_LT(ended, stopLimitSeconds + sanitizedEndSeconds) << agent.output();
       EXPECT_EQ(agent.exitStatus(), 0) << agent.output() << agent.errorOutput();
       EXPECT_EQ(agent.errorOutput(), "");
       // A stop cut short is no broken message and no lost server.
