@@ -9,6 +9,7 @@
 
 #include "framework/Config.h"
 #include "framework/ControllerPlugin.h"
+#include "framework/LogProcess.h"
 #include "framework/Module.h"
 #include "framework/Process.h"
 #include "framework/StopFlag.h"
@@ -150,6 +151,7 @@ int Controller::run()
       processes.front()->run();
   }
   std::printf("Closing...\n");
+  LogProcess::endWatcher();
   stop();
   return status;
 }

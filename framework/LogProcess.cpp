@@ -8,11 +8,13 @@
 #include "framework/Config.h"
 #include "framework/LogRing.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -26,8 +28,8 @@ LogProcess* theInstance = nullptr;
 const char startCommand[] = "veltrunes log start";
 const char stopCommand[] = "veltrunes log stop";
 
-// How long the control listener waits before it looks whether it should end (ms).
-constexpr int controlWaitMs = 250;
+// How long the end waits for the watcher after telling it to go (ms) before it kills it.
+constexpr int watcherEndLimitMs = 2000;
 // The crash log is copied out of the ring in pieces of this size.
 constexpr std::size_t crashLogChunk = 102399;
 
@@ -120,15 +122,35 @@ LogProcess::~LogProcess()
 {
   if(controlThread.joinable())
   {
-    listening = false;
+    const char wake = 0;
+    const ssize_t written = ::write(wakeDescriptors[1], &wake, 1);
+    (void)written; // a full pipe is awake already
     controlThread.join();
   }
+  for(int& descriptor : wakeDescriptors)
+    if(descriptor >= 0)
+    {
+      close(descriptor);
+      descriptor = -1;
+    }
   ring.reset();
   if(secondProcessId > 0)
   {
     // An orderly end: the watcher goes before it can take this for a crash.
-    kill(static_cast<pid_t>(secondProcessId), SIGTERM);
-    waitpid(static_cast<pid_t>(secondProcessId), nullptr, 0);
+    const pid_t watcher = static_cast<pid_t>(secondProcessId);
+    if(!watcherEnding)
+      kill(watcher, SIGTERM);
+    // Bounded: a watcher held up (stopped, say) must not keep the program from ending.
+    for(int waited = 0; waitpid(watcher, nullptr, WNOHANG) == 0; ++waited)
+    {
+      if(waited == watcherEndLimitMs)
+      {
+        kill(watcher, SIGKILL);
+        waitpid(watcher, nullptr, 0);
+        break;
+      }
+      usleep(1000);
+    }
   }
   if(socket)
     socket->close();
@@ -139,6 +161,14 @@ LogProcess::~LogProcess()
   config.reset();
   sender.reset();
   theInstance = nullptr;
+}
+
+void LogProcess::endWatcher()
+{
+  if(!theInstance || theInstance->secondProcessId <= 0 || theInstance->watcherEnding)
+    return;
+  kill(static_cast<pid_t>(theInstance->secondProcessId), SIGTERM);
+  theInstance->watcherEnding = true;
 }
 
 LogProcess* LogProcess::instance()
@@ -231,16 +261,29 @@ void LogProcess::openPort()
     return;
   }
   socket = std::move(newSocket);
-  listening = true;
+  // The listener sleeps in poll until a datagram comes or the end wakes it through this pipe.
+  if(pipe2(wakeDescriptors, O_CLOEXEC) != 0)
+  {
+    std::printf("LogProcess: no log control listener: %s\n", std::strerror(errno));
+    wakeDescriptors[0] = wakeDescriptors[1] = -1;
+    return;
+  }
   controlThread = std::thread(&LogProcess::listenForControl, this);
 }
 
 void LogProcess::listenForControl()
 {
-  while(listening.load())
+  for(;;)
   {
-    pollfd entry{socket->getDescriptor(), POLLIN, 0};
-    if(::poll(&entry, 1, controlWaitMs) > 0)
+    pollfd entries[2] = {{socket->getDescriptor(), POLLIN, 0}, {wakeDescriptors[0], POLLIN, 0}};
+    const int ready = ::poll(entries, 2, -1);
+    if(ready < 0 && errno != EINTR)
+      return;
+    if(ready <= 0)
+      continue;
+    if(entries[1].revents != 0)
+      return;
+    if(entries[0].revents != 0)
     {
       std::lock_guard<std::mutex> lock(mutex);
       pollControlPort();

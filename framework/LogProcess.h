@@ -28,7 +28,8 @@ class Addr;
  * allowedHost), and kept in a shared-memory ring. A second OS process, forked
  * by the constructor (configuration "log", key "secondProcess"), writes the
  * ring into the crash log ("file", default "crash.log") once the agent has
- * ended without destroying its LogProcess. Control datagrams are taken by a
+ * ended without destroying its LogProcess while it still ran (once the run is
+ * over the watcher is told to go, see endWatcher). Control datagrams are taken by a
  * listener thread, so a line costs no system call unless it is printed or
  * streamed.
  *
@@ -56,6 +57,13 @@ public:
   /** Stores the player number (0 becomes 1) and opens the UDP log port; nothing without a LogProcess. */
   static void setPlayerNumber(int number);
 
+  /**
+   * The run is over and an orderly end follows: tells the watcher to go now,
+   * so that its end overlaps the program's teardown instead of adding to it.
+   * The destructor still waits for it. Nothing without a LogProcess or watcher.
+   */
+  static void endWatcher();
+
   /** Local UDP port, or 0 while the port is not open (for tests and tools). */
   int getUdpPort() const;
   bool isStreaming() const { return streaming.load(); }
@@ -72,10 +80,11 @@ private:
 
   bool verbose;
   int secondProcessId = -1;
+  bool watcherEnding = false; // SIGTERM sent to the watcher
   std::unique_ptr<LogRing> ring;
   int playerNumber = 0;
   std::atomic<bool> streaming{false};
-  std::atomic<bool> listening{false};
+  int wakeDescriptors[2] = {-1, -1}; // wakes the control listener for the end
   std::thread controlThread;
   std::unique_ptr<net::UDPSocket> socket;
   std::unique_ptr<net::Addr> destination;

@@ -84,7 +84,7 @@ FormationRoleLearner::~FormationRoleLearner()
   if(!program)
     return;
   std::cout << "@@ saving in the ~FormationRoleLearner" << std::endl;
-  saveWeights();
+  saveWeights(knownPlayerNumber);
   if(weightFiles)
     weightFiles->flush(*program);
 }
@@ -162,7 +162,7 @@ void FormationRoleLearner::execute()
     updateMatesAndOpponents();
   }
   if(unum >= 2)
-    knowsPlayerNumber = true;
+    knownPlayerNumber = unum;
   if(weightFiles && program)
     weightFiles->poll(*program);
 }
@@ -232,7 +232,7 @@ void FormationRoleLearner::fieldPlayerRole(FormationRole& formationRole, int pla
     if(position >= 0)
       formationRole.role = position;
     if(!processFlags().gameOverSave.exchange(true))
-      saveWeights();
+      saveWeights(unum);
   }
   else if(learningPhase && program)
   {
@@ -558,18 +558,18 @@ void FormationRoleLearner::stopFA()
     if(((t > start && t < end) || over) && !done.exchange(true))
     {
       std::cout << "@@ stopFA to save file at=" << t << std::endl;
-      saveWeights();
+      saveWeights(ownNumber());
     }
   };
   timedSave(firstTimedSaveStart, firstTimedSaveEnd, flags.firstTimedSave);
   timedSave(secondTimedSaveStart, secondTimedSaveEnd, flags.secondTimedSave);
 }
 
-void FormationRoleLearner::saveWeights()
+void FormationRoleLearner::saveWeights(int unum)
 {
-  if(!knowsPlayerNumber || !learningPhase || !program || !weightFiles)
+  if(knownPlayerNumber == 0 || !learningPhase || !program || !weightFiles)
     return;
-  weightFiles->save(*program, FormationWeightFiles::basePath(ownNumber(), nbLearningTeamMates, nbObservableOpponents));
+  weightFiles->save(*program, FormationWeightFiles::basePath(unum, nbLearningTeamMates, nbObservableOpponents));
 }
 
 MAKE_MODULE(FormationRoleLearner)

@@ -124,7 +124,8 @@ private:
   // Weight files.
   void initFA();
   void stopFA();
-  void saveWeights();
+  /** Saves under the player's number: the current one in a cycle, the one last seen at the end (the representations are gone then). */
+  void saveWeights(int unum);
   void validateConfiguration();
 
   void fieldPlayerRole(FormationRole& formationRole, int playMode, int unum);
@@ -159,5 +160,5 @@ private:
 
   std::unique_ptr<FormationRLProgram> program;
   std::unique_ptr<FormationWeightFiles> weightFiles;
-  bool knowsPlayerNumber = false;
+  int knownPlayerNumber = 0; // the own number once the server has named it (2 or more), else 0
 };

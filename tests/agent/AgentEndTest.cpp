@@ -5,6 +5,7 @@
 #include "support/AgentProcess.h"
 #include "support/FakeSimServer.h"
 #include "support/LoopbackPorts.h"
+#include "support/Sanitizers.h"
 #include "support/ShippedFiles.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +28,17 @@ namespace
 {
 // What a person or a start script waits after Ctrl+C or SIGTERM before it kills.
 constexpr double stopLimitSeconds = 1.0;
+// Under AddressSanitizer every process end also poisons the memory of the
+// globals again and scans all memory for leaks: on a loaded machine that alone
+// takes one to three seconds, whatever the agent does. The wait that the
+// signal has to cut short stays held to stopLimitSeconds (up to "Closing..."),
+// and a teardown that hangs in a wait still overruns this allowance.
+constexpr double sanitizedEndSeconds = testsupport::addressSanitized ? 4.0 : 0.0;
+
+double secondsSince(std::chrono::steady_clock::time_point start)
+{
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
 std::vector<std::string> playerArguments(int serverPort, const std::vector<std::string>& extra = {})
 {
@@ -56,13 +68,19 @@ std::vector<std::string> playerArguments(int serverPort, const std::vector<std::
  * limit, with status 0, nothing on standard error and none of `complaints` in
  * its output.
  */
-void expectPromptQuietEnd(AgentProcess& agent, int signal, const std::vector<const char*>& complaints)
+void expectPromptQuietEnd(AgentProcess& agent, int signal, const std::vector<const char*>& complaints,
+                          bool leavesRunLoop = false)
 {
   const auto sent = std::chrono::steady_clock::now();
   agent.sendSignal(signal);
+  if(leavesRunLoop)
+  {
+    // The run loop has left the wait; the teardown follows.
+    ASSERT_TRUE(agent.waitForOutput("Closing...", 10000)) << agent.output();
+    EXPECT_LT(secondsSince(sent), stopLimitSeconds) << agent.output();
+  }
   ASSERT_TRUE(agent.wait(10000)) << agent.output();
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
-  EXPECT_LT(seconds, stopLimitSeconds) << agent.output();
+  EXPECT_LT(secondsSince(sent), stopLimitSeconds + sanitizedEndSeconds) << agent.output();
   EXPECT_EQ(agent.exitStatus(), 0) << agent.output() << agent.errorOutput();
   EXPECT_EQ(agent.errorOutput(), "");
   for(const char* complaint : complaints)
@@ -180,7 +198,7 @@ TEST(AgentEnd, SignalEndsThePlayerWithinASecondInEveryWait)
       ASSERT_TRUE(agent.isRunning()) << agent.output();
 
       // A stop cut short is no broken message and no lost server.
-      expectPromptQuietEnd(agent, signal, {"timed out", "bytes read only", "Lost connection"});
+      expectPromptQuietEnd(agent, signal, {"timed out", "bytes read only", "Lost connection"}, true);
     }
 }
 

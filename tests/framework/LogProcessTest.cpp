@@ -228,6 +228,24 @@ TEST_F(LogProcessTest, NoPortWithUdpOffAndNoStreamAfterDestruction)
   EXPECT_FALSE(exists("crash.log"));
 }
 
+TEST_F(LogProcessTest, EndDoesNotWaitForTheSleepingControlListener)
+{
+  int udpPort = 0;
+  auto receiver = makeReceiver(loopback, 4, udpPort);
+  ASSERT_TRUE(receiver);
+  configOverrides.add("log", "secondProcess", "0");
+  configOverrides.add("log", "udpPort", std::to_string(udpPort));
+  auto logProcess = std::make_unique<LogProcess>(false);
+  LogProcess::setPlayerNumber(4);
+  ASSERT_EQ(logProcess->getUdpPort(), udpPort + 4);
+  // The listener is asleep in its wait by now; a wait that only looks for the
+  // end every so often holds up every stop of the program by that long.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const auto start = std::chrono::steady_clock::now();
+  logProcess.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150));
+}
+
 TEST_F(LogProcessTest, SecondInstanceEndsTheProgram)
 {
   configOverrides.add("log", "secondProcess", "0");
@@ -333,6 +351,52 @@ TEST_F(LogProcessTest, ExitWithoutShutdownWritesTheConfiguredCrashLogButOrderlyE
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(readFile("agent-crash.log"), expected);
   EXPECT_FALSE(exists("crash.log"));
+}
+
+TEST_F(LogProcessTest, WatcherEndedAheadOfTheTeardownGoesAtOnceAndWritesNoCrashLog)
+{
+  // The stand-in agent's verdict is its exit status.
+  enum Verdict
+  {
+    ok = 0,
+    watcherStillThere = 4,
+    watcherNotEndedBySignal = 5,
+    endWaited = 6,
+  };
+  std::fflush(stdout);
+  const pid_t agent = fork();
+  if(agent == 0)
+  {
+    if(!std::freopen("agent.out", "w", stdout))
+      _exit(3);
+    auto logProcess = std::make_unique<LogProcess>(false);
+    if(logProcess->isSecondProcess())
+      _exit(0);
+    Log log("Agent");
+    log << "playing" << std::endl;
+    // As in a game: the watcher is up and looking for its agent.
+    for(int i = 0; i < 1000 && readFile("agent.out").empty(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    LogProcess::endWatcher();
+    // A teardown that outlasts the watcher's once-a-second look for its agent.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    // The watcher is the only child: it has ended (still to be reaped) by now.
+    siginfo_t info{};
+    if(waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid == 0)
+      _exit(watcherStillThere);
+    if(info.si_code != CLD_KILLED || info.si_status != SIGTERM)
+      _exit(watcherNotEndedBySignal);
+    const auto start = std::chrono::steady_clock::now();
+    logProcess.reset();
+    _exit(std::chrono::steady_clock::now() - start < std::chrono::milliseconds(500) ? ok : endWaited);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(agent, &status, 0), agent);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), ok);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(exists("crash.log"));
+  EXPECT_EQ(readFile("agent.out"), "LogProcess started...\n");
 }
 
 namespace

@@ -403,6 +403,7 @@ TEST(ProcessCycle, StopFlagEndsTheCycleBeforeTheNextStep)
   EXPECT_EQ(lines[2], "[p] Stopper:execute");
   EXPECT_EQ(lines[3].rfind("[p] p thread timing  cpu ms: ", 0), 0u) << lines[3];
   EXPECT_NE(lines[3].find("  wall time ms: "), std::string::npos);
+  harness.stop(); // the stop deinitialises the plugin, which goes out of scope before the harness
 }
 
 TEST(ProcessCycle, DebugSetAndWatchOfARepresentation)

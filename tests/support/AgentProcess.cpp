@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "TestPaths.h"
+#include "Sanitizers.h"
 
 namespace fs = std::filesystem;
 
@@ -219,7 +220,7 @@ bool AgentProcess::isRunning()
 
 bool AgentProcess::wait(int timeoutMs)
 {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(hangLimitMs(timeoutMs));
   while(isRunning())
   {
     if(std::chrono::steady_clock::now() >= deadline)
@@ -231,7 +232,7 @@ bool AgentProcess::wait(int timeoutMs)
 
 bool AgentProcess::waitForOutput(const std::string& text, int timeoutMs)
 {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(hangLimitMs(timeoutMs));
   for(;;)
   {
     const bool alive = isRunning();

@@ -1,4 +1,5 @@
 #include "support/DebugClient.h"
+#include "support/Sanitizers.h"
 #include "support/SocketDelivery.h"
 
 #include <arpa/inet.h>
@@ -44,6 +45,7 @@ void DebugClient::close()
 
 bool DebugClient::connectTo(int port, int timeoutMs)
 {
+  timeoutMs = hangLimitMs(timeoutMs);
   close();
   const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
   do // at least once, so that a time-out of 0 is one attempt

@@ -1,4 +1,5 @@
 #include "support/FakeSimServer.h"
+#include "support/Sanitizers.h"
 #include "support/ServerFrames.h"
 #include "support/SocketDelivery.h"
 
@@ -161,7 +162,7 @@ bool FakeSimServer::writeAll(const char* data, std::size_t n)
 bool FakeSimServer::waitForConnection(int timeoutMs)
 {
   std::unique_lock<std::mutex> lock(mutex);
-  return changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return clientFd >= 0; });
+  return changed.wait_for(lock, std::chrono::milliseconds(hangLimitMs(timeoutMs)), [this] { return clientFd >= 0; });
 }
 
 bool FakeSimServer::isConnected() const
@@ -179,13 +180,13 @@ int FakeSimServer::connectionCount() const
 bool FakeSimServer::waitForDisconnect(int timeoutMs)
 {
   std::unique_lock<std::mutex> lock(mutex);
-  return changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return clientFd < 0; });
+  return changed.wait_for(lock, std::chrono::milliseconds(hangLimitMs(timeoutMs)), [this] { return clientFd < 0; });
 }
 
 bool FakeSimServer::waitForFrames(std::size_t count, int timeoutMs)
 {
   std::unique_lock<std::mutex> lock(mutex);
-  return changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return received.size() >= count; });
+  return changed.wait_for(lock, std::chrono::milliseconds(hangLimitMs(timeoutMs)), [&] { return received.size() >= count; });
 }
 
 std::vector<std::string> FakeSimServer::frames() const
@@ -210,7 +211,7 @@ bool FakeSimServer::waitForFramesContaining(const std::string& part, std::size_t
                                             std::string* frame)
 {
   std::unique_lock<std::mutex> lock(mutex);
-  return changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+  return changed.wait_for(lock, std::chrono::milliseconds(hangLimitMs(timeoutMs)), [&] {
     if(count == 0)
       return true;
     std::size_t found = 0;
@@ -287,7 +288,7 @@ bool FakeSimServer::waitForDelivery(int timeoutMs)
 bool FakeSimServer::waitForIgnoredBytes(std::size_t count, int timeoutMs)
 {
   std::unique_lock<std::mutex> lock(mutex);
-  return changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return ignoredBytes >= count; });
+  return changed.wait_for(lock, std::chrono::milliseconds(hangLimitMs(timeoutMs)), [&] { return ignoredBytes >= count; });
 }
 
 void FakeSimServer::setIgnoreFrames(bool ignore)

@@ -15,6 +15,7 @@
 #include "modules/skills/RRT/Line_Obstacle.h"
 #include "modules/skills/RRT/Round_Obstacle.h"
 #include "support/ModuleHarness.h"
+#include "support/Sanitizers.h"
 
 using testsupport::ModuleHarness;
 
@@ -219,6 +220,7 @@ TEST_F(PathPlanning2Test, TenThousandCyclesWithTenTeammatesStayQuietAndFlat)
   skillstest::setBall(2.3, 1.0); // the robot never shares the target's x (a reported tie of the portal order)
   std::string messages = run(500);
   const long before = residentKilobytes();
+  const std::size_t heapBefore = testsupport::heapBytesInUse();
   for(int block = 0; block < 19; ++block)
   {
     // The robot and the teammates move a little every block, so the geometry changes.
@@ -228,9 +230,15 @@ TEST_F(PathPlanning2Test, TenThousandCyclesWithTenTeammatesStayQuietAndFlat)
     messages += run(500);
   }
   const long after = residentKilobytes();
+  const std::size_t heapAfter = testsupport::heapBytesInUse();
   EXPECT_EQ(std::string::npos, messages.find("This is an illegal event!"));
   EXPECT_EQ(0u, messages.size()) << messages.substr(0, 200);
-  EXPECT_LT(after - before, 1024) << "resident memory grew from " << before << " kB to " << after << " kB";
+  // Held heap: a leak of 20 bytes a cycle over the 9500 cycles measured exceeds this.
+  EXPECT_LT(static_cast<long>(heapAfter) - static_cast<long>(heapBefore), 190000L)
+    << "heap in use grew from " << heapBefore << " to " << heapAfter << " bytes";
+  // The sanitizer's quarantine keeps freed blocks resident for a while: there only the heap counts.
+  if(!testsupport::addressSanitized)
+    EXPECT_LT(after - before, 1024) << "resident memory grew from " << before << " kB to " << after << " kB";
   EXPECT_TRUE(output().active);
 }
 

@@ -12,6 +12,7 @@
 #include "modules/simulation/SimSparkSend.h"
 #include "support/AgentScenario.h"
 #include "support/RoundTrip.h"
+#include "support/Sanitizers.h"
 #include "support/ServerTexts.h"
 #include "support/ShippedFiles.h"
 
@@ -60,23 +61,29 @@ std::string motionRequestText(int motion, const Pose2D& speed, int kickType = 0)
   return testsupport::toText(request);
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr long sanitizedDataGrowthKb = 4096;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr long sanitizedDataGrowthKb = 4096;
-#else
-constexpr long sanitizedDataGrowthKb = 0;
-#endif
-#else
-constexpr long sanitizedDataGrowthKb = 0;
-#endif
+// Under the sanitizers freed blocks wait in a quarantine, and the data segment
+// grows with it whatever the program keeps. The agent of this test runs without
+// one, so that its growth is what it holds: what is left is the allocator
+// mapping its regions in pieces. (Use after free is watched in every other
+// agent test.)
+constexpr long sanitizedDataGrowthKb = testsupport::addressSanitized ? 128 : 0;
+
+void runAgentsWithoutQuarantine()
+{
+  if(!testsupport::addressSanitized)
+    return;
+  const char* given = std::getenv("ASAN_OPTIONS");
+  std::string options = given && *given ? std::string(given) + ":" : std::string();
+  options += "quarantine_size_mb=0:thread_local_quarantine_size_kb=0";
+  setenv("ASAN_OPTIONS", options.c_str(), 1);
+}
 
 class WalkingEngineEndToEndTest : public ::testing::Test
 {
 protected:
   void start()
   {
+    runAgentsWithoutQuarantine();
     for(const char* file : {"config/modules.cfg", "config/FieldDimensions.cfg", "config/JointCalibration.cfg",
                             "config/RobotDimensions.cfg", "config/QuenmarWalkingEngine.cfg", "Kicks/walkkick1.cfg",
                             "Kicks/walkkick3.cfg", "actions"})
@@ -362,10 +369,9 @@ TEST_F(WalkingEngineEndToEndTest, SixtySecondsOfWalkingTurningAndKickingAnswerEv
 
   const long heapAtEnd = procStatusValue(agent.pid(), "VmData");
   EXPECT_GT(heapAfterWarmUp, 0);
-  // The plain build allocates nothing per cycle once warm. Under the
-  // sanitizers freed blocks wait in a quarantine and the data segment grows
-  // by a few megabytes whatever the program does; the bound still catches a
-  // leak of 1.6 KB per cycle over the 2500 cycles measured.
+  // The plain build allocates nothing per cycle once warm. The bound under
+  // the sanitizers still catches a leak of 60 bytes per cycle over the 2500
+  // cycles measured.
   EXPECT_LE(heapAtEnd - heapAfterWarmUp, sanitizedDataGrowthKb);
   EXPECT_GE(heapAtEnd, heapAfterWarmUp);
   EXPECT_EQ(unanswered, 0);
