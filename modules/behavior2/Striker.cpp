@@ -7,12 +7,7 @@
 
 namespace
 {
-constexpr double nearOwnGoalRadius = 5.0;       // m, closer to the own goal centre the striker clears instead
-constexpr double clearingOrigin = 0.3;          // m behind the own goal line: the clearing direction starts there
 constexpr double clearingDistance = 10.0;       // m from the field centre
-constexpr double behindGoalLine = 0.3;          // m, the target in line with the goal lies behind the line
-constexpr double beforeGoalLine = 0.1;          // m, the target beside the goal lies before the line
-constexpr double postMargin = 0.2;              // m, the target keeps this far inside the posts
 constexpr double viewCone = 7.0 * pi / 18.0;    // rad (70 degrees) each side of the robot's heading
 constexpr float opponentRange = 10.f;           // m from the robot; farther opponents leave the line free
 constexpr float freeLineLateral = 100.f;        // m, the lateral distance of an opponent not in the way
@@ -31,6 +26,9 @@ constexpr float panicStopLateral = 2.5f;        // m
 constexpr float panicStopDistance = 3.f;        // m
 constexpr float panicStopApproachDegrees = 100.f; // deg
 constexpr float opponentAtBall = 0.5f;          // m: in play, the panic kick goes at this opponent
+constexpr double panicSideRelease = 0.6;       // rad, see BehaviorHelper::nextPassingSide
+constexpr double panicSideSwap = 0.2;          // rad
+constexpr double panicSideEnter = 0.5;         // rad
 constexpr double panicTurn = 0.4;               // rad per panic side
 constexpr double panicKickDistance = 5.0;       // m ahead of the ball
 constexpr double panicTolerance = 0.3;          // rad
@@ -95,19 +93,8 @@ void Striker::update(StrikerOutput& output)
 
 Vector2<> Striker::kickTarget() const
 {
-  const FieldDimensions& field = *getFieldDimensions();
-  const double L = field.halfFieldLength;
-  const double g = field.halfGoalWidth;
-  const Vector2<>& robot = getRobotPose()->pose.translation;
-  const Vector2<>& ball = getBallPos()->absPos;
-  // Into the goal, or near the own goal a clearing point in the direction
-  // from just behind the own goal through the ball.
-  if((robot - Vector2<>(-L, 0.0)).abs() < nearOwnGoalRadius)
-    return Vector2<>(ball - Vector2<>(-L - clearingOrigin, 0.0)).normalize(clearingDistance);
-  Vector2<> target(std::abs(ball.y) < g ? L + behindGoalLine : L - beforeGoalLine, ball.y);
-  target.y = std::max(target.y, -g + postMargin);
-  target.y = std::min(target.y, g - postMargin);
-  return target;
+  return behaviorHelper.kickTarget(*getFieldDimensions(), getRobotPose()->pose.translation, getBallPos()->absPos,
+                                   clearingDistance);
 }
 
 Striker::Opponent Striker::nearestOpponentAhead() const
@@ -166,34 +153,6 @@ bool Striker::nextPanic(bool panic, float lateral, float ballToOpponent, float a
   return panic;
 }
 
-int Striker::nextPanicSide(int side, double delta)
-{
-  // Each state's checks run in turn, so a state left in one of them is
-  // checked again in the next within the same cycle.
-  if(side == -1)
-  {
-    if(delta > 0.6)
-      side = 0;
-    else if(delta < -0.2)
-      side = 1;
-  }
-  if(side == 1)
-  {
-    if(delta < -0.6)
-      side = 0;
-    else if(delta > 0.2)
-      side = -1;
-  }
-  if(side == 0)
-  {
-    if(0.0 < delta && delta < 0.5)
-      side = -1;
-    else if(-0.5 < delta && delta < 0.0)
-      side = 1;
-  }
-  return side;
-}
-
 void Striker::requestPanicKick(const Vector2<>& target, const Opponent& opponent, SkillRequest& request) const
 {
   const Vector2<>& ball = getBallPos()->absPos;
@@ -205,7 +164,8 @@ void Striker::requestPanicKick(const Vector2<>& target, const Opponent& opponent
     v = opponent.position - ball;
     delta = 0.0;
   }
-  const int side = nextPanicSide(panicSide.load(std::memory_order_relaxed), delta);
+  const int side = behaviorHelper.nextPassingSide(panicSide.load(std::memory_order_relaxed), delta, panicSideRelease,
+                                                  panicSideSwap, panicSideEnter);
   panicSide.store(side, std::memory_order_relaxed);
   v.rotate(side * panicTurn).normalize(panicKickDistance);
   request.skill = SkillRequest::kick3;

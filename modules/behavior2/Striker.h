@@ -63,6 +63,5 @@ private:
   void updateGoalKick(float ballToTarget);
   void requestGoalKick(SkillRequest& request) const;
   static bool nextPanic(bool panic, float lateral, float ballToOpponent, float approachDegrees);
-  static int nextPanicSide(int side, double delta);
   void requestPanicKick(const Vector2<>& target, const Opponent& opponent, SkillRequest& request) const;
 };

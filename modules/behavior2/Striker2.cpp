@@ -18,12 +18,7 @@ constexpr float kickOffRunTolerance = 0.5f;   // m
 constexpr float kickOffBallRadius = 0.5f;     // m, the ball is an obstacle of this radius on the run
 
 // Kick target and the opponent in the way.
-constexpr double nearOwnGoalRadius = 5.0;     // m, closer to the own goal centre the striker clears instead
-constexpr double clearingOrigin = 0.3;        // m behind the own goal line: the clearing direction starts there
 constexpr double clearingDistance = 15.0;     // m from the field centre
-constexpr double behindGoalLine = 0.3;        // m, the target in line with the goal lies behind the line
-constexpr double beforeGoalLine = 0.1;        // m, the target beside the goal lies before the line
-constexpr double postMargin = 0.2;            // m, the target keeps this far inside the posts
 constexpr double noOpponentDistance = 100.0;  // m, farther opponents are not considered
 constexpr double targetSlack = 0.5;           // m, an opponent this much farther from the target still counts
 constexpr double teammateAhead = 1.0;         // m, a teammate this far ahead of the ball counts as ahead
@@ -33,6 +28,9 @@ constexpr float freeLineLateral = 100.f;      // m, the lateral distance of an o
 // Aim beside the opponent and dribble past it.
 constexpr double postShiftRange = 1.0;        // m, nearer the goal line the far post moves back into the field
 constexpr double goalSideHysteresis = 0.3;    // rad, the other side must be this much larger to switch
+constexpr double dribbleSideRelease = fromDegrees(50.0); // rad, see BehaviorHelper::nextPassingSide
+constexpr double dribbleSideSwap = fromDegrees(10.0);    // rad
+constexpr double dribbleSideEnter = pi / 6.0;            // rad
 constexpr double dribbleTurn = 0.6;           // rad, the dribble direction beside the kicking line
 constexpr double dribbleStep = 4.0;           // m, how far ahead of the ball the dribble aims
 
@@ -121,19 +119,8 @@ int Striker2::toIntMilliseconds(double milliseconds)
 
 Vector2<> Striker2::getKickTarget() const
 {
-  const FieldDimensions& field = *getFieldDimensions();
-  const double L = field.halfFieldLength;
-  const double G = field.halfGoalWidth;
-  const Vector2<>& robot = getRobotPose()->pose.translation;
-  const Vector2<>& ball = getBallPos()->absPos;
-  if((robot - Vector2<>(-L, 0.0)).abs() < nearOwnGoalRadius)
-    // Near the own goal: clear away from it, in the direction from just
-    // behind the own goal through the ball.
-    return scaled(ball - Vector2<>(-L - clearingOrigin, 0.0), clearingDistance);
-  Vector2<> target(std::abs(ball.y) < G ? L + behindGoalLine : L - beforeGoalLine, ball.y);
-  target.y = std::max(target.y, -G + postMargin);
-  target.y = std::min(target.y, G - postMargin);
-  return target;
+  return behaviorHelper.kickTarget(*getFieldDimensions(), getRobotPose()->pose.translation, getBallPos()->absPos,
+                                   clearingDistance);
 }
 
 OtherRobotsData::Robot Striker2::getClosestOpponent(const Vector2<>& target) const
@@ -301,41 +288,14 @@ Vector2<> Striker2::dribbleTarget(const Situation& s) const
   const FieldDimensions& field = *getFieldDimensions();
   const Vector2<> toTarget = s.target - s.ball;
   const double delta = normalizeAngle((s.opponent - s.ball).angle() - toTarget.angle());
-  const int side = nextDribbleSide(sharedState().access<SideChoice>()->dribbleSide, delta);
+  const int side = behaviorHelper.nextPassingSide(sharedState().access<SideChoice>()->dribbleSide, delta,
+                                                  dribbleSideRelease, dribbleSideSwap, dribbleSideEnter);
   sharedState().access<SideChoice>()->dribbleSide = side;
   Vector2<> target = s.ball + scaled(Vector2<>(toTarget).rotate(side * dribbleTurn), dribbleStep);
   if(target.x > field.halfFieldLength || std::abs(target.y) > field.halfFieldWidth)
     // Off the field: the other side, without a further check.
     target = s.ball + scaled(Vector2<>(toTarget).rotate(-side * dribbleTurn), dribbleStep);
   return target;
-}
-
-int Striker2::nextDribbleSide(int side, double delta)
-{
-  // Each state's checks run in turn, so a state left in one of them is
-  // checked again in the next within the same cycle.
-  if(side == -1)
-  {
-    if(delta > fromDegrees(50.0))
-      side = 0;
-    else if(delta < -fromDegrees(10.0))
-      side = 1;
-  }
-  if(side == 1)
-  {
-    if(delta < -fromDegrees(50.0))
-      side = 0;
-    else if(delta > fromDegrees(10.0))
-      side = -1;
-  }
-  if(side == 0)
-  {
-    if(0.0 < delta && delta < pi / 6.0)
-      side = -1;
-    else if(-pi / 6.0 < delta && delta < 0.0)
-      side = 1;
-  }
-  return side;
 }
 
 void Striker2::updatePenaltyStrongKick(const Situation& s, const Vector2<>& aimPoint)

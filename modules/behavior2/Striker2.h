@@ -127,7 +127,6 @@ private:
   GoalAim aimBesideOpponent(const Situation& s) const;
   static int nextGoalSide(int side, double leftGap, double rightGap);
   Vector2<> dribbleTarget(const Situation& s) const;
-  static int nextDribbleSide(int side, double delta);
   void updatePenaltyStrongKick(const Situation& s, const Vector2<>& aimPoint);
   bool strongKickAffordable(const Situation& s) const;
   bool strongKickContinues(const Situation& s) const;
