@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "math/Common.h"
+#include "modules/skills/PlannerObstacles.h"
 #include "modules/skills/RRT/Line_Obstacle.h"
 #include "modules/skills/RRT/Round_Obstacle.h"
 #include "tools/geometry/GeometryTolerance.h"
@@ -116,55 +117,34 @@ void PathPlanning2::buildObstacles(ObstacleList& obstacles) const
     obstacles.push_back(robotObstacle(r));
 
   const FieldDimensions& field = *getFieldDimensions();
-  const double h = field.halfFieldLength;
-  const double g = field.halfGoalWidth;
-  const double d = field.goalDepth;
   auto line = [&](double x1, double y1, double x2, double y2) {
     obstacles.push_back(std::make_unique<RRT::Line_Obstacle>(x1, y1, x2, y2, lineWidth));
   };
   auto round = [&](const Vector2<>& at, double radius) {
     obstacles.push_back(std::make_unique<RRT::Round_Obstacle>(at.x, at.y, radius));
   };
-  line(-h, g, -h - d, g);
-  line(-h, -g, -h - d, -g);
-  line(-h - d, g, -h - d, -g);
-  line(h, g, h + d, g);
-  line(h, -g, h + d, -g);
-  line(h + d, g, h + d, -g);
+  PlannerObstacles::goalNets(field, line);
 
   const int playMode = getGamestate()->playmodeInt;
   const Vector2<>& ball = getBallPos()->absPos;
   const Vector2<>& self = getRobotPose()->pose.translation;
   if(playMode == playOn)
   {
-    const double ownDistance = (ball - self).abs();
-    int nearer = 0;
-    for(const OtherRobotsData::Robot& r : others.teammates)
-      if((ball - r.pose.translation).abs() < ownDistance)
-        ++nearer;
+    const int nearer = PlannerObstacles::teammatesNearerToBall(ball, self, others.teammates);
     if(nearer == 1)
       round(ball, nearBallRadius);
     else if(nearer >= 2)
       round(ball, crowdedBallRadius);
   }
 
-  const double c = field.halfPenaltyAreaWidth;
+  const double h = field.halfFieldLength;
   const double depth = field.penaltyAreaDepth;
-  auto penaltyArea = [&](double q, double r) {
-    line(q, c, r, c);
-    line(r, c, r, -c);
-    line(r, -c, q, -c);
-    line(q, -c, q, c);
-  };
-  int inOwnPenaltyArea = 0;
-  for(const OtherRobotsData::Robot& r : others.teammates)
-    if(std::abs(r.pose.translation.y) < c && r.pose.translation.x < depth - h)
-      ++inOwnPenaltyArea;
+  const int inOwnPenaltyArea = PlannerObstacles::teammatesInOwnPenaltyArea(field, others.teammates);
   const bool targetOutsideOwnArea = plannedRequest && plannedRequest->target.translation.x > depth - h;
   if(inOwnPenaltyArea >= crowdedPenaltyArea || (playMode == ownGoalKick && targetOutsideOwnArea))
-    penaltyArea(-h, depth - h);
+    PlannerObstacles::penaltyArea(field, -h, depth - h, line);
   if(playMode == oppGoalKick)
-    penaltyArea(h, h - depth);
+    PlannerObstacles::penaltyArea(field, h, h - depth, line);
   if(playMode == oppFreeKick || playMode == oppKickOff || playMode == oppKickIn || playMode == oppCornerKick)
     round(ball, setPlayBallRadius);
 }
