@@ -266,6 +266,24 @@ void PathPlanning2::planInObstacleWaypoints(const Vector2<>& start, const Vector
   clearCycleState();
 }
 
+template<typename Use>
+void PathPlanning2::forEachObstacleWaypoint(const ObstacleList& obstacles, double spacing, Use&& use) const
+{
+  std::vector<Vector2<>> waypoints;
+  int label = 0;
+  for(const auto& obstacle : obstacles)
+  {
+    ++label;
+    waypoints.clear();
+    obstacle->addWaypoints(waypoints, spacing);
+    for(const Vector2<>& w : waypoints)
+    {
+      drawSegment("PathPlanning2.obsPoints", w, w);
+      use(w, label);
+    }
+  }
+}
+
 void PathPlanning2::planInDelaunay(const Vector2<>& start, const Vector2<>& goal, const ObstacleList& obstacles)
 {
   std::vector<std::unique_ptr<Hull3d::Point>> lifted;
@@ -275,21 +293,11 @@ void PathPlanning2::planInDelaunay(const Vector2<>& start, const Vector2<>& goal
   };
   for(const auto& corner : fieldCorners)
     lift(corner->x, corner->y, corner->squareAbs() + geometry::jitter(), 0);
-  std::vector<Vector2<>> waypoints;
-  int label = 0;
-  for(const auto& obstacle : obstacles)
-  {
-    ++label;
-    waypoints.clear();
-    obstacle->addWaypoints(waypoints, graphWaypointSpacing);
-    for(const Vector2<>& w : waypoints)
-    {
-      drawSegment("PathPlanning2.obsPoints", w, w);
-      const double jx = geometry::jitter();
-      const double jy = geometry::jitter();
-      lift(w.x + jx, w.y + jy, w.squareAbs() + geometry::jitter(), label);
-    }
-  }
+  forEachObstacleWaypoint(obstacles, graphWaypointSpacing, [&](const Vector2<>& w, int label) {
+    const double jx = geometry::jitter();
+    const double jy = geometry::jitter();
+    lift(w.x + jx, w.y + jy, w.squareAbs() + geometry::jitter(), label);
+  });
   std::vector<const Hull3d::Point*> points;
   for(const auto& p : lifted)
     points.push_back(p.get());
@@ -322,21 +330,11 @@ void PathPlanning2::planInVoronoiDual(const Vector2<>& start, const Vector2<>& g
     const double jy = geometry::jitter();
     sites.push_back(std::make_unique<Voronoi::Site>(corner->x + jx, corner->y + jy, 0));
   }
-  std::vector<Vector2<>> waypoints;
-  int label = 0;
-  for(const auto& obstacle : obstacles)
-  {
-    ++label;
-    waypoints.clear();
-    obstacle->addWaypoints(waypoints, graphWaypointSpacing);
-    for(const Vector2<>& w : waypoints)
-    {
-      drawSegment("PathPlanning2.obsPoints", w, w);
-      const double jx = geometry::jitter();
-      const double jy = geometry::jitter();
-      sites.push_back(std::make_unique<Voronoi::Site>(w.x + jx, w.y + jy, label));
-    }
-  }
+  forEachObstacleWaypoint(obstacles, graphWaypointSpacing, [&](const Vector2<>& w, int label) {
+    const double jx = geometry::jitter();
+    const double jy = geometry::jitter();
+    sites.push_back(std::make_unique<Voronoi::Site>(w.x + jx, w.y + jy, label));
+  });
   std::vector<const Voronoi::Site*> siteList;
   for(const auto& s : sites)
     siteList.push_back(s.get());
