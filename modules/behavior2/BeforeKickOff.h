@@ -45,6 +45,13 @@ public:
   static constexpr double spotAngle = 0.2;
 
 private:
+  /** The play mode places this player (the striker takes the own kick-off instead). */
+  bool placesPlayer(int playMode) const;
+  /** The player number's configured spot (field, m), its keys bound at the first use. */
+  Pose2D kickOffSpot();
+  /** After the opponent's kick-off the ball is in play: walk to the spot, or stand on it. */
+  void walkToSpot(const Pose2D& spot, bool atSpot, SkillRequest& request) const;
+
   static constexpr int numOfKeys = 12;
   using Key = std::array<char, 24>;
   std::array<Key, numOfKeys> xKeys;

@@ -5,10 +5,19 @@
 
 #include "modules/behavior2/SetPlay.h"
 
+namespace
+{
+constexpr double kickBeforeGoalLine = 1.0; // m: the striker crosses to this point before the goal centre
+constexpr double crossTolerance = 0.05;    // rad
+constexpr double goalMouthDepth = 3.0;     // m before the goal line: teammates there stand at the goal mouth
+constexpr double goalMouthMargin = 0.5;    // m beside the posts
+constexpr int enoughAhead = 3;             // with more teammates ahead a supporter keeps its role
+} // namespace
+
 void CornerkickOwn::update(CornerkickOwnOutput& output)
 {
   const int role = getPlayerRole()->roleInt;
-  if(getGamestate()->playmodeInt != ownCornerKick || role == 0)
+  if(getGamestate()->playmodeInt != ownCornerKick || role == PlayerRole::goalie)
   {
     output.active = false;
     lastBallY = getBallPos()->absPos.y;
@@ -22,12 +31,12 @@ void CornerkickOwn::update(CornerkickOwnOutput& output)
   const FieldDimensions& field = *getFieldDimensions();
   const double L = field.halfFieldLength;
   const double G = field.halfGoalWidth;
-  if(role == 1)
+  if(role == PlayerRole::striker)
   {
-    SetPlay::kickTo(request, Vector2<>(L - 1.0, 0.0), 0.05);
+    SetPlay::kickTo(request, Vector2<>(L - kickBeforeGoalLine, 0.0), crossTolerance);
     return;
   }
-  if(role != 2)
+  if(role != PlayerRole::supporter)
     return;
 
   const Vector2<>& own = getRobotPose()->pose.translation;
@@ -38,10 +47,10 @@ void CornerkickOwn::update(CornerkickOwnOutput& output)
     const Vector2<>& position = teammate.pose.translation;
     if(position.x > own.x)
       ++ahead;
-    if(position.x > L - 3.0 && std::abs(position.y) < G + 0.5 && position.y > own.y)
+    if(position.x > L - goalMouthDepth && std::abs(position.y) < G + goalMouthMargin && position.y > own.y)
       ++left;
   }
-  if(ahead > 3)
+  if(ahead > enoughAhead)
   {
     // Enough players up front already; this one plays its role.
     output.active = false;

@@ -5,6 +5,17 @@
 
 #include "math/Common.h"
 
+namespace
+{
+constexpr double wideClearTolerance = pi_4;        // rad, clearing far enough from the goal
+constexpr double narrowClearTolerance = pi / 8.0;  // rad, clearing near it
+constexpr float ballShare = 0.33f;                 // of the ball's distance from the goal centre: the goalie's spot
+constexpr float penaltyBallShare = 0.9f;           // the same in penalty mode
+constexpr double penaltyAreaInset = 0.3;           // m: in penalty mode the goalie stays this far inside its area
+constexpr float positionTolerance = 0.2f;          // m
+constexpr float noBallObstacle = -1.f;             // the ball is no obstacle
+} // namespace
+
 void Goalie::init()
 {
   penaltyMode = config.getBool("penaltymode", false);
@@ -20,40 +31,54 @@ void Goalie::update(GoalieOutput& output)
   if(behaviorHelper.standUpIfFallen(*getFallState(), request))
     return;
 
-  const FieldDimensions& field = *getFieldDimensions();
-  const double L = field.halfFieldLength;
-  const double penaltyHalfWidth = field.halfPenaltyAreaWidth;
-  const double penaltyFront = static_cast<float>(field.penaltyAreaDepth - field.halfFieldLength); // x of the area's front line
-  const Vector2<> goalCentre(-L, 0.0);
-  const Vector2<>& ball = getBallPos()->absPos;
-  const Vector2<>& robot = getRobotPose()->pose.translation;
-  const double ballToGoal = (ball - goalCentre).abs();
-
-  bool clear;
-  if(penaltyMode)
-    clear = std::abs(ball.y) < penaltyHalfWidth && ball.x < penaltyFront;
-  else if(getPlayerRole()->closestToBall)
-    clear = ballToGoal < maxGotoBallDistance(config);
-  else
-    clear = ballToGoal < alwaysGotoBallDistance(config) && ballToGoal < maxGotoBallDistance(config);
-
-  if(clear)
+  const double L = getFieldDimensions()->halfFieldLength;
+  const double ballToGoal = (getBallPos()->absPos - Vector2<>(-L, 0.0)).abs();
+  if(shouldClear(ballToGoal))
   {
     log << "closest player" << std::endl;
     request.skill = SkillRequest::kick3;
     request.kickTarget = Pose2D(0.0, L, 0.0);
     // Close to the goal a wide kick would go out over the goal line or into the own goal.
-    request.angleTolerance = ballToGoal > halfToleranceDistance(config) ? pi_4 : pi / 8.0;
+    request.angleTolerance = ballToGoal > halfToleranceDistance(config) ? wideClearTolerance : narrowClearTolerance;
     output.decision = clearBall;
     return;
   }
 
   log << "positioning" << std::endl;
   output.decision = positioning;
-  const double factor = penaltyMode ? 0.9f : 0.33f; // share of the ball's distance from the goal centre
-  const Vector2<> toBall = ball - goalCentre;
-  const double distance = toBall.abs();
+  const Vector2<> toBall = getBallPos()->absPos - Vector2<>(-L, 0.0);
   const double heading = static_cast<float>(std::atan2(toBall.y, toBall.x));
+  request.skill = SkillRequest::moveToPos;
+  MoveToRequest& moveTo = request.moveToRequest;
+  moveTo.active = true;
+  moveTo.target = Pose2D(heading, positionTarget());
+  moveTo.tolerance = positionTolerance;
+  moveTo.avoidObstacles = true;
+  moveTo.ballObstacleRadius = noBallObstacle;
+}
+
+bool Goalie::shouldClear(double ballToGoal)
+{
+  const FieldDimensions& field = *getFieldDimensions();
+  const Vector2<>& ball = getBallPos()->absPos;
+  const double penaltyFront = static_cast<float>(field.penaltyAreaDepth - field.halfFieldLength); // x of the area's front line
+  if(penaltyMode)
+    return std::abs(ball.y) < field.halfPenaltyAreaWidth && ball.x < penaltyFront;
+  if(getPlayerRole()->closestToBall)
+    return ballToGoal < maxGotoBallDistance(config);
+  return ballToGoal < alwaysGotoBallDistance(config) && ballToGoal < maxGotoBallDistance(config);
+}
+
+Vector2<> Goalie::positionTarget()
+{
+  const FieldDimensions& field = *getFieldDimensions();
+  const double penaltyHalfWidth = field.halfPenaltyAreaWidth;
+  const double penaltyFront = static_cast<float>(field.penaltyAreaDepth - field.halfFieldLength);
+  const Vector2<> goalCentre(-field.halfFieldLength, 0.0);
+  const Vector2<>& robot = getRobotPose()->pose.translation;
+  const double factor = penaltyMode ? penaltyBallShare : ballShare;
+  const Vector2<> toBall = getBallPos()->absPos - goalCentre;
+  const double distance = toBall.abs();
   const double radius = static_cast<float>(std::min(factor * distance, maxDistanceToGoal(config)));
   Vector2<> target = distance == 0.0 ? goalCentre : goalCentre + toBall * (radius / distance);
 
@@ -61,22 +86,13 @@ void Goalie::update(GoalieOutput& output)
   const Vector2<> step = target - robot;
   if(step.abs() > maxStep)
     target = robot + step * (maxStep / step.abs());
-
   if(penaltyMode)
   {
-    // Stay 0.3 m inside the penalty area.
-    target.x = std::min(target.x, penaltyFront - 0.3);
-    const double side = penaltyHalfWidth - 0.3;
+    target.x = std::min(target.x, penaltyFront - penaltyAreaInset);
+    const double side = penaltyHalfWidth - penaltyAreaInset;
     target.y = std::max(-side, std::min(target.y, side));
   }
-
-  request.skill = SkillRequest::moveToPos;
-  MoveToRequest& moveTo = request.moveToRequest;
-  moveTo.active = true;
-  moveTo.target = Pose2D(heading, target);
-  moveTo.tolerance = 0.2f;
-  moveTo.avoidObstacles = true;
-  moveTo.ballObstacleRadius = -1.f;
+  return target;
 }
 
 MAKE_MODULE(Goalie)

@@ -53,6 +53,11 @@ public:
   bool penaltyMode = false;
 
 private:
+  /** The ball is the goalie's to clear: in its penalty area in penalty mode, otherwise near the goal. */
+  bool shouldClear(double ballToGoal);
+  /** On the line from the goal centre to the ball, a step from the robot at most (m, field). */
+  Vector2<> positionTarget();
+
   // Read only in the cycles that need them, so the configuration file lists
   // the keys the goalie has actually used.
   LazyConfigValue<double> alwaysGotoBallDistance{"alwaysGotoBallDistance", 2.0}; // m from the goal centre

@@ -5,6 +5,35 @@
 
 #include "math/Common.h"
 
+namespace
+{
+constexpr double clearingDistance = 10.0;       // m from the field centre
+constexpr double viewCone = 7.0 * pi / 18.0;    // rad (70 degrees) each side of the robot's heading
+constexpr float opponentRange = 10.f;           // m from the robot; farther opponents leave the line free
+constexpr float freeLineLateral = 100.f;        // m, the lateral distance of an opponent not in the way
+
+constexpr float goalKickStartDistance = 4.f;    // m to the target
+constexpr double goalKickStartLineDistance = 2.0; // m to the opponent goal line
+constexpr float goalKickStopDistance = 4.5f;    // m
+constexpr double goalKickStopLineDistance = 2.5; // m
+constexpr double aimShare = 0.8;                // of the smaller half angle of the goal
+constexpr double goalKickMinTolerance = 0.2;    // rad
+
+constexpr float panicStartLateral = 2.f;        // m from the kicking line
+constexpr float panicStartDistance = 2.5f;      // m from the ball
+constexpr float panicStartApproachDegrees = 80.f; // deg between the kick and the approach direction
+constexpr float panicStopLateral = 2.5f;        // m
+constexpr float panicStopDistance = 3.f;        // m
+constexpr float panicStopApproachDegrees = 100.f; // deg
+constexpr float opponentAtBall = 0.5f;          // m: in play, the panic kick goes at this opponent
+constexpr double panicSideRelease = 0.6;       // rad, see BehaviorHelper::nextPassingSide
+constexpr double panicSideSwap = 0.2;          // rad
+constexpr double panicSideEnter = 0.5;         // rad
+constexpr double panicTurn = 0.4;               // rad per panic side
+constexpr double panicKickDistance = 5.0;       // m ahead of the ball
+constexpr double panicTolerance = 0.3;          // rad
+} // namespace
+
 std::atomic<bool> Striker::panicActive{false};
 std::atomic<int> Striker::panicSide{0};
 
@@ -28,118 +57,120 @@ void Striker::update(StrikerOutput& output)
   if(behaviorHelper.standUpIfFallen(*getFallState(), request))
     return;
 
-  const FieldDimensions& field = *getFieldDimensions();
-  const double L = field.halfFieldLength;
-  const double g = field.halfGoalWidth;
   const Pose2D& robotPose = getRobotPose()->pose;
   const Vector2<>& robot = robotPose.translation;
   const Vector2<>& ball = getBallPos()->absPos;
-
-  // Kick target: into the goal, or near the own goal a clearing point 10 m
-  // from the field centre in the direction from just behind the own goal
-  // through the ball.
-  Vector2<> target;
-  if((robot - Vector2<>(-L, 0.0)).abs() < 5.0)
-    target = Vector2<>(ball - Vector2<>(-L - 0.3, 0.0)).normalize(10.0);
-  else
-  {
-    target = Vector2<>(std::abs(ball.y) < g ? L + 0.3 : L - 0.1, ball.y);
-    target.y = std::max(target.y, -g + 0.2);
-    target.y = std::min(target.y, g - 0.2);
-  }
-
-  // The opponent nearest to the ball among those within 70 degrees of the
-  // robot's heading as seen from the ball.
-  float ballToOpponent = 100.f; // m
-  Vector2<> opponent(20.0, 20.0);
-  float robotToOpponent = 100.f; // m
-  for(const OtherRobotsData::Robot& other : getLocalOtherRobots()->opponents)
-  {
-    const Vector2<>& position = other.pose.translation;
-    const float direction = static_cast<float>(
-      normalizeAngle(std::atan2(position.y - ball.y, position.x - ball.x) - robotPose.rotation));
-    const float distance = static_cast<float>((position - ball).abs());
-    if(distance < ballToOpponent && std::abs(direction) < static_cast<float>(7.0 * pi / 18.0))
-    {
-      ballToOpponent = distance;
-      opponent = Vector2<>(static_cast<float>(position.x), static_cast<float>(position.y));
-      robotToOpponent = static_cast<float>((position - robot).abs());
-    }
-  }
-
+  const Vector2<> target = kickTarget();
+  const Opponent opponent = nearestOpponentAhead();
   const float ballToTarget = static_cast<float>((ball - target).abs());
-  if(!goalKickActive && (ballToTarget < 4.f || ball.x > L - 2.0))
-    goalKickActive = true;
-  if(goalKickActive && ballToTarget > 4.5f && ball.x < L - 2.5)
-    goalKickActive = false;
+  updateGoalKick(ballToTarget);
 
   // Signed distance of the opponent from the kicking line: positive on its left.
-  const float alpha = ccw(target - ball, opponent - ball);
-  const float lateral = robotToOpponent > 10.f ? 100.f : std::sin(alpha) * robotToOpponent;
+  const float alpha = ccw(target - ball, opponent.position - ball);
+  const float lateral =
+    opponent.robotDistance > opponentRange ? freeLineLateral : std::sin(alpha) * opponent.robotDistance;
   // Turn from the kick direction to the direction in which the robot approaches the ball.
   const float approach = static_cast<float>(normalizeAngle(ccw(target - ball, ball - robot)));
   const float approachDegrees = std::abs(approach * 180.f / static_cast<float>(pi));
 
   if(goalKickActive)
   {
-    const Vector2<> goalCentre(L, 0.0);
-    const double beta1 = normalizeAngle(ccw(Vector2<>(L, -g) - ball, goalCentre - ball));
-    const double beta2 = normalizeAngle(ccw(Vector2<>(L, g) - ball, goalCentre - ball));
-    request.skill = SkillRequest::kick3;
-    request.kickTarget = Pose2D(0.0, goalCentre);
-    request.angleTolerance = std::max(0.8 * std::min(std::abs(beta1), std::abs(beta2)), 0.2);
+    requestGoalKick(request);
     return;
   }
 
-  bool panic = panicActive.load(std::memory_order_relaxed);
-  if(!panic && lateral < 2.f && ballToOpponent < 2.5f && approachDegrees < 80.f)
-    panic = true;
-  if(panic && (lateral > 2.5f || ballToOpponent > 3.f || approachDegrees > 100.f))
-    panic = false;
+  const bool panic =
+    nextPanic(panicActive.load(std::memory_order_relaxed), lateral, opponent.ballDistance, approachDegrees);
   panicActive.store(panic, std::memory_order_relaxed);
-
-  if(!panic)
+  if(panic)
+    requestPanicKick(target, opponent, request);
+  else
   {
     request.skill = SkillRequest::dribble;
     request.kickTarget = Pose2D(0.0, target);
-    return;
   }
+}
 
+Vector2<> Striker::kickTarget() const
+{
+  return behaviorHelper.kickTarget(*getFieldDimensions(), getRobotPose()->pose.translation, getBallPos()->absPos,
+                                   clearingDistance);
+}
+
+Striker::Opponent Striker::nearestOpponentAhead() const
+{
+  const Pose2D& robotPose = getRobotPose()->pose;
+  const Vector2<>& ball = getBallPos()->absPos;
+  Opponent nearest;
+  for(const OtherRobotsData::Robot& other : getLocalOtherRobots()->opponents)
+  {
+    const Vector2<>& position = other.pose.translation;
+    const float direction = static_cast<float>(
+      normalizeAngle(std::atan2(position.y - ball.y, position.x - ball.x) - robotPose.rotation));
+    const float distance = static_cast<float>((position - ball).abs());
+    if(distance < nearest.ballDistance && std::abs(direction) < static_cast<float>(viewCone))
+    {
+      nearest.ballDistance = distance;
+      nearest.position = Vector2<>(static_cast<float>(position.x), static_cast<float>(position.y));
+      nearest.robotDistance = static_cast<float>((position - robotPose.translation).abs());
+    }
+  }
+  return nearest;
+}
+
+void Striker::updateGoalKick(float ballToTarget)
+{
+  const double L = getFieldDimensions()->halfFieldLength;
+  const double ballX = getBallPos()->absPos.x;
+  if(!goalKickActive && (ballToTarget < goalKickStartDistance || ballX > L - goalKickStartLineDistance))
+    goalKickActive = true;
+  if(goalKickActive && ballToTarget > goalKickStopDistance && ballX < L - goalKickStopLineDistance)
+    goalKickActive = false;
+}
+
+void Striker::requestGoalKick(SkillRequest& request) const
+{
+  const FieldDimensions& field = *getFieldDimensions();
+  const double L = field.halfFieldLength;
+  const double g = field.halfGoalWidth;
+  const Vector2<>& ball = getBallPos()->absPos;
+  const Vector2<> goalCentre(L, 0.0);
+  const double beta1 = normalizeAngle(ccw(Vector2<>(L, -g) - ball, goalCentre - ball));
+  const double beta2 = normalizeAngle(ccw(Vector2<>(L, g) - ball, goalCentre - ball));
+  request.skill = SkillRequest::kick3;
+  request.kickTarget = Pose2D(0.0, goalCentre);
+  request.angleTolerance = std::max(aimShare * std::min(std::abs(beta1), std::abs(beta2)), goalKickMinTolerance);
+}
+
+bool Striker::nextPanic(bool panic, float lateral, float ballToOpponent, float approachDegrees)
+{
+  if(!panic && lateral < panicStartLateral && ballToOpponent < panicStartDistance &&
+     approachDegrees < panicStartApproachDegrees)
+    panic = true;
+  if(panic && (lateral > panicStopLateral || ballToOpponent > panicStopDistance ||
+               approachDegrees > panicStopApproachDegrees))
+    panic = false;
+  return panic;
+}
+
+void Striker::requestPanicKick(const Vector2<>& target, const Opponent& opponent, SkillRequest& request) const
+{
+  const Vector2<>& ball = getBallPos()->absPos;
   Vector2<> v = target - ball;
-  double delta = normalizeAngle((opponent - ball).angle() - (target - ball).angle());
-  if(getGamestate()->playmodeInt == playOn && ballToOpponent < 0.5f)
+  double delta = normalizeAngle((opponent.position - ball).angle() - (target - ball).angle());
+  if(getGamestate()->playmodeInt == playOn && opponent.ballDistance < opponentAtBall)
   {
     // An opponent at the ball: kick towards it.
-    v = opponent - ball;
+    v = opponent.position - ball;
     delta = 0.0;
   }
-  int side = panicSide.load(std::memory_order_relaxed);
-  if(side == -1)
-  {
-    if(delta > 0.6)
-      side = 0;
-    else if(delta < -0.2)
-      side = 1;
-  }
-  if(side == 1)
-  {
-    if(delta < -0.6)
-      side = 0;
-    else if(delta > 0.2)
-      side = -1;
-  }
-  if(side == 0)
-  {
-    if(0.0 < delta && delta < 0.5)
-      side = -1;
-    else if(-0.5 < delta && delta < 0.0)
-      side = 1;
-  }
+  const int side = behaviorHelper.nextPassingSide(panicSide.load(std::memory_order_relaxed), delta, panicSideRelease,
+                                                  panicSideSwap, panicSideEnter);
   panicSide.store(side, std::memory_order_relaxed);
-  v.rotate(side * 0.4).normalize(5.0);
+  v.rotate(side * panicTurn).normalize(panicKickDistance);
   request.skill = SkillRequest::kick3;
   request.kickTarget = Pose2D(0.0, ball + v);
-  request.angleTolerance = 0.3;
+  request.angleTolerance = panicTolerance;
 }
 
 MAKE_MODULE(Striker)

@@ -48,4 +48,20 @@ public:
   // the rotation of the panic kick in steps of 0.4 rad (-1, 0 or 1).
   static std::atomic<bool> panicActive;
   static std::atomic<int> panicSide;
+
+private:
+  /** The opponent nearest to the ball within the robot's view cone, seen from the ball. */
+  struct Opponent
+  {
+    Vector2<> position{20.0, 20.0}; // m, field; far off the field when there is none
+    float ballDistance = 100.f;     // m
+    float robotDistance = 100.f;    // m
+  };
+
+  Vector2<> kickTarget() const;
+  Opponent nearestOpponentAhead() const;
+  void updateGoalKick(float ballToTarget);
+  void requestGoalKick(SkillRequest& request) const;
+  static bool nextPanic(bool panic, float lateral, float ballToOpponent, float approachDegrees);
+  void requestPanicKick(const Vector2<>& target, const Opponent& opponent, SkillRequest& request) const;
 };

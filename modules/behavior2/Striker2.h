@@ -91,10 +91,52 @@ public:
   /** Side choices shared by every Striker2 of the program (a record of the shared state). */
   struct SideChoice
   {
-    int goalSide = -1;   // -1 unknown, 0 aim left of the opponent, 1 right of it
-    int dribbleSide = 0; // dribble rotation: -1, 0 or 1
+    static constexpr int unknownSide = -1;
+    static constexpr int leftOfOpponent = 0;
+    static constexpr int rightOfOpponent = 1;
+    int goalSide = unknownSide; // where the robot aims beside the opponent
+    int dribbleSide = 0;        // dribble rotation: -1, 0 or 1
   };
 
 private:
+  /** What one cycle's choices are made from (field frame). */
+  struct Situation
+  {
+    int now = 0;                 // ms
+    Vector2<> ball;              // m
+    double ballDistance = 0.0;   // m, robot to ball
+    double oppTimeToBall = 0.0;  // ms
+    int teammatesAhead = 0;      // teammates well ahead of the ball
+    Vector2<> target;            // m, where the ball should go
+    Vector2<> opponent;          // m, the opponent nearest to the ball
+    double ballToOpponent = 0.0; // m
+    float alpha = 0.f;           // rad, between the kicking line and the opponent, seen from the ball
+    float lateral = 0.f;         // m, the opponent's distance from the kicking line
+    float ballToTarget = 0.f;    // m
+  };
+
+  /** The aim into the goal beside the opponent. */
+  struct GoalAim
+  {
+    Vector2<> point;         // m, field
+    double halfWidth = 0.0;  // rad, half the free angle around the aim
+  };
+
+  bool runAfterOwnKickOff(int now, SkillRequest& request) const;
+  Situation observe(int now) const;
+  GoalAim aimBesideOpponent(const Situation& s) const;
+  static int nextGoalSide(int side, double leftGap, double rightGap);
+  Vector2<> dribbleTarget(const Situation& s) const;
+  void updatePenaltyStrongKick(const Situation& s, const Vector2<>& aimPoint);
+  bool strongKickAffordable(const Situation& s) const;
+  bool strongKickContinues(const Situation& s) const;
+  void updateGameStrongKick(const Situation& s, const Vector2<>& aimPoint);
+  void updateKickAndPanicKick(const Situation& s);
+  Vector2<> blockPosition(const Situation& s);
+  void updateBlock(const Situation& s, bool active);
+  void recordBlockOutcome(const Situation& s);
+  void requestStrongKick(const Situation& s, double halfWidth, SkillRequest& request);
+  void requestDecision(const Situation& s, const GoalAim& aim, const Vector2<>& dribbleTo, StrikerOutput& output);
+
   LazyConfigValue<bool> penaltyMode{"penaltymode", false};
 };

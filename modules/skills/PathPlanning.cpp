@@ -1,5 +1,7 @@
 #include "modules/skills/PathPlanning.h"
 
+#include "modules/skills/PlannerObstacles.h"
+
 #include <cmath>
 #include <cstdint>
 
@@ -13,6 +15,8 @@ constexpr float closeRadius = 0.7f;
 constexpr float wideRadius = 1.6f;
 constexpr float supporterBallRadius = 0.8f;
 constexpr double lyingUprightZ = 0.15; // below: the robot lies on the ground
+constexpr double setPlayMargin = 0.2;  // m beyond the opponents' set-play distance around the ball
+constexpr int crowdedPenaltyArea = 2;  // more teammates in the own penalty area close it
 // Obstacles besides the robots: the request's ball, the play-on ball and the
 // set-play or supporter ball; six goal lines and two penalty-area outlines.
 constexpr std::size_t extraRounds = 3;
@@ -118,6 +122,42 @@ void PathPlanning::clearObstacles()
 void PathPlanning::buildObstacles(const MoveToRequest& request, const Vector2<>& target)
 {
   clearObstacles();
+  reservePools();
+  const PlayerRole* role = getPlayerRole();
+  const bool striker = !role || role->roleInt == PlayerRole::striker;
+  const bool goalie = role && role->roleInt == PlayerRole::goalie;
+  const bool supporter = !striker && !goalie;
+  addRobots(supporter);
+  const Vector2<>& ball = getBallPos()->absPos;
+  if(request.ballObstacleRadius > 0.f)
+    addRound(ball.x, ball.y, request.ballObstacleRadius);
+  const FieldDimensions& field = *getFieldDimensions();
+  const auto line = [this](double x1, double y1, double x2, double y2) { addLine(x1, y1, x2, y2); };
+  PlannerObstacles::goalNets(field, line);
+
+  const int playMode = getGamestate()->playmodeInt;
+  if(playMode == playOn && !goalie)
+    addCrowdedBall(striker);
+  const double hl = field.halfFieldLength;
+  const double pd = field.penaltyAreaDepth;
+  if(!goalie)
+  {
+    const bool crowded =
+      PlannerObstacles::teammatesInOwnPenaltyArea(field, getOtherRobots()->teammates) > crowdedPenaltyArea;
+    if(crowded || (playMode == ownGoalKick && target.x > -hl + pd))
+      PlannerObstacles::penaltyArea(field, -hl, -hl + pd, line);
+  }
+  if(playMode == oppGoalKick)
+    PlannerObstacles::penaltyArea(field, hl, hl - pd, line);
+
+  if(playMode == oppFreeKick || playMode == oppKickOff || playMode == oppKickIn || playMode == oppCornerKick)
+    addRound(ball.x, ball.y, field.freeKickMoveDist + setPlayMargin);
+  else if(supporter)
+    addRound(ball.x, ball.y, supporterBallRadius);
+}
+
+void PathPlanning::reservePools()
+{
   const OtherRobots& others = *getOtherRobots();
   // Pools big enough for this cycle, so that the pointers in `obstacles` stay valid.
   const std::size_t roundsNeeded = others.teammates.size() + others.opponents.size() + extraRounds;
@@ -125,26 +165,18 @@ void PathPlanning::buildObstacles(const MoveToRequest& request, const Vector2<>&
     rounds.reserve(roundsNeeded);
   if(obstacles.capacity() < roundsNeeded + maxLines)
     obstacles.reserve(roundsNeeded + maxLines);
+}
 
-  const PlayerRole* role = getPlayerRole();
-  const bool striker = !role || role->roleInt == PlayerRole::striker;
-  const bool goalie = role && role->roleInt == PlayerRole::goalie;
+void PathPlanning::addRobots(bool supporter)
+{
+  const OtherRobots& others = *getOtherRobots();
   const Vector2<>& self = getRobotPose()->pose.translation;
-  const Vector2<>& ball = getBallPos()->absPos;
-  const int playMode = getGamestate()->playmodeInt;
-  const FieldDimensions& field = *getFieldDimensions();
-  const double hl = field.halfFieldLength;
-  const double hgw = field.halfGoalWidth;
-  const double gd = field.goalDepth;
-  const double hpw = field.halfPenaltyAreaWidth;
-  const double pd = field.penaltyAreaDepth;
-
   // Teammates: a supporter keeps a wide berth from a teammate that someone else is nearer to.
   for(const OtherRobotsData::Robot& r : others.teammates)
   {
     const Vector2<>& position = r.pose.translation;
     double radius = closeRadius;
-    if(!striker && !goalie)
+    if(supporter)
     {
       const float ownDistance = static_cast<float>((self - position).abs());
       for(const OtherRobotsData::Robot& s : others.teammates)
@@ -161,57 +193,17 @@ void PathPlanning::buildObstacles(const MoveToRequest& request, const Vector2<>&
   }
   for(const OtherRobotsData::Robot& r : others.opponents)
     addRobot(r.pose.translation, r.upright.z < lyingUprightZ ? lyingRadius : opponentRadius, self);
+}
 
-  if(request.ballObstacleRadius > 0.f)
-    addRound(ball.x, ball.y, request.ballObstacleRadius);
-
-  // Goal nets: the two sides and the back of each goal.
-  addLine(-hl, hgw, -hl - gd, hgw);
-  addLine(-hl, -hgw, -hl - gd, -hgw);
-  addLine(-hl - gd, hgw, -hl - gd, -hgw);
-  addLine(hl, hgw, hl + gd, hgw);
-  addLine(hl, -hgw, hl + gd, -hgw);
-  addLine(hl + gd, hgw, hl + gd, -hgw);
-
-  if(playMode == playOn && !goalie)
-  {
-    const double ownBallDistance = (ball - self).abs();
-    int nearer = 0;
-    for(const OtherRobotsData::Robot& r : others.teammates)
-      if((ball - r.pose.translation).abs() < ownBallDistance)
-        ++nearer;
-    if(nearer == 1)
-      addRound(ball.x, ball.y, closeRadius);
-    else if(nearer >= 2)
-      addRound(ball.x, ball.y, striker ? closeRadius : wideRadius);
-  }
-
-  if(!goalie)
-  {
-    int inPenaltyArea = 0;
-    for(const OtherRobotsData::Robot& r : others.teammates)
-      if(std::abs(r.pose.translation.y) < hpw && r.pose.translation.x < -hl + pd)
-        ++inPenaltyArea;
-    if(inPenaltyArea > 2 || (playMode == ownGoalKick && target.x > -hl + pd))
-    {
-      addLine(-hl, hpw, -hl + pd, hpw);
-      addLine(-hl + pd, hpw, -hl + pd, -hpw);
-      addLine(-hl + pd, -hpw, -hl, -hpw);
-      addLine(-hl, -hpw, -hl, hpw);
-    }
-  }
-  if(playMode == oppGoalKick)
-  {
-    addLine(hl, hpw, hl - pd, hpw);
-    addLine(hl - pd, hpw, hl - pd, -hpw);
-    addLine(hl - pd, -hpw, hl, -hpw);
-    addLine(hl, -hpw, hl, hpw);
-  }
-
-  if(playMode == oppFreeKick || playMode == oppKickOff || playMode == oppKickIn || playMode == oppCornerKick)
-    addRound(ball.x, ball.y, field.freeKickMoveDist + 0.2);
-  else if(!striker && !goalie)
-    addRound(ball.x, ball.y, supporterBallRadius);
+void PathPlanning::addCrowdedBall(bool striker)
+{
+  const Vector2<>& ball = getBallPos()->absPos;
+  const int nearer =
+    PlannerObstacles::teammatesNearerToBall(ball, getRobotPose()->pose.translation, getOtherRobots()->teammates);
+  if(nearer == 1)
+    addRound(ball.x, ball.y, closeRadius);
+  else if(nearer >= 2)
+    addRound(ball.x, ball.y, striker ? closeRadius : wideRadius);
 }
 
 MAKE_MODULE(PathPlanning)

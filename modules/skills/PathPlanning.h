@@ -68,6 +68,12 @@ private:
   void addRobot(const Vector2<>& position, double radius, const Vector2<>& self);
   void addLine(double x1, double y1, double x2, double y2);
   void clearObstacles();
+  /** Reserves the pools for this cycle's robots and fixed obstacles. */
+  void reservePools();
+  /** Teammates and opponents; a supporter keeps a wide berth from teammates that others are nearer to. */
+  void addRobots(bool supporter);
+  /** A disc around the ball when teammates are nearer to it than this robot. */
+  void addCrowdedBall(bool striker);
 
   std::unique_ptr<RRT::Planner> planner;
   const MoveToRequest* plannedRequest = nullptr; // into an input representation; valid within the cycle

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "math/Common.h"
+#include "modules/skills/PlannerObstacles.h"
 #include "modules/skills/RRT/Line_Obstacle.h"
 #include "modules/skills/RRT/Round_Obstacle.h"
 #include "tools/geometry/GeometryTolerance.h"
@@ -116,55 +117,34 @@ void PathPlanning2::buildObstacles(ObstacleList& obstacles) const
     obstacles.push_back(robotObstacle(r));
 
   const FieldDimensions& field = *getFieldDimensions();
-  const double h = field.halfFieldLength;
-  const double g = field.halfGoalWidth;
-  const double d = field.goalDepth;
   auto line = [&](double x1, double y1, double x2, double y2) {
     obstacles.push_back(std::make_unique<RRT::Line_Obstacle>(x1, y1, x2, y2, lineWidth));
   };
   auto round = [&](const Vector2<>& at, double radius) {
     obstacles.push_back(std::make_unique<RRT::Round_Obstacle>(at.x, at.y, radius));
   };
-  line(-h, g, -h - d, g);
-  line(-h, -g, -h - d, -g);
-  line(-h - d, g, -h - d, -g);
-  line(h, g, h + d, g);
-  line(h, -g, h + d, -g);
-  line(h + d, g, h + d, -g);
+  PlannerObstacles::goalNets(field, line);
 
   const int playMode = getGamestate()->playmodeInt;
   const Vector2<>& ball = getBallPos()->absPos;
   const Vector2<>& self = getRobotPose()->pose.translation;
   if(playMode == playOn)
   {
-    const double ownDistance = (ball - self).abs();
-    int nearer = 0;
-    for(const OtherRobotsData::Robot& r : others.teammates)
-      if((ball - r.pose.translation).abs() < ownDistance)
-        ++nearer;
+    const int nearer = PlannerObstacles::teammatesNearerToBall(ball, self, others.teammates);
     if(nearer == 1)
       round(ball, nearBallRadius);
     else if(nearer >= 2)
       round(ball, crowdedBallRadius);
   }
 
-  const double c = field.halfPenaltyAreaWidth;
+  const double h = field.halfFieldLength;
   const double depth = field.penaltyAreaDepth;
-  auto penaltyArea = [&](double q, double r) {
-    line(q, c, r, c);
-    line(r, c, r, -c);
-    line(r, -c, q, -c);
-    line(q, -c, q, c);
-  };
-  int inOwnPenaltyArea = 0;
-  for(const OtherRobotsData::Robot& r : others.teammates)
-    if(std::abs(r.pose.translation.y) < c && r.pose.translation.x < depth - h)
-      ++inOwnPenaltyArea;
+  const int inOwnPenaltyArea = PlannerObstacles::teammatesInOwnPenaltyArea(field, others.teammates);
   const bool targetOutsideOwnArea = plannedRequest && plannedRequest->target.translation.x > depth - h;
   if(inOwnPenaltyArea >= crowdedPenaltyArea || (playMode == ownGoalKick && targetOutsideOwnArea))
-    penaltyArea(-h, depth - h);
+    PlannerObstacles::penaltyArea(field, -h, depth - h, line);
   if(playMode == oppGoalKick)
-    penaltyArea(h, h - depth);
+    PlannerObstacles::penaltyArea(field, h, h - depth, line);
   if(playMode == oppFreeKick || playMode == oppKickOff || playMode == oppKickIn || playMode == oppCornerKick)
     round(ball, setPlayBallRadius);
 }
@@ -286,6 +266,24 @@ void PathPlanning2::planInObstacleWaypoints(const Vector2<>& start, const Vector
   clearCycleState();
 }
 
+template<typename Use>
+void PathPlanning2::forEachObstacleWaypoint(const ObstacleList& obstacles, double spacing, Use&& use) const
+{
+  std::vector<Vector2<>> waypoints;
+  int label = 0;
+  for(const auto& obstacle : obstacles)
+  {
+    ++label;
+    waypoints.clear();
+    obstacle->addWaypoints(waypoints, spacing);
+    for(const Vector2<>& w : waypoints)
+    {
+      drawSegment("PathPlanning2.obsPoints", w, w);
+      use(w, label);
+    }
+  }
+}
+
 void PathPlanning2::planInDelaunay(const Vector2<>& start, const Vector2<>& goal, const ObstacleList& obstacles)
 {
   std::vector<std::unique_ptr<Hull3d::Point>> lifted;
@@ -295,21 +293,11 @@ void PathPlanning2::planInDelaunay(const Vector2<>& start, const Vector2<>& goal
   };
   for(const auto& corner : fieldCorners)
     lift(corner->x, corner->y, corner->squareAbs() + geometry::jitter(), 0);
-  std::vector<Vector2<>> waypoints;
-  int label = 0;
-  for(const auto& obstacle : obstacles)
-  {
-    ++label;
-    waypoints.clear();
-    obstacle->addWaypoints(waypoints, graphWaypointSpacing);
-    for(const Vector2<>& w : waypoints)
-    {
-      drawSegment("PathPlanning2.obsPoints", w, w);
-      const double jx = geometry::jitter();
-      const double jy = geometry::jitter();
-      lift(w.x + jx, w.y + jy, w.squareAbs() + geometry::jitter(), label);
-    }
-  }
+  forEachObstacleWaypoint(obstacles, graphWaypointSpacing, [&](const Vector2<>& w, int label) {
+    const double jx = geometry::jitter();
+    const double jy = geometry::jitter();
+    lift(w.x + jx, w.y + jy, w.squareAbs() + geometry::jitter(), label);
+  });
   std::vector<const Hull3d::Point*> points;
   for(const auto& p : lifted)
     points.push_back(p.get());
@@ -342,21 +330,11 @@ void PathPlanning2::planInVoronoiDual(const Vector2<>& start, const Vector2<>& g
     const double jy = geometry::jitter();
     sites.push_back(std::make_unique<Voronoi::Site>(corner->x + jx, corner->y + jy, 0));
   }
-  std::vector<Vector2<>> waypoints;
-  int label = 0;
-  for(const auto& obstacle : obstacles)
-  {
-    ++label;
-    waypoints.clear();
-    obstacle->addWaypoints(waypoints, graphWaypointSpacing);
-    for(const Vector2<>& w : waypoints)
-    {
-      drawSegment("PathPlanning2.obsPoints", w, w);
-      const double jx = geometry::jitter();
-      const double jy = geometry::jitter();
-      sites.push_back(std::make_unique<Voronoi::Site>(w.x + jx, w.y + jy, label));
-    }
-  }
+  forEachObstacleWaypoint(obstacles, graphWaypointSpacing, [&](const Vector2<>& w, int label) {
+    const double jx = geometry::jitter();
+    const double jy = geometry::jitter();
+    sites.push_back(std::make_unique<Voronoi::Site>(w.x + jx, w.y + jy, label));
+  });
   std::vector<const Voronoi::Site*> siteList;
   for(const auto& s : sites)
     siteList.push_back(s.get());

@@ -88,6 +88,9 @@ private:
   /** The field minus every polygon of obstacleSubdivisions, triangulated; owned by cycleSubdivisions. */
   Subdivision& triangulatedFreeSpace(std::vector<PointPair>& diagonals, std::vector<Edge*>& triangles);
   void drawSegment(const char* name, const Vector2<>& from, const Vector2<>& to) const;
+  /** Draws every obstacle's waypoints (spacing in m) and hands each to `use(waypoint, label)`, labels from 1. */
+  template<typename Use>
+  void forEachObstacleWaypoint(const ObstacleList& obstacles, double spacing, Use&& use) const;
 
   PointList fieldCorners;
   std::unique_ptr<Subdivision> fieldSubdivision;

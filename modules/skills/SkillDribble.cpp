@@ -7,6 +7,23 @@
 
 using SkillGeometry::rotated;
 
+namespace
+{
+constexpr double ballVisibilityRate = 0.02; // per cycle: the ball-seen flag's low-pass
+constexpr float targetBehindShift = 100.f;  // m, the target shift when the target lies behind the robot
+constexpr double lostVisibility = 0.01;     // dribbling stops with the ball seen less
+constexpr double startVisibility = 0.1;     // and starts only with it seen more
+constexpr float startLateral = 0.05f;       // m, the ball must lie this near the kick point's line
+constexpr float walkTolerance = 0.1f;       // m
+constexpr float noBallObstacle = -1.f;      // the ball is no obstacle
+constexpr double swerveBallDistance = 0.17; // m: at the ball, an opponent ...
+constexpr float swerveOpponentDistance = 1.6f; // m, ... this near the robot ...
+constexpr float swerveDegrees = 80.f;       // deg, ... is passed at least this far off its direction
+constexpr double dribbleStep = 1.0;         // m
+constexpr double firstDribbleStep = 0.09;   // m
+constexpr double dribbleAvoidFrom = 0.3;    // m from the ball: obstacles are avoided farther away
+} // namespace
+
 void SkillDribble::init()
 {
   dribbling = false;
@@ -20,37 +37,52 @@ void SkillDribble::update(SkillDribbleOutput& output)
   if(!output.active)
     return;
 
+  const View view = observe(request);
+  const bool wasDribbling = dribbling;
+  ballVisibility += ballVisibilityRate * ((getBallPercept()->updated ? 1.0 : 0.0) - ballVisibility);
+  updateDribbling(view);
+  if(dribbling)
+    requestDribbleStep(view, wasDribbling, output.moveToRequest);
+  else
+    requestGetBallPose(view, output.moveToRequest);
+}
+
+SkillDribble::View SkillDribble::observe(const SkillRequest& request) const
+{
   // While dribbling the robot's own estimate of the ball.
   const BallPosData& ball = dribbling ? static_cast<const BallPosData&>(*getLocalBallPos())
                                       : static_cast<const BallPosData&>(*getBallPos());
-  const Vector2<>& b = ball.absPos;
-  const Vector2<>& bRel = ball.relativePos;
-  const double ballDist = bRel.abs();
-  const bool wasDribbling = dribbling;
-
-  ballVisibility += 0.02 * ((getBallPercept()->updated ? 1.0 : 0.0) - ballVisibility);
-
+  View view;
+  view.ball = ball.absPos;
+  view.ballRelative = ball.relativePos;
+  view.ballDistance = ball.relativePos.abs();
   const Pose2D& pose = getRobotPose()->pose;
-  const Vector2<>& p = pose.translation;
-  const double rho = pose.rotation;
-  const Vector2<>& T = request.kickTarget.translation;
-  const Vector2<>& kickPoint = getActiveFoot()->kickPoint;
+  view.robot = pose.translation;
+  view.heading = pose.rotation;
+  view.target = request.kickTarget.translation;
+  view.kickPoint = getActiveFoot()->kickPoint;
 
-  // How far the ball lies off the robot's line of sight to the target (100: target behind).
-  const float phi1 = static_cast<float>(toDegrees(SkillGeometry::signedAngle(Vector2<>(1.0, 0.0).rotate(rho), T - p)));
-  const float targetShift =
-    std::abs(phi1) <= 90.f ? static_cast<float>((b - T).abs() * std::sin(fromDegrees(std::abs(phi1)))) : 100.f;
+  const Vector2<>& b = view.ball;
+  const Vector2<>& T = view.target;
+  const float phi1 =
+    static_cast<float>(toDegrees(SkillGeometry::signedAngle(Vector2<>(1.0, 0.0).rotate(view.heading), T - view.robot)));
+  view.targetShift = std::abs(phi1) <= 90.f ? static_cast<float>((b - T).abs() * std::sin(fromDegrees(std::abs(phi1))))
+                                            : targetBehindShift;
+  view.footPoint = view.robot + rotated(Vector2<>(0.0, view.kickPoint.y), view.heading);
+  view.footAngle = static_cast<float>(toDegrees(normalizeAngle(SkillGeometry::signedAngle(T - b, b - view.footPoint))));
+  return view;
+}
 
-  // 0 when the foot's lateral point lies behind the ball on the line to the target.
-  const Vector2<> F = p + rotated(Vector2<>(0.0, kickPoint.y), rho);
-  const float phi2 = static_cast<float>(toDegrees(normalizeAngle(SkillGeometry::signedAngle(T - b, b - F))));
-
+void SkillDribble::updateDribbling(const View& view)
+{
+  const double ballDist = view.ballDistance;
   if(dribbling)
   {
     const double stopDistance = stopBallDist(config);
     const double stopAngle = stopAngleToBallAndTarget(config);
     const double stopShift = stopTargetShift(config);
-    if(ballDist > stopDistance || (std::abs(phi2) > stopAngle && targetShift > stopShift) || ballVisibility < 0.01)
+    if(ballDist > stopDistance || (std::abs(view.footAngle) > stopAngle && view.targetShift > stopShift) ||
+       ballVisibility < lostVisibility)
       dribbling = false;
   }
   else
@@ -58,26 +90,29 @@ void SkillDribble::update(SkillDribbleOutput& output)
     const double startDistance = startBallDist(config);
     const double startAngle = startAngleToBallAndTarget(config);
     const double startShift = startTargetShift(config);
-    const float lateral = static_cast<float>(ballDist * std::sin(bRel.angle()) - kickPoint.y);
-    if(std::abs(lateral) < 0.05f && ballDist < startDistance &&
-       (std::abs(phi2) < startAngle || targetShift < startShift) && ballVisibility > 0.1)
+    const float lateral = static_cast<float>(ballDist * std::sin(view.ballRelative.angle()) - view.kickPoint.y);
+    if(std::abs(lateral) < startLateral && ballDist < startDistance &&
+       (std::abs(view.footAngle) < startAngle || view.targetShift < startShift) && ballVisibility > startVisibility)
       dribbling = true;
   }
+}
 
-  MoveToRequest& moveTo = output.moveToRequest;
-  if(!dribbling)
-  {
-    // Positioning: the get-ball pose behind the ball.
-    moveTo.active = true;
-    moveTo.target = SkillGeometry::getBallPose(b, T, p, kickPoint);
-    moveTo.tolerance = 0.1f;
-    moveTo.avoidObstacles = ballDist > ignoreObstacleBallDist(config);
-    moveTo.ballObstacleRadius = -1.f;
-    return;
-  }
+void SkillDribble::requestGetBallPose(const View& view, MoveToRequest& moveTo)
+{
+  // Positioning: the get-ball pose behind the ball.
+  moveTo.active = true;
+  moveTo.target = SkillGeometry::getBallPose(view.ball, view.target, view.robot, view.kickPoint);
+  moveTo.tolerance = walkTolerance;
+  moveTo.avoidObstacles = view.ballDistance > ignoreObstacleBallDist(config);
+  moveTo.ballObstacleRadius = noBallObstacle;
+}
 
-  // Dribbling: walk from the foot's lateral point through the ball (robot coordinates).
-  Vector2<> w = rotated(b - F, -rho);
+void SkillDribble::requestDribbleStep(const View& view, bool wasDribbling, MoveToRequest& moveTo) const
+{
+  const Vector2<>& b = view.ball;
+  const double rho = view.heading;
+  // Walk from the foot's lateral point through the ball (robot coordinates).
+  Vector2<> w = rotated(b - view.footPoint, -rho);
 
   float bestBallDistance = 100.f; // m
   float opponentDistance = 100.f; // that opponent's distance to this robot, m
@@ -88,22 +123,23 @@ void SkillDribble::update(SkillDribbleOutput& output)
     if(distance < bestBallDistance)
     {
       bestBallDistance = distance;
-      opponentDistance = static_cast<float>((robot.pose.translation - p).abs());
+      opponentDistance = static_cast<float>((robot.pose.translation - view.robot).abs());
       alpha = static_cast<float>(toDegrees(normalizeAngle((robot.pose.translation - b).angle() - rho)));
     }
   }
   // Swerve away from an opponent at the ball: at least 80 degrees off its direction.
-  if(ballDist < 0.17 && opponentDistance < 1.6f && std::abs(alpha) < 80.f)
-    w.rotate(fromDegrees(alpha > 0.f ? alpha - 80.f : alpha + 80.f));
+  if(view.ballDistance < swerveBallDistance && opponentDistance < swerveOpponentDistance &&
+     std::abs(alpha) < swerveDegrees)
+    w.rotate(fromDegrees(alpha > 0.f ? alpha - swerveDegrees : alpha + swerveDegrees));
   // The first dribbling target is a short step, so the walk starts gently.
-  w.normalize(wasDribbling ? 1.0 : 0.09);
+  w.normalize(wasDribbling ? dribbleStep : firstDribbleStep);
 
   moveTo.active = true;
-  moveTo.target.translation = p + rotated(w, rho);
+  moveTo.target.translation = view.robot + rotated(w, rho);
   moveTo.target.rotation = rho;
-  moveTo.tolerance = 0.1f;
-  moveTo.avoidObstacles = ballDist > 0.3;
-  moveTo.ballObstacleRadius = -1.f;
+  moveTo.tolerance = walkTolerance;
+  moveTo.avoidObstacles = view.ballDistance > dribbleAvoidFrom;
+  moveTo.ballObstacleRadius = noBallObstacle;
 }
 
 MAKE_MODULE(SkillDribble)

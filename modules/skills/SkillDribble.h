@@ -40,6 +40,26 @@ public:
   double ballVisibility = 0.0; // low-pass of the ball-seen flag
 
 private:
+  /** What one cycle's choice is made from (field frame unless said otherwise). */
+  struct View
+  {
+    Vector2<> ball;           // m
+    Vector2<> ballRelative;   // m, robot frame
+    double ballDistance = 0.0; // m
+    Vector2<> robot;          // m
+    double heading = 0.0;     // rad
+    Vector2<> target;         // m, the kick target
+    Vector2<> kickPoint;      // m, robot frame: the active foot's kick point
+    Vector2<> footPoint;      // m: the foot's lateral point
+    float targetShift = 0.f;  // m, the ball off the robot's line of sight to the target; 100 with the target behind
+    float footAngle = 0.f;    // deg, 0 with the foot's lateral point behind the ball on the line to the target
+  };
+
+  View observe(const SkillRequest& request) const;
+  void updateDribbling(const View& view);
+  void requestGetBallPose(const View& view, MoveToRequest& moveTo);
+  void requestDribbleStep(const View& view, bool wasDribbling, MoveToRequest& moveTo) const;
+
   LazyConfigValue<double> startBallDist{"start_ballDist", 2.0};                              // m
   LazyConfigValue<double> startAngleToBallAndTarget{"start_angleToBallAndTargetDeg", 20.0}; // degrees
   LazyConfigValue<double> startTargetShift{"start_targetShift", 0.4};                       // m

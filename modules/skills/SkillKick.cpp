@@ -15,6 +15,7 @@ using SkillGeometry::rotated;
 namespace
 {
 constexpr int noKick = MotionId::MOTION_COUNT;
+constexpr double ballVisibilityRate = 0.02; // per cycle: the ball-seen flag's low-pass
 
 bool isKickSkill(int skill)
 {
@@ -82,21 +83,9 @@ void SkillKick::update(SkillKickOutput& output)
 {
   const SkillRequest& request = *getSkillRequest();
   const int now = getFrameInfo()->timeMs;
-  MotionRequest& motion = output.motionRequest;
-
-  ballVisibility += 0.02 * ((getBallPercept()->updated ? 1.0 : 0.0) - ballVisibility);
-  const MotionSelection* motionSelection = getMotionSelection(); // last cycle's: motion control runs later
-  if(motionSelection && motionSelection->target == issuedKick)
-    kickActiveTime = now;
-
-  // Stand after a speed kick, also if the behaviour has moved on meanwhile.
-  if(now - kickIssuedTime < msWaitAfterKick(config) && lastSkill == SkillRequest::kick3)
-  {
-    output.moveToRequest.active = false;
-    output.active = true;
-    motion.motion = MotionId::STAND;
+  trackKick(now);
+  if(standAfterSpeedKick(now, output))
     return;
-  }
 
   output.active = isKickSkill(request.skill);
   if(!kickStarted && !output.active)
@@ -107,7 +96,38 @@ void SkillKick::update(SkillKickOutput& output)
   if(request.skill != lastSkill)
     kick = noKick;
   lastSkill = request.skill;
+  selectKick(request, output.active);
 
+  const BallPos& ball = *getBallPos();
+  const Vector3<>& percept = getBallPercept()->pos;
+  if((ball.relativePos - Vector2<>(percept.x, percept.y)).abs() > abortPerceptDist(config))
+    kickStarted = false;
+  if(kick != noKick && startKick(now, request, output))
+    return;
+  approachBall(request, output);
+}
+
+void SkillKick::trackKick(int now)
+{
+  ballVisibility += ballVisibilityRate * ((getBallPercept()->updated ? 1.0 : 0.0) - ballVisibility);
+  const MotionSelection* motionSelection = getMotionSelection(); // last cycle's: motion control runs later
+  if(motionSelection && motionSelection->target == issuedKick)
+    kickActiveTime = now;
+}
+
+bool SkillKick::standAfterSpeedKick(int now, SkillKickOutput& output)
+{
+  // Stand after a speed kick, also if the behaviour has moved on meanwhile.
+  if(now - kickIssuedTime >= msWaitAfterKick(config) || lastSkill != SkillRequest::kick3)
+    return false;
+  output.moveToRequest.active = false;
+  output.active = true;
+  output.motionRequest.motion = MotionId::STAND;
+  return true;
+}
+
+void SkillKick::selectKick(const SkillRequest& request, bool active)
+{
   if(request.kickMotion == noKick)
     chooseKick();
   else
@@ -120,64 +140,61 @@ void SkillKick::update(SkillKickOutput& output)
   else if(kick != noKick)
   {
     // An explicit kick motion without a record (or no kick motion at all): no kick.
-    if(output.active)
+    if(active)
       reportMissing(kick);
     kick = noKick;
   }
+}
 
-  const BallPos& ball = *getBallPos();
-  const Vector3<>& percept = getBallPercept()->pos;
-  if((ball.relativePos - Vector2<>(percept.x, percept.y)).abs() > abortPerceptDist(config))
-    kickStarted = false;
-
-  if(kick != noKick)
+bool SkillKick::startKick(int now, const SkillRequest& request, SkillKickOutput& output)
+{
+  if(!kickStarted && canStartKick())
   {
-    if(!kickStarted && canStartKick())
-    {
-      kickStarted = true;
-      kickStartTime = now;
-    }
-    if(kickStarted)
-    {
-      output.moveToRequest.active = false;
-      if(now - kickStartTime < static_cast<int>(kickParameters.waitBeforeKick * 1000.0))
-      {
-        motion.motion = MotionId::STAND;
-        return;
-      }
-      motion.motion = kick;
-      motion.kickSpeed = request.kickSpeed;
-      kickIssuedTime = now;
-      ballVisibility = 0.0;
-      kickStarted = false;
-      kickActiveTime = now;
-      issuedKick = kick;
-      return;
-    }
+    kickStarted = true;
+    kickStartTime = now;
   }
+  if(!kickStarted)
+    return false;
+  MotionRequest& motion = output.motionRequest;
+  output.moveToRequest.active = false;
+  if(now - kickStartTime < static_cast<int>(kickParameters.waitBeforeKick * 1000.0))
+  {
+    motion.motion = MotionId::STAND;
+    return true;
+  }
+  motion.motion = kick;
+  motion.kickSpeed = request.kickSpeed;
+  kickIssuedTime = now;
+  ballVisibility = 0.0;
+  kickStarted = false;
+  kickActiveTime = now;
+  issuedKick = kick;
+  return true;
+}
 
-  // Approach.
+void SkillKick::approachBall(const SkillRequest& request, SkillKickOutput& output)
+{
   MoveToRequest& moveTo = output.moveToRequest;
-  if(!request.kickMoveToOverride || kick != noKick)
+  if(request.kickMoveToOverride && kick == noKick)
   {
-    if(!haveKickParameters)
-    {
-      // Nothing to approach: no kick of the kind can be used. Stand.
-      moveTo.active = false;
-      motion.motion = MotionId::STAND;
-      return;
-    }
-    const Pose2D approach = computeApproachPose(kickParameters);
-    const Vector2<>& p = getRobotPose()->pose.translation;
-    moveTo.active = true;
-    moveTo.target.rotation = approach.rotation;
-    moveTo.target.translation = p + (approach.translation - p) * kickParameters.approachSpeed;
-    moveTo.tolerance = 0.f;
-    moveTo.avoidObstacles = ball.relativePos.abs() > ignoreObstacleBallDist(config);
-    moveTo.ballObstacleRadius = -1.f;
-  }
-  else
     moveTo = request.moveToRequest;
+    return;
+  }
+  if(!haveKickParameters)
+  {
+    // Nothing to approach: no kick of the kind can be used. Stand.
+    moveTo.active = false;
+    output.motionRequest.motion = MotionId::STAND;
+    return;
+  }
+  const Pose2D approach = computeApproachPose(kickParameters);
+  const Vector2<>& p = getRobotPose()->pose.translation;
+  moveTo.active = true;
+  moveTo.target.rotation = approach.rotation;
+  moveTo.target.translation = p + (approach.translation - p) * kickParameters.approachSpeed;
+  moveTo.tolerance = 0.f;
+  moveTo.avoidObstacles = getBallPos()->relativePos.abs() > ignoreObstacleBallDist(config);
+  moveTo.ballObstacleRadius = -1.f;
 }
 
 void SkillKick::chooseKick()

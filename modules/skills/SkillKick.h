@@ -69,6 +69,16 @@ public:
   double ballVisibility = 0.0; // low-pass of the ball-seen flag
 
 private:
+  /** Follows the ball's visibility and whether motion control still plays the issued kick. */
+  void trackKick(int now);
+  /** Requests standing while the wait after a speed kick runs; true then. */
+  bool standAfterSpeedKick(int now, SkillKickOutput& output);
+  /** Sets `kick` (chosen or requested) and its parameters; no kick when it has none. */
+  void selectKick(const SkillRequest& request, bool active);
+  /** Starts the chosen kick when it can and issues it after its wait; true while it runs. */
+  bool startKick(int now, const SkillRequest& request, SkillKickOutput& output);
+  /** Walks to the chosen kick's approach pose, or passes the request's own walk on. */
+  void approachBall(const SkillRequest& request, SkillKickOutput& output);
   /** The record of a kick number, or null when that kick is not enabled. */
   const KickParameters* findParameters(int kickNumber) const;
   /** Prints once per kick number that it cannot be used. */

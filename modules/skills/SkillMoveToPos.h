@@ -35,6 +35,33 @@ public:
   bool keepForwardOrientation = false;
 
 private:
+  /** Where the target lies, in degrees normalised to [-180, 180]. */
+  struct Bearing
+  {
+    float toTarget = 0.f; // the target's direction from the heading (turned round when walking backwards)
+    float atTarget = 0.f; // the heading error at the target
+  };
+
+  /** This cycle's configured limits, all read every cycle (a first read writes the default to the file). */
+  struct Settings
+  {
+    float maxSpeed = 0.f;          // mm/s
+    float minSpeed = 0.f;          // mm/s
+    float minTurnAngle = 0.f;      // deg
+    float maxTurnStand = 0.f;      // rad/s
+    float maxTurnWalk = 0.f;       // rad/s
+    float leaveNearDistance = 0.f; // m
+    float brakeDistance = 0.f;     // m
+    float turnP = 0.f;             // rad/s per degree
+    float walkAngle = 0.f;         // deg
+  };
+
+  Settings readSettings();
+  Bearing bearing(const Pose2D& pose, const Pose2D& target, const Vector2<>& offset, float distance);
+  void updateWalking(const Settings& settings, float turn, float distance, const Bearing& bearing);
+  /** The walk speed (mm/s) and rotation (rad/s) for the turn still to make (degrees). */
+  void speedAndRotation(const Settings& settings, float turn, float distance, float& speed, float& rotation) const;
+
   // The walking engine's output, read without declaring it: whatever its
   // provider last wrote (null when the process has none).
 

@@ -29,10 +29,6 @@ bool isTriangle(const EdgeBase* e)
   return c && e->getOrigin() && b->getOrigin() && c->getOrigin();
 }
 
-struct LaterTotal
-{
-  bool operator()(const SearchNode* a, const SearchNode* b) const { return a->total() > b->total(); }
-};
 } // namespace
 
 bool GraphPathFinder::insideTriangleEitherWay(const EdgeBase* e, const Vector2<>& p)
@@ -54,17 +50,6 @@ bool GraphPathFinder::insideTriangleEitherWay(const EdgeBase* e, const Vector2<>
   if(decider >= -epsilon && decider <= epsilon)
     geometry::reportDegenerate();
   return false;
-}
-
-void GraphPathFinder::reset()
-{
-  funnel.reset();
-  portals.clear();
-  finished = false;
-  goalCopyA.reset();
-  goalCopyB.reset();
-  startCopyA.reset();
-  startCopyB.reset();
 }
 
 EdgeBase* GraphPathFinder::locate(const std::vector<EdgeBase*>& edges, const Vector2<>& start, const Vector2<>& goal)
@@ -99,40 +84,20 @@ EdgeBase* GraphPathFinder::locate(const std::vector<EdgeBase*>& edges, const Vec
   return startSide;
 }
 
-SearchNode* GraphPathFinder::makeNode(SearchNode* parent, EdgeBase* side, const Vector2<>& goal)
+namespace
 {
-  nodes.push_back(std::make_unique<SearchNode>());
-  SearchNode* node = nodes.back().get();
-  node->parent = parent;
-  node->side = side;
-  const Vector2<> centroid = geometry::triangleCentroid(side);
-  node->cost = parent ? parent->cost + (centroid - geometry::triangleCentroid(parent->side)).abs() : 0.0;
-  node->estimate = (goal - centroid).abs();
-  return node;
+/** The ends of the side by which a node's triangle was entered. */
+std::pair<const Vector2<>*, const Vector2<>*> entrySide(const SearchNode* n)
+{
+  const EdgeBase* across = n->side->getNeighbor();
+  // A side reached as a neighbour has a neighbour itself; the next corner stands in otherwise.
+  return {n->side->getOrigin(), across ? across->getOrigin() : n->side->getNext()->getOrigin()};
 }
+} // namespace
 
 void GraphPathFinder::finish(SearchNode* goalNode, const Vector2<>& start, const Vector2<>& goal)
 {
-  std::vector<Portal> reversed;
-  path.push_back(goal);
-  goalCopyA = geometry::jitteredCopy(goal);
-  goalCopyB = geometry::jitteredCopy(goal);
-  geometry::appendPortal(goalCopyA.get(), goalCopyB.get(), reversed, start, goal);
-  for(SearchNode* n = goalNode; n->parent; n = n->parent)
-  {
-    const Vector2<>* p = n->side->getOrigin();
-    const EdgeBase* across = n->side->getNeighbor();
-    // A side reached as a neighbour has a neighbour itself; the next corner stands in otherwise.
-    const Vector2<>* q = across ? across->getOrigin() : n->side->getNext()->getOrigin();
-    path.push_back((*p + *q) * 0.5);
-    geometry::appendPortal(p, q, reversed, start, goal);
-  }
-  path.push_back(start);
-  startCopyA = geometry::jitteredCopy(start);
-  startCopyB = geometry::jitteredCopy(start);
-  geometry::appendPortal(startCopyA.get(), startCopyB.get(), reversed, start, goal);
-  portals.insert(portals.end(), reversed.rbegin(), reversed.rend());
-  funnel.run(portals);
+  TrianglePathSearch::finish(goalNode, start, goal, entrySide);
 }
 
 void GraphPathFinder::findPath(const std::vector<EdgeBase*>& edges, const Vector2<>& start, const Vector2<>& goal)
@@ -170,39 +135,10 @@ void GraphPathFinder::findPathBestFirst(const std::vector<EdgeBase*>& edges, con
   EdgeBase* startSide = locate(edges, start, goal);
   if(!startSide)
     return;
-  std::vector<SearchNode*> open{makeNode(nullptr, startSide, goal)};
-  std::vector<const EdgeBase*> closed;
-  while(!open.empty())
-  {
-    std::pop_heap(open.begin(), open.end(), LaterTotal());
-    SearchNode* n = open.back();
-    open.pop_back();
-    EdgeBase* side = n->side;
-    if(insideTriangleEitherWay(side, goal))
-    {
-      finish(n, start, goal);
-      return;
-    }
-    closed.push_back(side);
-    for(EdgeBase* s : {side, side->getNext(), side->getNext()->getNext()})
-    {
-      EdgeBase* m = s->getNeighbor();
-      if(!m || !isTriangle(m))
-        continue;
-      SearchNode* child = makeNode(n, m, goal);
-      if(std::find(closed.begin(), closed.end(), m) != closed.end())
-        continue;
-      auto same = std::find_if(open.begin(), open.end(), [m](const SearchNode* o) { return o->side == m; });
-      if(same == open.end())
-      {
-        open.push_back(child);
-        std::push_heap(open.begin(), open.end(), LaterTotal());
-      }
-      else if((*same)->total() > child->total())
-      {
-        *same = child;
-        std::make_heap(open.begin(), open.end(), LaterTotal());
-      }
-    }
-  }
+  const auto across = [](EdgeBase* s) -> EdgeBase* {
+    EdgeBase* m = s->getNeighbor();
+    return m && isTriangle(m) ? m : nullptr;
+  };
+  const auto holdsGoal = [&goal](EdgeBase* side) { return insideTriangleEitherWay(side, goal); };
+  searchBestFirst(startSide, start, goal, across, holdsGoal, entrySide);
 }

@@ -5,8 +5,7 @@
 #include <vector>
 
 #include "tools/geometry/EdgeBase.h"
-#include "tools/geometry/Funnel.h"
-#include "tools/geometry/PathSearchTools.h"
+#include "tools/geometry/TrianglePathSearch.h"
 
 /**
  * The triangle path search of ShortestPathFinder over any half-edge class
@@ -14,33 +13,18 @@
  * of a Voronoi diagram), walked only through EdgeBase. Triangles may be
  * oriented either way. A finder serves one search.
  */
-class GraphPathFinder
+class GraphPathFinder : public TrianglePathSearch
 {
 public:
-  GraphPathFinder() = default;
-  GraphPathFinder(const GraphPathFinder&) = delete;
-  GraphPathFinder& operator=(const GraphPathFinder&) = delete;
-
-  void reset();
   void findPath(const std::vector<EdgeBase*>& edges, const Vector2<>& start, const Vector2<>& goal);
   void findPathBestFirst(const std::vector<EdgeBase*>& edges, const Vector2<>& start, const Vector2<>& goal);
 
   /** The point lies strictly inside the half-edge's triangle, taken either way round. */
   static bool insideTriangleEitherWay(const EdgeBase* e, const Vector2<>& p);
 
-  std::vector<std::unique_ptr<SearchNode>> nodes;
-  std::unique_ptr<Vector2<>> goalCopyA;
-  std::unique_ptr<Vector2<>> goalCopyB;
-  std::unique_ptr<Vector2<>> startCopyA;
-  std::unique_ptr<Vector2<>> startCopyB;
-  std::vector<Portal> portals;
-  std::vector<Vector2<>> path; // goal, midpoints of the entry sides back to the start, start
   std::deque<SearchNode*> queue;
-  Funnel funnel;
-  bool finished = false;
 
 private:
   EdgeBase* locate(const std::vector<EdgeBase*>& edges, const Vector2<>& start, const Vector2<>& goal);
-  SearchNode* makeNode(SearchNode* parent, EdgeBase* side, const Vector2<>& goal);
   void finish(SearchNode* goalNode, const Vector2<>& start, const Vector2<>& goal);
 };

@@ -13,10 +13,12 @@ Edge* across(const Edge* s)
   return s->face ? nullptr : s->twin;
 }
 
-struct LaterTotal
+/** The ends of the side by which a node's triangle was entered. */
+std::pair<const Vector2<>*, const Vector2<>*> entrySide(const SearchNode* n)
 {
-  bool operator()(const SearchNode* a, const SearchNode* b) const { return a->total() > b->total(); }
-};
+  const Edge* side = static_cast<const Edge*>(n->side);
+  return {side->origin->point, side->twin->origin->point};
+}
 } // namespace
 
 bool ShortestPathFinder::insideTriangle(const Edge* e, const Vector2<>& p)
@@ -26,17 +28,6 @@ bool ShortestPathFinder::insideTriangle(const Edge* e, const Vector2<>& p)
   if(!c || !e->origin || !b->origin || !c->origin)
     return false;
   return geometry::insideCounterClockwise(*e->origin->point, *b->origin->point, *c->origin->point, p);
-}
-
-void ShortestPathFinder::reset()
-{
-  funnel.reset();
-  finished = false;
-  portals.clear();
-  goalCopyA.reset();
-  goalCopyB.reset();
-  startCopyA.reset();
-  startCopyB.reset();
 }
 
 Edge* ShortestPathFinder::locate(const std::vector<Edge*>& triangles, const Vector2<>& start, const Vector2<>& goal)
@@ -68,39 +59,9 @@ Edge* ShortestPathFinder::locate(const std::vector<Edge*>& triangles, const Vect
   return startSide;
 }
 
-SearchNode* ShortestPathFinder::makeNode(SearchNode* parent, Edge* side, const Vector2<>& goal)
-{
-  nodes.push_back(std::make_unique<SearchNode>());
-  SearchNode* node = nodes.back().get();
-  node->parent = parent;
-  node->side = side;
-  const Vector2<> centroid = geometry::triangleCentroid(side);
-  node->cost = parent ? parent->cost + (centroid - geometry::triangleCentroid(parent->side)).abs() : 0.0;
-  node->estimate = (goal - centroid).abs();
-  return node;
-}
-
 void ShortestPathFinder::finish(SearchNode* goalNode, const Vector2<>& start, const Vector2<>& goal)
 {
-  std::vector<Portal> reversed;
-  path.push_back(goal);
-  goalCopyA = geometry::jitteredCopy(goal);
-  goalCopyB = geometry::jitteredCopy(goal);
-  geometry::appendPortal(goalCopyA.get(), goalCopyB.get(), reversed, start, goal);
-  for(SearchNode* n = goalNode; n->parent; n = n->parent)
-  {
-    const Edge* side = static_cast<const Edge*>(n->side);
-    const Vector2<>* p = side->origin->point;
-    const Vector2<>* q = side->twin->origin->point;
-    path.push_back((*p + *q) * 0.5);
-    geometry::appendPortal(p, q, reversed, start, goal);
-  }
-  path.push_back(start);
-  startCopyA = geometry::jitteredCopy(start);
-  startCopyB = geometry::jitteredCopy(start);
-  geometry::appendPortal(startCopyA.get(), startCopyB.get(), reversed, start, goal);
-  portals.insert(portals.end(), reversed.rbegin(), reversed.rend());
-  funnel.run(portals);
+  TrianglePathSearch::finish(goalNode, start, goal, entrySide);
 }
 
 void ShortestPathFinder::findPath(const std::vector<Edge*>& triangles, const Vector2<>& start, const Vector2<>& goal)
@@ -139,39 +100,7 @@ void ShortestPathFinder::findPathBestFirst(const std::vector<Edge*>& triangles, 
   Edge* startSide = locate(triangles, start, goal);
   if(!startSide)
     return;
-  std::vector<SearchNode*> open{makeNode(nullptr, startSide, goal)};
-  std::vector<const Edge*> closed;
-  while(!open.empty())
-  {
-    std::pop_heap(open.begin(), open.end(), LaterTotal());
-    SearchNode* n = open.back();
-    open.pop_back();
-    Edge* side = static_cast<Edge*>(n->side);
-    if(insideTriangle(side, goal))
-    {
-      finish(n, start, goal);
-      return;
-    }
-    closed.push_back(side);
-    for(Edge* s : {side, side->next, side->next->next})
-    {
-      Edge* m = across(s);
-      if(!m)
-        continue;
-      SearchNode* child = makeNode(n, m, goal);
-      if(std::find(closed.begin(), closed.end(), m) != closed.end())
-        continue;
-      auto same = std::find_if(open.begin(), open.end(), [m](const SearchNode* o) { return o->side == m; });
-      if(same == open.end())
-      {
-        open.push_back(child);
-        std::push_heap(open.begin(), open.end(), LaterTotal());
-      }
-      else if((*same)->total() > child->total())
-      {
-        *same = child;
-        std::make_heap(open.begin(), open.end(), LaterTotal());
-      }
-    }
-  }
+  const auto next = [](EdgeBase* s) -> EdgeBase* { return across(static_cast<const Edge*>(s)); };
+  const auto holdsGoal = [&goal](EdgeBase* side) { return insideTriangle(static_cast<const Edge*>(side), goal); };
+  searchBestFirst(startSide, start, goal, next, holdsGoal, entrySide);
 }

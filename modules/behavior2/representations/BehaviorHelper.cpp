@@ -2,6 +2,18 @@
 
 #include "modules/motion/representations/SpecialActionId.h"
 
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr double nearOwnGoalRadius = 5.0; // m, closer to the own goal centre a striker clears instead
+constexpr double clearingOrigin = 0.3;    // m behind the own goal line: the clearing direction starts there
+constexpr double behindGoalLine = 0.3;    // m, the target in line with the goal lies behind the line
+constexpr double beforeGoalLine = 0.1;    // m, the target beside the goal lies before the line
+constexpr double postMargin = 0.2;        // m, the target keeps this far inside the posts
+} // namespace
+
 bool BehaviorHelper::standUpIfFallen(const FallState& fallState, SkillRequest& skillRequest) const
 {
   skillRequest.skill = SkillRequest::none;
@@ -46,4 +58,43 @@ bool BehaviorHelper::searchBall(const BallPosData& ball, const RobotPoseData& ro
   moveTo.avoidObstacles = true;
   moveTo.ballObstacleRadius = -1.f;
   return true;
+}
+
+Vector2<> BehaviorHelper::kickTarget(const FieldDimensions& field, const Vector2<>& robot, const Vector2<>& ball,
+                                     double clearingDistance) const
+{
+  const double L = field.halfFieldLength;
+  const double G = field.halfGoalWidth;
+  if((robot - Vector2<>(-L, 0.0)).abs() < nearOwnGoalRadius)
+    return Vector2<>(ball - Vector2<>(-L - clearingOrigin, 0.0)).normalize(clearingDistance);
+  Vector2<> target(std::abs(ball.y) < G ? L + behindGoalLine : L - beforeGoalLine, ball.y);
+  target.y = std::max(target.y, -G + postMargin);
+  target.y = std::min(target.y, G - postMargin);
+  return target;
+}
+
+int BehaviorHelper::nextPassingSide(int side, double delta, double release, double swap, double enter) const
+{
+  if(side == -1)
+  {
+    if(delta > release)
+      side = 0;
+    else if(delta < -swap)
+      side = 1;
+  }
+  if(side == 1)
+  {
+    if(delta < -release)
+      side = 0;
+    else if(delta > swap)
+      side = -1;
+  }
+  if(side == 0)
+  {
+    if(0.0 < delta && delta < enter)
+      side = -1;
+    else if(-enter < delta && delta < 0.0)
+      side = 1;
+  }
+  return side;
 }

@@ -10,6 +10,8 @@ constexpr double stepLength = 0.2;
 constexpr double shortStep = stepLength * 0.9; // 0.18000000000000002
 // Push away from the obstacle that blocked the straight way to the waypoint.
 constexpr double pushLength = 0.15;
+constexpr double blockedArrival = 0.09; // m squared: within 0.3 m of a blocked target counts as arrival
+constexpr double freeArrival = 0.01;    // m squared: within 0.1 m of a free one
 } // namespace
 
 Planner::Planner(DebugContext* debugContext, float fieldLength, float fieldWidth, std::uint32_t seed)
@@ -184,11 +186,25 @@ Vector2<> Planner::plan(const Vector2<>& start, const Vector2<>& target, const s
     if(obstacle->isInside(target))
       targetBlocked = true;
   }
-  // Within 0.3 m of a blocked target counts as arrival, else within 0.1 m.
-  const double tolerance = targetBlocked ? 0.09 : 0.01;
-  const Node* end = grow(startNode, &targetNode, iterationBudget, tolerance);
-  const bool reached = end == &targetNode;
+  const Node* end = grow(startNode, &targetNode, iterationBudget, targetBlocked ? blockedArrival : freeArrival);
+  tracePath(end, startNode, start, end == &targetNode);
+  const Vector2<> walkTo = farthestFreePoint(start, target, obstacleList);
 
+  // A waypoint this close gains nothing: take one step straight at the target when that is free.
+  const double distanceToTarget = (start - target).abs();
+  if((walkTo - start).abs() < shortStep && distanceToTarget > stepLength)
+  {
+    const Vector2<> step = start + (target - start) * (stepLength / distanceToTarget);
+    for(const Obstacle* obstacle : obstacleList)
+      if(obstacle->intersects(start, step))
+        return walkTo;
+    return step;
+  }
+  return walkTo;
+}
+
+void Planner::tracePath(const Node* end, const Node* startNode, const Vector2<>& start, bool reached)
+{
   path.clear();
   int written = 0;
   for(const Node* node = end; node && node != startNode; node = node->parent)
@@ -203,44 +219,34 @@ Vector2<> Planner::plan(const Vector2<>& start, const Vector2<>& target, const s
   if(reached)
     cacheStored = written;
   cacheCount = cacheStored;
+}
 
-  // The farthest path point (from the end) reachable in a straight line.
-  Vector2<> walkTo = start;
+Vector2<> Planner::farthestFreePoint(const Vector2<>& start, const Vector2<>& target,
+                                     const std::vector<Obstacle*>& obstacleList) const
+{
+  if(path.size() < 2)
+    return start;
   const Obstacle* blocker = nullptr;
-  if(path.size() >= 2)
+  std::size_t v = 0;
+  for(; v + 1 < path.size(); ++v)
   {
-    std::size_t v = 0;
-    for(; v + 1 < path.size(); ++v)
-    {
-      bool blocked = false;
-      for(const Obstacle* obstacle : obstacleList)
-        if(obstacle->intersects(start, path[v]))
-        {
-          blocked = true;
-          blocker = obstacle;
-        }
-      if(!blocked)
-        break;
-    }
-    Vector2<> push;
-    if(blocker)
-      push = blocker->awayVector(path[v]);
-    const double distanceToTarget = (start - target).abs();
-    if(push.abs() != 0.0)
-      push.normalize(distanceToTarget < stepLength ? 0.0 : pushLength);
-    walkTo = path[v] + push;
-  }
-
-  // A waypoint this close gains nothing: take one step straight at the target when that is free.
-  const double distanceToTarget = (start - target).abs();
-  if((walkTo - start).abs() < shortStep && distanceToTarget > stepLength)
-  {
-    const Vector2<> step = start + (target - start) * (stepLength / distanceToTarget);
+    bool blocked = false;
     for(const Obstacle* obstacle : obstacleList)
-      if(obstacle->intersects(start, step))
-        return walkTo;
-    return step;
+      if(obstacle->intersects(start, path[v]))
+      {
+        blocked = true;
+        blocker = obstacle;
+      }
+    if(!blocked)
+      break;
   }
-  return walkTo;
+  // Pushed away from the last obstacle in the way, unless the target is a step away.
+  Vector2<> push;
+  if(blocker)
+    push = blocker->awayVector(path[v]);
+  const double distanceToTarget = (start - target).abs();
+  if(push.abs() != 0.0)
+    push.normalize(distanceToTarget < stepLength ? 0.0 : pushLength);
+  return path[v] + push;
 }
 } // namespace RRT

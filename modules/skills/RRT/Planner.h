@@ -73,6 +73,11 @@ private:
   int nextRandom();
   Node* newNode(const Vector2<>& point, Node* parent);
   void nearest(const KdNode* kdNode, int depth, const Vector2<>& point, Node*& best, double& bestDistance) const;
+  /** Fills `path` from the end node back to the start and, when the target was reached, the waypoint cache. */
+  void tracePath(const Node* end, const Node* startNode, const Vector2<>& start, bool reached);
+  /** The farthest point of `path` (from its end) reachable in a straight line, pushed off the obstacle in the way. */
+  Vector2<> farthestFreePoint(const Vector2<>& start, const Vector2<>& target,
+                              const std::vector<Obstacle*>& obstacleList) const;
 
   std::mt19937 random;
   std::array<Node, maxNodes> nodePool;
