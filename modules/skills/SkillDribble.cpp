@@ -10,7 +10,7 @@ using SkillGeometry::rotated;
 void SkillDribble::init()
 {
   dribbling = false;
-  ballVisibility = 0.0;
+  visibility = 0.0;
 }
 
 void SkillDribble::update(SkillDribbleOutput& output)
@@ -28,7 +28,7 @@ void SkillDribble::update(SkillDribbleOutput& output)
   const double ballDist = bRel.abs();
   const bool wasDribbling = dribbling;
 
-  ballVisibility += 0.02 * ((getBallPercept()->updated ? 1.0 : 0.0) - ballVisibility);
+  visibility += 0.02 * ((getBallPercept()->updated ? 1.0 : 0.0) - visibility);
 
   const Pose2D& pose = getRobotPose()->pose;
   const Vector2<>& p = pose.translation;
@@ -50,7 +50,7 @@ void SkillDribble::update(SkillDribbleOutput& output)
     const double stopDistance = stopBallDist(config);
     const double stopAngle = stopAngleToBallAndTarget(config);
     const double stopShift = stopTargetShift(config);
-    if(ballDist > stopDistance || (std::abs(phi2) > stopAngle && targetShift > stopShift) || ballVisibility < 0.01)
+    if(ballDist > stopDistance || (std::abs(phi2) > stopAngle && targetShift > stopShift) || visibility < 0.01)
       dribbling = false;
   }
   else
@@ -60,7 +60,7 @@ void SkillDribble::update(SkillDribbleOutput& output)
     const double startShift = startTargetShift(config);
     const float lateral = static_cast<float>(ballDist * std::sin(bRel.angle()) - kickPoint.y);
     if(std::abs(lateral) < 0.05f && ballDist < startDistance &&
-       (std::abs(phi2) < startAngle || targetShift < startShift) && ballVisibility > 0.1)
+       (std::abs(phi2) < startAngle || targetShift < startShift) && visibility > 0.1)
       dribbling = true;
   }
 

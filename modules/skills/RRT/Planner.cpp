@@ -1,5 +1,7 @@
 #include "modules/skills/RRT/Planner.h"
 
+#include <algorithm>
+
 namespace RRT
 {
 namespace
@@ -243,4 +245,12 @@ Vector2<> Planner::plan(const Vector2<>& start, const Vector2<>& target, const s
   }
   return walkTo;
 }
+void Planner::rememberPath(const std::vector<Vector2<>>& waypoints)
+{
+  const int count = static_cast<int>(std::min(waypoints.size(), waypointCache.size()));
+  std::copy(waypoints.begin(), waypoints.begin() + count, waypointCache.begin());
+  cacheStored = count;
+  cacheCount = count;
+}
+
 } // namespace RRT
