@@ -82,6 +82,8 @@ int main(int argc, char** argv)
   LogProcess logProcess(verbose);
   if(logProcess.isSecondProcess())
     return 0;
+  if(exitStatus.load() != 0) // the log process could not start
+    return exitStatus.load();
 
   struct sigaction action;
   std::memset(&action, 0, sizeof(action));

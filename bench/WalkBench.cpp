@@ -174,7 +174,7 @@ BENCHMARK(BM_WalkingEngineWalkingCycle)->Unit(benchmark::kMicrosecond);
 static void BM_WalkingEngineJointGeneration(benchmark::State& benchmarkState)
 {
   runWalkBenchmark(benchmarkState, [](QuenmarWalkingEngine& engine, WalkingEngineOutput&) {
-    engine.errorLeft.x = engine.errorRight.x = 0.;
+    engine.stance.forceErrorX(0.);
     engine.updateJointAngles();
   });
 }

@@ -99,7 +99,10 @@ bool Controller::init(const std::string& fileName)
   holdsModules = true;
   std::printf("Available modules: %d\n", static_cast<int>(moduleRegistry->size()));
 
+  setupFailed = false;
   readModuleConfiguration(fileName, 0, nullptr);
+  if(setupFailed)
+    return false;
 
   for(ControllerPlugin* plugin : plugins)
     plugin->init();
@@ -107,13 +110,19 @@ bool Controller::init(const std::string& fileName)
   int modules = 0;
   for(const auto& process : processes)
     modules += process->loadModules();
+  if(setupFailed)
+    return false;
 
   // Transfer and network modules declare clones of the registrars of other
   // processes, so they are created only once every first-pass module exists.
   readModuleConfiguration(fileName, 1, nullptr);
+  if(setupFailed)
+    return false;
   for(const auto& process : processes)
     modules += process->loadModules();
   std::printf("Used modules: %d\n", modules);
+  if(setupFailed)
+    return false;
 
   int representations = 0;
   for(const auto& process : processes)
@@ -150,7 +159,8 @@ int Controller::run()
     else if(processes.size() == 1)
       processes.front()->run();
   }
-  std::printf("Closing...\n");
+  if(!setupFailed) // a failed setup has said why, and nothing ran
+    std::printf("Closing...\n");
   LogProcess::endWatcher();
   stop();
   return status;
@@ -169,6 +179,12 @@ bool Controller::overridesAccepted()
   if(!problems.empty())
     std::fputs("Try 'agent -h' for the usage.\n", stderr);
   return problems.empty();
+}
+
+void Controller::failSetup()
+{
+  setupFailed = true;
+  stopWithStatus(1);
 }
 
 void Controller::stop()
@@ -220,12 +236,14 @@ void Controller::teardown()
 void Controller::readModuleConfiguration(const std::string& fileName, int pass, Process* selected, int depth)
 {
   holdsModules = true;
+  if(setupFailed)
+    return;
   FILE* file = std::fopen(filePath(fileName).c_str(), "r");
   if(!file)
   {
     std::printf("Could not read %s!\n", fileName.c_str());
-    stop();
-    std::exit(1);
+    failSetup();
+    return;
   }
   char line[255]; // at most 254 characters per read
   while(std::fgets(line, sizeof(line), file))
@@ -276,8 +294,8 @@ void Controller::handleLine(char* line, int pass, Process*& selected, const std:
     {
       std::printf("Could not read %s: includes nested deeper than %d levels (does a file include itself?)!\n",
                   value.c_str(), maxIncludeDepth);
-      stop();
-      std::exit(1);
+      failSetup();
+      return;
     }
     // A section header in the included file selects a process for that file only.
     readModuleConfiguration(value, pass, selected, depth + 1);
@@ -431,7 +449,8 @@ Representation* Controller::getRepresentation(const char* representationName, co
   {
     std::printf("Constructor of %s accesses uninitialized representation %s! Use init method.\n", moduleName,
                 representationName);
-    std::exit(1);
+    theController->failSetup(); // it has a process of this module
+    return nullptr;
   }
   return process->getRepresentation(representationName);
 }

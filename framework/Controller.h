@@ -101,7 +101,11 @@ public:
    */
   void stop();
 
-  /** Reads one file of the module configuration (pass 0 or 1); recursive for "include". */
+  /**
+   * Reads one file of the module configuration (pass 0 or 1); recursive for
+   * "include". A file that cannot be read is reported and stops the run with
+   * status 1; init then fails.
+   */
   void readModuleConfiguration(const std::string& fileName, int pass, Process* selected, int depth = 0);
 
   /**
@@ -175,6 +179,10 @@ private:
   void addExtraModule(const std::string& moduleName, const std::string& representationName,
                       Process* process, Process* served, ExtraLoaderFactory factory);
   void handleLine(char* line, int pass, Process*& selected, const std::string& fileName, int depth);
+  /** Reports a failure of the setup and stops the run with status 1: init fails. */
+  void failSetup();
+
+  bool setupFailed = false; // since the last init began
   /** Destroys processes, module instances and run-time loaders; resets the registry. */
   void teardown();
 

@@ -7,6 +7,8 @@
 #include "common/communication/UDPSocket.h"
 #include "framework/Config.h"
 #include "framework/LogRing.h"
+#include "framework/Logging.h"
+#include "framework/StopFlag.h"
 
 #include <cerrno>
 #include <csignal>
@@ -44,8 +46,10 @@ LogProcess::LogProcess(bool verbose) : verbose(verbose)
 {
   if(theInstance)
   {
-    std::fputs("Only one instance of LogProcess allowed!\n", stderr);
-    std::exit(1);
+    // This one stays inert; the program ends at its top level.
+    logging::error("Only one instance of LogProcess allowed!\n");
+    stopWithStatus(1);
+    return;
   }
   theInstance = this;
   controlBuffer[0] = 0;
@@ -55,6 +59,12 @@ LogProcess::LogProcess(bool verbose) : verbose(verbose)
     return;
 
   ring = std::make_unique<LogRing>();
+  if(!ring->isAttached())
+  {
+    ring.reset();
+    stopWithStatus(1);
+    return;
+  }
   // Whatever stdio holds now would otherwise be written by both processes.
   std::fflush(stdout);
   std::fflush(stderr);
@@ -63,8 +73,10 @@ LogProcess::LogProcess(bool verbose) : verbose(verbose)
   const pid_t pid = fork();
   if(pid < 0)
   {
-    std::fputs("Fork in LogProcess failed!\n", stderr);
-    std::exit(1);
+    logging::error("Fork in LogProcess failed!\n");
+    ring.reset();
+    stopWithStatus(1);
+    return;
   }
   if(pid > 0)
   {
@@ -160,7 +172,8 @@ LogProcess::~LogProcess()
   allowedAddress.reset();
   config.reset();
   sender.reset();
-  theInstance = nullptr;
+  if(theInstance == this)
+    theInstance = nullptr;
 }
 
 void LogProcess::endWatcher()

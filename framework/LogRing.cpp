@@ -8,6 +8,8 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include "framework/Logging.h"
+
 LogRing::LogRing()
 {
   const std::size_t segmentSize = ringSize + headerSize;
@@ -19,16 +21,17 @@ LogRing::LogRing()
       break;
     if(errno != EEXIST)
     {
-      std::perror("shmget failed.");
-      std::exit(1);
+      logging::error("shmget failed.: %s\n", std::strerror(errno));
+      return;
     }
   }
   attachAddress = shmat(segmentId, nullptr, 0);
   if(attachAddress == reinterpret_cast<void*>(-1))
   {
-    std::perror("shmat failed.");
+    logging::error("shmat failed.: %s\n", std::strerror(errno));
     shmctl(segmentId, IPC_RMID, nullptr);
-    std::exit(1);
+    attachAddress = nullptr;
+    return;
   }
   // Removed once the last attached process detaches; the key is free again at once.
   shmctl(segmentId, IPC_RMID, nullptr);

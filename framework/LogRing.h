@@ -20,10 +20,14 @@ public:
 
   /**
    * Creates and attaches a fresh segment, trying keys from firstKey upwards.
-   * A failure other than a taken key prints through perror ("shmget failed." or
-   * "shmat failed.") and ends the program with status 1.
+   * A failure other than a taken key is reported as perror would ("shmget
+   * failed." or "shmat failed." with the system's reason) and leaves the ring
+   * unattached.
    */
   LogRing();
+
+  /** The segment is there: write and read may be used. */
+  bool isAttached() const { return data != nullptr; }
   /** Detaches the segment. */
   ~LogRing();
 

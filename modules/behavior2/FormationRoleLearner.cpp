@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <iostream>
 #include <limits>
 
+#include "framework/Logging.h"
 #include "modules/behavior2/GoalieBallClaim.h"
 
 namespace
@@ -52,24 +52,18 @@ int clampConfigured(const char* key, int value, int low, int high, const char* w
   if(value >= low && value <= high)
     return value;
   const int clamped = std::clamp(value, low, high);
-  std::cerr << "FormationRoleLearner: config/FormationRoleLearner.cfg key " << key << "=" << value << " is outside "
-            << low << ".." << high << " (" << why << "); using " << clamped << std::endl;
+  logging::error("FormationRoleLearner: config/FormationRoleLearner.cfg key %s=%d is outside %d..%d (%s); using %d\n",
+                 key, value, low, high, why, clamped);
   return clamped;
 }
 } // namespace
 
-void FormationRoleLearner::ProcessFlags::reset()
+bool FormationRoleLearner::setMark(bool ProcessFlags::*mark)
 {
-  loaded = false;
-  firstTimedSave = false;
-  secondTimedSave = false;
-  gameOverSave = false;
-}
-
-FormationRoleLearner::ProcessFlags& FormationRoleLearner::processFlags()
-{
-  static ProcessFlags flags;
-  return flags;
+  const SharedState::Access<ProcessFlags> flags = sharedState().access<ProcessFlags>();
+  const bool before = (*flags).*mark;
+  (*flags).*mark = true;
+  return before;
 }
 
 int FormationRoleLearner::positionByNumber(int playerNumber)
@@ -83,7 +77,7 @@ FormationRoleLearner::~FormationRoleLearner()
 {
   if(!program)
     return;
-  std::cout << "@@ saving in the ~FormationRoleLearner" << std::endl;
+  logging::info("@@ saving in the ~FormationRoleLearner\n");
   saveWeights(knownPlayerNumber);
   if(weightFiles)
     weightFiles->flush(*program);
@@ -128,8 +122,8 @@ void FormationRoleLearner::init()
   firstDecision = true;
   cycleCounter = 0;
   rewardSum = 0.0;
-  std::cout << "learning=" << (learningPhase ? 1 : 0) << " running=" << (runningPhase ? 1 : 0)
-            << " supOptionDuration=" << decisionInterval << std::endl;
+  logging::info("learning=%d running=%d supOptionDuration=%ld\n", learningPhase ? 1 : 0, runningPhase ? 1 : 0,
+                decisionInterval);
 }
 
 void FormationRoleLearner::validateConfiguration()
@@ -231,7 +225,7 @@ void FormationRoleLearner::fieldPlayerRole(FormationRole& formationRole, int pla
     const int position = positionByNumber(unum);
     if(position >= 0)
       formationRole.role = position;
-    if(!processFlags().gameOverSave.exchange(true))
+    if(!setMark(&ProcessFlags::gameOverSave))
       saveWeights(unum);
   }
   else if(learningPhase && program)
@@ -262,9 +256,8 @@ void FormationRoleLearner::publishPose(FormationRole& formationRole)
     formationRole.pose = *target;
     return;
   }
-  std::cout << getFormationOutput()->positions.size() << std::endl
-            << FormationRole::getPositionName(formationRole.role) << std::endl;
-  std::cerr << "@@ >> role not found" << std::endl;
+  logging::info("%d\n%s\n", getFormationOutput()->positions.size(), FormationRole::getPositionName(formationRole.role));
+  logging::error("@@ >> role not found\n");
 }
 
 Vector2<> FormationRoleLearner::formationTarget(int position) const
@@ -518,7 +511,7 @@ void FormationRoleLearner::updateRLTerminalProgram()
 {
   if(firstDecision)
     return;
-  std::cout << "@@ updateRLTerminalProgram() unum=" << ownNumber() << std::endl;
+  logging::info("@@ updateRLTerminalProgram() unum=%d\n", ownNumber());
   addFrameReward();
   if(getGamestate()->playmodeInt == oppScored)
     rewardSum -= goalReward;
@@ -535,16 +528,15 @@ void FormationRoleLearner::updateRLTerminalProgram()
 
 void FormationRoleLearner::initFA()
 {
-  ProcessFlags& flags = processFlags();
-  if(ownNumber() < 2 || flags.loaded)
+  if(ownNumber() < 2 || sharedState().access<ProcessFlags>()->loaded)
     return;
   const std::string base = FormationWeightFiles::basePath(ownNumber(), nbLearningTeamMates, nbObservableOpponents);
   if(FormationWeightFiles::criticExists(base))
   {
-    std::cout << "@@ initFA from file=" << base << std::endl << "@@ player unum=" << ownNumber() << std::endl;
+    logging::info("@@ initFA from file=%s\n@@ player unum=%d\n", base.c_str(), ownNumber());
     FormationWeightFiles::load(*program, base);
   }
-  flags.loaded = true;
+  sharedState().access<ProcessFlags>()->loaded = true;
 }
 
 void FormationRoleLearner::stopFA()
@@ -553,16 +545,15 @@ void FormationRoleLearner::stopFA()
     return;
   const double t = getGamestate()->gametime;
   const bool over = getGamestate()->playmodeInt == gameOver;
-  ProcessFlags& flags = processFlags();
-  const auto timedSave = [&](double start, double end, std::atomic<bool>& done) {
-    if(((t > start && t < end) || over) && !done.exchange(true))
+  const auto timedSave = [&](double start, double end, bool ProcessFlags::*done) {
+    if(((t > start && t < end) || over) && !setMark(done))
     {
-      std::cout << "@@ stopFA to save file at=" << t << std::endl;
+      logging::info("@@ stopFA to save file at=%g\n", t);
       saveWeights(ownNumber());
     }
   };
-  timedSave(firstTimedSaveStart, firstTimedSaveEnd, flags.firstTimedSave);
-  timedSave(secondTimedSaveStart, secondTimedSaveEnd, flags.secondTimedSave);
+  timedSave(firstTimedSaveStart, firstTimedSaveEnd, &ProcessFlags::firstTimedSave);
+  timedSave(secondTimedSaveStart, secondTimedSaveEnd, &ProcessFlags::secondTimedSave);
 }
 
 void FormationRoleLearner::saveWeights(int unum)

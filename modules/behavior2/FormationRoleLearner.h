@@ -1,7 +1,6 @@
 #pragma once
 
 #include <array>
-#include <atomic>
 #include <map>
 #include <memory>
 #include <set>
@@ -70,18 +69,16 @@ public:
   using Robot = OtherRobotsData::Robot;
 
   /**
-   * Load and save marks of the whole program: every instance loads at most
-   * once and saves at most once per window. Tests reset them.
+   * Load and save marks of the whole program, in its shared state: the
+   * weights are loaded at most once and saved at most once per window.
    */
   struct ProcessFlags
   {
-    std::atomic<bool> loaded{false};
-    std::atomic<bool> firstTimedSave{false};
-    std::atomic<bool> secondTimedSave{false};
-    std::atomic<bool> gameOverSave{false};
-    void reset();
+    bool loaded = false;
+    bool firstTimedSave = false;
+    bool secondTimedSave = false;
+    bool gameOverSave = false;
   };
-  static ProcessFlags& processFlags();
 
   /** Position of a player number in the fixed set-play line-up; -1 for numbers outside 0..11. */
   static int positionByNumber(int playerNumber);
@@ -126,6 +123,8 @@ private:
   void stopFA();
   /** Saves under the player's number: the current one in a cycle, the one last seen at the end (the representations are gone then). */
   void saveWeights(int unum);
+  /** Sets a mark of the program's ProcessFlags; whether it was set before. */
+  bool setMark(bool ProcessFlags::*mark);
   void validateConfiguration();
 
   void fieldPlayerRole(FormationRole& formationRole, int playMode, int unum);

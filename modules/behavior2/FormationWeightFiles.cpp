@@ -5,8 +5,8 @@
 #include <sys/stat.h>
 
 #include <cstdio>
-#include <iostream>
 
+#include "framework/Logging.h"
 #include "modules/behavior2/FormationProjector.h"
 #include "modules/behavior2/FormationRLProgram.h"
 #include "tools/rl/VectorFile.h"
@@ -59,8 +59,8 @@ bool FormationWeightFiles::load(FormationRLProgram& agent, const std::string& ba
     std::string reason;
     if(!Tavrel::inspectDenseVectorFile(Controller::filePath(base + suffix), FormationProjector::numFeatures, sizeof(double), reason))
     {
-      std::cerr << "@@ weights not loaded: " << base << suffix << " " << reason << "; playing with zero weights"
-                << std::endl;
+      logging::error("@@ weights not loaded: %s%s %s; playing with zero weights\n", base.c_str(), suffix,
+                     reason.c_str());
       return false;
     }
   }

@@ -89,7 +89,8 @@ void RobotModelProvider::update(FKModel& fkModel)
   }
   if(!setupDone || !fkModel.root)
   {
-    fkModel.setup(root, numParts, anchorAtJoint);
+    if(!fkModel.setup(root, numParts, anchorAtJoint))
+      return; // the run stops
     setupDone = true;
   }
   fkModel.update(getJointData()->joints);

@@ -1,6 +1,6 @@
 #include "modules/motionlearn/KickLog.h"
 
-#include <iostream>
+#include "framework/Logging.h"
 
 namespace
 {
@@ -27,7 +27,7 @@ void KickLog::execute()
   }
   if(armed && cyclesSinceKick > cyclesAfterRequest && stillCycles > stillCyclesNeeded)
   {
-    std::cout << kickSpeed << " " << ball.x << " " << ball.y << std::endl;
+    logging::info("%g %g %g\n", kickSpeed, ball.x, ball.y);
     armed = false;
   }
 }

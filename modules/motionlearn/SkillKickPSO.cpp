@@ -353,7 +353,7 @@ void SkillKickPSO::phaseStep(double f, double spread)
 void SkillKickPSO::optimisationStep(const Results& r)
 {
   ++evaluations;
-  std::cout << "fitness: " << r.fitness << std::endl;
+  logging::info("fitness: %g\n", r.fitness);
   const int g = optimiser->getGeneration();
   if(g != generation)
   {

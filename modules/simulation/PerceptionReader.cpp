@@ -7,6 +7,7 @@
 
 #include "modules/simulation/PerceptionScanner.h"
 #include "framework/Logging.h"
+#include "framework/StopFlag.h"
 
 // The generated parsers (PerceptionGrammar.y): token by token, and with whole items.
 int perceptionparse(PerceptionReader& reader);
@@ -23,15 +24,17 @@ PerceptionReader::PerceptionReader()
   scannerState = perceptionScannerCreate(this);
   if(!scannerState)
   {
-    // Same end as the scanner's own fatal errors: nothing can be read without it.
+    // Nothing can be read without it: the run stops with the status of the
+    // scanner's own fatal errors, and every message is refused meanwhile.
     logging::error("PerceptionReader: out of memory for the scanner\n");
-    std::exit(2);
+    stopWithStatus(2);
   }
 }
 
 PerceptionReader::~PerceptionReader()
 {
-  perceptionScannerDestroy(scannerState);
+  if(scannerState)
+    perceptionScannerDestroy(scannerState);
 }
 
 bool PerceptionReader::parseMessage(const std::string& message, PerceptionHandler& messageHandler)
@@ -41,6 +44,8 @@ bool PerceptionReader::parseMessage(const std::string& message, PerceptionHandle
 
 bool PerceptionReader::parseMessage(const char* message, std::size_t length, PerceptionHandler& messageHandler)
 {
+  if(!scannerState)
+    return false;
   text = message;
   textLength = length;
   start(messageHandler, true);

@@ -26,7 +26,10 @@ class FootSelector : public FootSelectorBase
 public:
   void update(ActiveFoot& activeFoot) override;
 
-  // State kept between cycles, public for tests.
+  // An opponent is within 1.5 m of this robot (it stays so until beyond 2 m).
+  bool isOpponentNear() const { return opponentNear; }
+
+private:
   bool leftFoot = false;
   bool opponentNear = false; // an opponent is within 1.5 m of this robot (left beyond 2 m)
 };

@@ -27,7 +27,7 @@ constexpr double dribbleAvoidFrom = 0.3;    // m from the ball: obstacles are av
 void SkillDribble::init()
 {
   dribbling = false;
-  ballVisibility = 0.0;
+  visibility = 0.0;
 }
 
 void SkillDribble::update(SkillDribbleOutput& output)
@@ -39,7 +39,7 @@ void SkillDribble::update(SkillDribbleOutput& output)
 
   const View view = observe(request);
   const bool wasDribbling = dribbling;
-  ballVisibility += ballVisibilityRate * ((getBallPercept()->updated ? 1.0 : 0.0) - ballVisibility);
+  visibility += ballVisibilityRate * ((getBallPercept()->updated ? 1.0 : 0.0) - visibility);
   updateDribbling(view);
   if(dribbling)
     requestDribbleStep(view, wasDribbling, output.moveToRequest);
@@ -82,7 +82,7 @@ void SkillDribble::updateDribbling(const View& view)
     const double stopAngle = stopAngleToBallAndTarget(config);
     const double stopShift = stopTargetShift(config);
     if(ballDist > stopDistance || (std::abs(view.footAngle) > stopAngle && view.targetShift > stopShift) ||
-       ballVisibility < lostVisibility)
+       visibility < lostVisibility)
       dribbling = false;
   }
   else
@@ -92,7 +92,7 @@ void SkillDribble::updateDribbling(const View& view)
     const double startShift = startTargetShift(config);
     const float lateral = static_cast<float>(ballDist * std::sin(view.ballRelative.angle()) - view.kickPoint.y);
     if(std::abs(lateral) < startLateral && ballDist < startDistance &&
-       (std::abs(view.footAngle) < startAngle || view.targetShift < startShift) && ballVisibility > startVisibility)
+       (std::abs(view.footAngle) < startAngle || view.targetShift < startShift) && visibility > startVisibility)
       dribbling = true;
   }
 }

@@ -35,9 +35,9 @@ public:
   void init() override;
   void update(SkillDribbleOutput& output) override;
 
-  // State kept between cycles, public for tests.
-  bool dribbling = false;
-  double ballVisibility = 0.0; // low-pass of the ball-seen flag
+  bool isDribbling() const { return dribbling; }
+  // Low-pass of the ball-seen flag, 0 to 1.
+  double ballVisibility() const { return visibility; }
 
 private:
   /** What one cycle's choice is made from (field frame unless said otherwise). */
@@ -60,6 +60,8 @@ private:
   void requestGetBallPose(const View& view, MoveToRequest& moveTo);
   void requestDribbleStep(const View& view, bool wasDribbling, MoveToRequest& moveTo) const;
 
+  bool dribbling = false;
+  double visibility = 0.0;
   LazyConfigValue<double> startBallDist{"start_ballDist", 2.0};                              // m
   LazyConfigValue<double> startAngleToBallAndTarget{"start_angleToBallAndTargetDeg", 20.0}; // degrees
   LazyConfigValue<double> startTargetShift{"start_targetShift", 0.4};                       // m

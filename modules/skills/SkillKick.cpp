@@ -47,7 +47,7 @@ void SkillKick::init()
   kickActiveTime = 0;
   kickStarted = false;
   rightStanceCounter = leftStanceCounter = 0;
-  ballVisibility = 0.0;
+  visibility = 0.0;
   const KickParameters* first = findParameters(MotionId::KICK_2);
   haveKickParameters = first != nullptr;
   if(first)
@@ -109,7 +109,7 @@ void SkillKick::update(SkillKickOutput& output)
 
 void SkillKick::trackKick(int now)
 {
-  ballVisibility += ballVisibilityRate * ((getBallPercept()->updated ? 1.0 : 0.0) - ballVisibility);
+  visibility += ballVisibilityRate * ((getBallPercept()->updated ? 1.0 : 0.0) - visibility);
   const MotionSelection* motionSelection = getMotionSelection(); // last cycle's: motion control runs later
   if(motionSelection && motionSelection->target == issuedKick)
     kickActiveTime = now;
@@ -165,7 +165,7 @@ bool SkillKick::startKick(int now, const SkillRequest& request, SkillKickOutput&
   motion.motion = kick;
   motion.kickSpeed = request.kickSpeed;
   kickIssuedTime = now;
-  ballVisibility = 0.0;
+  visibility = 0.0;
   kickStarted = false;
   kickActiveTime = now;
   issuedKick = kick;
@@ -298,7 +298,7 @@ bool SkillKick::canStartKick()
   const double minVisibility = minBallVisibilityForKick(config);
   const int minBetweenStarts = minMillisecondsBetweenKickStarts(config);
   const int minBetweenKicks = minMillisecondsBetweenKicks(config);
-  if(ballVisibility < minVisibility || now - kickIssuedTime < minBetweenStarts || now - kickActiveTime < minBetweenKicks)
+  if(visibility < minVisibility || now - kickIssuedTime < minBetweenStarts || now - kickActiveTime < minBetweenKicks)
     return false;
 
   const SkillRequest& request = *getSkillRequest();

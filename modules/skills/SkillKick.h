@@ -54,7 +54,18 @@ public:
   /** Advances the stance counters and tests whether the chosen kick can start now. */
   bool canStartKick();
 
-  // State kept between cycles, public for tests.
+  /** The chosen kick; MOTION_COUNT: none. */
+  int chosenKick() const { return kick; }
+  /** The kick motion requested last; MOTION_COUNT: none since init. */
+  int lastIssuedKick() const { return issuedKick; }
+  /** Last time (ms) motion control was selecting the kick requested last. */
+  int lastKickActiveTime() const { return kickActiveTime; }
+  /** Ball, foot, direction and stepping phase were right: the kick's waiting time runs. */
+  bool isKickStarted() const { return kickStarted; }
+  /** Low-pass of the ball-seen flag, 0 to 1. */
+  double ballVisibility() const { return visibility; }
+
+private:
   int lastSkill = 0;
   int kick = MotionId::MOTION_COUNT; // the chosen kick; MOTION_COUNT: none
   KickParameters kickParameters;     // a copy of the record of `kick`
@@ -66,9 +77,8 @@ public:
   int kickStartTime = 0;   // ms
   int rightStanceCounter = 0; // cycles since the last single support on the right foot
   int leftStanceCounter = 0;
-  double ballVisibility = 0.0; // low-pass of the ball-seen flag
+  double visibility = 0.0; // low-pass of the ball-seen flag
 
-private:
   /** Follows the ball's visibility and whether motion control still plays the issued kick. */
   void trackKick(int now);
   /** Requests standing while the wait after a speed kick runs; true then. */

@@ -27,14 +27,22 @@ public:
   void init() override;
   void update(SkillMoveToPosOutput& output) override;
 
-  // State kept between cycles, public for tests.
+  // Turning to the target heading instead of towards the target.
+  bool isNearTarget() const { return nearTarget; }
+  // Translating; otherwise only turning or waiting.
+  bool isWalking() const { return walking; }
+  // The walking engine has come to rest since walking last started or stopped.
+  bool hasStopped() const { return stopped; }
+  // Walking back to a target behind, facing away from it.
+  bool isWalkingBackwards() const { return backwards; }
+
+private:
   bool nearTarget = false; // turn to the target heading instead of towards the target
   bool walking = false;    // translating; otherwise only turning or waiting
   bool stopped = false;    // the walking engine has come to rest since walking last started or stopped
   bool backwards = false;  // walking back to a target behind, facing away from it
   bool keepForwardOrientation = false;
 
-private:
   /** Where the target lies, in degrees normalised to [-180, 180]. */
   struct Bearing
   {

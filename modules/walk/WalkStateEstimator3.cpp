@@ -8,6 +8,7 @@
 
 #include "modules/walk/WalkPrediction.h"
 #include "framework/Logging.h"
+#include "framework/StopFlag.h"
 #include "tools/files/TraceFile.h"
 
 namespace
@@ -235,6 +236,7 @@ void WalkStateEstimator3::getWeightedAverage()
   {
     log << "weight sum = " << W << std::endl;
     fatal();
+    return; // the estimate stays the last sound one
   }
   if(W <= minWeightSum)
   {
@@ -447,7 +449,8 @@ void WalkStateEstimator3::writeTraces() const
 
 void WalkStateEstimator3::fatal()
 {
-  std::exit(2);
+  logging::error("WalkStateEstimator3: particle weights are not numbers, the run stops\n");
+  stopWithStatus(2);
 }
 
 void WalkStateEstimator3::update(WalkStatePercept& percept)

@@ -140,5 +140,6 @@ private:
   WalkParticle& particle(int i) { return pool[sets[current][i]]; }
   /** Makes `slot` of the current set the restart state of a drawn particle's hypothesis. */
   void injectParticle(int slot, const WalkParticle& drawn);
-  [[noreturn]] void fatal();
+  // Reports unusable particle weights and stops the run with status 2.
+  void fatal();
 };

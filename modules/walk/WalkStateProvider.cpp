@@ -44,12 +44,6 @@ namespace
   }
 }
 
-WalkStateProvider::Persistent& WalkStateProvider::persistent()
-{
-  static Persistent values;
-  return values;
-}
-
 void WalkStateProvider::init()
 {
   currentState.time = static_cast<double>(getFrameInfo()->timeMs);

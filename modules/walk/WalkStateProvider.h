@@ -44,7 +44,7 @@ END_MODULE
 class WalkStateProvider : public WalkStateProviderBase
 {
 public:
-  /** Values that survive for the life of the program (not reset by init or a wait). */
+  /** Values that survive for the life of the module (not reset by init or a wait). */
   struct Persistent
   {
     double lastPerceptRoll = 0.;
@@ -60,7 +60,8 @@ public:
     bool gainsRead = false;
     double feedbackPos = 0.01, feedbackVel = 0.01, feedbackAngle = 0.5, feedbackAngleStand = 0.1;
   };
-  static Persistent& persistent();
+  Persistent& persistent() { return persistentValues; }
+  const Persistent& persistent() const { return persistentValues; }
 
   void init() override;
   void execute() override;
@@ -111,4 +112,6 @@ private:
   void writeStepTraces(const WalkState& previous);
   void writeCorrectionTraces(const Correction& correction) const;
   double footSum(int foot) const;
+
+  Persistent persistentValues;
 };

@@ -9,6 +9,7 @@
 #include "framework/Controller.h"
 #include "framework/Module.h"
 #include "framework/Process.h"
+#include "framework/StopFlag.h"
 #include "support/ModuleHarness.h"
 
 using testsupport::ModuleHarness;
@@ -232,22 +233,31 @@ TEST(ControllerConfiguration, TransferModulesComeWithTheSecondPass)
   Controller::setTransferLoaderFactory(nullptr);
 }
 
-TEST(ControllerConfigurationDeathTest, UnreadableFilesEndTheProgram)
+TEST(ControllerConfiguration, UnreadableFilesStopTheRunWithStatusOne)
 {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        dup2(STDERR_FILENO, STDOUT_FILENO);
-        ModuleHarness harness("[p]\ninclude missing.cfg\n");
-        harness.init();
-      },
-      testing::ExitedWithCode(1), "Could not read missing.cfg!");
-  EXPECT_EXIT(
-      {
-        dup2(STDERR_FILENO, STDOUT_FILENO);
-        ModuleHarness harness("[p]\ninclude loop.cfg\n");
-        harness.writeFile("loop.cfg", "CtGamma\ninclude loop.cfg\n");
-        harness.init();
-      },
-      testing::ExitedWithCode(1), "Could not read loop.cfg: includes nested deeper than 16 levels");
+  struct Case
+  {
+    const char* configuration;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"[p]\ninclude missing.cfg\n", "Could not read missing.cfg!\n"},
+      {"[p]\ninclude loop.cfg\n",
+       "Could not read loop.cfg: includes nested deeper than 16 levels (does a file include itself?)!\n"},
+  };
+  for(const Case& c : cases)
+  {
+    SCOPED_TRACE(c.configuration);
+    ModuleHarness harness(c.configuration);
+    harness.writeFile("loop.cfg", "CtGamma\ninclude loop.cfg\n");
+    bool initialised = true;
+    const std::string printed = ModuleHarness::captureOutput([&] { initialised = harness.init(); });
+    EXPECT_FALSE(initialised);
+    EXPECT_NE(printed.find(c.message), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("Used modules"), std::string::npos) << "nothing is loaded after the failure";
+    EXPECT_EQ(exitStatus.load(), 1);
+    EXPECT_TRUE(stopRequested.load());
+    exitStatus = 0;
+    stopRequested = false;
+  }
 }

@@ -4,6 +4,7 @@
 #include "framework/Config.h"
 #include "framework/Log.h"
 #include "framework/LogProcess.h"
+#include "framework/StopFlag.h"
 
 #include <gtest/gtest.h>
 
@@ -246,11 +247,21 @@ TEST_F(LogProcessTest, EndDoesNotWaitForTheSleepingControlListener)
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150));
 }
 
-TEST_F(LogProcessTest, SecondInstanceEndsTheProgram)
+TEST_F(LogProcessTest, SecondInstanceStopsTheRunWithStatusOne)
 {
   configOverrides.add("log", "secondProcess", "0");
   LogProcess logProcess(false);
-  EXPECT_EXIT({ LogProcess another(false); }, testing::ExitedWithCode(1), "Only one instance of LogProcess allowed!");
+  testing::internal::CaptureStderr();
+  {
+    LogProcess another(false);
+    EXPECT_EQ(LogProcess::instance(), &logProcess);
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Only one instance of LogProcess allowed!\n");
+  EXPECT_EQ(exitStatus.load(), 1);
+  EXPECT_TRUE(stopRequested.load());
+  EXPECT_EQ(LogProcess::instance(), &logProcess) << "the first one stays";
+  exitStatus = 0;
+  stopRequested = false;
 }
 
 namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "framework/Module.h"
+#include "framework/StopFlag.h"
 #include "framework/Representation.h"
 #include "support/ModuleHarness.h"
 #include "support/RoundTrip.h"
@@ -242,18 +243,19 @@ TEST(ModuleAccess, UnfilledTransferredCopyIsNotCached)
   EXPECT_EQ(cache.get("MtFirst", "MtFirstProvider"), first);
 }
 
-TEST(ModuleAccessDeathTest, ConstructorReadingARepresentationEndsTheProgram)
+TEST(ModuleAccess, ConstructorReadingARepresentationStopsTheRunWithStatusOne)
 {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        // The message goes to standard output; the death test matches standard error.
-        dup2(STDERR_FILENO, STDOUT_FILENO);
-        ModuleHarness harness("[p]\nMtFirstProvider MtFirst\nMtEagerReader\n");
-        harness.init();
-      },
-      testing::ExitedWithCode(1),
-      "Constructor of MtEagerReader accesses uninitialized representation MtFirst! Use init method.");
+  ModuleHarness harness("[p]\nMtFirstProvider MtFirst\nMtEagerReader\n");
+  bool initialised = true;
+  const std::string printed = ModuleHarness::captureOutput([&] { initialised = harness.init(); });
+  EXPECT_FALSE(initialised);
+  EXPECT_NE(printed.find("Constructor of MtEagerReader accesses uninitialized representation MtFirst! Use init method.\n"),
+            std::string::npos)
+      << printed;
+  EXPECT_EQ(exitStatus.load(), 1);
+  EXPECT_TRUE(stopRequested.load());
+  exitStatus = 0;
+  stopRequested = false;
 }
 
 TEST(ModuleRepresentations, MemberWiseRoundTrip)

@@ -1,6 +1,7 @@
 #include "tools/RobotModel/RobotModel.h"
 
 #include "framework/Logging.h"
+#include "framework/StopFlag.h"
 #include "framework/Streamable.h"
 #include "tools/RobotModel/BodyPart.h"
 
@@ -14,16 +15,18 @@ void RobotModel::allocatePoses(int jointCount)
   bodyPartPoses.reset(new Pose3D[jointCount + 1]);
 }
 
-void RobotModel::setup(const BodyPart* root, int numParts, bool anchorAtJoint)
+bool RobotModel::setup(const BodyPart* root, int numParts, bool anchorAtJoint)
 {
   if(numParts - 1 != numJointIds)
   {
-    logging::info("ERROR model joints != NUM_JOINT_ID !!!\n");
-    std::exit(1);
+    logging::error("ERROR model joints != NUM_JOINT_ID !!!\n");
+    stopWithStatus(1);
+    return false;
   }
   this->root = root;
   allocatePoses(numParts - 1);
   this->anchorAtJoint = anchorAtJoint;
+  return true;
 }
 
 void RobotModel::setupLike(const RobotModel& other)

@@ -36,8 +36,9 @@ public:
   RobotModel(const RobotModel&) = delete;
   RobotModel& operator=(const RobotModel&) = delete;
 
-  // Ends the program with status 1 unless the tree has exactly 23 parts.
-  void setup(const BodyPart* root, int numParts, bool anchorAtJoint);
+  // A tree without exactly 23 parts is reported and stops the run with status
+  // 1; the model stays without a tree (false).
+  bool setup(const BodyPart* root, int numParts, bool anchorAtJoint);
 
   // Shares the other model's tree.
   void setupLike(const RobotModel& other);

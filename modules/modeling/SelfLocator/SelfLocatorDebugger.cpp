@@ -1,9 +1,11 @@
 #include "modules/modeling/SelfLocator/SelfLocatorDebugger.h"
-#include "framework/Logging.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+
+#include "framework/Logging.h"
+#include "framework/StopFlag.h"
 
 namespace
 {
@@ -11,11 +13,12 @@ SelfLocatorDebugger* selfLocatorInstance = nullptr;
 // Processes initialise their modules in their own threads.
 std::mutex instanceMutex;
 
-[[noreturn]] void requirementFailed(const char* condition, int line, const char* function)
+// Reported as a failed assertion; the run stops with status 1.
+void requirementFailed(const char* condition, int line, const char* function)
 {
   logging::error("modules/modeling/SelfLocator/SelfLocatorDebugger.cpp:%d: %s: Assertion `%s' failed.\n", line,
                function, condition);
-  std::exit(1);
+  stopWithStatus(1);
 }
 } // namespace
 
@@ -23,7 +26,10 @@ void SelfLocatorDebugger::create(DebugContext* context)
 {
   std::lock_guard<std::mutex> lock(instanceMutex);
   if(selfLocatorInstance)
+  {
     requirementFailed("!selfLocatorInstance", __LINE__, "static void SelfLocatorDebugger::create(Debug&)");
+    return; // the first one stays
+  }
   selfLocatorInstance = new SelfLocatorDebugger(context);
 }
 
@@ -31,7 +37,11 @@ SelfLocatorDebugger& SelfLocatorDebugger::getInstance()
 {
   std::lock_guard<std::mutex> lock(instanceMutex);
   if(!selfLocatorInstance)
+  {
     requirementFailed("selfLocatorInstance", __LINE__, "static SelfLocatorDebugger& SelfLocatorDebugger::getInstance()");
+    // One that draws nowhere, until the run has stopped.
+    selfLocatorInstance = new SelfLocatorDebugger(nullptr);
+  }
   return *selfLocatorInstance;
 }
 

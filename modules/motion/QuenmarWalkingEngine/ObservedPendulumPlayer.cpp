@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 
-#include "modules/motion/QuenmarWalkingEngine/QuenmarWalkingEngine.h"
 #include "modules/motion/QuenmarWalkingEngine/WalkingEngineAssert.h"
 
 void ObservedPendulumPlayer::init(StepType type, float startTime, SupportLeg leg, const Vector2<>& r,
@@ -14,7 +13,7 @@ void ObservedPendulumPlayer::init(StepType type, float startTime, SupportLeg leg
 void ObservedPendulumPlayer::init(StepType type, float startTime, SupportLeg leg, const Vector2<>& r,
                                   const Vector2<>& x0, const Vector2<>& k, const Vector2<>& start)
 {
-  const QuenmarWalkingEngineParameters& p = engine->parameters;
+  const QuenmarWalkingEngineParameters& p = *parameters;
   supportLeg = leg;
   this->k = k;
   stepType = type;
@@ -31,7 +30,7 @@ void ObservedPendulumPlayer::init(StepType type, float startTime, SupportLeg leg
   lift = Vector3<>();
   antiLift = Vector3<>();
   refX = static_cast<float>(r.x);
-  nextStepSizeXRange = Range<float>(-0.55f * p.speedMaxBackwards, 0.55f * static_cast<float>(p.speedMax.translation.x));
+  nextStepSizeXRange = nextStepSizeXLimits(p);
   refXRange = Range<float>(p.walkRefXSoftLimit.min + static_cast<float>(r.x), p.walkRefXSoftLimit.max + static_cast<float>(r.x));
 
   // Position and velocity of one axis fully correlated, the axes independent.
@@ -41,7 +40,7 @@ void ObservedPendulumPlayer::init(StepType type, float startTime, SupportLeg leg
                                    Vector<4, float>(d[0] * d[2], 0.f, d[2] * d[2], 0.f),
                                    Vector<4, float>(0.f, d[1] * d[3], 0.f, d[3] * d[3]));
 
-  engine->generateNextStepSize(leg == SupportLeg::left ? SupportLeg::right : SupportLeg::left, type, kickType, next);
+  planner->generateNextStepSize(leg == SupportLeg::left ? SupportLeg::right : SupportLeg::left, type, kickType, next);
 
   // A first pivot on the line between the feet cannot shift the weight.
   WALKING_ENGINE_ASSERT(r.y != 0.);
@@ -52,7 +51,7 @@ void ObservedPendulumPlayer::init(StepType type, float startTime, SupportLeg leg
 
 void ObservedPendulumPlayer::applyObservation(const Vector3<>& errorLeft, const Vector3<>& errorRight, float dt)
 {
-  const QuenmarWalkingEngineParameters& p = engine->parameters;
+  const QuenmarWalkingEngineParameters& p = *parameters;
 
   Vector2<> e;
   switch(p.observerErrorModeInt)
@@ -95,7 +94,7 @@ void ObservedPendulumPlayer::applyObservation(const Vector3<>& errorLeft, const 
   // Measurement noise: larger while unstable, blended towards its value at
   // full speed for forward steps.
   Vector<2, float> m;
-  if(engine->instable)
+  if(planner->isInstable())
     m = p.observerMeasurementDeviationWhenInstable;
   else
   {
@@ -125,14 +124,9 @@ void ObservedPendulumPlayer::applyObservation(const Vector3<>& errorLeft, const 
   const Vector2<> corrected(planned.x + correction[0], planned.y + correction[1]);
   const Vector2<> correctedVelocity(plannedVelocity.x + correction[2], plannedVelocity.y + correction[3]);
 
-  engine->plot(QuenmarWalkingEngine::plotUsedErrorX, e.x);
-  engine->plot(QuenmarWalkingEngine::plotUsedErrorY, e.y);
-  engine->plot(QuenmarWalkingEngine::plotExpectedQToComX, planned.x);
-  engine->plot(QuenmarWalkingEngine::plotExpectedQToComY, planned.y);
-  engine->plot(QuenmarWalkingEngine::plotMeasuredQToComX, planned.x + e.x);
-  engine->plot(QuenmarWalkingEngine::plotMeasuredQToComY, planned.y + e.y);
-  engine->plot(QuenmarWalkingEngine::plotFilteredQToComX, corrected.x);
-  engine->plot(QuenmarWalkingEngine::plotFilteredQToComY, corrected.y);
+  observation.usedError = e;
+  observation.planned = planned;
+  observation.corrected = corrected;
 
   computeSwapTimes(t, static_cast<float>(corrected.y), static_cast<float>(correctedVelocity.y), static_cast<float>(e.y));
   computeNextStep(t, static_cast<float>(corrected.x), static_cast<float>(correctedVelocity.x), static_cast<float>(e.x));

@@ -33,9 +33,20 @@ public:
   // state.
   void applyObservation(const Vector3<>& errorLeft, const Vector3<>& errorRight, float dt);
 
+  // The last correction in the step frame (mm): the error it used, the
+  // planned centre of mass and the filtered one.
+  struct Observation
+  {
+    Vector2<> usedError;
+    Vector2<> planned;
+    Vector2<> corrected;
+  };
+  const Observation& lastObservation() const { return observation; }
+
 private:
   // Built at the first correction with its dt, kept from then on.
   bool modelReady = false;
   Matrix<4, 4, float> a;  // constant velocity over dt
   Matrix<2, 4, float> h;  // the positions are measured
+  Observation observation;
 };

@@ -6,6 +6,21 @@
 #include "math/Vector2.h"
 #include "math/Vector3.h"
 
+// k * t (dimensionless, not above 0) at which a sideways pendulum coming down
+// its cosh curve is at `cosine` times its lowest point; just before 0 when
+// the curve never gets there.
+inline float sidewaysPhaseAt(float cosine)
+{
+  constexpr float justBeforeZero = -0.000001f;
+  constexpr double smallestPhase = 0.000001;
+  if(cosine < 1.f)
+    return justBeforeZero;
+  const double phase = std::acosh(static_cast<double>(cosine));
+  if(phase < smallestPhase)
+    return justBeforeZero;
+  return -static_cast<float>(phase);
+}
+
 enum class SupportLeg : int
 {
   left = 0,

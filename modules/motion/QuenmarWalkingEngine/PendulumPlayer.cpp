@@ -6,7 +6,6 @@
 #include "math/Common.h"
 #include "math/Matrix.h"
 #include "math/RotationMatrix.h"
-#include "modules/motion/QuenmarWalkingEngine/QuenmarWalkingEngine.h"
 #include "modules/motion/QuenmarWalkingEngine/WalkingEngineAssert.h"
 
 namespace
@@ -64,7 +63,7 @@ void PendulumPlayer::switchStep()
   t = t - endedTe + tb; // the overshoot carries over
 
   // The step after the new one is supported by the leg of the step that ended.
-  engine->generateNextStepSize(endedLeg, stepType, kickType, next);
+  planner->generateNextStepSize(endedLeg, stepType, kickType, next);
 
   // The state at the switch, in the new step's frame.
   computeSwapTimes(tb, f(static_cast<double>(peY) - s.translation.y), veY, 0.f);
@@ -99,21 +98,15 @@ void PendulumPlayer::computeSwapTimes(float ts, float ps, float vs, float e)
     return;
   }
 
-  const QuenmarWalkingEngineParameters& p = engine->parameters;
-  if(e != 0.f && engine->activeBalanceStepSize.y != 0. && kickType == 0)
+  const QuenmarWalkingEngineParameters& p = *parameters;
+  if(e != 0.f && planner->activeBalanceStepSize().y != 0. && kickType == 0)
   {
     // The next step starts shifted by -b*e/2 and keeps its pendulum: it
     // begins earlier or later on the same curve.
-    const double b = engine->instable ? p.balanceStepSizeWhenInstable.y : engine->activeBalanceStepSize.y;
+    const double b = planner->isInstable() ? p.balanceStepSizeWhenInstable.y : planner->activeBalanceStepSize().y;
     const float w = f(b * e - 2. * next.startPosition.y) * -0.5f;
     const float cosine = f((w - next.r.y) / next.x0.y);
-    float begin = -0.000001f;
-    if(!(cosine < 1.f))
-    {
-      const double angle = std::acosh(static_cast<double>(cosine));
-      if(!(angle < 0.000001))
-        begin = -f(angle);
-    }
+    const float begin = sidewaysPhaseAt(cosine);
     next.startPosition.y = w;
     next.tb = f(begin / next.k.y);
     next.startVelocity.y = next.k.y * next.x0.y * sh(next.k.y, next.tb);
@@ -164,14 +157,14 @@ void PendulumPlayer::computeNextStep(float ts, float ps, float vs, float e)
     return;
   }
 
-  const QuenmarWalkingEngineParameters& p = engine->parameters;
+  const QuenmarWalkingEngineParameters& p = *parameters;
   const double nk = next.k.x;
-  if(e != 0.f && engine->activeBalanceStepSize.x != 0. && kickType == 0)
+  if(e != 0.f && planner->activeBalanceStepSize().x != 0. && kickType == 0)
   {
     // The next step starts with its start offset from the pivot shifted by
     // -b*e/2: a faster or slower step.
     WALKING_ENGINE_ASSERT(next.x0.x == 0.f);
-    const double b = engine->instable ? p.balanceStepSizeWhenInstable.x : engine->activeBalanceStepSize.x;
+    const double b = planner->isInstable() ? p.balanceStepSizeWhenInstable.x : planner->activeBalanceStepSize().x;
     const double shNext = sh(nk, next.tb);
     const float q = f(next.xv0.x * shNext / (-0.5 * nk));
     next.xv0.x = f(b * e + q) * -0.5 * nk / shNext;
@@ -271,7 +264,7 @@ void PendulumPlayer::computeNextStep(float ts, float ps, float vs, float e)
 
 float PendulumPlayer::fadeInShape(float x) const
 {
-  switch(engine->parameters.walkFadeInShapeInt)
+  switch(parameters->walkFadeInShapeInt)
   {
     case 0:
       return static_cast<float>(0.5 - 0.5 * std::cos(pi * x));
@@ -290,7 +283,7 @@ float PendulumPlayer::fadeInShape(float x) const
 void PendulumPlayer::getStance(LegStance& stance, float* leftArmAngle, float* rightArmAngle,
                                StepSize* stepOffset) const
 {
-  const QuenmarWalkingEngineParameters& p = engine->parameters;
+  const QuenmarWalkingEngineParameters& p = *parameters;
   const PendulumParameters& n = next;
 
   const float phase = (t - tb) / (te - tb);

@@ -2,16 +2,23 @@
 
 #include "modules/motion/QuenmarWalkingEngine/LegStance.h"
 #include "modules/motion/QuenmarWalkingEngine/PendulumParameters.h"
-
-class QuenmarWalkingEngine;
+#include "modules/motion/QuenmarWalkingEngine/QuenmarWalkingEngineParameters.h"
+#include "modules/motion/QuenmarWalkingEngine/StepPlanner.h"
 
 // The pendulum of the step being walked (its own fields), the step after it
 // (`next`), the support leg and the time within the active step. The engine
-// owns its players; a player only points back to it for the parameters.
+// owns its players and hands them its parameters and its step planner; a
+// copy of a player uses the same ones.
 class PendulumPlayer : public PendulumParameters
 {
 public:
-  QuenmarWalkingEngine* engine = nullptr;
+  // Both must outlive the player.
+  void attach(const QuenmarWalkingEngineParameters& parameters, StepPlanner& planner)
+  {
+    this->parameters = &parameters;
+    this->planner = &planner;
+  }
+
   SupportLeg supportLeg = SupportLeg::left;
   bool active = false;    // a walk is being played
   bool launching = false; // set when a walk starts, cleared when t first reaches 0
@@ -38,4 +45,8 @@ public:
   // The phase curve selected by walkFadeInShapeInt: 0 a half cosine, 1 two
   // parabolas; x above 1 runs the curve back down (the lift's second half).
   float fadeInShape(float x) const;
+
+protected:
+  const QuenmarWalkingEngineParameters* parameters = nullptr;
+  StepPlanner* planner = nullptr;
 };

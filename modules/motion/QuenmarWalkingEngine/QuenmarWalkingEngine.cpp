@@ -90,8 +90,8 @@ QuenmarWalkingEngine::QuenmarWalkingEngine()
   for(const WalkOverride& walkOverride : walkOverrides)
     getDebugRequest(walkOverride.name);
 
-  observedPendulumPlayer.engine = this;
-  pendulumPlayer.engine = this;
+  observedPendulumPlayer.attach(parameters, *this);
+  pendulumPlayer.attach(parameters, *this);
   kickPlayer.loadKicks();
 }
 
@@ -99,7 +99,7 @@ void QuenmarWalkingEngine::init()
 {
   loadParameters();
   activeRefX = parameters.standStandbyRefX;
-  activeBalanceStepSize = parameters.balanceStepSize;
+  balanceStepSize = parameters.balanceStepSize;
   const FKModel* fkModel = getFKModel();
   if(fkModel && fkModel->root && !robotModel.root)
     robotModel.setupLike(*fkModel);
@@ -307,8 +307,8 @@ void QuenmarWalkingEngine::updateBalanceStepSize()
   {
     // The step is limited by the distance from the pedantic value, so the
     // size creeps away from it and snaps back towards it.
-    const double limit = std::abs(activeBalanceStepSize[axis] - pedantic[axis]) * parameters.balanceStepSizeInterpolation;
-    activeBalanceStepSize[axis] += std::max(-limit, std::min(limit, target[axis] - activeBalanceStepSize[axis]));
+    const double limit = std::abs(balanceStepSize[axis] - pedantic[axis]) * parameters.balanceStepSizeInterpolation;
+    balanceStepSize[axis] += std::max(-limit, std::min(limit, target[axis] - balanceStepSize[axis]));
   }
 }
 
@@ -339,12 +339,14 @@ void QuenmarWalkingEngine::processRequest()
       request->mode = 1;
     }
 
+  bool instable = stance.isInstable(); // a client may set the flag
   serveDebugValue(instableEntry, instable);
+  stance.setInstable(instable);
 
   requestedMotionType = [&] {
     const TorsoAngles& torsoAngles = *getTorsoAngles();
     if(!torsoAngles.calibrated || !getGroundContactState()->contact ||
-       getMotionSelection()->ratios[MotionId::WALK] <= 0.999f || instable || motionRequest.motion != MotionId::WALK)
+       getMotionSelection()->ratios[MotionId::WALK] <= 0.999f || stance.isInstable() || motionRequest.motion != MotionId::WALK)
       return MotionType::stand;
 
     // From standing, walking starts only with the torso upright.

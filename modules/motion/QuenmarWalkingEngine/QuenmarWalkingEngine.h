@@ -23,6 +23,8 @@
 #include "modules/motion/QuenmarWalkingEngine/QuenmarPIDCorrector.h"
 #include "modules/motion/QuenmarWalkingEngine/QuenmarPhaseParameters.h"
 #include "modules/motion/QuenmarWalkingEngine/QuenmarWalkingEngineParameters.h"
+#include "modules/motion/QuenmarWalkingEngine/StanceMonitor.h"
+#include "modules/motion/QuenmarWalkingEngine/StepPlanner.h"
 #include "modules/motion/QuenmarWalkingEngine/SummingRing.h"
 #include "modules/motion/QuenmarWalkingEngine/TargetStance.h"
 #include "modules/motion/representations/HeadMotionRequest.h"
@@ -77,10 +79,10 @@ END_MODULE
  * and standing kicks by FrameInfo's cycle time, the simulator's 20 ms step,
  * so step durations and the measurement delay are simulated time.
  *
- * The state is public: the players read the engine's parameters and state
- * through their engine pointer, and the tests read it.
+ * The pendulum players get the engine's parameters and its step planner
+ * (the StepPlanner interface), nothing else of the engine.
  */
-class QuenmarWalkingEngine : public QuenmarWalkingEngineBase
+class QuenmarWalkingEngine : public QuenmarWalkingEngineBase, public StepPlanner
 {
 public:
   using Parameters = QuenmarWalkingEngineParameters;
@@ -116,12 +118,10 @@ public:
   void processRequest();
   // The request's kick type when it selects a playable kick, else 0.
   int requestedKickType() const;
-  // Plans the step after the one that has just become active: `leg`
-  // supports the planned step; `stepType` and
-  // `kickType` are the active step's; `next` holds the active step on entry
-  // and the plan on return. The plan is stored: asked again for the same leg,
-  // the stored step is returned unchanged.
-  void generateNextStepSize(SupportLeg leg, StepType stepType, int kickType, PendulumParameters& next);
+  // The step planner of both pendulum players.
+  void generateNextStepSize(SupportLeg leg, StepType stepType, int kickType, PendulumParameters& next) override;
+  Vector2<> activeBalanceStepSize() const override { return balanceStepSize; }
+  bool isInstable() const override { return stance.isInstable(); }
   void updateObservedPendulumPlayer();
   void updatePendulumPlayer();
   void updateKickPlayer();
@@ -148,8 +148,6 @@ public:
 
   // Inputs of this cycle (mm, origin at the hip centre).
   TorsoPoseMm torsoPoseMm;
-  Pose3D bodyPartPosesMm[RobotModel::numBodyParts]; // at the joints that move them: the feet at their ankles
-  Vector3<> centerOfMassMm;
 
   Parameters parameters;
 
@@ -165,15 +163,12 @@ public:
   // Walk test ("module:WalkingEngine:testing").
   bool walkTestRunning = false;
   int walkTestIndex = 0;
-  Pose2D walkTestStartOdometry;
   int speedMeasurementStart = 0; // ms
-  SummingRing<500> testErrorSquares;
-  SummingRing<500> testErrorLengths;
   SummingRing<500> testJointSums;
 
   MotionType requestedMotionType = MotionType::stand;
   Pose2D requestedWalk;           // speed, or in target mode the target relative to the robot (mm, rad)
-  Vector2<> activeBalanceStepSize; // interpolated between balanceStepSize and its pedantic value
+  Vector2<> balanceStepSize;       // interpolated between balanceStepSize and its pedantic value
 
   // Stances (mm): centre of mass relative to each sole.
   Vector3<> expectedLeftToCom;
@@ -182,27 +177,13 @@ public:
   Vector3<> measuredRightToCom;
   StepSize stepOffset; // swing-foot offset within the observed step; 0 when not walking
 
-  Vector3<> errorLeft;  // measured minus expected, after dead zone and limits
-  Vector3<> errorRight;
-  SummingRing<100> stanceErrorSquares;
-  bool instable = true; // blocks the start of walking
-  int stableSince = 0;  // ms; 0 while not counting
+  StanceMonitor stance; // measured minus expected, and the stability that blocks the start of walking
 
-  // The last target stances, one per cycle.
-  static constexpr int expectedStanceCapacity = 10;
-  LegStance expectedStances[expectedStanceCapacity];
-  int expectedStancesIndex = expectedStanceCapacity - 1; // of the newest; the first goes to slot 0
-  int expectedStancesCount = 0;
 
   // Joint generation.
   PIDCorrector leftComCorrector[3];
-  PIDCorrector rightComCorrector[3];
-  PIDCorrector bodyRotationCorrector[2];
   Vector3<> comCorrection; // mm, last accepted offset from the hip centre to the planned centre of mass
   Vector3<> lastAnkleMid;  // mm, midpoint of the ankle targets in the previous cycle
-  double leftArmHardness = 1.0;
-  double rightArmHardness = 1.0;
-  RobotModel robotModel; // the engine's own kinematics, set up like FKModel
 
   // Step planning.
   SupportLeg plannedStepLeg = SupportLeg::left; // of the most recently planned step
@@ -220,8 +201,6 @@ public:
 
   // Step-length factors: blend from 1 towards the per-player factors.
   double stepFactorTransition = 1.0;
-  RobotModel stepFactorModel;
-  bool stepFactorModelReady = false;
 
   // One debug plot "module:WalkingEngine:<name>"; the names are in the source.
   enum Plot : int
@@ -254,6 +233,17 @@ private:
   // leg inverse kinematics' conversion.
   void toBodyConvention(JointValues& joints, int first, int last) const;
   void updateInputs();
+  // Step planning: the steps of generateNextStepSize.
+  void startFromRestingStep(SupportLeg leg, PendulumParameters& next) const;
+  void planRestAfterStop(StepType stopType, PendulumParameters& next) const;
+  bool planStop(SupportLeg leg, const StepSize& previous, PendulumParameters& next) const;
+  void planStepSize(SupportLeg leg, int kickType, PendulumParameters& next);
+  void planKickStep(int kick, bool preStep, PendulumParameters& next) const;
+  void planWalkStep(SupportLeg leg, PendulumParameters& next) const;
+  Pose2D requestedStepPairSize(const WalkRequest& request, Pose2D& target) const;
+  void limitStepPairSize(bool targetMode, const Pose2D& fraction, Pose2D& v) const;
+  void planGait(SupportLeg leg, const Pose2D& v, PendulumParameters& next) const;
+  void planLift(SupportLeg leg, PendulumParameters& next);
   void updateBalanceStepSize();
   void runActiveCycle(WalkingEngineOutput& output);
   void applyStepFactors(WalkingEngineOutput& output);
@@ -262,6 +252,25 @@ private:
   void loadParameters();
   void bindPlayerKeys(int unum);
   void publishVector(Plot x, const Vector3<>& value);
+
+  // Inputs of this cycle (mm, origin at the hip centre), besides the torso pose.
+  Pose3D bodyPartPosesMm[RobotModel::numBodyParts]; // at the joints that move them: the feet at their ankles
+  Vector3<> centerOfMassMm;
+  Pose2D walkTestStartOdometry;
+  SummingRing<500> testErrorSquares;
+  SummingRing<500> testErrorLengths;
+  // The last target stances, one per cycle.
+  static constexpr int expectedStanceCapacity = 10;
+  LegStance expectedStances[expectedStanceCapacity];
+  int expectedStancesIndex = expectedStanceCapacity - 1; // of the newest; the first goes to slot 0
+  int expectedStancesCount = 0;
+  PIDCorrector rightComCorrector[3];
+  PIDCorrector bodyRotationCorrector[2];
+  double leftArmHardness = 1.0;
+  double rightArmHardness = 1.0;
+  RobotModel robotModel; // the engine's own kinematics, set up like FKModel
+  RobotModel stepFactorModel;
+  bool stepFactorModelReady = false;
 
   DebugModifyEntry* plots[numOfPlots] = {};
   DebugModifyEntry* parametersEntry = nullptr;

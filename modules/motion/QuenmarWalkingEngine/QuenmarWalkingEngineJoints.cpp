@@ -36,9 +36,9 @@ void QuenmarWalkingEngine::updateJointAngles()
   if(p.balance)
   {
     for(int axis = 0; axis < 3; ++axis)
-      leftCom[axis] += leftComCorrector[axis].update(-static_cast<float>(errorLeft[axis]), dt, p.balanceCom[axis]);
+      leftCom[axis] += leftComCorrector[axis].update(-static_cast<float>(stance.leftError()[axis]), dt, p.balanceCom[axis]);
     for(int axis = 0; axis < 3; ++axis)
-      rightCom[axis] += rightComCorrector[axis].update(-static_cast<float>(errorRight[axis]), dt, p.balanceCom[axis]);
+      rightCom[axis] += rightComCorrector[axis].update(-static_cast<float>(stance.rightError()[axis]), dt, p.balanceCom[axis]);
   }
 
   // 2. The swinging side sinks a little while its foot is lifted.
@@ -86,10 +86,10 @@ void QuenmarWalkingEngine::updateJointAngles()
   if(p.balance)
   {
     ry = static_cast<float>(std::atan(
-        bodyRotationCorrector[0].update(-static_cast<float>((errorLeft.x + errorRight.x) * 0.5), dt, p.balanceBodyRotation.x) /
+        bodyRotationCorrector[0].update(-static_cast<float>((stance.leftError().x + stance.rightError().x) * 0.5), dt, p.balanceBodyRotation.x) /
         p.walkHeight.x));
     rx += static_cast<float>(std::atan(
-        bodyRotationCorrector[1].update(-static_cast<float>((errorLeft.y + errorRight.y) * 0.5), dt, p.balanceBodyRotation.y) /
+        bodyRotationCorrector[1].update(-static_cast<float>((stance.leftError().y + stance.rightError().y) * 0.5), dt, p.balanceBodyRotation.y) /
         p.walkHeight.y));
   }
   const RotationMatrix bodyRotation =

@@ -57,7 +57,18 @@ void QuenmarWalkingEngine::updatePendulumPlayer()
 
   ObservedPendulumPlayer& observed = observedPendulumPlayer;
   if(parameters.balance)
-    observed.applyObservation(errorLeft, errorRight, static_cast<float>(getFrameInfo()->cycleTime));
+  {
+    observed.applyObservation(stance.leftError(), stance.rightError(), static_cast<float>(getFrameInfo()->cycleTime));
+    const ObservedPendulumPlayer::Observation& o = observed.lastObservation();
+    plot(plotUsedErrorX, o.usedError.x);
+    plot(plotUsedErrorY, o.usedError.y);
+    plot(plotExpectedQToComX, o.planned.x);
+    plot(plotExpectedQToComY, o.planned.y);
+    plot(plotMeasuredQToComX, o.planned.x + o.usedError.x);
+    plot(plotMeasuredQToComY, o.planned.y + o.usedError.y);
+    plot(plotFilteredQToComX, o.corrected.x);
+    plot(plotFilteredQToComY, o.corrected.y);
+  }
 
   // Again, now on the corrected observed player.
   updateExpectedStance();

@@ -15,18 +15,6 @@ namespace
 constexpr int leftFoot = 16;  // body part moved by the left ankle roll
 constexpr int rightFoot = 22; // body part moved by the right ankle roll
 
-// Errors up to `minimum` count as 0, larger ones are reduced by it; the result
-// is limited to [-maximum, maximum].
-double deadZone(double value, double minimum, double maximum)
-{
-  if(std::abs(value) < minimum)
-    value = 0.;
-  else if(value >= minimum)
-    value -= minimum;
-  else
-    value += minimum;
-  return std::max(-maximum, std::min(maximum, value));
-}
 } // namespace
 
 void QuenmarWalkingEngine::plot(Plot which, double value)
@@ -112,76 +100,34 @@ void QuenmarWalkingEngine::updateExpectedStance()
 
 void QuenmarWalkingEngine::updateStanceError()
 {
-  if(!getGroundContactState()->contact || getFallState()->orientation != FallOrientation::upright)
+  StanceMonitor::Situation situation;
+  situation.upright = getGroundContactState()->contact && getFallState()->orientation == FallOrientation::upright;
+  situation.walkRatio = getMotionSelection()->ratios[MotionId::WALK];
+  situation.kickRunning = kickPlayer.isKickRunning();
+  situation.supportLeg = observedPendulumPlayer.supportLeg;
+  situation.timeMs = getFrameInfo()->timeMs;
+  stance.update(measuredLeftToCom, measuredRightToCom, expectedLeftToCom, expectedRightToCom, situation, parameters);
+
+  if(situation.upright && getDebugRequest("module:WalkingEngine:testing"))
   {
-    errorLeft = Vector3<>();
-    errorRight = Vector3<>();
-  }
-  else
-  {
-    errorLeft = measuredLeftToCom - expectedLeftToCom;
-    errorRight = measuredRightToCom - expectedRightToCom;
-
-    const float walkRatio = getMotionSelection()->ratios[MotionId::WALK];
-    const float meanSquare = static_cast<float>(((errorLeft + errorRight) * 0.5).squareAbs());
-    if(walkRatio < 0.99f)
-    {
-      stanceErrorSquares.add(meanSquare);
-      instable = true;
-    }
-    else if(kickPlayer.isKickRunning())
-    {
-      // A kicking foot moves on its own: only the support leg's error counts,
-      // and the flag is left alone.
-      const Vector3<>& support = observedPendulumPlayer.supportLeg == SupportLeg::left ? errorLeft : errorRight;
-      stanceErrorSquares.add(static_cast<float>(support.squareAbs()));
-    }
-    else
-    {
-      stanceErrorSquares.add(meanSquare);
-      const float average = stanceErrorSquares.average();
-      if(average > parameters.stabilizerOnThreshold)
-      {
-        instable = true;
-        stableSince = 0;
-      }
-      else if(average < parameters.stabilizerOffThreshold)
-      {
-        const int now = getFrameInfo()->timeMs;
-        if(stableSince == 0)
-          stableSince = now;
-        else if(now - stableSince > parameters.stabilizerDelay)
-          instable = false;
-      }
-    }
-
-    for(int axis = 0; axis < 3; ++axis)
-    {
-      errorLeft[axis] = deadZone(errorLeft[axis], parameters.balanceMinError[axis], parameters.balanceMaxError[axis]);
-      errorRight[axis] = deadZone(errorRight[axis], parameters.balanceMinError[axis], parameters.balanceMaxError[axis]);
-    }
-
-    if(getDebugRequest("module:WalkingEngine:testing"))
-    {
-      const float square = static_cast<float>(((errorLeft + errorRight) * 0.5).squareAbs());
-      testErrorSquares.add(square);
-      testErrorLengths.add(std::sqrt(square));
-      float jointSum = 0.f;
-      const JointValues& joints = getJointData()->joints;
-      for(int i = 0; i < 22; ++i)
-        jointSum += joints[i].angle;
-      testJointSums.add(jointSum);
-    }
+    const float square = static_cast<float>(((stance.leftError() + stance.rightError()) * 0.5).squareAbs());
+    testErrorSquares.add(square);
+    testErrorLengths.add(std::sqrt(square));
+    float jointSum = 0.f;
+    const JointValues& joints = getJointData()->joints;
+    for(int i = 0; i < 22; ++i)
+      jointSum += joints[i].angle;
+    testJointSums.add(jointSum);
   }
 
   // A client can force the forward error to try the balance control.
   float forcedErrorX = 0.f;
   serveDebugValue(errorXEntry, forcedErrorX);
   if(forcedErrorX != 0.f)
-    errorLeft.x = errorRight.x = forcedErrorX;
+    stance.forceErrorX(forcedErrorX);
 
-  publishVector(plotErrorLeftX, errorLeft);
-  publishVector(plotErrorRightX, errorRight);
+  publishVector(plotErrorLeftX, stance.leftError());
+  publishVector(plotErrorRightX, stance.rightError());
 }
 
 void QuenmarWalkingEngine::updateTargetStance()

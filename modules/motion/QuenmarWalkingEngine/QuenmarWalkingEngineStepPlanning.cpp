@@ -38,6 +38,77 @@ double withSignOf(double value, double magnitude)
 {
   return value > 0. ? magnitude : -magnitude;
 }
+
+// +1 for a step supported by the right leg, -1 for the left: the sign of the
+// swinging foot's side.
+double sideSign(SupportLeg leg)
+{
+  return leg == SupportLeg::right ? 1. : -1.;
+}
+
+// Step end time (s) per second of a kick's duration: a kick's step lasts half
+// the kick, and te is half the step.
+constexpr float kickStepEndPerDuration = 0.25f;
+
+// Speed limits of a step pair (mm, rad per pair).
+struct PairSpeedLimits
+{
+  double x;
+  double y;
+  double rotation;
+};
+
+void setRefXRange(PendulumParameters& next, const QuenmarWalkingEngineParameters& p)
+{
+  next.refXRange = Range<float>(p.walkRefXSoftLimit.min + static_cast<float>(next.r.x),
+                                p.walkRefXSoftLimit.max + static_cast<float>(next.r.x));
+}
+
+bool isStopStep(StepType type)
+{
+  return type == StepType::stopStep || type == StepType::stopStepToStandLeft || type == StepType::stopStepToStandRight;
+}
+
+// Target mode brakes so that the robot can stop at the target: at most
+// sqrt(2 * distance * acceleration) per axis.
+void brakeBeforeTarget(Pose2D& v, const Pose2D& acceleration)
+{
+  const auto brake = [](double& u, double a) {
+    const int m = absInt(u);
+    const float limit = static_cast<float>(std::sqrt(2. * m * a));
+    if(static_cast<float>(m) > limit)
+      u = u >= 0. ? limit : -limit;
+  };
+  brake(v.translation.x, acceleration.translation.x);
+  brake(v.translation.y, acceleration.translation.y);
+  brake(v.rotation, acceleration.rotation);
+}
+
+// Target mode: a step that would pass the rest of the way to the target
+// (scaled like the odometry of upcoming steps) is shortened to reach it.
+double noOvershoot(double s, double rest, double scale)
+{
+  if((s > 0. && rest > 0. && rest < scale * s) || (s < 0. && rest < 0. && rest > scale * s))
+    return rest / scale;
+  return s;
+}
+
+// The pendulum of a planned step: sideways the centre of mass crosses the
+// line between the feet at -te and te, forward it passes over the pivot at
+// time 0 and starts half a step behind it; the step begins when the sideways
+// pendulum is at -s.y / 2.
+void solvePendulum(PendulumParameters& next)
+{
+  next.x0 = Vector2<>(0., -next.r.y / std::cosh(next.k.y * static_cast<double>(next.tb)));
+  next.xv0 = Vector2<>(-0.5 * next.s.translation.x * next.k.x / std::sinh(next.k.x * static_cast<double>(next.tb)), 0.);
+  const float cosine = static_cast<float>((-0.5 * next.s.translation.y - next.r.y) / next.x0.y);
+  next.tb = static_cast<float>(sidewaysPhaseAt(cosine) / next.k.y);
+  const double tb = next.tb;
+  next.startPosition =
+      Vector2<>(std::sinh(next.k.x * tb) * next.xv0.x / next.k.x + next.r.x, -0.5 * next.s.translation.y);
+  next.startVelocity = Vector2<>(std::cosh(next.k.x * tb) * next.xv0.x, next.x0.y * next.k.y * std::sinh(next.k.y * tb));
+  next.refX = static_cast<float>(next.r.x);
+}
 } // namespace
 
 int QuenmarWalkingEngine::requestedKickType() const
@@ -56,12 +127,29 @@ void QuenmarWalkingEngine::generateNextStepSize(SupportLeg leg, StepType stepTyp
   }
   plannedStepLeg = leg;
 
-  const Parameters& p = parameters;
-  const WalkRequest& request = getMotionRequest()->complexWalkRequest;
-  const double sign = leg == SupportLeg::right ? 1. : -1.;
-  const StepSize prev = next.s;
-  const double halfSpeedMaxX = 0.5 * p.speedMax.translation.x;
+  const StepSize previous = next.s;
+  startFromRestingStep(leg, next);
+  if(isStopStep(stepType))
+    planRestAfterStop(stepType, next);
+  else
+  {
+    if(!planStop(leg, previous, next))
+    {
+      planStepSize(leg, kickType, next);
+      planLift(leg, next);
+    }
+    lastStepPairSize = Pose2D(static_cast<float>(previous.rotation + next.s.rotation),
+                              previous.translation.x + next.s.translation.x,
+                              previous.translation.y + next.s.translation.y);
+    solvePendulum(next);
+  }
+  plannedStep = next;
+}
 
+void QuenmarWalkingEngine::startFromRestingStep(SupportLeg leg, PendulumParameters& next) const
+{
+  const Parameters& p = parameters;
+  const double sign = sideSign(leg);
   next.stepType = StepType::normalStep;
   next.kickType = 0;
   next.s = StepSize();
@@ -73,256 +161,242 @@ void QuenmarWalkingEngine::generateNextStepSize(SupportLeg leg, StepType stepTyp
   next.k = p.walkK;
   next.te = p.te;
   next.tb = -next.te;
-  next.nextStepSizeXRange =
-      Range<float>(-0.55f * p.speedMaxBackwards, 0.55f * static_cast<float>(p.speedMax.translation.x));
-  const auto setRefXRange = [&] {
-    next.refXRange = Range<float>(p.walkRefXSoftLimit.min + static_cast<float>(next.r.x),
-                                  p.walkRefXSoftLimit.max + static_cast<float>(next.r.x));
-  };
-  setRefXRange();
+  next.nextStepSizeXRange = nextStepSizeXLimits(p);
+  setRefXRange(next, p);
+}
 
-  // After a stop step: the empty step in whose frame the centre of mass comes
-  // to rest, between the feet, or over one foot for a standing kick (where
-  // the one-leg stand holds it: kickComPosition instead of standComPosition).
-  if(stepType == StepType::stopStep || stepType == StepType::stopStepToStandLeft ||
-     stepType == StepType::stopStepToStandRight)
+void QuenmarWalkingEngine::planRestAfterStop(StepType stopType, PendulumParameters& next) const
+{
+  // The empty step in whose frame the centre of mass comes to rest, between
+  // the feet, or over one foot for a standing kick (where the one-leg stand
+  // holds it: kickComPosition instead of standComPosition).
+  const Parameters& p = parameters;
+  Vector2<> rest(p.walkRefX, 0.);
+  if(stopType != StepType::stopStep)
   {
-    Vector2<> rest(p.walkRefX, 0.);
-    if(stepType != StepType::stopStep)
-    {
-      const double side = p.standComPosition.y - p.kickComPosition.y;
-      rest.x += p.kickComPosition.x - p.standComPosition.x;
-      rest.y = stepType == StepType::stopStepToStandLeft ? side : -side;
-    }
-    next.te = next.tb = 0.f;
-    next.x0 = rest - next.r;
-    next.xv0 = Vector2<>();
-    next.startPosition = rest;
-    next.startVelocity = Vector2<>();
-    plannedStep = next;
-    return;
+    const double side = p.standComPosition.y - p.kickComPosition.y;
+    rest.x += p.kickComPosition.x - p.standComPosition.x;
+    rest.y = stopType == StepType::stopStepToStandLeft ? side : -side;
   }
+  next.te = next.tb = 0.f;
+  next.x0 = rest - next.r;
+  next.xv0 = Vector2<>();
+  next.startPosition = rest;
+  next.startVelocity = Vector2<>();
+}
 
+bool QuenmarWalkingEngine::planStop(SupportLeg leg, const StepSize& previous, PendulumParameters& next) const
+{
   // The walk ends once the previous step is short enough; a one-leg stand
   // for a standing kick ends on the step supported by that leg.
-  const bool shortStep = absInt(prev.translation.x) <= halfSpeedMaxX;
-  bool planned = false;
-  if(shortStep && requestedMotionType == MotionType::stand)
+  if(!(absInt(previous.translation.x) <= 0.5 * parameters.speedMax.translation.x))
+    return false;
+  if(requestedMotionType == MotionType::stand)
   {
     next.stepType = StepType::stopStep;
-    planned = true;
+    return true;
   }
-  else if(shortStep && ((requestedMotionType == MotionType::standLeft && leg == SupportLeg::left) ||
-                        (requestedMotionType == MotionType::standRight && leg == SupportLeg::right)))
+  if(requestedMotionType == MotionType::standLeft && leg == SupportLeg::left)
   {
-    next.stepType = requestedMotionType == MotionType::standLeft ? StepType::stopStepToStandLeft
-                                                                 : StepType::stopStepToStandRight;
-    planned = true;
+    next.stepType = StepType::stopStepToStandLeft;
+    return true;
   }
-
-  if(!planned)
+  if(requestedMotionType == MotionType::standRight && leg == SupportLeg::right)
   {
-    // A kick's step: its size, pivot x and duration from the description.
-    const auto planKickStep = [&](int kick, bool preStep) {
-      if(preStep)
-        kickPlayer.evaluatePreStepSize(kick, next.s.rotation, next.s.translation);
-      else
-        kickPlayer.evaluateStepSize(kick, next.s.rotation, next.s.translation);
-      next.r.x = kickPlayer.evaluateRefX(kick, static_cast<float>(next.r.x));
-      setRefXRange();
-      const float duration = kickPlayer.evaluateDuration(kick);
-      if(duration != 0.f)
-      {
-        next.te = 0.25f * duration;
-        next.tb = -next.te;
-      }
-    };
-
-    // Odd kicks (left foot) are played on a step supported by the right leg,
-    // even kicks on one supported by the left leg; a kick is not started twice
-    // for the same request.
-    const int k = requestedKickType();
-    if(!instable && k != 0 && !kickPlayer.isStandingKick(k) && (((k - 1) % 2 == 1) == (leg == SupportLeg::left)) &&
-       k != previousKickType)
-    {
-      previousKickType = k;
-      next.kickType = k;
-      planKickStep(k, true);
-    }
-    else if(kickType != 0)
-      planKickStep(kickType, false); // the step after the kick
-    else if(!instable) // unstable: step in place
-    {
-      if(k == 0)
-        previousKickType = 0;
-
-      // The requested size of a step pair.
-      Pose2D v;
-      Pose2D target; // target mode: what is left of the target after the steps already planned
-      const bool targetMode = request.mode == WalkRequest::targetMode;
-      const Pose2D& upcomingScale = p.odometryUpcomingScale;
-      if(targetMode)
-      {
-        const StepSize& n = observedPendulumPlayer.next.s;
-        const double rho = observedPendulumPlayer.supportLeg == SupportLeg::right ? 1. : -1.;
-        Pose2D upcoming((n.rotation - 0.5 * stepOffset.rotation) * upcomingScale.rotation,
-                        (n.translation.x - 0.5 * stepOffset.translation.x) * upcomingScale.translation.x,
-                        (n.translation.y - 0.5 * stepOffset.translation.y) * upcomingScale.translation.y);
-        const Pose2D& offset = p.odometryUpcomingOffset;
-        const Pose2D upcomingOffset(rho * offset.rotation, offset.translation.x, rho * offset.translation.y);
-        upcoming = upcoming + upcomingOffset;
-        target = requestedWalk - upcoming - upcomingOffset; // the offset is taken off twice
-        v = Pose2D(2. * target.rotation / upcomingScale.rotation, 2. * target.translation.x / upcomingScale.translation.x,
-                   2. * target.translation.y / upcomingScale.translation.y);
-      }
-      else if(request.mode == WalkRequest::percentageSpeedMode)
-        v = Pose2D(request.speed.rotation * p.speedMax.rotation,
-                   request.speed.translation.x *
-                       (request.speed.translation.x < 0. ? p.speedMaxBackwards : p.speedMax.translation.x),
-                   request.speed.translation.y * p.speedMax.translation.y);
-      else
-        v = request.speed;
-
-      // Speed ellipse: a request outside it lowers the limits to its scaled size.
-      double mx = v.translation.x < 0. ? p.speedMaxBackwards : p.speedMax.translation.x;
-      double my = p.speedMax.translation.y;
-      double mr = p.speedMax.rotation;
-      const Pose2D& minimum = p.speedMaxMin;
-      Vector3<> q(v.translation.x / (mx + minimum.translation.x), v.translation.y / (my + minimum.translation.y),
-                  v.rotation / (mr + minimum.rotation));
-      const float n = static_cast<float>(q.abs());
-      if(n > 1.f)
-      {
-        q /= n;
-        mx = std::min(mx, std::abs((mx + minimum.translation.x) * q.x));
-        my = std::min(my, std::abs((my + minimum.translation.y) * q.y));
-        mr = std::min(mr, std::abs((mr + minimum.rotation) * q.z));
-      }
-
-      // Target mode brakes so that the robot can stop at the target: at most
-      // sqrt(2 * distance * acceleration).
-      const Pose2D& change = p.speedMaxChange;
-      if(targetMode)
-      {
-        const auto brake = [](double& u, double acceleration) {
-          const int m = absInt(u);
-          const float limit = static_cast<float>(std::sqrt(2. * m * acceleration));
-          if(static_cast<float>(m) > limit)
-            u = u >= 0. ? limit : -limit;
-        };
-        brake(v.translation.x, change.translation.x);
-        brake(v.translation.y, change.translation.y);
-        brake(v.rotation, change.rotation);
-      }
-
-      const Pose2D& last = lastStepPairSize;
-      v.translation.y = clampFloat(v.translation.y, last.translation.y - change.translation.y,
-                                   last.translation.y + change.translation.y);
-      v.rotation = clampFloat(v.rotation, last.rotation - change.rotation, last.rotation + change.rotation);
-
-      if(absInt(v.rotation) > mr)
-        v.rotation = withSignOf(v.rotation, mr);
-      if(absInt(v.translation.x) > mx)
-        v.translation.x = withSignOf(v.translation.x, mx);
-      if(absInt(v.translation.y) > my)
-        v.translation.y = withSignOf(v.translation.y, my);
-
-      // Target mode: the request's speed is the allowed fraction of the maxima.
-      if(targetMode)
-      {
-        const Pose2D& fraction = request.speed;
-        const double fx = p.speedMax.translation.x * fraction.translation.x;
-        const double fy = p.speedMax.translation.y * fraction.translation.y;
-        const double fr = p.speedMax.rotation * fraction.rotation;
-        v.translation.x = clampFloat(v.translation.x, -fx, fx);
-        v.translation.y = clampFloat(v.translation.y, -fy, fy);
-        v.rotation = clampFloat(v.rotation, -fr, fr);
-      }
-
-      next.s.translation = Vector3<>(static_cast<float>(0.5 * v.translation.x), static_cast<float>(v.translation.y), 0.);
-      next.s.rotation = static_cast<float>(v.rotation);
-      // The gait follows the forward speed only as fast as it may change.
-      const double xc = clampFloat(v.translation.x, last.translation.x - change.translation.x,
-                                   last.translation.x + change.translation.x);
-
-      // Duration and pivot between their values at rest and at full speed.
-      const int ax = absInt(0.5 * xc);
-      const int ay = absInt(v.translation.y);
-      next.te = next.te + ay * static_cast<float>((p.teAtFullSpeedY - next.te) / p.speedMax.translation.y) +
-                ax * static_cast<float>((p.teAtFullSpeedX - next.te) / halfSpeedMaxX);
-      next.tb = -next.te;
-      next.r.x = next.r.x + static_cast<float>(static_cast<float>((p.walkRefXAtFullSpeedX - p.walkRefX) / halfSpeedMaxX) * ax);
-      setRefXRange();
-      next.r.y = next.r.y - sign * (ay * static_cast<float>((p.walkRefYAtFullSpeedY - p.walkRefY) / p.speedMax.translation.y) +
-                                    static_cast<float>((p.walkRefYAtFullSpeedX - p.walkRefY) / halfSpeedMaxX) * ax);
-
-      // Sideways steps and turns are made by the leg on whose side they go.
-      if((v.translation.y < 0. && leg == SupportLeg::left) || (v.translation.y > 0. && leg == SupportLeg::right))
-        next.s.translation.y = 0.;
-      if((v.rotation < 0. && leg == SupportLeg::left) || (v.rotation > 0. && leg == SupportLeg::right))
-        next.s.rotation = 0.f;
-
-      // Target mode: no step beyond the target.
-      if(targetMode)
-      {
-        const auto noOvershoot = [](double s, double rest, double scale) {
-          if((s > 0. && rest > 0. && rest < scale * s) || (s < 0. && rest < 0. && rest > scale * s))
-            return rest / scale;
-          return s;
-        };
-        next.s.translation.x = noOvershoot(next.s.translation.x, target.translation.x, upcomingScale.translation.x);
-        next.s.translation.y = noOvershoot(next.s.translation.y, target.translation.y, upcomingScale.translation.y);
-        next.s.rotation =
-            static_cast<float>(noOvershoot(next.s.rotation, target.rotation, upcomingScale.rotation));
-      }
-    }
-
-    // Lift of the swinging foot from the final step size.
-    const double sy = next.s.translation.y;
-    const int ay = absInt(sy);
-    const double speedMaxY = p.speedMax.translation.y;
-    next.liftRotation = Vector3<>(sign * p.walkLiftRotation.x * std::abs(sy) / speedMaxY,
-                                  next.s.translation.x > 0. ? p.walkLiftRotation.y * next.s.translation.x / halfSpeedMaxX : 0.,
-                                  sign * p.walkLiftRotation.z);
-    const auto blend = [&](const Vector3<>& atRest, const Vector3<>& atFullSpeedY) {
-      return Vector3<>(static_cast<float>((atFullSpeedY.x - atRest.x) / speedMaxY) * ay,
-                       sign * static_cast<float>((atFullSpeedY.y - atRest.y) / speedMaxY) * ay,
-                       static_cast<float>((atFullSpeedY.z - atRest.z) / speedMaxY) * ay);
-    };
-    next.lift += blend(p.walkLiftOffset, p.walkLiftOffsetAtFullSpeedY);
-    // Long forward steps need a higher swing to clear the ground; the same
-    // height makes backward and sideways steps topple, so only forward
-    // steps blend towards it.
-    if(!liftZAtFullSpeedX.isBound())
-      liftZAtFullSpeedX = config.bindDouble("walkLiftOffsetZAtFullSpeedX", p.walkLiftOffset.z);
-    if(next.s.translation.x > 0.)
-      next.lift.z += (liftZAtFullSpeedX.get() - p.walkLiftOffset.z) * std::min(1., next.s.translation.x / halfSpeedMaxX);
-    next.antiLift += blend(p.walkAntiLiftOffset, p.walkAntiLiftOffsetAtFullSpeedY);
+    next.stepType = StepType::stopStepToStandRight;
+    return true;
   }
+  return false;
+}
 
-  lastStepPairSize = Pose2D(static_cast<float>(prev.rotation + next.s.rotation),
-                            prev.translation.x + next.s.translation.x, prev.translation.y + next.s.translation.y);
-
-  // The pendulum of the new step: sideways the centre of mass crosses the
-  // line between the feet at -te and te, forward it passes over the pivot at
-  // time 0 and starts half a step behind it; the step begins when the
-  // sideways pendulum is at -s.y / 2.
-  next.x0 = Vector2<>(0., -next.r.y / std::cosh(next.k.y * static_cast<double>(next.tb)));
-  next.xv0 = Vector2<>(-0.5 * next.s.translation.x * next.k.x / std::sinh(next.k.x * static_cast<double>(next.tb)), 0.);
-  const float cosine = static_cast<float>((-0.5 * next.s.translation.y - next.r.y) / next.x0.y);
-  float begin = -0.000001f;
-  if(!(cosine < 1.f))
+void QuenmarWalkingEngine::planStepSize(SupportLeg leg, int kickType, PendulumParameters& next)
+{
+  // Odd kicks (left foot) are played on a step supported by the right leg,
+  // even kicks on one supported by the left leg; a kick is not started twice
+  // for the same request.
+  const int k = requestedKickType();
+  const bool kickFitsLeg = ((k - 1) % 2 == 1) == (leg == SupportLeg::left);
+  if(!stance.isInstable() && k != 0 && !kickPlayer.isStandingKick(k) && kickFitsLeg && k != previousKickType)
   {
-    const double angle = std::acosh(static_cast<double>(cosine));
-    if(!(angle < 0.000001))
-      begin = -static_cast<float>(angle);
+    previousKickType = k;
+    next.kickType = k;
+    planKickStep(k, true, next);
   }
-  next.tb = static_cast<float>(begin / next.k.y);
-  const double tb = next.tb;
-  next.startPosition =
-      Vector2<>(std::sinh(next.k.x * tb) * next.xv0.x / next.k.x + next.r.x, -0.5 * next.s.translation.y);
-  next.startVelocity = Vector2<>(std::cosh(next.k.x * tb) * next.xv0.x, next.x0.y * next.k.y * std::sinh(next.k.y * tb));
-  next.refX = static_cast<float>(next.r.x);
+  else if(kickType != 0)
+    planKickStep(kickType, false, next); // the step after the kick
+  else if(!stance.isInstable()) // unstable: step in place
+  {
+    if(k == 0)
+      previousKickType = 0;
+    planWalkStep(leg, next);
+  }
+}
 
-  plannedStep = next;
+void QuenmarWalkingEngine::planKickStep(int kick, bool preStep, PendulumParameters& next) const
+{
+  // Its size, pivot x and duration from the kick's description.
+  if(preStep)
+    kickPlayer.evaluatePreStepSize(kick, next.s.rotation, next.s.translation);
+  else
+    kickPlayer.evaluateStepSize(kick, next.s.rotation, next.s.translation);
+  next.r.x = kickPlayer.evaluateRefX(kick, static_cast<float>(next.r.x));
+  setRefXRange(next, parameters);
+  const float duration = kickPlayer.evaluateDuration(kick);
+  if(duration != 0.f)
+  {
+    next.te = kickStepEndPerDuration * duration;
+    next.tb = -next.te;
+  }
+}
+
+Pose2D QuenmarWalkingEngine::requestedStepPairSize(const WalkRequest& request, Pose2D& target) const
+{
+  const Parameters& p = parameters;
+  if(request.mode == WalkRequest::targetMode)
+  {
+    // What is left of the target after the steps already planned.
+    const Pose2D& upcomingScale = p.odometryUpcomingScale;
+    const StepSize& n = observedPendulumPlayer.next.s;
+    const double rho = sideSign(observedPendulumPlayer.supportLeg);
+    Pose2D upcoming((n.rotation - 0.5 * stepOffset.rotation) * upcomingScale.rotation,
+                    (n.translation.x - 0.5 * stepOffset.translation.x) * upcomingScale.translation.x,
+                    (n.translation.y - 0.5 * stepOffset.translation.y) * upcomingScale.translation.y);
+    const Pose2D& offset = p.odometryUpcomingOffset;
+    const Pose2D upcomingOffset(rho * offset.rotation, offset.translation.x, rho * offset.translation.y);
+    upcoming = upcoming + upcomingOffset;
+    target = requestedWalk - upcoming - upcomingOffset; // the offset is taken off twice
+    return Pose2D(2. * target.rotation / upcomingScale.rotation, 2. * target.translation.x / upcomingScale.translation.x,
+                  2. * target.translation.y / upcomingScale.translation.y);
+  }
+  if(request.mode == WalkRequest::percentageSpeedMode)
+    return Pose2D(request.speed.rotation * p.speedMax.rotation,
+                  request.speed.translation.x *
+                      (request.speed.translation.x < 0. ? p.speedMaxBackwards : p.speedMax.translation.x),
+                  request.speed.translation.y * p.speedMax.translation.y);
+  return request.speed;
+}
+
+void QuenmarWalkingEngine::limitStepPairSize(bool targetMode, const Pose2D& fraction, Pose2D& v) const
+{
+  const Parameters& p = parameters;
+
+  // Speed ellipse: a request outside it lowers the limits to its scaled size.
+  PairSpeedLimits max{v.translation.x < 0. ? p.speedMaxBackwards : p.speedMax.translation.x, p.speedMax.translation.y,
+                      p.speedMax.rotation};
+  const Pose2D& minimum = p.speedMaxMin;
+  Vector3<> q(v.translation.x / (max.x + minimum.translation.x), v.translation.y / (max.y + minimum.translation.y),
+              v.rotation / (max.rotation + minimum.rotation));
+  const float n = static_cast<float>(q.abs());
+  if(n > 1.f)
+  {
+    q /= n;
+    max.x = std::min(max.x, std::abs((max.x + minimum.translation.x) * q.x));
+    max.y = std::min(max.y, std::abs((max.y + minimum.translation.y) * q.y));
+    max.rotation = std::min(max.rotation, std::abs((max.rotation + minimum.rotation) * q.z));
+  }
+
+  const Pose2D& change = p.speedMaxChange;
+  if(targetMode)
+    brakeBeforeTarget(v, change);
+
+  // Sideways and turning speed change by at most their limits per step pair.
+  const Pose2D& last = lastStepPairSize;
+  v.translation.y = clampFloat(v.translation.y, last.translation.y - change.translation.y,
+                               last.translation.y + change.translation.y);
+  v.rotation = clampFloat(v.rotation, last.rotation - change.rotation, last.rotation + change.rotation);
+
+  if(absInt(v.rotation) > max.rotation)
+    v.rotation = withSignOf(v.rotation, max.rotation);
+  if(absInt(v.translation.x) > max.x)
+    v.translation.x = withSignOf(v.translation.x, max.x);
+  if(absInt(v.translation.y) > max.y)
+    v.translation.y = withSignOf(v.translation.y, max.y);
+
+  // Target mode: the request's speed is the allowed fraction of the maxima.
+  if(targetMode)
+  {
+    const double fx = p.speedMax.translation.x * fraction.translation.x;
+    const double fy = p.speedMax.translation.y * fraction.translation.y;
+    const double fr = p.speedMax.rotation * fraction.rotation;
+    v.translation.x = clampFloat(v.translation.x, -fx, fx);
+    v.translation.y = clampFloat(v.translation.y, -fy, fy);
+    v.rotation = clampFloat(v.rotation, -fr, fr);
+  }
+}
+
+void QuenmarWalkingEngine::planWalkStep(SupportLeg leg, PendulumParameters& next) const
+{
+  const WalkRequest& request = getMotionRequest()->complexWalkRequest;
+  const bool targetMode = request.mode == WalkRequest::targetMode;
+  Pose2D target; // target mode: the rest of the way
+  Pose2D v = requestedStepPairSize(request, target);
+  limitStepPairSize(targetMode, request.speed, v);
+
+  next.s.translation = Vector3<>(static_cast<float>(0.5 * v.translation.x), static_cast<float>(v.translation.y), 0.);
+  next.s.rotation = static_cast<float>(v.rotation);
+  planGait(leg, v, next);
+
+  // Sideways steps and turns are made by the leg on whose side they go.
+  if((v.translation.y < 0. && leg == SupportLeg::left) || (v.translation.y > 0. && leg == SupportLeg::right))
+    next.s.translation.y = 0.;
+  if((v.rotation < 0. && leg == SupportLeg::left) || (v.rotation > 0. && leg == SupportLeg::right))
+    next.s.rotation = 0.f;
+
+  if(targetMode)
+  {
+    const Pose2D& upcomingScale = parameters.odometryUpcomingScale;
+    next.s.translation.x = noOvershoot(next.s.translation.x, target.translation.x, upcomingScale.translation.x);
+    next.s.translation.y = noOvershoot(next.s.translation.y, target.translation.y, upcomingScale.translation.y);
+    next.s.rotation = static_cast<float>(noOvershoot(next.s.rotation, target.rotation, upcomingScale.rotation));
+  }
+}
+
+void QuenmarWalkingEngine::planGait(SupportLeg leg, const Pose2D& v, PendulumParameters& next) const
+{
+  // The gait follows the forward speed only as fast as it may change.
+  const Parameters& p = parameters;
+  const Pose2D& last = lastStepPairSize;
+  const double xc = clampFloat(v.translation.x, last.translation.x - p.speedMaxChange.translation.x,
+                               last.translation.x + p.speedMaxChange.translation.x);
+
+  // Duration and pivot between their values at rest and at full speed.
+  const double halfSpeedMaxX = 0.5 * p.speedMax.translation.x;
+  const double sign = sideSign(leg);
+  const int ax = absInt(0.5 * xc);
+  const int ay = absInt(v.translation.y);
+  next.te = next.te + ay * static_cast<float>((p.teAtFullSpeedY - next.te) / p.speedMax.translation.y) +
+            ax * static_cast<float>((p.teAtFullSpeedX - next.te) / halfSpeedMaxX);
+  next.tb = -next.te;
+  next.r.x = next.r.x + static_cast<float>(static_cast<float>((p.walkRefXAtFullSpeedX - p.walkRefX) / halfSpeedMaxX) * ax);
+  setRefXRange(next, p);
+  next.r.y = next.r.y - sign * (ay * static_cast<float>((p.walkRefYAtFullSpeedY - p.walkRefY) / p.speedMax.translation.y) +
+                                static_cast<float>((p.walkRefYAtFullSpeedX - p.walkRefY) / halfSpeedMaxX) * ax);
+}
+
+void QuenmarWalkingEngine::planLift(SupportLeg leg, PendulumParameters& next)
+{
+  // Lift of the swinging foot from the final step size.
+  const Parameters& p = parameters;
+  const double sign = sideSign(leg);
+  const double halfSpeedMaxX = 0.5 * p.speedMax.translation.x;
+  const double sy = next.s.translation.y;
+  const int ay = absInt(sy);
+  const double speedMaxY = p.speedMax.translation.y;
+  next.liftRotation = Vector3<>(sign * p.walkLiftRotation.x * std::abs(sy) / speedMaxY,
+                                next.s.translation.x > 0. ? p.walkLiftRotation.y * next.s.translation.x / halfSpeedMaxX : 0.,
+                                sign * p.walkLiftRotation.z);
+  const auto blend = [&](const Vector3<>& atRest, const Vector3<>& atFullSpeedY) {
+    return Vector3<>(static_cast<float>((atFullSpeedY.x - atRest.x) / speedMaxY) * ay,
+                     sign * static_cast<float>((atFullSpeedY.y - atRest.y) / speedMaxY) * ay,
+                     static_cast<float>((atFullSpeedY.z - atRest.z) / speedMaxY) * ay);
+  };
+  next.lift += blend(p.walkLiftOffset, p.walkLiftOffsetAtFullSpeedY);
+  // Long forward steps need a higher swing to clear the ground; the same
+  // height makes backward and sideways steps topple, so only forward
+  // steps blend towards it.
+  if(!liftZAtFullSpeedX.isBound())
+    liftZAtFullSpeedX = config.bindDouble("walkLiftOffsetZAtFullSpeedX", p.walkLiftOffset.z);
+  if(next.s.translation.x > 0.)
+    next.lift.z += (liftZAtFullSpeedX.get() - p.walkLiftOffset.z) * std::min(1., next.s.translation.x / halfSpeedMaxX);
+  next.antiLift += blend(p.walkAntiLiftOffset, p.walkAntiLiftOffsetAtFullSpeedY);
 }

@@ -1,5 +1,7 @@
 #include "modules/skills/RRT/Planner.h"
 
+#include <algorithm>
+
 namespace RRT
 {
 namespace
@@ -249,4 +251,12 @@ Vector2<> Planner::farthestFreePoint(const Vector2<>& start, const Vector2<>& ta
     push.normalize(distanceToTarget < stepLength ? 0.0 : pushLength);
   return path[v] + push;
 }
+void Planner::rememberPath(const std::vector<Vector2<>>& waypoints)
+{
+  const int count = static_cast<int>(std::min(waypoints.size(), waypointCache.size()));
+  std::copy(waypoints.begin(), waypoints.begin() + count, waypointCache.begin());
+  cacheStored = count;
+  cacheCount = count;
+}
+
 } // namespace RRT

@@ -56,7 +56,20 @@ public:
   Vector2<> randomPoint();
   static double squaredDistance(const Vector2<>& a, const Vector2<>& b) { return (a - b).squareAbs(); }
 
-  // State, public for inspection by tests and the debugger.
+  /** Starts the cache from a path (from the target back towards the start): all its points become eligible. */
+  void rememberPath(const std::vector<Vector2<>>& waypoints);
+  /** The cache: the last successful path from the target back towards the start. */
+  const std::array<Vector2<>, cacheSize>& cachedWaypoints() const { return waypointCache; }
+  /** Leading cache entries that sampling may choose from. */
+  int eligibleCacheEntries() const { return cacheCount; }
+  /** Cache entries written by the last successful plan. */
+  int storedCacheEntries() const { return cacheStored; }
+  /** Cache entry of the last sample; -1 when it was not a cache point. */
+  int lastCacheIndex() const { return cacheIndex; }
+  /** The last path, from its end node back to the start (start last). */
+  const std::vector<Vector2<>>& lastPath() const { return path; }
+
+private:
   const std::vector<Obstacle*>* obstacles = nullptr; // of the current plan; owned by the caller
   std::array<Vector2<>, cacheSize> waypointCache;    // the last successful path from the target back towards the start
   int cacheIndex = -1;        // cache entry of the last sample; -1 when it was not a cache point
@@ -68,7 +81,6 @@ public:
   float fieldWidth;
   std::vector<Vector2<>> path; // the last path, from its end node back to the start (start last)
 
-private:
   /** A random draw in [0, randMax], as the C library's rand() would give. */
   int nextRandom();
   Node* newNode(const Vector2<>& point, Node* parent);

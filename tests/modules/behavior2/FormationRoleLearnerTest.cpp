@@ -141,8 +141,7 @@ class FormationRoleLearnerTest : public testing::Test
 protected:
   void SetUp() override
   {
-    inputs() = LearnerInputs();
-    FormationRoleLearner::processFlags().reset();
+    inputs() = LearnerInputs(); // the load and save marks come fresh with each harness's controller
   }
 
   /** A learner with the given configuration lines; by default the rules decide (no agent). */
@@ -432,7 +431,6 @@ TEST_F(FormationRoleLearnerTest, TimedSaveAfter290SecondsAndReloadOnRestart)
   const std::string shutdown = testing::internal::GetCapturedStdout();
   EXPECT_NE(shutdown.find("@@ saving in the ~FormationRoleLearner\n"), std::string::npos);
 
-  FormationRoleLearner::processFlags().reset();
   start("learningPhase=1\n", keep);
   out = cycleOutput();
   EXPECT_NE(out.find("@@ initFA from file=formation/weights_7_5x5.OffPAC\n@@ player unum=7\n"), std::string::npos);
@@ -475,7 +473,6 @@ TEST_F(FormationRoleLearnerTest, UnusableWeightFilesAreReportedAndZeroWeightsKep
   };
   for(const Case& c : cases)
   {
-    FormationRoleLearner::processFlags().reset();
     start("learningPhase=1\n");
     const std::string base = harness->workDir() + "/formation/weights_7_5x5.OffPAC";
     std::filesystem::create_directories(harness->workDir() + "/formation");
@@ -523,7 +520,6 @@ TEST_F(FormationRoleLearnerTest, SavingDoesNotStallTheCycle)
   double best = 1e9;
   for(int attempt = 0; attempt < 3; ++attempt)
   {
-    FormationRoleLearner::processFlags().reset();
     inputs().playMode = PlayMode::playOn;
     start("learningPhase=1\n");
     cycle();

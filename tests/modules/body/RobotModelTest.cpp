@@ -1,5 +1,6 @@
 #include "BodyTestInputs.h"
 
+#include "framework/StopFlag.h"
 #include "framework/Streams.h"
 #include "math/Common.h"
 #include "tools/RobotModel/BodyPart.h"
@@ -60,32 +61,6 @@ struct SmallTree
   }
 };
 
-// setup in a child process: its exit status and what it printed.
-std::pair<int, std::string> setupInChild(const BodyPart* root, int parts)
-{
-  int fds[2];
-  if(pipe(fds) != 0)
-    return {-1, ""};
-  std::fflush(stdout); // or the child would print the parent's pending output again
-  const pid_t child = fork();
-  if(child == 0)
-  {
-    dup2(fds[1], 1);
-    RobotModel model;
-    model.setup(root, parts, false);
-    _exit(0);
-  }
-  close(fds[1]);
-  std::string text;
-  char buffer[256];
-  for(ssize_t n; (n = read(fds[0], buffer, sizeof(buffer))) > 0;)
-    text.append(buffer, static_cast<std::size_t>(n));
-  close(fds[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text};
-}
-
 double angleSet(int i)
 {
   return 0.1 * (i % 7) - 0.3 + 0.01 * i;
@@ -97,14 +72,20 @@ TEST(RobotModelTest, SetupAcceptsOnlyTwentyThreeParts)
   SmallTree tree;
   for(int parts : {22, 24})
   {
-    const auto [status, text] = setupInChild(tree.torso.get(), parts);
-    EXPECT_EQ(status, 1) << parts;
-    EXPECT_EQ(text, "ERROR model joints != NUM_JOINT_ID !!!\n") << parts;
+    RobotModel wrong;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(wrong.setup(tree.torso.get(), parts, false));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "ERROR model joints != NUM_JOINT_ID !!!\n") << parts;
+    EXPECT_EQ(exitStatus.load(), 1) << parts;
+    EXPECT_TRUE(stopRequested.load()) << parts;
+    EXPECT_EQ(wrong.root, nullptr) << parts;
+    exitStatus = 0;
+    stopRequested = false;
   }
-  EXPECT_EQ(setupInChild(tree.torso.get(), 23).first, 0);
 
   RobotModel model;
-  model.setup(tree.torso.get(), 23, false);
+  EXPECT_TRUE(model.setup(tree.torso.get(), 23, false));
+  EXPECT_EQ(exitStatus.load(), 0);
   EXPECT_EQ(model.numJoints, 22);
   for(int i = 0; i < 22; ++i)
     EXPECT_EQ(model.jointPoses[i], Pose3D());

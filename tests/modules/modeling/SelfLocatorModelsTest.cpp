@@ -1,6 +1,7 @@
 // The parts of the field-feature self-localiser on their own: observation
 // models, candidate poses from goal posts, the pose from particle histories.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,6 +16,7 @@
 #include "modules/modeling/SelfLocator/LineSensorModel.h"
 #include "modules/modeling/SelfLocator/PoseCalculatorParticleHistory.h"
 #include "modules/modeling/SelfLocator/SampleTemplateGenerator.h"
+#include "framework/StopFlag.h"
 #include "modules/modeling/SelfLocator/SelfLocatorDebugger.h"
 
 namespace
@@ -394,12 +396,29 @@ TEST_F(SelfLocatorModelsTest, DrawnPoseSeesTheGoalAsSeen)
 TEST(SelfLocatorDebuggerTest, OneInstancePerProgram)
 {
   SelfLocatorDebugger::create(nullptr);
-  EXPECT_EQ(SelfLocatorDebugger::getInstance().context, nullptr);
-  EXPECT_EXIT(SelfLocatorDebugger::create(nullptr), ::testing::ExitedWithCode(1),
-              "SelfLocatorDebugger.cpp:[0-9]+: static void SelfLocatorDebugger::create\\(Debug&\\): "
-              "Assertion `!selfLocatorInstance' failed");
+  SelfLocatorDebugger* first = &SelfLocatorDebugger::getInstance();
+  EXPECT_EQ(first->context, nullptr);
+  testing::internal::CaptureStderr();
+  SelfLocatorDebugger::create(nullptr);
+  EXPECT_THAT(testing::internal::GetCapturedStderr(),
+              ::testing::MatchesRegex("modules/modeling/SelfLocator/SelfLocatorDebugger.cpp:[0-9]+: static void "
+                                      "SelfLocatorDebugger::create\\(Debug&\\): "
+                                      "Assertion `!selfLocatorInstance' failed.\n"));
+  EXPECT_EQ(exitStatus.load(), 1);
+  EXPECT_TRUE(stopRequested.load());
+  EXPECT_EQ(&SelfLocatorDebugger::getInstance(), first) << "the first one stays";
+  exitStatus = 0;
+  stopRequested = false;
+
   SelfLocatorDebugger::destroy();
-  EXPECT_EXIT(SelfLocatorDebugger::getInstance(), ::testing::ExitedWithCode(1), "`selfLocatorInstance'");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(SelfLocatorDebugger::getInstance().context, nullptr);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("Assertion `selfLocatorInstance' failed.\n"), std::string::npos);
+  EXPECT_EQ(exitStatus.load(), 1);
+  EXPECT_TRUE(stopRequested.load());
+  exitStatus = 0;
+  stopRequested = false;
+  SelfLocatorDebugger::destroy();
   SelfLocatorDebugger::create(nullptr);
   SelfLocatorDebugger::destroy();
 }

@@ -78,17 +78,17 @@ TEST_F(FootSelectorTest, ANearOpponentChoosesTheSideAwayFromIt)
   const Vector2<> opponent = ball + Vector2<>(0.6, 0.0).rotate(fromDegrees(-30.0));
   skillstest::inputs().localOtherRobots.opponents = {skillstest::robotAt(7, opponent.x, opponent.y)};
   EXPECT_TRUE(select(ball, target));
-  EXPECT_TRUE(harness->module<FootSelector>()->opponentNear);
+  EXPECT_TRUE(harness->module<FootSelector>()->isOpponentNear());
 
   // The opponent rule stays in force up to 2 m away; then the target rule (straight ahead) keeps the left foot.
   skillstest::inputs().localOtherRobots.opponents = {skillstest::robotAt(7, 1.9, 0.3)};
   select(ball, targetAt(ball, -0.5));
-  EXPECT_TRUE(harness->module<FootSelector>()->opponentNear);
+  EXPECT_TRUE(harness->module<FootSelector>()->isOpponentNear());
   EXPECT_FALSE(select(ball, targetAt(ball, -0.5))) << "opponent counter-clockwise of the kick direction";
 
   skillstest::inputs().localOtherRobots.opponents.clear();
   select(ball, targetAt(ball, 0.0));
-  EXPECT_FALSE(harness->module<FootSelector>()->opponentNear) << "no opponent: 100 m";
+  EXPECT_FALSE(harness->module<FootSelector>()->isOpponentNear()) << "no opponent: 100 m";
 }
 
 TEST_F(FootSelectorTest, TheOpponentNearestToTheBallCounts)
@@ -216,12 +216,12 @@ TEST_F(SkillDribbleTest, StartsAfterSixSeenCyclesWithAShortStepThenAMetre)
   for(int n = 1; n <= 5; ++n)
   {
     harness->runCycles(1);
-    ASSERT_FALSE(module().dribbling) << n << " cycles: visibility " << module().ballVisibility;
+    ASSERT_FALSE(module().isDribbling()) << n << " cycles: visibility " << module().ballVisibility();
     EXPECT_TRUE(request().avoidObstacles) << "positioning, ball farther than 0.5 m";
   }
   harness->runCycles(1);
-  EXPECT_NEAR(module().ballVisibility, 1.0 - std::pow(0.98, 6), 1e-12);
-  ASSERT_TRUE(module().dribbling);
+  EXPECT_NEAR(module().ballVisibility(), 1.0 - std::pow(0.98, 6), 1e-12);
+  ASSERT_TRUE(module().isDribbling());
   EXPECT_NEAR(request().target.translation.x, 0.09, 1e-9);
   EXPECT_NEAR(request().target.translation.y, 0.0, 1e-9);
   EXPECT_EQ(request().target.rotation, 0.0) << "keeps the heading";
@@ -237,7 +237,7 @@ TEST_F(SkillDribbleTest, ABallBesideTheFootDoesNotStart)
   skillstest::setBall(1.0, 0.0); // 0.06 m left of the right foot
   skillstest::inputs().skillRequest.kickTarget = Pose2D(0.0, 5.0, 0.0);
   harness->runCycles(30);
-  EXPECT_FALSE(module().dribbling);
+  EXPECT_FALSE(module().isDribbling());
   EXPECT_NEAR(request().target.translation.x, 1.0 - 0.115, 1e-9) << "positioned behind the ball instead";
 }
 
@@ -245,14 +245,15 @@ TEST_F(SkillDribbleTest, SwervesAwayFromAnOpponentAtTheBall)
 {
   skillstest::setBall(0.15, -0.06);
   skillstest::inputs().skillRequest.kickTarget = Pose2D(0.0, 5.0, -0.06);
-  harness->runCycles(1);
-  module().dribbling = true;
-  module().ballVisibility = 1.0;
+  for(int n = 0; n < 30 && !module().isDribbling(); ++n)
+    harness->runCycles(1);
+  ASSERT_TRUE(module().isDribbling());
+  harness->runCycles(1); // past the short first step
   // 30 degrees to the left as seen from the ball, about 1 m from the robot.
   const Vector2<> opponent = Vector2<>(0.15, -0.06) + Vector2<>(0.9, 0.0).rotate(fromDegrees(30.0));
   skillstest::inputs().otherRobots.opponents = {skillstest::robotAt(5, opponent.x, opponent.y)};
   harness->runCycles(1);
-  ASSERT_TRUE(module().dribbling);
+  ASSERT_TRUE(module().isDribbling());
   const Vector2<> walk = request().target.translation;
   EXPECT_NEAR(walk.abs(), 1.0, 1e-9);
   EXPECT_NEAR(toDegrees(walk.angle()), -50.0, 1e-6) << "turned 50 degrees to the right";
@@ -264,24 +265,24 @@ TEST_F(SkillDribbleTest, StopsWhenTheBallGetsAwayOrIsNotSeen)
   skillstest::setBall(1.0, -0.06);
   skillstest::inputs().skillRequest.kickTarget = Pose2D(0.0, 5.0, -0.06);
   harness->runCycles(10);
-  ASSERT_TRUE(module().dribbling);
+  ASSERT_TRUE(module().isDribbling());
 
   skillstest::setBall(2.6, -0.06);
   harness->runCycles(1);
-  EXPECT_FALSE(module().dribbling) << "beyond stop_ballDist";
+  EXPECT_FALSE(module().isDribbling()) << "beyond stop_ballDist";
 
   skillstest::setBall(1.0, -0.06);
   harness->runCycles(1);
-  ASSERT_TRUE(module().dribbling);
+  ASSERT_TRUE(module().isDribbling());
   skillstest::inputs().ballPercept.updated = false;
   int cycles = 0;
-  while(module().dribbling && cycles < 1000)
+  while(module().isDribbling() && cycles < 1000)
   {
     harness->runCycles(1);
     ++cycles;
   }
   EXPECT_GT(cycles, 100);
-  EXPECT_LT(module().ballVisibility, 0.01);
+  EXPECT_LT(module().ballVisibility(), 0.01);
 }
 
 TEST_F(SkillDribbleTest, StoppingNeedsBothTheAngleAndTheTargetShift)
@@ -289,14 +290,14 @@ TEST_F(SkillDribbleTest, StoppingNeedsBothTheAngleAndTheTargetShift)
   skillstest::setBall(1.0, -0.06);
   skillstest::inputs().skillRequest.kickTarget = Pose2D(0.0, 5.0, -0.06);
   harness->runCycles(10);
-  ASSERT_TRUE(module().dribbling);
+  ASSERT_TRUE(module().isDribbling());
   // 45 degrees off the line foot-ball, but the target lies close to the line of sight.
   skillstest::inputs().skillRequest.kickTarget = Pose2D(0.0, 1.3, 0.24);
   harness->runCycles(1);
-  EXPECT_TRUE(module().dribbling);
+  EXPECT_TRUE(module().isDribbling());
   skillstest::inputs().skillRequest.kickTarget = Pose2D(0.0, 2.0, 1.0);
   harness->runCycles(1);
-  EXPECT_FALSE(module().dribbling);
+  EXPECT_FALSE(module().isDribbling());
 }
 
 TEST_F(SkillDribbleTest, ATargetBehindLeavesOnlyTheAngleTest)
@@ -306,10 +307,10 @@ TEST_F(SkillDribbleTest, ATargetBehindLeavesOnlyTheAngleTest)
   skillstest::setBall(-1.0, -0.06);
   skillstest::inputs().skillRequest.kickTarget = Pose2D(0.0, -5.0, -0.06);
   harness->runCycles(10);
-  EXPECT_TRUE(module().dribbling);
+  EXPECT_TRUE(module().isDribbling());
   skillstest::inputs().skillRequest.kickTarget = Pose2D(0.0, -5.0, 3.0); // about 37 degrees off
   harness->runCycles(1);
-  EXPECT_FALSE(module().dribbling);
+  EXPECT_FALSE(module().isDribbling());
 }
 
 TEST_F(SkillDribbleTest, OtherSkillsKeepTheMode)
@@ -317,10 +318,10 @@ TEST_F(SkillDribbleTest, OtherSkillsKeepTheMode)
   skillstest::setBall(1.0, -0.06);
   skillstest::inputs().skillRequest.kickTarget = Pose2D(0.0, 5.0, -0.06);
   harness->runCycles(10);
-  ASSERT_TRUE(module().dribbling);
+  ASSERT_TRUE(module().isDribbling());
   skillstest::inputs().skillRequest.skill = SkillRequest::getBall;
   skillstest::setBall(8.0, 8.0);
   harness->runCycles(5);
   EXPECT_FALSE(harness->get<SkillDribbleOutput>()->active);
-  EXPECT_TRUE(module().dribbling);
+  EXPECT_TRUE(module().isDribbling());
 }

@@ -238,7 +238,9 @@ TEST_F(PathPlanning2Test, TenThousandCyclesWithTenTeammatesStayQuietAndFlat)
     << "heap in use grew from " << heapBefore << " to " << heapAfter << " bytes";
   // The sanitizer's quarantine keeps freed blocks resident for a while: there only the heap counts.
   if(!testsupport::addressSanitized)
+  {
     EXPECT_LT(after - before, 1024) << "resident memory grew from " << before << " kB to " << after << " kB";
+  }
   EXPECT_TRUE(output().active);
 }
 

@@ -48,10 +48,10 @@ Obstacles ring(const Vector2<>& centre, double radius = 1.0, double discRadius =
 TEST(RRTPlanner, ConstructionFillsTheCacheWithPointsOfTheSamplingArea)
 {
   Planner planner(nullptr, fieldLength, fieldWidth, 1);
-  EXPECT_EQ(planner.cacheCount, 150);
-  EXPECT_EQ(planner.cacheStored, 150);
-  EXPECT_EQ(planner.cacheIndex, -1);
-  for(const Vector2<>& p : planner.waypointCache)
+  EXPECT_EQ(planner.eligibleCacheEntries(), 150);
+  EXPECT_EQ(planner.storedCacheEntries(), 150);
+  EXPECT_EQ(planner.lastCacheIndex(), -1);
+  for(const Vector2<>& p : planner.cachedWaypoints())
   {
     EXPECT_LE(std::abs(p.x), 16.5);
     EXPECT_LE(std::abs(p.y), 11.5);
@@ -71,12 +71,12 @@ TEST(RRTPlanner, StartAndTargetCloserThanTenCentimetresGiveTheTarget)
   const Vector2<> start(1.0, 1.0), target(1.05, 1.02);
   const Vector2<> w = planner.plan(start, target, none);
   EXPECT_EQ(w, target);
-  ASSERT_EQ(planner.path.size(), 2u);
-  EXPECT_EQ(planner.path[0], target);
-  EXPECT_EQ(planner.path[1], start);
-  EXPECT_EQ(planner.cacheStored, 1);
-  EXPECT_EQ(planner.cacheCount, 1);
-  EXPECT_EQ(planner.waypointCache[0], target);
+  ASSERT_EQ(planner.lastPath().size(), 2u);
+  EXPECT_EQ(planner.lastPath()[0], target);
+  EXPECT_EQ(planner.lastPath()[1], start);
+  EXPECT_EQ(planner.storedCacheEntries(), 1);
+  EXPECT_EQ(planner.eligibleCacheEntries(), 1);
+  EXPECT_EQ(planner.cachedWaypoints()[0], target);
 }
 
 TEST(RRTPlanner, WithoutObstaclesTheWaypointIsTheTarget)
@@ -87,9 +87,9 @@ TEST(RRTPlanner, WithoutObstaclesTheWaypointIsTheTarget)
     Planner planner(nullptr, fieldLength, fieldWidth, 7);
     const Vector2<> w = planner.plan(Vector2<>(0.0, 0.0), target, none);
     EXPECT_EQ(w, target) << target.x << ", " << target.y;
-    EXPECT_EQ(planner.path.front(), target);
-    EXPECT_EQ(planner.path.back(), Vector2<>(0.0, 0.0));
-    EXPECT_EQ(planner.cacheCount, static_cast<int>(planner.path.size()) - 1);
+    EXPECT_EQ(planner.lastPath().front(), target);
+    EXPECT_EQ(planner.lastPath().back(), Vector2<>(0.0, 0.0));
+    EXPECT_EQ(planner.eligibleCacheEntries(), static_cast<int>(planner.lastPath().size()) - 1);
   }
 }
 
@@ -101,8 +101,8 @@ TEST(RRTPlanner, StartInsideADiscEscapesOneMetreRadially)
   const Vector2<> w = planner.plan(Vector2<>(0.5, 0.0), Vector2<>(-5.0, 0.0), obstacles.list);
   EXPECT_NEAR(w.x, 1.5, 1e-12);
   EXPECT_NEAR(w.y, 0.0, 1e-12);
-  EXPECT_EQ(planner.cacheCount, 150) << "the escape changes nothing else";
-  EXPECT_TRUE(planner.path.empty());
+  EXPECT_EQ(planner.eligibleCacheEntries(), 150) << "the escape changes nothing else";
+  EXPECT_TRUE(planner.lastPath().empty());
 
   const Vector2<> centre = planner.plan(Vector2<>(0.0, 0.0), Vector2<>(-5.0, 0.0), obstacles.list);
   EXPECT_EQ(centre, Vector2<>(0.0, 0.0)) << "no direction away from the very centre";
@@ -137,7 +137,7 @@ TEST(RRTPlanner, TheSameSeedRepeatsThePlans)
     const Vector2<> wa = a.plan(start, Vector2<>(3.0, 2.0), obstacles.list);
     const Vector2<> wb = b.plan(start, Vector2<>(3.0, 2.0), obstacles.list);
     ASSERT_EQ(wa, wb) << i;
-    ASSERT_EQ(a.path, b.path) << i;
+    ASSERT_EQ(a.lastPath(), b.lastPath()) << i;
   }
 }
 
@@ -146,17 +146,17 @@ TEST(RRTPlanner, ATargetThatCannotBeReachedKeepsTheLastSuccessfulPathInTheCache)
   Planner planner(nullptr, fieldLength, fieldWidth, 5);
   const std::vector<Obstacle*> none;
   planner.plan(Vector2<>(0.0, 0.0), Vector2<>(1.0, 0.0), none);
-  const int k = planner.cacheStored;
+  const int k = planner.storedCacheEntries();
   ASSERT_GE(k, 5);
   ASSERT_LT(k, 150);
-  EXPECT_EQ(planner.waypointCache[0], Vector2<>(1.0, 0.0));
+  EXPECT_EQ(planner.cachedWaypoints()[0], Vector2<>(1.0, 0.0));
 
   // A target inside a closed ring: every step towards it lands in a disc.
   Obstacles obstacles = ring(Vector2<>(8.0, 5.0), 1.0, 0.5);
   const Vector2<> w = planner.plan(Vector2<>(0.0, 0.0), Vector2<>(8.0, 5.0), obstacles.list);
-  EXPECT_EQ(planner.cacheStored, k);
-  EXPECT_EQ(planner.cacheCount, k);
-  EXPECT_EQ(planner.waypointCache[0], Vector2<>(1.0, 0.0));
+  EXPECT_EQ(planner.storedCacheEntries(), k);
+  EXPECT_EQ(planner.eligibleCacheEntries(), k);
+  EXPECT_EQ(planner.cachedWaypoints()[0], Vector2<>(1.0, 0.0));
   for(const Obstacle* o : obstacles.list)
     EXPECT_FALSE(o->isInside(w));
   EXPECT_LT((w - Vector2<>(8.0, 5.0)).abs(), (Vector2<>(8.0, 5.0)).abs()) << "on the way to the target";
@@ -165,9 +165,7 @@ TEST(RRTPlanner, ATargetThatCannotBeReachedKeepsTheLastSuccessfulPathInTheCache)
 TEST(RRTPlanner, SamplingDrawsCachePointsOnlyAmongTheEligibleEntries)
 {
   Planner planner(nullptr, fieldLength, fieldWidth, 9);
-  planner.cacheCount = 3;
-  for(int i = 0; i < 3; ++i)
-    planner.waypointCache[i] = Vector2<>(100.0 + i, 0.0);
+  planner.rememberPath({Vector2<>(100.0, 0.0), Vector2<>(101.0, 0.0), Vector2<>(102.0, 0.0)});
   int targets = 0, cached = 0, random = 0;
   for(int i = 0; i < 10000; ++i)
   {
@@ -175,30 +173,30 @@ TEST(RRTPlanner, SamplingDrawsCachePointsOnlyAmongTheEligibleEntries)
     if(s.x == -100.0)
     {
       ++targets;
-      EXPECT_EQ(planner.cacheIndex, -1);
+      EXPECT_EQ(planner.lastCacheIndex(), -1);
     }
     else if(s.x >= 100.0)
     {
       ++cached;
-      ASSERT_GE(planner.cacheIndex, 0);
-      ASSERT_LT(planner.cacheIndex, 3);
-      EXPECT_EQ(s.x, 100.0 + planner.cacheIndex);
+      ASSERT_GE(planner.lastCacheIndex(), 0);
+      ASSERT_LT(planner.lastCacheIndex(), 3);
+      EXPECT_EQ(s.x, 100.0 + planner.lastCacheIndex());
     }
     else
     {
       ++random;
-      EXPECT_EQ(planner.cacheIndex, -1);
+      EXPECT_EQ(planner.lastCacheIndex(), -1);
     }
   }
   EXPECT_NEAR(targets, 1000, 150);
   EXPECT_NEAR(cached, 7000, 300);
   EXPECT_NEAR(random, 2000, 200);
 
-  planner.cacheCount = 0; // nothing eligible: the cache share goes to random points
+  planner.rememberPath({}); // nothing eligible: the cache share goes to random points
   for(int i = 0; i < 1000; ++i)
   {
     planner.sample(Vector2<>(-100.0, 0.0));
-    ASSERT_EQ(planner.cacheIndex, -1);
+    ASSERT_EQ(planner.lastCacheIndex(), -1);
   }
 }
 
@@ -214,12 +212,12 @@ TEST(RRTPlanner, ALongStraightPathFillsTheCacheWithoutWritingPastIt)
   obstacles.add<Round_Obstacle>(0.1, 0.0, 0.15);
   const Vector2<> start(-30.0, 0.0);
   planner.plan(start, Vector2<>(0.0, 0.0), obstacles.list);
-  EXPECT_EQ(planner.path.front(), Vector2<>(0.0, 0.0)) << "reached";
-  EXPECT_LE(planner.cacheStored, 150);
-  EXPECT_EQ(planner.cacheStored, static_cast<int>(planner.path.size()) - 1);
-  EXPECT_EQ(planner.cacheStored, 150);
-  EXPECT_EQ(planner.waypointCache[0], Vector2<>(0.0, 0.0));
-  EXPECT_NEAR(planner.waypointCache[149].x, -29.8, 1e-9);
+  EXPECT_EQ(planner.lastPath().front(), Vector2<>(0.0, 0.0)) << "reached";
+  EXPECT_LE(planner.storedCacheEntries(), 150);
+  EXPECT_EQ(planner.storedCacheEntries(), static_cast<int>(planner.lastPath().size()) - 1);
+  EXPECT_EQ(planner.storedCacheEntries(), 150);
+  EXPECT_EQ(planner.cachedWaypoints()[0], Vector2<>(0.0, 0.0));
+  EXPECT_NEAR(planner.cachedWaypoints()[149].x, -29.8, 1e-9);
 }
 
 TEST(RRTPlanner, NoTreeGrowthAndABlockedStepKeepTheRobotWhereItIs)
@@ -229,7 +227,7 @@ TEST(RRTPlanner, NoTreeGrowthAndABlockedStepKeepTheRobotWhereItIs)
   Planner planner(nullptr, fieldLength, fieldWidth, 1);
   Obstacles obstacles = ring(Vector2<>(0.0, 0.0), 0.2, 0.1);
   const Vector2<> w = planner.plan(Vector2<>(0.0, 0.0), Vector2<>(-3.0, 0.0), obstacles.list);
-  EXPECT_EQ(planner.path.size(), 1u);
+  EXPECT_EQ(planner.lastPath().size(), 1u);
   EXPECT_EQ(w, Vector2<>(0.0, 0.0)) << "the step towards the target crosses a disc";
 
 }

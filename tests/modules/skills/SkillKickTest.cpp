@@ -122,7 +122,7 @@ TEST_F(SkillKickTest, ChoiceWithHysteresis)
     skillstest::inputs().skillRequest.skill = SkillRequest::kick3;
     start();
     cycle();
-    EXPECT_EQ(module().kick, c.expected);
+    EXPECT_EQ(module().chosenKick(), c.expected);
     EXPECT_TRUE(output().active);
     EXPECT_TRUE(output().moveToRequest.active) << "approaching";
   }
@@ -137,19 +137,19 @@ TEST_F(SkillKickTest, TheChoiceIsKeptUntilAnotherKickIsClearlyBetter)
   skillstest::inputs().skillRequest.skill = SkillRequest::kick3;
   start();
   cycle();
-  EXPECT_EQ(module().kick, 2); // both 0.3 rad off
+  EXPECT_EQ(module().chosenKick(), 2); // both 0.3 rad off
   skillstest::inputs().robotPose.pose.rotation = 0.05; // kick 3 is now 0.25 rad off, kick 2 0.35
   cycle();
-  EXPECT_EQ(module().kick, 2);
+  EXPECT_EQ(module().chosenKick(), 2);
   skillstest::inputs().robotPose.pose.rotation = 0.15; // 0.15 against 0.45
   cycle();
-  EXPECT_EQ(module().kick, 3);
+  EXPECT_EQ(module().chosenKick(), 3);
   skillstest::inputs().robotPose.pose.rotation = 0.0; // back to equal: no switch back
   cycle();
-  EXPECT_EQ(module().kick, 3);
+  EXPECT_EQ(module().chosenKick(), 3);
   skillstest::inputs().skillRequest.skill = SkillRequest::kick4; // a new kind: chosen afresh
   cycle();
-  EXPECT_EQ(module().kick, MotionId::MOTION_COUNT);
+  EXPECT_EQ(module().chosenKick(), MotionId::MOTION_COUNT);
 }
 
 TEST_F(SkillKickTest, TheKickStartsInTheCycleAfterSingleSupportOnTheOtherFoot)
@@ -184,7 +184,7 @@ TEST_F(SkillKickTest, TheKickStartsInTheCycleAfterSingleSupportOnTheOtherFoot)
     skillstest::inputs().skillRequest.skill = SkillRequest::kick3;
     start();
     seeBall();
-    ASSERT_FALSE(module().kickStarted) << "double support only: no stance phase yet";
+    ASSERT_FALSE(module().isKickStarted()) << "double support only: no stance phase yet";
     for(std::size_t i = 0; i < c.steps.size(); ++i)
     {
       setForces(c.steps[i].forces);
@@ -200,8 +200,8 @@ TEST_F(SkillKickTest, TheKickStartsInTheCycleAfterSingleSupportOnTheOtherFoot)
     {
       EXPECT_FALSE(output().moveToRequest.active);
       EXPECT_EQ(output().motionRequest.kickSpeed, 100.0);
-      EXPECT_EQ(module().ballVisibility, 0.0);
-      EXPECT_EQ(module().issuedKick, MotionId::KICK_2);
+      EXPECT_EQ(module().ballVisibility(), 0.0);
+      EXPECT_EQ(module().lastIssuedKick(), MotionId::KICK_2);
     }
   }
 }
@@ -247,7 +247,7 @@ TEST_F(SkillKickTest, WaitBeforeKickStandsFirst)
   cycle();
   setForces(doubleSupport);
   cycle();
-  ASSERT_TRUE(module().kickStarted);
+  ASSERT_TRUE(module().isKickStarted());
   for(int i = 0; i < 5; ++i) // 50 ms in 10 ms cycles
   {
     EXPECT_EQ(output().motionRequest.motion, MotionId::STAND) << i;
@@ -271,18 +271,26 @@ TEST_F(SkillKickTest, StartNeedsVisibilityAndTimeSinceTheLastKick)
   cycle();
   setForces(doubleSupport);
   cycle();
-  EXPECT_FALSE(module().kickStarted);
+  EXPECT_FALSE(module().isKickStarted());
 
-  // Motion control still selecting the kick motion blocks a new start.
+  // Motion control still selecting the kick motion blocks a new start, also
+  // once the stand after the kick and the delay between starts are over.
   seeBall(30);
-  module().issuedKick = MotionId::KICK_2;
-  skillstest::inputs().motionSelection.target = MotionId::KICK_2;
   setForces(rightSupport);
   cycle();
   setForces(doubleSupport);
   cycle();
-  EXPECT_FALSE(module().kickStarted);
-  EXPECT_EQ(module().kickActiveTime, skillstest::inputs().frameInfo.timeMs);
+  ASSERT_EQ(output().motionRequest.motion, MotionId::KICK_2);
+  const int kickTime = skillstest::inputs().frameInfo.timeMs;
+  skillstest::inputs().motionSelection.target = MotionId::KICK_2;
+  while(skillstest::inputs().frameInfo.timeMs - kickTime < 600)
+    cycle();
+  setForces(rightSupport);
+  cycle();
+  setForces(doubleSupport);
+  cycle();
+  EXPECT_FALSE(module().isKickStarted());
+  EXPECT_EQ(module().lastKickActiveTime(), skillstest::inputs().frameInfo.timeMs);
 }
 
 TEST_F(SkillKickTest, ApproachPose)
@@ -336,7 +344,7 @@ TEST_F(SkillKickTest, MoveToOverrideWithoutAMatchingKickWalksToTheGivenTarget)
   request.moveToRequest.ballObstacleRadius = 0.4f;
   start();
   cycle();
-  EXPECT_EQ(module().kick, MotionId::MOTION_COUNT);
+  EXPECT_EQ(module().chosenKick(), MotionId::MOTION_COUNT);
   const MoveToRequest& r = output().moveToRequest;
   EXPECT_EQ(r.target, Pose2D(0.5, -3.0, 2.0));
   EXPECT_EQ(r.tolerance, 0.7f);
@@ -346,7 +354,7 @@ TEST_F(SkillKickTest, MoveToOverrideWithoutAMatchingKickWalksToTheGivenTarget)
   // A target within 0.03 m of kick 10's approach point selects that kick.
   request.moveToRequest.target = Pose2D(0.0, 1.0 - 0.05 - 0.15 + 0.02, 0.1);
   cycle();
-  EXPECT_EQ(module().kick, MotionId::KICK_RIGHT);
+  EXPECT_EQ(module().chosenKick(), MotionId::KICK_RIGHT);
 }
 
 TEST_F(SkillKickTest, AKickWithoutParametersIsNotUsedAndReportedOnce)
@@ -359,7 +367,7 @@ TEST_F(SkillKickTest, AKickWithoutParametersIsNotUsedAndReportedOnce)
   seeBall(2);
   std::string printed = cycle();
   printed += cycle();
-  EXPECT_EQ(module().kick, MotionId::MOTION_COUNT);
+  EXPECT_EQ(module().chosenKick(), MotionId::MOTION_COUNT);
   EXPECT_TRUE(output().active);
   EXPECT_FALSE(output().moveToRequest.active);
   EXPECT_EQ(output().motionRequest.motion, MotionId::STAND) << "nothing to approach";
@@ -377,7 +385,7 @@ TEST_F(SkillKickTest, AKickWithoutParametersIsNotUsedAndReportedOnce)
   setForces(doubleSupport);
   printed += cycle();
   EXPECT_EQ(printed, "SkillKick: kick 7 has no kick parameters and is not used\n");
-  EXPECT_EQ(module().kick, MotionId::MOTION_COUNT);
+  EXPECT_EQ(module().chosenKick(), MotionId::MOTION_COUNT);
   EXPECT_NE(output().motionRequest.motion, MotionId::KICK_7);
   EXPECT_EQ(output().motionRequest.motion, MotionId::STAND);
 
@@ -412,10 +420,10 @@ TEST_F(SkillKickTest, AbortWhenTeamBallAndPerceptDisagree)
   cycle();
   setForces(doubleSupport);
   cycle();
-  ASSERT_TRUE(module().kickStarted);
+  ASSERT_TRUE(module().isKickStarted());
   skillstest::inputs().ballPercept.pos = Vector3<>(1.0, 0.0, 0.0); // 0.8 m from the team ball
   cycle();
-  EXPECT_FALSE(module().kickStarted);
+  EXPECT_FALSE(module().isKickStarted());
   EXPECT_TRUE(output().moveToRequest.active) << "approaching again";
 }
 

@@ -61,8 +61,8 @@ TEST_F(SkillMoveToPosTest, TargetOneMetreAheadIsWalkedToAtFullSpeed)
   EXPECT_FLOAT_EQ(walk.translation.x, 1000.f);
   EXPECT_EQ(walk.translation.y, 0.0);
   EXPECT_EQ(walk.rotation, 0.0);
-  EXPECT_TRUE(module().walking);
-  EXPECT_TRUE(module().stopped) << "the engine reports no speed";
+  EXPECT_TRUE(module().isWalking());
+  EXPECT_TRUE(module().hasStopped()) << "the engine reports no speed";
 }
 
 TEST_F(SkillMoveToPosTest, SmallLateralSpeedsAreSentAsZero)
@@ -87,18 +87,18 @@ TEST_F(SkillMoveToPosTest, TargetBehindIsWalkedToBackwards)
 {
   start();
   Pose2D walk = walkTo(-3.0, 0.0);
-  EXPECT_TRUE(module().backwards);
+  EXPECT_TRUE(module().isWalkingBackwards());
   EXPECT_NEAR(walk.translation.x, -1000.0, 1e-3);
   EXPECT_EQ(walk.rotation, 0.0) << "facing away from the target already";
 
   // The band is left only beyond 1 m towards the opponent goal or 6 m away.
   skillstest::inputs().robotPose.pose.translation = Vector2<>(-2.5, 0.0);
   walkTo(-3.0, 0.0);
-  EXPECT_TRUE(module().backwards);
+  EXPECT_TRUE(module().isWalkingBackwards());
   walkTo(3.0, 0.0);
-  EXPECT_FALSE(module().backwards);
+  EXPECT_FALSE(module().isWalkingBackwards());
   walkTo(-9.0, 0.0); // 6.5 m: not entered
-  EXPECT_FALSE(module().backwards);
+  EXPECT_FALSE(module().isWalkingBackwards());
 }
 
 TEST_F(SkillMoveToPosTest, BackwardsModeTurnsTheBackTowardsATargetBehind)
@@ -106,8 +106,8 @@ TEST_F(SkillMoveToPosTest, BackwardsModeTurnsTheBackTowardsATargetBehind)
   // 135 degrees to the left behind: facing away means turning right (-45 degrees).
   start();
   Pose2D walk = walkTo(-3.0, 3.0);
-  EXPECT_TRUE(module().backwards);
-  EXPECT_FALSE(module().walking);
+  EXPECT_TRUE(module().isWalkingBackwards());
+  EXPECT_FALSE(module().isWalking());
   EXPECT_FLOAT_EQ(walk.rotation, -0.5f);
 }
 
@@ -115,8 +115,8 @@ TEST_F(SkillMoveToPosTest, WithoutKeepForwardOrientationATargetBehindIsFaced)
 {
   start("keepForwardOrientation=false\n");
   const Pose2D walk = walkTo(-3.0, 3.0);
-  EXPECT_FALSE(module().backwards);
-  EXPECT_FALSE(module().walking);
+  EXPECT_FALSE(module().isWalkingBackwards());
+  EXPECT_FALSE(module().isWalking());
   EXPECT_FLOAT_EQ(walk.rotation, 0.5f) << "turning left, towards the target";
   EXPECT_EQ(walk.translation.x, 0.0);
 }
@@ -125,13 +125,13 @@ TEST_F(SkillMoveToPosTest, TurnsInPlaceFirstThenWalksWithoutRotating)
 {
   start();
   Pose2D walk = walkTo(0.0, 3.0); // 90 degrees to the left, 3 m
-  EXPECT_FALSE(module().walking);
+  EXPECT_FALSE(module().isWalking());
   EXPECT_FLOAT_EQ(walk.rotation, 0.5f); // 90 * 0.02 clamped to max_turn_speed_stand
   EXPECT_EQ(walk.translation.x, 0.0);
 
   skillstest::inputs().robotPose.pose.rotation = fromDegrees(80.0); // 10 degrees off
   walk = walkTo(0.0, 3.0);
-  EXPECT_TRUE(module().walking);
+  EXPECT_TRUE(module().isWalking());
   EXPECT_EQ(walk.rotation, 0.0) << "max_turn_speed_walk is 0";
   EXPECT_NEAR(walk.translation.abs(), 1000.0, 1e-3);
 }
@@ -140,17 +140,17 @@ TEST_F(SkillMoveToPosTest, AfterStoppingItWaitsForTheEngineToComeToRest)
 {
   start();
   walkTo(3.0, 0.0);
-  ASSERT_TRUE(module().walking);
+  ASSERT_TRUE(module().isWalking());
   skillstest::inputs().walkingEngineOutput.speed = Pose2D(0.0, 200.0, 0.0); // still walking
   Pose2D walk = walkTo(0.0, 3.0);                                          // now 90 degrees off
-  EXPECT_FALSE(module().walking);
-  EXPECT_FALSE(module().stopped);
+  EXPECT_FALSE(module().isWalking());
+  EXPECT_FALSE(module().hasStopped());
   EXPECT_EQ(walk.rotation, 0.0);
   EXPECT_EQ(walk.translation.x, 0.0);
 
   skillstest::inputs().walkingEngineOutput.speed = Pose2D(0.0, 3.0, 3.0); // below 5 mm/s
   walk = walkTo(0.0, 3.0);
-  EXPECT_TRUE(module().stopped);
+  EXPECT_TRUE(module().hasStopped());
   EXPECT_FLOAT_EQ(walk.rotation, 0.5f);
 }
 
@@ -165,13 +165,13 @@ TEST_F(SkillMoveToPosTest, NearTheTargetTurnsToItsHeading)
 {
   start();
   const Pose2D walk = walkTo(0.15, 0.0, 1.0);
-  EXPECT_TRUE(module().nearTarget);
-  EXPECT_FALSE(module().walking) << "57 degrees off the wanted heading";
+  EXPECT_TRUE(module().isNearTarget());
+  EXPECT_FALSE(module().isWalking()) << "57 degrees off the wanted heading";
   EXPECT_FLOAT_EQ(walk.rotation, 0.5f);
   walkTo(1.9, 0.0, 1.0);
-  EXPECT_TRUE(module().nearTarget) << "kept up to turn_dest_rotation_dist";
+  EXPECT_TRUE(module().isNearTarget()) << "kept up to turn_dest_rotation_dist";
   walkTo(2.1, 0.0, 1.0);
-  EXPECT_FALSE(module().nearTarget);
+  EXPECT_FALSE(module().isNearTarget());
 }
 
 TEST_F(SkillMoveToPosTest, AvoidingObstaclesWalksAlongThePlannedDirection)
@@ -189,13 +189,13 @@ TEST_F(SkillMoveToPosTest, InactiveRequestResetsTheStateAndWritesOnlyActive)
 {
   start();
   walkTo(0.1, 0.0);
-  ASSERT_TRUE(module().nearTarget);
+  ASSERT_TRUE(module().isNearTarget());
   skillstest::inputs().safeWalkDirection.active = false;
   harness->runCycles(1);
   EXPECT_FALSE(output().active);
-  EXPECT_FALSE(module().nearTarget);
-  EXPECT_FALSE(module().walking);
-  EXPECT_TRUE(module().stopped);
+  EXPECT_FALSE(module().isNearTarget());
+  EXPECT_FALSE(module().isWalking());
+  EXPECT_TRUE(module().hasStopped());
   EXPECT_EQ(output().motionRequest.motion, MotionId::WALK) << "last cycle's request is kept";
 }
 

@@ -43,7 +43,7 @@ protected:
   PendulumPlayer walkingStep(SupportLeg supportLeg)
   {
     PendulumPlayer player;
-    player.engine = engine;
+    player.attach(engine->parameters, *engine);
     player.supportLeg = supportLeg;
     player.active = true;
     player.tb = -0.125f;
@@ -298,76 +298,88 @@ TEST_F(LegStanceTest, ExpectedStanceIsTheTargetStanceOneMeasurementDelayBefore)
   }
 }
 
-TEST_F(LegStanceTest, ErrorDeadZoneAndLimits)
+TEST(StanceMonitorTest, ErrorDeadZoneAndLimits)
 {
-  engine->parameters.balanceMinError = Vector3<>(2., 2., 2.);
-  engine->parameters.balanceMaxError = Vector3<>(10., 10., 10.);
-  engine->expectedLeftToCom = Vector3<>();
-  engine->expectedRightToCom = Vector3<>();
-  engine->measuredLeftToCom = Vector3<>(3., -15., 1.5);
-  engine->measuredRightToCom = Vector3<>(-3., 15., -2.);
-  engine->updateStanceError();
-  EXPECT_TRUE(isNear(engine->errorLeft, Vector3<>(1., -10., 0.)));
-  EXPECT_TRUE(isNear(engine->errorRight, Vector3<>(-1., 10., 0.)));
+  QuenmarWalkingEngineParameters p;
+  p.balanceMinError = Vector3<>(2., 2., 2.);
+  p.balanceMaxError = Vector3<>(10., 10., 10.);
+  StanceMonitor monitor;
+  StanceMonitor::Situation upright;
+  monitor.update(Vector3<>(3., -15., 1.5), Vector3<>(-3., 15., -2.), Vector3<>(), Vector3<>(), upright, p);
+  EXPECT_TRUE(isNear(monitor.leftError(), Vector3<>(1., -10., 0.)));
+  EXPECT_TRUE(isNear(monitor.rightError(), Vector3<>(-1., 10., 0.)));
 
-  // Without ground contact or when fallen the error is zero.
-  harness->get<GroundContactState>()->contact = false;
-  engine->updateStanceError();
-  EXPECT_TRUE(isNear(engine->errorLeft, Vector3<>()));
-  harness->get<GroundContactState>()->contact = true;
-  harness->get<FallState>()->orientation = FallOrientation::fallenForwards;
-  engine->updateStanceError();
-  EXPECT_TRUE(isNear(engine->errorRight, Vector3<>()));
+  // Not upright, the error is zero.
+  StanceMonitor::Situation down;
+  down.upright = false;
+  monitor.update(Vector3<>(3., -15., 1.5), Vector3<>(-3., 15., -2.), Vector3<>(), Vector3<>(), down, p);
+  EXPECT_TRUE(isNear(monitor.leftError(), Vector3<>()));
+  EXPECT_TRUE(isNear(monitor.rightError(), Vector3<>()));
+}
+
+TEST_F(LegStanceTest, WithoutGroundContactOrFallenTheErrorIsZeroButAClientCanForceX)
+{
+  // All joints at 0 against the stand stance: a large error while upright.
+  run(1);
+  EXPECT_FALSE(isNear(engine->stance.leftError(), Vector3<>(), 1.));
+
+  walkStandIns().groundContactState.contact = false;
+  run(1);
+  EXPECT_TRUE(isNear(engine->stance.leftError(), Vector3<>()));
+  walkStandIns().groundContactState.contact = true;
+  walkStandIns().fallState.orientation = FallOrientation::fallenForwards;
+  run(1);
+  EXPECT_TRUE(isNear(engine->stance.rightError(), Vector3<>()));
 
   // A client can force the forward error, even then.
   setDebugValue("module:WalkingEngine:errorX", "4.5", 1);
-  engine->updateStanceError();
-  EXPECT_EQ(engine->errorLeft.x, 4.5);
-  EXPECT_EQ(engine->errorRight.x, 4.5);
-  EXPECT_EQ(engine->errorRight.y, 0.);
-  engine->updateStanceError();
-  EXPECT_EQ(engine->errorLeft.x, 0.);
+  run(1);
+  EXPECT_EQ(engine->stance.leftError().x, 4.5);
+  EXPECT_EQ(engine->stance.rightError().x, 4.5);
+  EXPECT_EQ(engine->stance.rightError().y, 0.);
+  run(1);
+  EXPECT_EQ(engine->stance.leftError().x, 0.);
 }
 
-TEST_F(LegStanceTest, StabilityNeedsALowErrorForLongerThanTheDelay)
+TEST(StanceMonitorTest, StabilityNeedsALowErrorForLongerThanTheDelay)
 {
-  FrameInfo& frameInfo = *harness->get<FrameInfo>();
+  const QuenmarWalkingEngineParameters p; // on above 200 mm^2, off below 100 mm^2, 200 ms
+  StanceMonitor monitor;
+  StanceMonitor::Situation situation;
   auto measureError = [&](double squared, int timeMs) {
-    frameInfo.timeMs = timeMs;
-    engine->expectedLeftToCom = engine->expectedRightToCom = Vector3<>();
-    engine->measuredLeftToCom = engine->measuredRightToCom = Vector3<>(std::sqrt(squared), 0., 0.);
-    engine->updateStanceError();
+    situation.timeMs = timeMs;
+    const Vector3<> measured(std::sqrt(squared), 0., 0.);
+    monitor.update(measured, measured, Vector3<>(), Vector3<>(), situation, p);
   };
 
   // A walk ratio below 0.99 keeps the engine instable whatever the error.
-  harness->get<MotionSelection>()->ratios[MotionId::WALK] = 0.5f;
-  engine->instable = false;
+  situation.walkRatio = 0.5f;
+  monitor.setInstable(false);
   measureError(0., 20000);
-  EXPECT_TRUE(engine->instable);
+  EXPECT_TRUE(monitor.isInstable());
 
-  harness->get<MotionSelection>()->ratios[MotionId::WALK] = 1.f;
-  engine->stanceErrorSquares = SummingRing<100>();
-  engine->stableSince = 0;
+  situation.walkRatio = 1.f;
+  monitor = StanceMonitor();
   measureError(50., 21000);
-  EXPECT_EQ(engine->stableSince, 21000);
+  EXPECT_EQ(monitor.stableSince(), 21000);
   measureError(50., 21200); // exactly the delay later: not enough
-  EXPECT_TRUE(engine->instable);
+  EXPECT_TRUE(monitor.isInstable());
   measureError(50., 21201);
-  EXPECT_FALSE(engine->instable);
-  EXPECT_EQ(engine->stableSince, 21000);
+  EXPECT_FALSE(monitor.isInstable());
+  EXPECT_EQ(monitor.stableSince(), 21000);
 
   // An average exactly at the on threshold does not set the flag.
-  engine->stanceErrorSquares = SummingRing<100>();
+  monitor = StanceMonitor();
+  monitor.setInstable(false);
   measureError(200., 22000);
-  EXPECT_FALSE(engine->instable);
+  EXPECT_FALSE(monitor.isInstable());
   measureError(202., 22010); // average 201
-  EXPECT_TRUE(engine->instable);
-  EXPECT_EQ(engine->stableSince, 0);
+  EXPECT_TRUE(monitor.isInstable());
+  EXPECT_EQ(monitor.stableSince(), 0);
 
   // Between the thresholds nothing changes.
-  engine->stanceErrorSquares = SummingRing<100>();
-  engine->instable = true;
+  monitor = StanceMonitor();
   measureError(150., 23000);
-  EXPECT_TRUE(engine->instable);
-  EXPECT_EQ(engine->stableSince, 0);
+  EXPECT_TRUE(monitor.isInstable());
+  EXPECT_EQ(monitor.stableSince(), 0);
 }

@@ -22,7 +22,7 @@ protected:
     walkStandIns().motionSelection.ratios[MotionId::WALK] = 0.f;
     run(1);
     engine->requestedMotionType = MotionType::stepping;
-    engine->instable = false;
+    engine->stance.setInstable(false);
   }
 
   /** Starts a walk on the observed player from the stand, as the engine does. */

@@ -48,7 +48,7 @@ protected:
     walkStandIns().motionSelection.ratios[MotionId::WALK] = 0.f;
     run(1);
     engine->requestedMotionType = MotionType::stepping;
-    engine->instable = false;
+    engine->stance.setInstable(false);
   }
 
   /** Plans the step supported by `leg` after an active step of the given type, kick and size. */
@@ -281,7 +281,7 @@ TEST_F(StepPlanningTest, StandEndsTheWalkWithAStopStepAndAnEmptyStep)
 
 TEST_F(StepPlanningTest, WhileUnstableTheRobotStepsInPlace)
 {
-  engine->instable = true;
+  engine->stance.setInstable(true);
   const PendulumParameters step = plan(SupportLeg::left, speedRequest(Pose2D(0.5, 100., 40.)));
   EXPECT_EQ(step.s.translation, Vector3<>());
   EXPECT_EQ(step.s.rotation, 0.f);
@@ -333,6 +333,6 @@ TEST_F(StepPlanningTest, WalkKicksStartOnceOnTheirLegAndSizeTheFollowingStep)
   }
   request.kickType = 1;
   engine->previousKickType = 0;
-  engine->instable = true;
+  engine->stance.setInstable(true);
   EXPECT_EQ(plan(SupportLeg::right, request).kickType, 0);
 }

@@ -318,7 +318,7 @@ TEST(WalkingEngineAgentTest, InstableUntilTheStanceHasBeenSteadyForLongerThanThe
     // The mean of the last 100 squared errors must fall below the off
     // threshold, then stay there for more than 200 ms.
     int cycles = 0;
-    while(cycles < 400 && session.engine()->instable)
+    while(cycles < 400 && session.engine()->isInstable())
     {
       session.cycle();
       ++cycles;
@@ -326,8 +326,8 @@ TEST(WalkingEngineAgentTest, InstableUntilTheStanceHasBeenSteadyForLongerThanThe
     ASSERT_LT(cycles, 400);
     // Cleared in the first cycle more than 200 ms after the error fell low.
     const int now = session.harness->get<FrameInfo>()->timeMs;
-    EXPECT_GT(now - session.engine()->stableSince, 200);
-    EXPECT_LE(now - session.engine()->stableSince, 200 + 21); // one cycle, give or take the truncated millisecond
+    EXPECT_GT(now - session.engine()->stance.stableSince(), 200);
+    EXPECT_LE(now - session.engine()->stance.stableSince(), 200 + 21); // one cycle, give or take the truncated millisecond
     EXPECT_NE(session.command("get module:WalkingEngine:instable\n").find("instable false"), std::string::npos);
   });
 }

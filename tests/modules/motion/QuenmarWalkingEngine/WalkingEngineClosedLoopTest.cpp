@@ -127,7 +127,7 @@ TEST_F(WalkingEngineClosedLoopTest, WalksForwardAndStopsWithAStopStep)
   EXPECT_NEAR(engineOdometry.rotation - engineBefore.rotation, 0., 0.02);
   EXPECT_GT(output().speed.translation.x, 180.); // mm/s
   EXPECT_LT(output().speed.translation.x, 220.);
-  EXPECT_FALSE(engine->instable);
+  EXPECT_FALSE(engine->isInstable());
 
   // Stand: the walk slows down and ends with a stop step.
   walkStandIns().motionRequest.motion = MotionId::STAND;
@@ -194,10 +194,10 @@ TEST_F(WalkingEngineClosedLoopTest, StillUprightRobotIsStableSoAForwardWalkStart
   for(int i = 0; i < cyclesOf(2.); ++i)
   {
     step();
-    worst = std::max(worst, engine->stanceErrorSquares.average());
+    worst = std::max(worst, engine->stance.averageErrorSquare());
   }
   EXPECT_LT(worst, 0.01f * offThreshold); // mm^2
-  EXPECT_FALSE(engine->instable);
+  EXPECT_FALSE(engine->isInstable());
 
   // Asked to walk forward it steps at once, and forward: every step planned
   // from the request is half the pair, and once the start step (which
@@ -226,7 +226,7 @@ TEST_F(WalkingEngineClosedLoopTest, StillUprightRobotIsStableSoAForwardWalkStart
   EXPECT_GT(engineOdometry.translation.x - engineBefore.translation.x, 0.2); // m in 2 s from the stand
   EXPECT_GT(bodyOdometry().translation.x - bodyBefore.translation.x, 0.15);
   EXPECT_NEAR(bodyOdometry().translation.y - bodyBefore.translation.y, 0., 0.02);
-  EXPECT_FALSE(engine->instable);
+  EXPECT_FALSE(engine->isInstable());
   EXPECT_EQ(jointsOutside, 0);
 }
 
@@ -341,7 +341,7 @@ TEST_F(WalkingEngineClosedLoopTest, KicksWithEitherFootWhileWalking)
     steps(100);
   }
   EXPECT_EQ(engine->currentMotionType, MotionType::stepping);
-  EXPECT_FALSE(engine->instable);
+  EXPECT_FALSE(engine->isInstable());
   EXPECT_EQ(jointsOutside, 0);
 }
 

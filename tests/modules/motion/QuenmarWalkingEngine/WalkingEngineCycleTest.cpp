@@ -189,7 +189,7 @@ TEST_F(WalkingEngineCycleTest, RequestStepAsksForSteppingOnlyWhenEverythingAllow
     start();
     run(1);
     c.change(walkStandIns());
-    engine->instable = c.instable;
+    engine->stance.setInstable(c.instable);
     run(1);
     EXPECT_EQ(engine->requestedMotionType, c.expected) << c.name;
     // A walk starts in the same cycle, from the stand.
@@ -236,19 +236,19 @@ TEST_F(WalkingEngineCycleTest, BalanceStepSizeCreepsTowardsThePedanticValue)
 {
   start();
   run(1);
-  EXPECT_EQ(engine->activeBalanceStepSize, engine->parameters.balanceStepSize);
+  EXPECT_EQ(engine->activeBalanceStepSize(), engine->parameters.balanceStepSize);
 
   walkStandIns().motionRequest.complexWalkRequest.pedantic = true;
   run(1);
   // Limit |0.08 - 0.04| * 0.1 per cycle.
-  EXPECT_NEAR(engine->activeBalanceStepSize.x, 0.076, 1e-7);
-  EXPECT_NEAR(engine->activeBalanceStepSize.y, -0.038, 1e-7);
+  EXPECT_NEAR(engine->activeBalanceStepSize().x, 0.076, 1e-7);
+  EXPECT_NEAR(engine->activeBalanceStepSize().y, -0.038, 1e-7);
 
   // Once exactly at the pedantic value the limit is 0: it never moves again.
-  engine->activeBalanceStepSize = engine->parameters.balanceStepSizeWhenPedantic;
+  engine->balanceStepSize = engine->parameters.balanceStepSizeWhenPedantic;
   walkStandIns().motionRequest.complexWalkRequest.pedantic = false;
   run(5);
-  EXPECT_EQ(engine->activeBalanceStepSize, engine->parameters.balanceStepSizeWhenPedantic);
+  EXPECT_EQ(engine->activeBalanceStepSize(), engine->parameters.balanceStepSizeWhenPedantic);
 }
 
 TEST_F(WalkingEngineCycleTest, PerPlayerWalkRefXReplacesTheStoredValue)
