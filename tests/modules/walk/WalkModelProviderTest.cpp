@@ -25,10 +25,16 @@ namespace
 {
 using P = WalkModelParameters;
 
+std::vector<double> defaultValues()
+{
+  const P defaults;
+  return std::vector<double>(defaults.values, defaults.values + P::count);
+}
+
 // What the scripted optimiser offers and what it was told.
 struct Script
 {
-  std::vector<double> candidate = std::vector<double>(WalkModelParameters().values, WalkModelParameters().values + P::count);
+  std::vector<double> candidate = defaultValues();
   std::vector<double> best = candidate;
   double bestFitness = 0.001;
   int candidates = 0;        // nextCandidate calls
