@@ -41,6 +41,16 @@ constexpr int hangLimitMs(int timeoutMs)
 }
 
 /**
+ * A bound on the processor time of a piece of work, for this build. Under the
+ * sanitizers every memory access is checked: copying large blocks, which is
+ * what a cycle that snapshots learned weights does, runs about four times slower.
+ */
+constexpr double cpuTimeLimitMs(double ms)
+{
+  return addressSanitized ? 4 * ms : ms;
+}
+
+/**
  * Bytes this process holds on the heap now: handed out and not yet freed. Unlike
  * the resident size it does not move with the allocator's caches or, under the
  * sanitizer, with the quarantine, so a growth of a few bytes a cycle shows.

@@ -19,6 +19,7 @@
 #include "modules/behavior2/GoalieBallClaim.h"
 #include "support/ModuleHarness.h"
 #include "support/PlayingField.h"
+#include "support/Sanitizers.h"
 
 using testsupport::ModuleHarness;
 using Robot = OtherRobotsData::Robot;
@@ -510,27 +511,47 @@ double threadCpuMs()
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
   return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
 }
+
+/** Bytes the calling thread has handed to write() so far; -1 where the kernel does not say. */
+long long threadBytesWritten()
+{
+  std::ifstream io("/proc/thread-self/io");
+  std::string key;
+  long long value = 0;
+  while(io >> key >> value)
+    if(key == "wchar:")
+      return value;
+  return -1;
+}
 } // namespace
 
 TEST_F(FormationRoleLearnerTest, SavingDoesNotStallTheCycle)
 {
   // The cycle's own processor time: a busy test machine may preempt the cycle,
   // but only writing the files inside it would cost the cycle thread this much.
-  // The best of three players.
+  // The best of three players. What this thread wrote from the start through
+  // the saves says the same without a clock: less than one weight file, so
+  // the files were written elsewhere.
   double best = 1e9;
   for(int attempt = 0; attempt < 3; ++attempt)
   {
     inputs().playMode = PlayMode::playOn;
+    const long long writtenBefore = threadBytesWritten();
     start("learningPhase=1\n");
     cycle();
     inputs().playMode = PlayMode::gameOver; // both timed saves and the game-over save in one cycle
     const double begin = threadCpuMs();
     const std::string out = cycleOutput();
     best = std::min(best, threadCpuMs() - begin);
+    const long long written = threadBytesWritten() - writtenBefore;
     EXPECT_NE(out.find("@@ stopFA to save file at=100\n@@ stopFA to save file at=100\n"), std::string::npos);
     EXPECT_TRUE(waitForFile("formation/weights_7_5x5.OffPAC.actor.0", weightFileBytes));
     EXPECT_FALSE(harness->fileExists("formation/weights_7_5x5.OffPAC.critic.tmp"));
+    if(writtenBefore >= 0)
+    {
+      EXPECT_LT(written, weightFileBytes) << "the cycle thread wrote weight files itself";
+    }
   }
   std::printf("cycle with three saves requested: %.1f ms of processor time\n", best);
-  EXPECT_LT(best, 20.0);
+  EXPECT_LT(best, testsupport::cpuTimeLimitMs(20.0));
 }
