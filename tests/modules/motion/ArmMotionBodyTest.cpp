@@ -3,10 +3,10 @@
 // shipped motions stay within the joint stops.
 
 #include "ArmMotionTestBody.h"
-#include "MotionStandIns.h"
 #include "modules/body/representations/FKModel.h"
 #include "modules/motion/ArmMotionPlayer.h"
 #include "modules/motion/IKArmMotion.h"
+#include "modules/simulation/representations/JointData.h"
 #include "support/ModuleHarness.h"
 #include "support/TestPaths.h"
 
@@ -27,15 +27,15 @@ class ArmMotionBodyTest : public ::testing::Test
 protected:
   void SetUp() override
   {
-    resetMotionStandIns();
-    harness = std::make_unique<ModuleHarness>("[main]\nMotionTestJointData JointData\nRobotModelProvider FKModel\n");
+    harness = std::make_unique<ModuleHarness>("[main]\nRobotModelProvider FKModel\n");
+    harness->set<JointData>();
     ASSERT_TRUE(harness->init());
   }
 
   /** The hand (end of the forearm) relative to the shoulder (mm) for these joints, by the body model. */
   Vector3<> handFromShoulder(const JointValues& joints, int firstJoint)
   {
-    motionStandIns().jointData.joints = joints;
+    harness->fed<JointData>().joints = joints;
     harness->runCycles(1);
     const FKModel& model = *harness->get<FKModel>();
     const int elbowRoll = firstJoint + 3;

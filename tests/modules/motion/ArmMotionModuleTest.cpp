@@ -2,76 +2,40 @@
 // motion files being read at every start, unknown names and the debug value.
 
 #include "ArmMotionTestBody.h"
-#include "MotionStandIns.h"
+#include "StandKickHarness.h"
 #include "framework/DebugRegistry.h"
 #include "modules/motion/ArmMotionPlayer.h"
 #include "modules/motion/IKArmMotion.h"
+#include "modules/motion/representations/ArmMotionRequest.h"
+#include "modules/simulation/representations/FrameInfo.h"
+#include "modules/simulation/representations/JointData.h"
 #include "support/ModuleHarness.h"
-#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 
 using testsupport::ModuleHarness;
 
 namespace
 {
-ArmMotionRequest& armMotionRequest()
-{
-  static ArmMotionRequest request;
-  return request;
-}
-
-std::string shippedFile(const std::string& relativePath)
-{
-  std::ifstream file(std::string(testsupport::sourceDir()) + "/" + relativePath);
-  std::stringstream content;
-  content << file.rdbuf();
-  return content.str();
-}
-
 // Three keyframes of the left arm; the first duration is not used.
 const std::string testMotion = "[leftArm]\n"
                                "left 20 110 -215  0 0 0   0 0  1 100\n"
                                "left 150 110 -80  0 0 0   0 0  1 500\n"
                                "left 40 230 -110  0 0 0   0 0  1 500\n";
-} // namespace
 
-MODULE(ArmMotionTestRequest)
-  PROVIDES(ArmMotionRequest)
-END_MODULE
-
-class ArmMotionTestRequest : public ArmMotionTestRequestBase
-{
-public:
-  void update(ArmMotionRequest& request) override { request = armMotionRequest(); }
-};
-
-MAKE_MODULE(ArmMotionTestRequest)
-
-namespace
-{
 class ArmMotionModuleTest : public ::testing::Test
 {
 protected:
-  void SetUp() override
-  {
-    resetMotionStandIns();
-    armMotionRequest() = ArmMotionRequest();
-  }
-
   void start(bool withRequest = true)
   {
-    harness = std::make_unique<ModuleHarness>(
-      "[main]\nMotionTestFrameInfo FrameInfo\nMotionTestJointData JointData\n"
-      "MotionConfigLoader JointCalibration\nMotionConfigLoader RobotDimensions\nRobotModelProvider FKModel\n" +
-      std::string(withRequest ? "ArmMotionTestRequest ArmMotionRequest\n" : "") + "IKArmMotion ArmMotionOutput\n");
-    harness->writeFile("config/RobotDimensions.cfg", shippedFile("config/RobotDimensions.cfg"));
-    harness->writeFile("config/JointCalibration.cfg", shippedFile("config/JointCalibration.cfg"));
+    harness = std::make_unique<ModuleHarness>(standKickModules("IKArmMotion ArmMotionOutput\n"));
+    harness->setDefaults<FrameInfo, JointData>();
+    if(withRequest)
+      harness->set<ArmMotionRequest>();
+    writeBodyConfiguration(*harness);
     harness->writeFile("motions/test.mot", testMotion);
     ASSERT_TRUE(harness->init());
   }
@@ -79,7 +43,7 @@ protected:
   /** One cycle at the given time (ms); returns what it printed. */
   std::string cycle(int timeMs)
   {
-    motionStandIns().frameInfo.timeMs = timeMs;
+    harness->fed<FrameInfo>().timeMs = timeMs;
     return ModuleHarness::captureOutput([this] { harness->runCycles(1); });
   }
 
@@ -115,7 +79,7 @@ TEST_F(ArmMotionModuleTest, ANamedMotionPlaysToItsEndAndRepeatsWhileRequested)
   EXPECT_FALSE(output().active);
   EXPECT_EQ(harness->module<IKArmMotion>()->motions().count("test"), 1u) << "loaded at init";
 
-  armMotionRequest().motion = "test";
+  harness->fed<ArmMotionRequest>().motion = "test";
   cycle(10000);
   ASSERT_TRUE(output().active);
   JointValues expected = expectedLeftArm(0);
@@ -146,9 +110,9 @@ TEST_F(ArmMotionModuleTest, ANamedMotionPlaysToItsEndAndRepeatsWhileRequested)
 TEST_F(ArmMotionModuleTest, AClearedRequestLetsTheMotionFinish)
 {
   start();
-  armMotionRequest().motion = "test";
+  harness->fed<ArmMotionRequest>().motion = "test";
   cycle(0);
-  armMotionRequest().motion = "";
+  harness->fed<ArmMotionRequest>().motion = "";
   for(int t = 20; t <= 1000; t += 20)
   {
     cycle(t);
@@ -163,7 +127,7 @@ TEST_F(ArmMotionModuleTest, AClearedRequestLetsTheMotionFinish)
 TEST_F(ArmMotionModuleTest, AnUnknownNameIsReportedOnceAndNotSearchedForAgain)
 {
   start();
-  armMotionRequest().motion = "nosuch";
+  harness->fed<ArmMotionRequest>().motion = "nosuch";
   EXPECT_EQ(cycle(0), "IKArmMotion: no arm motion \"nosuch\" with two keyframes in ./motions/\n");
   EXPECT_FALSE(output().active);
 
@@ -176,16 +140,16 @@ TEST_F(ArmMotionModuleTest, AnUnknownNameIsReportedOnceAndNotSearchedForAgain)
   }
 
   // Another request in between: the name is new again and the file is found.
-  armMotionRequest().motion = "";
+  harness->fed<ArmMotionRequest>().motion = "";
   cycle(220);
-  armMotionRequest().motion = "nosuch";
+  harness->fed<ArmMotionRequest>().motion = "nosuch";
   EXPECT_EQ(cycle(240), "");
   EXPECT_TRUE(output().active);
 
   // A motion with fewer than two keyframes per list has nothing to play either.
   harness->writeFile("motions/single.mot",
                     "[leftArm]\nleft 20 110 -215 0 0 0 0 0 1 100\n[rightArm]\nright 20 -110 -215 0 0 0 0 0 1 100\n");
-  armMotionRequest().motion = "single";
+  harness->fed<ArmMotionRequest>().motion = "single";
   for(int t = 260; t <= 1300; t += 20)
     cycle(t); // lets "nosuch" finish
   EXPECT_FALSE(output().active);

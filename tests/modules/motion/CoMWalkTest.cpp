@@ -1,9 +1,11 @@
 // The centre-of-mass walk on the simulated robot's body model: its support
 // choice, its printed decisions and what it writes to the walking output.
 
-#include "MotionStandIns.h"
-#include "StandKickTestInputs.h"
+#include "StandKickHarness.h"
 #include "modules/motion/representations/MotionId.h"
+#include "modules/motion/representations/MotionRequest.h"
+#include "modules/motion/representations/WalkingEngineOutput.h"
+#include "modules/simulation/representations/JointData.h"
 #include "support/ModuleHarness.h"
 
 #include <gtest/gtest.h>
@@ -21,11 +23,9 @@ class CoMWalkTest : public ::testing::Test
 protected:
   void SetUp() override
   {
-    resetMotionStandIns();
-    resetStandKickInputs();
-    motionStandIns().jointData.joints = crouch(30.);
-    motionStandIns().motionRequest.motion = MotionId::STAND; // walks whatever is requested
-    writeBodyConfiguration(harness);
+    feedStandKickInputs(harness);
+    harness.fed<JointData>().joints = crouch(30.);
+    harness.fed<MotionRequest>().motion = MotionId::STAND; // walks whatever is requested
   }
 
   std::vector<std::string> cycle()
@@ -81,7 +81,7 @@ TEST_F(CoMWalkTest, ShiftsOverTheRightFootFirstAndLiftsTheOtherWithoutMovingIt)
 TEST_F(CoMWalkTest, WritesLegsHardHeadAndArmsLimpAndTheRequestAsSpeed)
 {
   ASSERT_TRUE(harness.init());
-  motionStandIns().motionRequest.walkRequest = Pose2D(0.2, 300., 0.);
+  harness.fed<MotionRequest>().walkRequest = Pose2D(0.2, 300., 0.);
   cycle();
   // Not stable yet: the request as it came, in mm/s.
   EXPECT_EQ(output().speed.translation.x, 300.);

@@ -1,6 +1,8 @@
 // The dead motion through the real controller with stand-in measured angles and request.
 
-#include "MotionStandIns.h"
+#include "modules/motion/representations/DeadMotionOutput.h"
+#include "modules/motion/representations/MotionRequest.h"
+#include "modules/simulation/representations/JointData.h"
 #include "support/ModuleHarness.h"
 
 #include <gtest/gtest.h>
@@ -9,14 +11,11 @@ using testsupport::ModuleHarness;
 
 TEST(DeadMotionTest, LimpAtTheMeasuredAnglesWhileRequested)
 {
-  resetMotionStandIns();
-  ModuleHarness harness("[main]\n"
-                        "MotionTestJointData JointData\n"
-                        "MotionTestMotionRequest MotionRequest\n"
-                        "DeadMotion DeadMotionOutput\n");
+  ModuleHarness harness("[main]\nDeadMotion DeadMotionOutput\n");
+  harness.setDefaults<JointData, MotionRequest>();
   ASSERT_TRUE(harness.init());
   const DeadMotionOutput& output = *harness.get<DeadMotionOutput>();
-  JointValues& measured = motionStandIns().jointData.joints;
+  JointValues& measured = harness.fed<JointData>().joints;
   for(int i = 0; i < 22; ++i)
     measured[i] = JointValue{0.01f * static_cast<float>(i), 3.f, 0.5f, 7, 7};
 
@@ -34,14 +33,14 @@ TEST(DeadMotionTest, LimpAtTheMeasuredAnglesWhileRequested)
     EXPECT_EQ(output.joints[i].angle, JointValues()[i].angle) << i;
 
   // Another motion: inactive, the last measured angles stay.
-  motionStandIns().motionRequest.motion = MotionId::WALK;
+  harness.fed<MotionRequest>().motion = MotionId::WALK;
   measured[5].angle = 1.f;
   harness.runCycles(1);
   EXPECT_FALSE(output.active);
   EXPECT_FLOAT_EQ(output.joints[5].angle, 0.05f);
   EXPECT_EQ(output.joints[5].hardness, 0.f);
 
-  motionStandIns().motionRequest.motion = MotionId::DEAD;
+  harness.fed<MotionRequest>().motion = MotionId::DEAD;
   harness.runCycles(1);
   EXPECT_TRUE(output.active);
   EXPECT_FLOAT_EQ(output.joints[5].angle, 1.f);

@@ -3,48 +3,35 @@
 // the hold while requested, the release, and what goes wrong.
 
 #include "ArmMotionTestBody.h"
-#include "MotionStandIns.h"
+#include "StandKickHarness.h"
 #include "framework/DebugRegistry.h"
 #include "modules/body/representations/FKModel.h"
+#include "modules/body/representations/TorsoAngles.h"
+#include "modules/body/representations/TorsoPose.h"
+#include "modules/modeling/representations/BallPos.h"
 #include "modules/motion/GoalieMotion.h"
+#include "modules/motion/representations/JointRequest.h"
+#include "modules/motion/representations/MotionRequest.h"
+#include "modules/motion/representations/MotionSelection.h"
+#include "modules/simulation/representations/FrameInfo.h"
+#include "modules/simulation/representations/JointData.h"
+#include "modules/tools/representations/JoystickData.h"
 #include "support/ModuleHarness.h"
-#include "support/TestPaths.h"
+#include "support/ShippedFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 using testsupport::ModuleHarness;
+using testsupport::shippedFile;
 
 namespace
 {
-struct GoalieInputs
-{
-  JoystickData joystick;
-  TorsoPose torsoPose;
-  JointRequest jointRequest;
-};
-
-GoalieInputs& goalieInputs()
-{
-  static GoalieInputs inputs;
-  return inputs;
-}
-
-std::string shippedFile(const std::string& relativePath)
-{
-  std::ifstream file(std::string(testsupport::sourceDir()) + "/" + relativePath);
-  std::stringstream content;
-  content << file.rdbuf();
-  return content.str();
-}
-
 constexpr double degrees = 3.14159265358979323846 / 180.0;
 
 /** The shipped body dimensions with values replaced. */
@@ -70,59 +57,20 @@ std::string longLegs()
 {
   return dimensionsWith({{"upperLegLength", "140"}, {"lowerLegLength", "110"}});
 }
-} // namespace
 
-MODULE(GoalieTestInputs)
-  PROVIDES(JoystickData)
-  PROVIDES(TorsoAngles)
-  PROVIDES(TorsoPose)
-END_MODULE
-
-class GoalieTestInputs : public GoalieTestInputsBase
-{
-public:
-  void update(JoystickData& joystick) override { static_cast<JoystickDataRecord&>(joystick) = goalieInputs().joystick; }
-  void update(TorsoAngles&) override {}
-  void update(TorsoPose& torsoPose) override { torsoPose = goalieInputs().torsoPose; }
-};
-
-MAKE_MODULE(GoalieTestInputs)
-
-// The last cycle's command; a provider in the process, so the goalie motion sees it.
-MODULE(GoalieTestJointRequest)
-  PROVIDES(JointRequest)
-END_MODULE
-
-class GoalieTestJointRequest : public GoalieTestJointRequestBase
-{
-public:
-  void update(JointRequest& request) override { request = goalieInputs().jointRequest; }
-};
-
-MAKE_MODULE(GoalieTestJointRequest)
-
-namespace
-{
 class GoalieMotionTest : public ::testing::Test
 {
 protected:
   void SetUp() override
   {
-    resetMotionStandIns();
-    goalieInputs() = GoalieInputs();
     // A crouch with the arms down, as the last command and as measured.
-    JointValues& crouch = goalieInputs().jointRequest.joints;
-    crouch[2].angle = crouch[6].angle = static_cast<float>(-90 * degrees);
-    crouch[12].angle = crouch[18].angle = static_cast<float>(30 * degrees);
-    crouch[13].angle = crouch[19].angle = static_cast<float>(-60 * degrees);
-    crouch[14].angle = crouch[20].angle = static_cast<float>(30 * degrees);
-    for(JointValue& joint : crouch.values)
+    command[2].angle = command[6].angle = static_cast<float>(-90 * degrees);
+    command[12].angle = command[18].angle = static_cast<float>(30 * degrees);
+    command[13].angle = command[19].angle = static_cast<float>(-60 * degrees);
+    command[14].angle = command[20].angle = static_cast<float>(30 * degrees);
+    for(JointValue& joint : command.values)
       joint.hardness = 0.8f;
-    motionStandIns().jointData.joints = crouch;
-    // The torso 30 cm above the ground, upright; the ball ahead to the left.
-    goalieInputs().torsoPose.translation = Vector3<>(0.0, 0.0, 0.3);
-    motionStandIns().ballPos.relativePos = Vector2<>(1.0, 1.0);
-    motionStandIns().motionRequest.motion = MotionId::DEAD;
+    measured = command;
   }
 
   void TearDown() override
@@ -133,12 +81,16 @@ protected:
 
   void start(const std::string& dimensions = shippedFile("config/RobotDimensions.cfg"), bool withJointRequest = true)
   {
-    harness = std::make_unique<ModuleHarness>(
-      "[main]\nMotionTestFrameInfo FrameInfo\nMotionTestJointData JointData\nMotionTestBallPos BallPos\n"
-      "GoalieTestInputs JoystickData\nGoalieTestInputs TorsoAngles\nGoalieTestInputs TorsoPose\n"
-      "MotionConfigLoader JointCalibration\nMotionConfigLoader RobotDimensions\nRobotModelProvider FKModel\n"
-      "MotionTestMotionSelection MotionSelection\nMotionTestMotionRequest MotionRequest\n" +
-      std::string(withJointRequest ? "GoalieTestJointRequest JointRequest\n" : "") + "GoalieMotion GoalieMotionOutput\n");
+    harness = std::make_unique<ModuleHarness>(standKickModules("GoalieMotion GoalieMotionOutput\n"));
+    harness->setDefaults<FrameInfo, JoystickData, TorsoAngles, MotionSelection>();
+    harness->set<JointData>().joints = measured;
+    // The torso 30 cm above the ground, upright; the ball ahead to the left.
+    harness->set<TorsoPose>().translation = Vector3<>(0.0, 0.0, 0.3);
+    harness->set<BallPos>().relativePos = Vector2<>(1.0, 1.0);
+    harness->set<MotionRequest>().motion = MotionId::DEAD;
+    // The last cycle's command; a provider in the process, so the goalie motion sees it.
+    if(withJointRequest)
+      harness->set<JointRequest>().joints = command;
     harness->writeFile("config/RobotDimensions.cfg", dimensions);
     harness->writeFile("config/JointCalibration.cfg", shippedFile("config/JointCalibration.cfg"));
     ASSERT_TRUE(harness->init());
@@ -148,7 +100,7 @@ protected:
   /** One cycle at the current time, then 20 ms on; returns what it printed. */
   std::string cycle()
   {
-    motionStandIns().frameInfo.timeMs = now;
+    harness->fed<FrameInfo>().timeMs = now;
     now += 20;
     return ModuleHarness::captureOutput([this] { harness->runCycles(1); });
   }
@@ -164,6 +116,8 @@ protected:
 
   const GoalieMotionOutput& output() const { return *harness->get<GoalieMotionOutput>(); }
 
+  JointValues measured;
+  JointValues command; // the last cycle's
   std::unique_ptr<ModuleHarness> harness;
   int now = 0;
   std::string printed; // by the last cycle of cyclesUntil
@@ -173,24 +127,23 @@ protected:
 TEST_F(GoalieMotionTest, TheFirstCycleHoldsTheLastCommandedPosture)
 {
   // The last command differs from the measured crouch in the head and the right knee.
-  JointValues& command = goalieInputs().jointRequest.joints;
   command[0].angle = 0.2f;
   command[19].angle = static_cast<float>(-70 * degrees);
   for(bool withJointRequest : {true, false})
   {
     harness.reset();
     start(shippedFile("config/RobotDimensions.cfg"), withJointRequest);
-    motionStandIns().motionRequest.motion = MotionId::DEAD;
+    harness->fed<MotionRequest>().motion = MotionId::DEAD;
     EXPECT_EQ(cycle(), "");
     EXPECT_FALSE(output().active);
 
-    motionStandIns().motionRequest.motion = MotionId::GOALIE_MOTION;
+    harness->fed<MotionRequest>().motion = MotionId::GOALIE_MOTION;
     EXPECT_EQ(cycle(), "state 0  progress 0.000000\n");
     ASSERT_TRUE(output().active);
     EXPECT_FALSE(output().finished);
     // Head and arms as commanded; the legs from the feet of the commanded
     // posture. Without a joint request in the process, the measured posture.
-    const JointValues& start = withJointRequest ? command : motionStandIns().jointData.joints;
+    const JointValues& start = withJointRequest ? command : harness->fed<JointData>().joints;
     for(int i = 0; i < 10; ++i)
     {
       EXPECT_FLOAT_EQ(output().joints[i].angle, start[i].angle) << i;
@@ -207,8 +160,8 @@ TEST_F(GoalieMotionTest, TheFirstCycleHoldsTheLastCommandedPosture)
 TEST_F(GoalieMotionTest, HeldWhileRequestedThenPlayedToTheEnd)
 {
   start(longLegs());
-  goalieInputs().joystick.axes[3] = 0.5;
-  motionStandIns().motionRequest.motion = MotionId::GOALIE_MOTION;
+  harness->fed<JoystickData>().axes[3] = 0.5;
+  harness->fed<MotionRequest>().motion = MotionId::GOALIE_MOTION;
   EXPECT_EQ(cycle(), "state 0  progress 0.000000\n");
   // Key frames 0..3 take 500 + 500 + 500 + 100 ms: from 1600 ms on the pose is held 1 % short of key frame 3.
   for(int t = 20; t < 1600; t += 20)
@@ -229,7 +182,7 @@ TEST_F(GoalieMotionTest, HeldWhileRequestedThenPlayedToTheEnd)
   EXPECT_NEAR(held[1].angle, std::atan2(-0.3, 1.0), 1e-6);
   // The left hand reaches towards (0.1, 0.45, 0.13) above the ground, i.e.
   // (0.1, 0.45, -0.17) in the torso; the body model shows where it went.
-  motionStandIns().jointData.joints = held;
+  harness->fed<JointData>().joints = held;
   harness->runCycles(1);
   const FKModel& model = *harness->get<FKModel>();
   const Vector3<> shoulder = model.jointPoses[2].translation;
@@ -248,7 +201,7 @@ TEST_F(GoalieMotionTest, HeldWhileRequestedThenPlayedToTheEnd)
   // finished for one cycle. The hold kept the key frame's start at
   // now - (int)(100 * 0.99) = now - 98 ms (0.99 is a little less in binary),
   // so the key frames after it end 18 ms into a 20 ms cycle.
-  motionStandIns().motionRequest.motion = MotionId::DEAD;
+  harness->fed<MotionRequest>().motion = MotionId::DEAD;
   const int cycles = cyclesUntil("state 6  progress 1.0");
   EXPECT_EQ(cycles, 2500 / 20 + 1);
   EXPECT_EQ(printed, "state 6  progress 1.018000\n");
@@ -267,17 +220,17 @@ TEST_F(GoalieMotionTest, HeldWhileRequestedThenPlayedToTheEnd)
 TEST_F(GoalieMotionTest, AReleaseBeforeTheHoldPlaysThrough)
 {
   start(longLegs());
-  motionStandIns().motionRequest.motion = MotionId::GOALIE_MOTION;
+  harness->fed<MotionRequest>().motion = MotionId::GOALIE_MOTION;
   cycle();
   cycle();
-  motionStandIns().motionRequest.motion = MotionId::WALK;
+  harness->fed<MotionRequest>().motion = MotionId::WALK;
   // 500 * 3 + 100 + 1000 + 500 + 1000 ms in all, no hold.
   const int cycles = cyclesUntil("state 6  progress 1.000000");
   EXPECT_EQ(cycles + 2, 4100 / 20 + 1);
   EXPECT_TRUE(output().finished);
 
   // Still requested after the end: it starts again in the next cycle.
-  motionStandIns().motionRequest.motion = MotionId::GOALIE_MOTION;
+  harness->fed<MotionRequest>().motion = MotionId::GOALIE_MOTION;
   EXPECT_EQ(cycle(), "state 0  progress 0.000000\n");
   EXPECT_FALSE(output().finished);
 }
@@ -285,7 +238,7 @@ TEST_F(GoalieMotionTest, AReleaseBeforeTheHoldPlaysThrough)
 TEST_F(GoalieMotionTest, MotionsWithoutKeyFramesAndTheDebugRequest)
 {
   start(longLegs());
-  motionStandIns().motionRequest.motion = MotionId::STAND;
+  harness->fed<MotionRequest>().motion = MotionId::STAND;
   EXPECT_EQ(cycle(), "");
   EXPECT_FALSE(output().active);
   EXPECT_FALSE(output().finished);
@@ -303,7 +256,7 @@ TEST_F(GoalieMotionTest, ALateCycleIsCarriedButNeverExtrapolated)
 {
   // A regular run up to the end of key frame 1 (1000 ms).
   start(longLegs());
-  motionStandIns().motionRequest.motion = MotionId::GOALIE_MOTION;
+  harness->fed<MotionRequest>().motion = MotionId::GOALIE_MOTION;
   for(int t = 0; t <= 1000; t += 20)
     cycle();
   const JointValues endOfKeyFrame1 = output().joints;
@@ -312,6 +265,7 @@ TEST_F(GoalieMotionTest, ALateCycleIsCarriedButNeverExtrapolated)
   // frame 1; that cycle shows key frame 1's end, not a pose beyond it.
   harness.reset();
   start(longLegs());
+  harness->fed<MotionRequest>().motion = MotionId::GOALIE_MOTION;
   cycle();
   now += 1680;
   EXPECT_EQ(cycle(), "state 0  progress 3.400000\n");
@@ -326,7 +280,7 @@ TEST_F(GoalieMotionTest, UnreachableFeetKeepTheLastReachedPosture)
   // On the simulated body key frame 1 is out of reach: the motion stops where
   // the feet could last be placed and starts again while still requested.
   start();
-  motionStandIns().motionRequest.motion = MotionId::GOALIE_MOTION;
+  harness->fed<MotionRequest>().motion = MotionId::GOALIE_MOTION;
   JointValues lastGood;
   std::string printed;
   int cycles = 0;
@@ -347,10 +301,9 @@ TEST_F(GoalieMotionTest, UnreachableFeetKeepTheLastReachedPosture)
   // Out of reach at once: nothing was reached yet, so the posture last commanded stays.
   harness.reset();
   start(dimensionsWith({{"upperLegLength", "60"}}));
-  motionStandIns().motionRequest.motion = MotionId::GOALIE_MOTION;
+  harness->fed<MotionRequest>().motion = MotionId::GOALIE_MOTION;
   EXPECT_EQ(cycle(), "state 0  progress 0.000000\nIK: feet poses not reachable!\nFeet poses not reachable!\n");
   EXPECT_TRUE(output().active);
-  const JointValues& command = goalieInputs().jointRequest.joints;
   for(int i = 0; i < JointValues::numOfEntries; ++i)
   {
     EXPECT_FLOAT_EQ(output().joints[i].angle, command[i].angle) << i;

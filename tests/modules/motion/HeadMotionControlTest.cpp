@@ -1,8 +1,11 @@
 // Head motion control through the real controller with stand-in request and
 // measured head angles.
 
-#include "MotionStandIns.h"
 #include "framework/DebugRegistry.h"
+#include "modules/motion/representations/HeadJointRequest.h"
+#include "modules/motion/representations/HeadMotionRequest.h"
+#include "modules/simulation/representations/FrameInfo.h"
+#include "modules/simulation/representations/JointData.h"
 #include "support/ModuleHarness.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +21,7 @@ namespace
 class HeadMotionControlTest : public ::testing::Test
 {
 protected:
-  void SetUp() override { resetMotionStandIns(); }
+  void SetUp() override { harness.setDefaults<FrameInfo, HeadMotionRequest, JointData>(); }
 
   void start(const std::string& configuration = "")
   {
@@ -29,8 +32,8 @@ protected:
 
   void request(double pan, double tilt)
   {
-    motionStandIns().headMotionRequest.pan = pan;
-    motionStandIns().headMotionRequest.tilt = tilt;
+    harness.fed<HeadMotionRequest>().pan = pan;
+    harness.fed<HeadMotionRequest>().tilt = tilt;
   }
 
   const HeadJointRequest& cycle()
@@ -39,11 +42,7 @@ protected:
     return *harness.get<HeadJointRequest>();
   }
 
-  ModuleHarness harness{"[main]\n"
-                        "MotionTestFrameInfo FrameInfo\n"
-                        "MotionTestHeadMotionRequest HeadMotionRequest\n"
-                        "MotionTestJointData JointData\n"
-                        "HeadMotionControl HeadJointRequest\n"};
+  ModuleHarness harness{"[main]\nHeadMotionControl HeadJointRequest\n"};
 };
 } // namespace
 
@@ -83,14 +82,14 @@ TEST_F(HeadMotionControlTest, AcceleratesCruisesAndBrakesIntoTheTarget)
 TEST_F(HeadMotionControlTest, FirstCycleStartsAtTheMeasuredAngles)
 {
   start();
-  motionStandIns().jointData.joints[0].angle = 0.2f;
-  motionStandIns().jointData.joints[1].angle = -0.1f;
+  harness.fed<JointData>().joints[0].angle = 0.2f;
+  harness.fed<JointData>().joints[1].angle = -0.1f;
   request(0.2, -0.1);
   const HeadJointRequest& head = cycle();
   EXPECT_FLOAT_EQ(head.pan.angle, 0.2f);
   EXPECT_FLOAT_EQ(head.tilt.angle, -0.1f);
   // From then on the previous command is the start, not the measurement.
-  motionStandIns().jointData.joints[0].angle = 0.f;
+  harness.fed<JointData>().joints[0].angle = 0.f;
   EXPECT_FLOAT_EQ(cycle().pan.angle, 0.2f);
 }
 
@@ -114,7 +113,7 @@ TEST_F(HeadMotionControlTest, ReversalSlowsDownFirst)
 TEST_F(HeadMotionControlTest, UnrequestedAxisStaysUnrequested)
 {
   start();
-  motionStandIns().jointData.joints[0].angle = 0.4f;
+  harness.fed<JointData>().joints[0].angle = 0.4f;
   request(1000.0, 0.3);
   // Distance from (0.4, 0) to (0, 0.3) is 0.5; the first step of 0.0025 points along it.
   EXPECT_EQ(cycle().pan.angle, 1000.f);

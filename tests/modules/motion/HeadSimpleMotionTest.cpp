@@ -1,6 +1,11 @@
 // The simple head motion (module SimpleHeadMotion) through the real controller.
 
-#include "MotionStandIns.h"
+#include "modules/modeling/representations/BallPos.h"
+#include "modules/motion/representations/HeadMotionRequest.h"
+#include "modules/motion/representations/MotionRequest.h"
+#include "modules/simulation/representations/BallPercept.h"
+#include "modules/simulation/representations/FrameInfo.h"
+#include "modules/simulation/representations/PlayerInfo.h"
 #include "support/ModuleHarness.h"
 
 #include <gtest/gtest.h>
@@ -13,40 +18,29 @@ using testsupport::ModuleHarness;
 
 namespace
 {
-const std::string inputs = "[main]\n"
-                           "MotionTestFrameInfo FrameInfo\n"
-                           "MotionTestBallPercept BallPercept\n"
-                           "MotionTestBallPos BallPos\n"
-                           "MotionTestMotionRequest MotionRequest\n";
-const std::string playerInfo = "MotionTestPlayerInfo PlayerInfo\n";
-const std::string module = "SimpleHeadMotion HeadMotionRequest\n";
-
 class HeadSimpleMotionTest : public ::testing::Test
 {
 protected:
-  void SetUp() override
-  {
-    resetMotionStandIns();
-    motionStandIns().motionRequest.motion = MotionId::WALK;
-    motionStandIns().playerInfo.unum = 3;
-  }
-
   void start(bool withPlayerInfo = true)
   {
     harness.reset(); // one harness runs at a time
-    harness = std::make_unique<ModuleHarness>(inputs + (withPlayerInfo ? playerInfo : "") + module);
+    harness = std::make_unique<ModuleHarness>("[main]\nSimpleHeadMotion HeadMotionRequest\n");
+    harness->setDefaults<FrameInfo, BallPercept, BallPos>();
+    harness->set<MotionRequest>().motion = MotionId::WALK;
+    if(withPlayerInfo)
+      harness->set<PlayerInfo>().unum = 3;
     ASSERT_TRUE(harness->init());
   }
 
   void ball(double x, double y, bool seen)
   {
-    motionStandIns().ballPos.relativePos = Vector2<>(x, y);
-    motionStandIns().ballPercept.updated = seen;
+    harness->fed<BallPos>().relativePos = Vector2<>(x, y);
+    harness->fed<BallPercept>().updated = seen;
   }
 
   const HeadMotionRequest& cycle(int timeMs)
   {
-    motionStandIns().frameInfo.timeMs = timeMs;
+    harness->fed<FrameInfo>().timeMs = timeMs;
     harness->runCycles(1);
     return *harness->get<HeadMotionRequest>();
   }
@@ -74,8 +68,8 @@ TEST_F(HeadSimpleMotionTest, StraightDuringOtherMotions)
   ball(1.0, 1.0, true);
   for(const Case& c : cases)
   {
-    motionStandIns().motionRequest.motion = c.motion;
-    motionStandIns().motionRequest.specialActionRequest = c.specialAction;
+    harness->fed<MotionRequest>().motion = c.motion;
+    harness->fed<MotionRequest>().specialActionRequest = c.specialAction;
     const HeadMotionRequest& head = cycle(1000);
     EXPECT_EQ(head.pan, 0.0) << c.motion;
     EXPECT_EQ(head.tilt, 0.0) << c.motion;
@@ -83,8 +77,8 @@ TEST_F(HeadSimpleMotionTest, StraightDuringOtherMotions)
   // Walk, stand and the stand special action look around.
   for(const Case& c : {Case{MotionId::WALK, 3}, Case{MotionId::STAND, 3}, Case{MotionId::SPECIAL_ACTION, 0}})
   {
-    motionStandIns().motionRequest.motion = c.motion;
-    motionStandIns().motionRequest.specialActionRequest = c.specialAction;
+    harness->fed<MotionRequest>().motion = c.motion;
+    harness->fed<MotionRequest>().specialActionRequest = c.specialAction;
     EXPECT_NE(cycle(1000).pan, 0.0) << c.motion;
   }
 }
@@ -139,21 +133,22 @@ TEST_F(HeadSimpleMotionTest, LostBallIsScannedFor)
 TEST_F(HeadSimpleMotionTest, GoalieWatchesTheBallAtAnyDistance)
 {
   start();
-  motionStandIns().playerInfo.unum = 1;
+  harness->fed<PlayerInfo>().unum = 1;
   ball(6.0, -2.0, true);
   EXPECT_TRUE(looksAt(cycle(1900), 6.0, -2.0));
 
   // A field player, and a process without PlayerInfo, scan.
-  motionStandIns().playerInfo.unum = 2;
+  harness->fed<PlayerInfo>().unum = 2;
   EXPECT_FALSE(looksAt(cycle(1900), 6.0, -2.0));
   start(false);
+  ball(6.0, -2.0, true);
   EXPECT_FALSE(looksAt(cycle(1900), 6.0, -2.0));
 }
 
 TEST_F(HeadSimpleMotionTest, GoalieWithoutSightingsScans)
 {
   start();
-  motionStandIns().playerInfo.unum = 1;
+  harness->fed<PlayerInfo>().unum = 1;
   ball(1.0, 0.0, false);
   EXPECT_FALSE(looksAt(cycle(100), 1.0, 0.0));
 }

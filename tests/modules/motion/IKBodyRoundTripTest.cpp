@@ -2,13 +2,14 @@
 // forward kinematics: the simulated robot's feet land where they were asked
 // to, with the knees bent forward.
 
-#include "MotionStandIns.h"
+#include "StandKickHarness.h"
 #include "math/Common.h"
 #include "tools/RobotModel/RobotModel.h"
 #include "modules/body/representations/FKModel.h"
 #include "modules/body/representations/JointCalibration.h"
 #include "modules/body/representations/RobotDimensions.h"
 #include "modules/motion/FootPoseIK.h"
+#include "modules/simulation/representations/JointData.h"
 #include "support/ModuleHarness.h"
 #include "modules/motion/LegJointConversion.h"
 
@@ -49,25 +50,12 @@ class IKBodyRoundTrip : public ::testing::Test
 protected:
   void SetUp() override
   {
-    resetMotionStandIns();
+    harness.set<JointData>();
     ASSERT_TRUE(harness.init());
     harness.runCycles(1);
     model.setupLike(*harness.get<FKModel>());
   }
 
-  // Crouch of the data sheet, arms down: hip +h, knee -2h, ankle +h (deg).
-  static JointValues crouch(double h)
-  {
-    JointValues joints;
-    joints[2].angle = joints[6].angle = static_cast<float>(fromDegrees(-90));
-    for(int leg : {10, 16})
-    {
-      joints[leg + 2].angle = static_cast<float>(fromDegrees(h));
-      joints[leg + 3].angle = static_cast<float>(fromDegrees(-2 * h));
-      joints[leg + 4].angle = static_cast<float>(fromDegrees(h));
-    }
-    return joints;
-  }
 
   // The ankle (where the chain's foot frame is) of the model, torso frame.
   static Pose3D ankle(const RobotModel& m, bool left)
@@ -97,7 +85,7 @@ protected:
     }
   }
 
-  ModuleHarness harness{"[main]\nMotionTestJointData JointData\nRobotModelProvider FKModel\n"};
+  ModuleHarness harness{"[main]\nRobotModelProvider FKModel\n"};
   RobotModel model;
   const RobotDimensions dimensions = simulatedDimensions();
 };

@@ -1,12 +1,13 @@
 // The keyframe kick (module Kick2) on the simulated robot's body model.
 
-#include "MotionStandIns.h"
-#include "StandKickTestInputs.h"
+#include "StandKickHarness.h"
 #include "framework/DebugRegistry.h"
 #include "tools/RobotModel/RobotModel.h"
 #include "modules/body/representations/FKModel.h"
 #include "modules/motion/FootPoseIK.h"
 #include "modules/motion/representations/Kick2Output.h"
+#include "modules/motion/representations/MotionRequest.h"
+#include "modules/simulation/representations/FrameInfo.h"
 #include "support/ModuleHarness.h"
 
 #include <gtest/gtest.h>
@@ -38,11 +39,8 @@ class KeyframeKickTest : public ::testing::Test
 protected:
   void SetUp() override
   {
-    resetMotionStandIns();
-    resetStandKickInputs();
-    motionStandIns().jointData.joints = crouch(30.);
-    standKickInputs().jointRequest = crouch(30.);
-    writeBodyConfiguration(harness);
+    feedStandKickInputs(harness);
+    setPosture(harness, crouch(30.));
     ASSERT_TRUE(harness.init());
     // The joint request is read as the previous cycle left it.
     ASSERT_EQ(cycle(t0 - cycleMs, MotionId::WALK), "");
@@ -58,8 +56,8 @@ protected:
   /** One cycle at `time` with the requested motion; returns what it printed. */
   std::string cycle(int time, int motion)
   {
-    motionStandIns().frameInfo.timeMs = time;
-    motionStandIns().motionRequest.motion = motion;
+    harness.fed<FrameInfo>().timeMs = time;
+    harness.fed<MotionRequest>().motion = motion;
     return ModuleHarness::captureOutput([&] { harness.runCycles(1); });
   }
 
@@ -277,8 +275,7 @@ TEST_F(KeyframeKickTest, ARequestWithoutAKickLeavesTheOutputInactiveAndUnchanged
 TEST_F(KeyframeKickTest, UnreachableFeetStopTheKickWithTheLastGoodJoints)
 {
   // Straight legs: the ankles are out of the chain's reach from the start.
-  standKickInputs().jointRequest = JointValues();
-  motionStandIns().jointData.joints = JointValues();
+  setPosture(harness, JointValues());
   cycle(t0 - cycleMs, MotionId::WALK);
   EXPECT_EQ(cycle(t0, MotionId::KICK_3),
             "state 0  progress 0.000000\nIK: feet poses not reachable!\nFeet poses not reachable!\n");
@@ -294,8 +291,7 @@ TEST_F(KeyframeKickTest, UnreachableFeetStopTheKickWithTheLastGoodJoints)
   EXPECT_FALSE(output().active);
 
   // From a crouch the kick runs.
-  standKickInputs().jointRequest = crouch(30.);
-  motionStandIns().jointData.joints = crouch(30.);
+  setPosture(harness, crouch(30.));
   cycle(t0 + 980, MotionId::WALK);
   EXPECT_EQ(cycle(t0 + 1000, MotionId::KICK_3), "state 0  progress 0.000000\n");
   EXPECT_EQ(output().joints[13].hardness, 1.f);

@@ -1,8 +1,18 @@
 // The motion combinator through the real controller: stand-ins provide the
 // selection and every motion output.
 
-#include "MotionStandIns.h"
+#include "modules/motion/representations/ArmMotionOutput.h"
+#include "modules/motion/representations/DeadMotionOutput.h"
+#include "modules/motion/representations/GoalieMotionOutput.h"
+#include "modules/motion/representations/HeadJointRequest.h"
+#include "modules/motion/representations/HeadMotionRequest.h"
 #include "modules/motion/representations/JointRequest.h"
+#include "modules/motion/representations/Kick2Output.h"
+#include "modules/motion/representations/KickMotionOutput.h"
+#include "modules/motion/representations/MotionSelection.h"
+#include "modules/motion/representations/SpecialActionsOutput.h"
+#include "modules/motion/representations/StandMotionOutput.h"
+#include "modules/motion/representations/WalkingEngineOutput.h"
 #include "support/ModuleHarness.h"
 
 #include <gtest/gtest.h>
@@ -15,50 +25,53 @@ using testsupport::ModuleHarness;
 
 namespace
 {
-const std::string required = "[main]\n"
-                             "MotionTestMotionSelection MotionSelection\n"
-                             "MotionTestSpecialActionsOutput SpecialActionsOutput\n"
-                             "MotionTestDeadMotionOutput DeadMotionOutput\n"
-                             "MotionTestKickMotionOutput KickMotionOutput\n"
-                             "MotionTestWalkingEngineOutput WalkingEngineOutput\n";
-const std::string optionalOutputs = "MotionTestKick2Output Kick2Output\n"
-                                    "MotionTestGoalieMotionOutput GoalieMotionOutput\n"
-                                    "MotionTestStandMotionOutput StandMotionOutput\n";
-const std::string headJointRequest = "MotionTestHeadJointRequest HeadJointRequest\n";
-const std::string headMotionRequest = "MotionTestHeadMotionRequest HeadMotionRequest\n";
-const std::string arms = "MotionTestArmMotionOutput ArmMotionOutput\n";
-const std::string combinator = "MotionCombinator JointRequest\n";
+// What the process has besides the selection and the motion outputs the combinator requires.
+constexpr int optionalOutputs = 1; // Kick2Output, GoalieMotionOutput, StandMotionOutput
+constexpr int headJointRequest = 2;
+constexpr int headMotionRequest = 4;
+constexpr int arms = 8; // ArmMotionOutput
+
+/** Every joint entry 0..25 set to the same angle, speed and hardness. */
+void fillJoints(JointValues& joints, float angle, float speed, float hardness)
+{
+  for(JointValue& joint : joints.values)
+    joint = JointValue{angle, speed, hardness, 0, 0};
+}
 
 class MotionCombinatorTest : public ::testing::Test
 {
 protected:
-  void SetUp() override
+  void select(int slot)
   {
-    resetMotionStandIns();
-    // Each source recognisable by its angle (rad); the walk also by its hardness.
-    MotionStandInValues& v = motionStandIns();
-    fillJoints(v.walkingEngineOutput.joints, 0.1f, 0.f, 0.6f);
-    fillJoints(v.specialActionsOutput.joints, 0.3f, 0.f, 1.f);
-    fillJoints(v.deadMotionOutput.joints, 0.5f, 0.f, 0.f);
-    fillJoints(v.kickMotionOutput.joints, 0.f, 2.5f, 0.f);
-    fillJoints(v.kick2Output.joints, 0.7f, 0.f, 1.f);
-    fillJoints(v.goalieMotionOutput.joints, 0.9f, 0.f, 1.f);
-    fillJoints(v.standMotionOutput.joints, 1.1f, 0.f, 1.f);
-    select(MotionId::WALK);
-  }
-
-  static void select(int slot)
-  {
-    MotionSelection& selection = motionStandIns().motionSelection;
+    MotionSelection& selection = harness->fed<MotionSelection>();
     selection = MotionSelection();
     selection.target = slot;
     selection.ratios[slot] = 1.f;
   }
 
-  void start(const std::string& extra)
+  /** Walk selected; each source recognisable by its angle (rad), the walk also by its hardness. */
+  void start(int extra)
   {
     harness.reset(); // one harness runs at a time
-    harness = std::make_unique<ModuleHarness>(required + extra + combinator);
+    harness = std::make_unique<ModuleHarness>("[main]\nMotionCombinator JointRequest\n");
+    harness->set<MotionSelection>();
+    fillJoints(harness->set<WalkingEngineOutput>().joints, 0.1f, 0.f, 0.6f);
+    fillJoints(harness->set<SpecialActionsOutput>().joints, 0.3f, 0.f, 1.f);
+    fillJoints(harness->set<DeadMotionOutput>().joints, 0.5f, 0.f, 0.f);
+    fillJoints(harness->set<KickMotionOutput>().joints, 0.f, 2.5f, 0.f);
+    if(extra & optionalOutputs)
+    {
+      fillJoints(harness->set<Kick2Output>().joints, 0.7f, 0.f, 1.f);
+      fillJoints(harness->set<GoalieMotionOutput>().joints, 0.9f, 0.f, 1.f);
+      fillJoints(harness->set<StandMotionOutput>().joints, 1.1f, 0.f, 1.f);
+    }
+    if(extra & headJointRequest)
+      harness->set<HeadJointRequest>();
+    if(extra & headMotionRequest)
+      harness->set<HeadMotionRequest>();
+    if(extra & arms)
+      harness->set<ArmMotionOutput>();
+    select(MotionId::WALK);
     ASSERT_TRUE(harness->init());
   }
 
@@ -74,8 +87,8 @@ protected:
 
 TEST_F(MotionCombinatorTest, HalfWalkHalfStandIsTheMean)
 {
-  start("");
-  MotionSelection& selection = motionStandIns().motionSelection;
+  start(0);
+  MotionSelection& selection = harness->fed<MotionSelection>();
   selection.ratios[MotionId::WALK] = 0.5f;
   selection.ratios[MotionId::STAND] = 0.5f;
   const JointRequest& request = cycle();
@@ -110,7 +123,7 @@ TEST_F(MotionCombinatorTest, SourceOfEverySlot)
   };
   for(bool withOptional : {true, false})
   {
-    start(withOptional ? optionalOutputs : "");
+    start(withOptional ? optionalOutputs : 0);
     for(const Case& c : cases)
     {
       select(c.slot);
@@ -141,9 +154,9 @@ TEST_F(MotionCombinatorTest, SpeedKickOverride)
   for(const Case& c : cases)
   {
     select(c.target);
-    motionStandIns().kickMotionOutput.active = true;
-    motionStandIns().specialActionsOutput.executedSpecialAction = c.executedSpecialAction;
-    motionStandIns().standMotionOutput.active = c.standActive;
+    harness->fed<KickMotionOutput>().active = true;
+    harness->fed<SpecialActionsOutput>().executedSpecialAction = c.executedSpecialAction;
+    harness->fed<StandMotionOutput>().active = c.standActive;
     const JointRequest& request = cycle();
     EXPECT_EQ(request.speedsGiven, c.kickWins) << c.name;
     EXPECT_FLOAT_EQ(request.joints[12].speed, c.kickWins ? 2.5f : 0.f) << c.name;
@@ -155,17 +168,17 @@ TEST_F(MotionCombinatorTest, SpeedKickOverride)
 
   // Inactive kick: the blend.
   select(MotionId::WALK);
-  motionStandIns().kickMotionOutput.active = false;
-  motionStandIns().standMotionOutput.active = false;
+  harness->fed<KickMotionOutput>().active = false;
+  harness->fed<StandMotionOutput>().active = false;
   EXPECT_FALSE(cycle().speedsGiven);
   EXPECT_FLOAT_EQ(cycle().joints[12].angle, 0.1f);
 }
 
 TEST_F(MotionCombinatorTest, ActiveStandMotionTakesTheWholeBody)
 {
-  start(optionalOutputs + headJointRequest);
-  motionStandIns().standMotionOutput.active = true;
-  motionStandIns().headJointRequest.pan.angle = 0.4f;
+  start(optionalOutputs | headJointRequest);
+  harness->fed<StandMotionOutput>().active = true;
+  harness->fed<HeadJointRequest>().pan.angle = 0.4f;
   const JointRequest& request = cycle();
   EXPECT_FALSE(request.speedsGiven);
   for(int i = 0; i < JointValues::numOfEntries; ++i)
@@ -177,33 +190,39 @@ TEST_F(MotionCombinatorTest, HeadSources)
   struct Case
   {
     const char* name;
-    std::string extra;
+    int extra;
     bool goalieActive;
     int target;
     float pan, tilt;
     float panHardness, tiltHardness;
   };
   const Case cases[] = {
-    {"goalie motion wins", optionalOutputs + headJointRequest + headMotionRequest, true, MotionId::WALK, 0.9f,
+    {"goalie motion wins", optionalOutputs | headJointRequest | headMotionRequest, true, MotionId::WALK, 0.9f,
      0.9f, 1.f, 1.f},
     // Its tilt is not requested (1000) and keeps the walk's entry.
-    {"head joint request over head motion request", headJointRequest + headMotionRequest, false, MotionId::WALK,
+    {"head joint request over head motion request", headJointRequest | headMotionRequest, false, MotionId::WALK,
      0.25f, 0.1f, 0.75f, 0.6f},
     {"head motion request", headMotionRequest, false, MotionId::WALK, -0.5f, 0.2f, 1.f, 1.f},
     {"dead head is limp under the goalie motion", optionalOutputs, true, MotionId::DEAD, 0.9f, 0.9f, 0.f, 0.f},
     {"dead head is limp under a head request", headMotionRequest, false, MotionId::DEAD, -0.5f, 0.2f, 0.f, 0.f},
-    {"no head source", "", false, MotionId::WALK, 0.f, 0.f, 0.f, 0.f},
+    {"no head source", 0, false, MotionId::WALK, 0.f, 0.f, 0.f, 0.f},
   };
   for(const Case& c : cases)
   {
-    SetUp();
-    select(c.target);
-    motionStandIns().goalieMotionOutput.active = c.goalieActive;
-    motionStandIns().headJointRequest.pan = JointValue{0.25f, 0.f, 0.75f, 0, 0};
-    motionStandIns().headJointRequest.tilt.angle = 1000.f; // only the pan is requested
-    motionStandIns().headMotionRequest.pan = -0.5;
-    motionStandIns().headMotionRequest.tilt = 0.2;
     start(c.extra);
+    select(c.target);
+    if(c.extra & optionalOutputs)
+      harness->fed<GoalieMotionOutput>().active = c.goalieActive;
+    if(c.extra & headJointRequest)
+    {
+      harness->fed<HeadJointRequest>().pan = JointValue{0.25f, 0.f, 0.75f, 0, 0};
+      harness->fed<HeadJointRequest>().tilt.angle = 1000.f; // only the pan is requested
+    }
+    if(c.extra & headMotionRequest)
+    {
+      harness->fed<HeadMotionRequest>().pan = -0.5;
+      harness->fed<HeadMotionRequest>().tilt = 0.2;
+    }
     const JointRequest& request = cycle();
     EXPECT_FLOAT_EQ(request.joints[0].angle, c.pan) << c.name;
     EXPECT_FLOAT_EQ(request.joints[1].angle, c.tilt) << c.name;
@@ -215,8 +234,8 @@ TEST_F(MotionCombinatorTest, HeadSources)
 TEST_F(MotionCombinatorTest, UnrequestedHeadAxisNeverBecomesAnAngle)
 {
   start(headMotionRequest);
-  motionStandIns().headMotionRequest.pan = 1000.0;
-  motionStandIns().headMotionRequest.tilt = -0.3;
+  harness->fed<HeadMotionRequest>().pan = 1000.0;
+  harness->fed<HeadMotionRequest>().tilt = -0.3;
   const JointRequest& request = cycle();
   EXPECT_FLOAT_EQ(request.joints[0].angle, 0.1f); // the walk's
   EXPECT_FLOAT_EQ(request.joints[0].hardness, 0.6f);
@@ -227,7 +246,7 @@ TEST_F(MotionCombinatorTest, UnrequestedHeadAxisNeverBecomesAnAngle)
 TEST_F(MotionCombinatorTest, ArmMotionFadesInAndOut)
 {
   start(arms);
-  ArmMotionOutput& armOutput = motionStandIns().armMotionOutput;
+  ArmMotionOutput& armOutput = harness->fed<ArmMotionOutput>();
   fillJoints(armOutput.joints, 1000.f, 0.f, 1.f);
   armOutput.joints[2] = JointValue{1.1f, 0.f, 1.f, 0, 0}; // only the first left-arm joint
   armOutput.active = true;

@@ -1,9 +1,14 @@
 // The motion selector through the real controller, fed by stand-in providers
 // of the request and of the motion outputs it reads by name.
 
-#include "MotionStandIns.h"
 #include "framework/DebugRegistry.h"
 #include "modules/motion/MotionSelector.h"
+#include "modules/motion/representations/GoalieMotionOutput.h"
+#include "modules/motion/representations/Kick2Output.h"
+#include "modules/motion/representations/MotionRequest.h"
+#include "modules/motion/representations/SpecialActionsOutput.h"
+#include "modules/motion/representations/StandMotionOutput.h"
+#include "modules/motion/representations/WalkingEngineOutput.h"
 #include "modules/simulation/representations/FrameInfo.h"
 #include "support/ModuleHarness.h"
 #include "support/ShippedFiles.h"
@@ -16,14 +21,25 @@ using testsupport::ModuleHarness;
 
 namespace
 {
-const std::string requestOnly = "[main]\n"
-                                "MotionTestMotionRequest MotionRequest\n";
-const std::string usualOutputs = requestOnly + "MotionTestSpecialActionsOutput SpecialActionsOutput\n"
-                                               "MotionTestWalkingEngineOutput WalkingEngineOutput\n";
-const std::string allOutputs = usualOutputs + "MotionTestGoalieMotionOutput GoalieMotionOutput\n"
-                                              "MotionTestKick2Output Kick2Output\n"
-                                              "MotionTestStandMotionOutput StandMotionOutput\n";
-const std::string selector = "MotionSelector MotionSelection\n";
+const std::string selector = "[main]\nMotionSelector MotionSelection\n";
+
+// Which motion outputs the selector's process has besides the request.
+enum Outputs
+{
+  none,  // only the request: special actions and walking engine absent
+  usual, // special actions and walking engine
+  all    // also goalie motion, keyframe kick and stand motion
+};
+
+/** Feeds the request and the motion outputs of `outputs`, all at their defaults. */
+void feedOutputs(ModuleHarness& harness, Outputs outputs = usual)
+{
+  harness.set<MotionRequest>();
+  if(outputs != none)
+    harness.setDefaults<SpecialActionsOutput, WalkingEngineOutput>();
+  if(outputs == all)
+    harness.setDefaults<GoalieMotionOutput, Kick2Output, StandMotionOutput>();
+}
 
 float sum(const MotionSelection& selection)
 {
@@ -39,12 +55,9 @@ struct Selected
   std::string output;
 };
 
-/** One selector cycle from `previous` with the stand-ins as they are; returns the selection and the log. */
-Selected selectOnce(const std::string& outputs, const MotionSelection& previous, const std::string& configuration = "")
+/** One selector cycle from `previous` with the fed values as they are; returns the selection and the log. */
+Selected selectOnce(ModuleHarness& harness, const MotionSelection& previous)
 {
-  ModuleHarness harness(outputs + selector);
-  if(!configuration.empty())
-    harness.writeFile("config/MotionSelector.cfg", configuration);
   harness.enableLog();
   EXPECT_TRUE(harness.init());
   *harness.get<MotionSelection>() = previous;
@@ -65,12 +78,6 @@ MotionSelection fullyOn(int slot)
 
 TEST(MotionSelectorTest, RuleTable)
 {
-  enum Outputs
-  {
-    none,   // only the request: special actions and walking engine absent
-    usual,  // special actions and walking engine
-    all     // also goalie motion, keyframe kick and stand motion
-  };
   struct Case
   {
     const char* name;
@@ -134,21 +141,25 @@ TEST(MotionSelectorTest, RuleTable)
 
   for(const Case& c : cases)
   {
-    resetMotionStandIns();
-    MotionStandInValues& values = motionStandIns();
-    values.motionRequest.motion = c.requested;
-    values.goalieMotionOutput.active = c.goalieActive;
-    values.goalieMotionOutput.finished = c.goalieFinished;
-    values.kick2Output.active = c.kick2Active;
-    values.kick2Output.finished = c.kick2Finished;
-    values.specialActionsOutput.active = c.specialActive;
-    values.specialActionsOutput.executedSpecialAction = c.executedSpecialAction;
-    values.standMotionOutput.active = c.standActive;
-    values.standMotionOutput.finished = c.standFinished;
-    values.walkingEngineOutput.isLeavingPossible = c.leavingPossible;
-
-    const std::string& outputs = c.outputs == none ? requestOnly : c.outputs == usual ? usualOutputs : allOutputs;
-    const Selected run = selectOnce(outputs, fullyOn(c.previous));
+    ModuleHarness harness(selector);
+    feedOutputs(harness, c.outputs);
+    harness.fed<MotionRequest>().motion = c.requested;
+    if(c.outputs != none)
+    {
+      harness.fed<SpecialActionsOutput>().active = c.specialActive;
+      harness.fed<SpecialActionsOutput>().executedSpecialAction = c.executedSpecialAction;
+      harness.fed<WalkingEngineOutput>().isLeavingPossible = c.leavingPossible;
+    }
+    if(c.outputs == all)
+    {
+      harness.fed<GoalieMotionOutput>().active = c.goalieActive;
+      harness.fed<GoalieMotionOutput>().finished = c.goalieFinished;
+      harness.fed<Kick2Output>().active = c.kick2Active;
+      harness.fed<Kick2Output>().finished = c.kick2Finished;
+      harness.fed<StandMotionOutput>().active = c.standActive;
+      harness.fed<StandMotionOutput>().finished = c.standFinished;
+    }
+    const Selected run = selectOnce(harness, fullyOn(c.previous));
     EXPECT_EQ(run.selection.target, c.expectedTarget) << c.name;
     EXPECT_FLOAT_EQ(run.selection.ratios[c.expectedTarget], c.expectedRatio) << c.name;
     EXPECT_NEAR(sum(run.selection), 1.f, 1e-6f) << c.name;
@@ -161,14 +172,15 @@ TEST(MotionSelectorTest, RuleTable)
 
 TEST(MotionSelectorTest, WalkThatCannotBeLeftKeepsGrowing)
 {
-  resetMotionStandIns();
-  motionStandIns().motionRequest.motion = MotionId::KICK_2;
-  motionStandIns().walkingEngineOutput.isLeavingPossible = false;
+  ModuleHarness harness(selector);
+  feedOutputs(harness);
+  harness.fed<MotionRequest>().motion = MotionId::KICK_2;
+  harness.fed<WalkingEngineOutput>().isLeavingPossible = false;
   MotionSelection previous;
   previous.target = MotionId::WALK;
   previous.ratios[MotionId::WALK] = 0.5f;
   previous.ratios[MotionId::STAND] = 0.5f;
-  const Selected run = selectOnce(usualOutputs, previous);
+  const Selected run = selectOnce(harness, previous);
   EXPECT_EQ(run.selection.target, MotionId::WALK);
   EXPECT_FLOAT_EQ(run.selection.ratios[MotionId::WALK], 0.52f);
   EXPECT_FLOAT_EQ(run.selection.ratios[MotionId::STAND], 0.48f);
@@ -209,19 +221,19 @@ TEST(MotionSelectorTest, FadingKeepsProportionsAndSumsToOne)
 
 TEST(MotionSelectorTest, StepSizeHalfReachesTheTargetInTwoCycles)
 {
-  resetMotionStandIns();
-  ModuleHarness harness(usualOutputs + selector);
+  ModuleHarness harness(selector);
+  feedOutputs(harness);
   harness.writeFile("config/MotionSelector.cfg", "ratioStepSize=0.5\n");
   ASSERT_TRUE(harness.init());
   const MotionSelection& selection = *harness.get<MotionSelection>();
 
-  motionStandIns().motionRequest.motion = MotionId::WALK;
+  harness.fed<MotionRequest>().motion = MotionId::WALK;
   harness.runCycles(1); // a fresh selection gives the first target all of it
   EXPECT_EQ(selection.target, MotionId::WALK);
   EXPECT_EQ(selection.ratios[MotionId::WALK], 1.f);
 
-  motionStandIns().motionRequest.motion = MotionId::SPECIAL_ACTION;
-  motionStandIns().motionRequest.specialActionRequest = 16;
+  harness.fed<MotionRequest>().motion = MotionId::SPECIAL_ACTION;
+  harness.fed<MotionRequest>().specialActionRequest = 16;
   harness.runCycles(1);
   EXPECT_EQ(selection.target, MotionId::SPECIAL_ACTION);
   EXPECT_EQ(selection.ratios[MotionId::WALK], 0.5f);
@@ -233,12 +245,12 @@ TEST(MotionSelectorTest, StepSizeHalfReachesTheTargetInTwoCycles)
 
 TEST(MotionSelectorTest, OutOfRangeRequestIsLoggedOncePerEpisode)
 {
-  resetMotionStandIns();
-  ModuleHarness harness(usualOutputs + selector);
+  ModuleHarness harness(selector);
+  feedOutputs(harness);
   harness.enableLog();
   ASSERT_TRUE(harness.init());
   const MotionSelection& selection = *harness.get<MotionSelection>();
-  motionStandIns().motionRequest.motion = MotionId::WALK;
+  harness.fed<MotionRequest>().motion = MotionId::WALK;
   harness.runCycles(1);
 
   const auto count = [](const std::string& text, const std::string& what) {
@@ -247,15 +259,15 @@ TEST(MotionSelectorTest, OutOfRangeRequestIsLoggedOncePerEpisode)
       ++n;
     return n;
   };
-  motionStandIns().motionRequest.motion = 18;
+  harness.fed<MotionRequest>().motion = 18;
   std::string output = ModuleHarness::captureOutput([&] { harness.runCycles(3); });
   EXPECT_EQ(count(output, "outside 0..17 ignored"), 1) << output;
   EXPECT_EQ(selection.target, MotionId::WALK);
   EXPECT_EQ(selection.ratios[MotionId::WALK], 1.f);
 
-  motionStandIns().motionRequest.motion = MotionId::STAND;
+  harness.fed<MotionRequest>().motion = MotionId::STAND;
   harness.runCycles(1);
-  motionStandIns().motionRequest.motion = 1000;
+  harness.fed<MotionRequest>().motion = 1000;
   output = ModuleHarness::captureOutput([&] { harness.runCycles(2); });
   EXPECT_EQ(count(output, "[MotionSelector] motion request 1000 outside 0..17 ignored, keeping target 15\n"), 1)
     << output;
@@ -265,28 +277,29 @@ TEST(MotionSelectorTest, OutOfRangeRequestIsLoggedOncePerEpisode)
 
 TEST(MotionSelectorTest, CorruptPreviousTargetFallsBackToDead)
 {
-  resetMotionStandIns();
-  motionStandIns().motionRequest.motion = 99;
+  ModuleHarness harness(selector);
+  feedOutputs(harness);
+  harness.fed<MotionRequest>().motion = 99;
   MotionSelection previous;
   previous.target = 42; // e.g. set by a debug client
-  const Selected run = selectOnce(usualOutputs, previous);
+  const Selected run = selectOnce(harness, previous);
   EXPECT_EQ(run.selection.target, MotionId::DEAD);
   EXPECT_EQ(run.selection.ratios[MotionId::DEAD], 1.f);
 }
 
 TEST(MotionSelectorTest, DebugRequestPrintsTheRatiosInUse)
 {
-  resetMotionStandIns();
-  ModuleHarness harness(usualOutputs + selector);
+  ModuleHarness harness(selector);
+  feedOutputs(harness);
   harness.writeFile("config/MotionSelector.cfg", "ratioStepSize=0.25\n");
   ASSERT_TRUE(harness.init());
-  motionStandIns().motionRequest.motion = MotionId::WALK;
+  harness.fed<MotionRequest>().motion = MotionId::WALK;
   EXPECT_EQ(ModuleHarness::captureOutput([&] { harness.runCycles(1); }), "");
 
   DebugRequest* request = findDebugRequest("module:MotionSelector:debug");
   ASSERT_NE(request, nullptr);
   request->mode = 2;
-  motionStandIns().motionRequest.motion = MotionId::STAND;
+  harness.fed<MotionRequest>().motion = MotionId::STAND;
   EXPECT_EQ(ModuleHarness::captureOutput([&] { harness.runCycles(1); }), "ratio[0]=0.750  ratio[15]=0.250  \n");
   request->mode = 0;
 }
@@ -296,20 +309,20 @@ TEST(MotionSelectorTest, DebugRequestPrintsTheRatiosInUse)
 // second it took at the step meant for 100 cycles a second.
 TEST(MotionSelectorTest, ShippedStepFadesWithinHalfASecondOfSimulatorCycles)
 {
-  resetMotionStandIns();
   const std::string shipped = testsupport::shippedFile("config/MotionSelector.cfg");
   ASSERT_FALSE(shipped.empty());
-  ModuleHarness harness(usualOutputs + selector);
+  ModuleHarness harness(selector);
+  feedOutputs(harness);
   harness.writeFile("config/MotionSelector.cfg", shipped);
   ASSERT_TRUE(harness.init());
   const MotionSelection& selection = *harness.get<MotionSelection>();
 
-  motionStandIns().motionRequest.motion = MotionId::SPECIAL_ACTION;
-  motionStandIns().motionRequest.specialActionRequest = 16;
+  harness.fed<MotionRequest>().motion = MotionId::SPECIAL_ACTION;
+  harness.fed<MotionRequest>().specialActionRequest = 16;
   harness.runCycles(1);
   ASSERT_EQ(selection.ratios[MotionId::SPECIAL_ACTION], 1.f);
 
-  motionStandIns().motionRequest.motion = MotionId::WALK;
+  harness.fed<MotionRequest>().motion = MotionId::WALK;
   int cycles = 0;
   while(selection.ratios[MotionId::WALK] < 1.f && cycles < 100)
   {

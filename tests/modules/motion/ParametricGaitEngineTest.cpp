@@ -1,12 +1,14 @@
 // The parametric gait: its curves, speed limits, leg solver and the walking
 // cycle as the module runs it.
 
-#include "MotionStandIns.h"
 #include "modules/body/representations/Odometry.h"
 #include "modules/body/representations/UprightVec.h"
 #include "modules/motion/ParametricGaitEngine/ParametricGaitEngine.h"
 #include "modules/motion/ParametricGaitEngine/PhaseTrajectory.h"
 #include "modules/motion/representations/MotionId.h"
+#include "modules/motion/representations/MotionRequest.h"
+#include "modules/motion/representations/SpecialActionsOutput.h"
+#include "modules/simulation/representations/FrameInfo.h"
 #include "framework/StopFlag.h"
 #include "support/ModuleHarness.h"
 
@@ -16,23 +18,6 @@
 #include <string>
 
 using testsupport::ModuleHarness;
-
-MODULE(GaitTestBody)
-  PROVIDES(UprightVec)
-  PROVIDES(Odometry)
-END_MODULE
-class GaitTestBody : public GaitTestBodyBase
-{
-public:
-  static double& heading()
-  {
-    static double value = 0.;
-    return value;
-  }
-  void update(UprightVec& upright) override { upright.vec = Vector3<>(0., 0., 1.); }
-  void update(Odometry& odometry) override { odometry.pose = Pose2D(heading()); }
-};
-MAKE_MODULE(GaitTestBody)
 
 namespace
 {
@@ -141,36 +126,26 @@ class ParametricGaitEngineTest : public ::testing::Test
 protected:
   void SetUp() override
   {
-    resetMotionStandIns();
-    GaitTestBody::heading() = 0.;
-    motionStandIns().frameInfo.timeMs = 10000;
+    harness.set<FrameInfo>().timeMs = 10000;
+    harness.setDefaults<MotionRequest, SpecialActionsOutput>();
+    harness.set<UprightVec>().vec = Vector3<>(0., 0., 1.);
+    harness.set<Odometry>().pose = Pose2D(0.); // the heading
   }
 
   std::string cycleAt(int timeMs)
   {
-    motionStandIns().frameInfo.timeMs = timeMs;
-    motionStandIns().frameInfo.time = timeMs / 1000.;
+    harness.fed<FrameInfo>().timeMs = timeMs;
+    harness.fed<FrameInfo>().time = timeMs / 1000.;
     return ModuleHarness::captureOutput([&] { harness.runCycles(1); });
   }
 
   void requestWalk(double x, double y, double rotation)
   {
-    motionStandIns().motionRequest.motion = MotionId::WALK;
-    motionStandIns().motionRequest.walkRequest = Pose2D(rotation, x, y);
+    harness.fed<MotionRequest>().motion = MotionId::WALK;
+    harness.fed<MotionRequest>().walkRequest = Pose2D(rotation, x, y);
   }
 
   const WalkingEngineOutput& output() const { return *harness.get<WalkingEngineOutput>(); }
-
-  static std::string modules()
-  {
-    return "[main]\n"
-           "MotionTestFrameInfo FrameInfo\n"
-           "MotionTestMotionRequest MotionRequest\n"
-           "MotionTestSpecialActionsOutput SpecialActionsOutput\n"
-           "GaitTestBody UprightVec\n"
-           "GaitTestBody Odometry\n"
-           "ParametricGaitEngine WalkingEngineOutput\n";
-  }
 
   static int count(const std::string& text, const std::string& what)
   {
@@ -180,7 +155,7 @@ protected:
     return n;
   }
 
-  ModuleHarness harness{modules()};
+  ModuleHarness harness{"[main]\nParametricGaitEngine WalkingEngineOutput\n"};
 };
 
 TEST_F(ParametricGaitEngineTest, LogsEveryWalkingCycleAndResetsOnlyWhenTheWalkRestarts)
@@ -203,8 +178,8 @@ TEST_F(ParametricGaitEngineTest, LogsEveryWalkingCycleAndResetsOnlyWhenTheWalkRe
                        Step{10060, false, false, 0}, Step{10080, true, false, 1}, Step{10100, true, true, 0},
                        Step{10120, true, false, 1}, Step{10270, true, false, 1}, Step{10370, true, false, 0}})
   {
-    motionStandIns().motionRequest.motion = s.walk ? MotionId::WALK : MotionId::STAND;
-    motionStandIns().specialActionsOutput.active = s.special;
+    harness.fed<MotionRequest>().motion = s.walk ? MotionId::WALK : MotionId::STAND;
+    harness.fed<SpecialActionsOutput>().active = s.special;
     const std::string printed = cycleAt(s.timeMs);
     EXPECT_EQ(count(printed, walking), s.walk ? 1 : 0) << s.timeMs << ": " << printed;
     EXPECT_EQ(count(printed, reset), s.resets) << s.timeMs << ": " << printed;
@@ -281,7 +256,7 @@ TEST_F(ParametricGaitEngineTest, OdometryFollowsTheHeadingAndSkipsLongGaps)
   const double k = static_cast<double>(0.00066f);
   EXPECT_NEAR(output().accumulatedOdometry.translation.x, k * v * 0.02, 1e-12);
 
-  GaitTestBody::heading() = M_PI / 2.;
+  harness.fed<Odometry>().pose = Pose2D(M_PI / 2.);
   const double x = output().accumulatedOdometry.translation.x;
   cycleAt(10040);
   const double v2 = output().speed.translation.x;
@@ -291,7 +266,7 @@ TEST_F(ParametricGaitEngineTest, OdometryFollowsTheHeadingAndSkipsLongGaps)
 
   // Without walking the odometry and the joints hold, and the output says so.
   const WalkingEngineOutput before = output();
-  motionStandIns().motionRequest.motion = MotionId::STAND;
+  harness.fed<MotionRequest>().motion = MotionId::STAND;
   cycleAt(10060);
   EXPECT_FALSE(output().active);
   EXPECT_EQ(output().accumulatedOdometry.translation.y, before.accumulatedOdometry.translation.y);

@@ -1,8 +1,7 @@
 // The turn in place: which sequence a request starts, its key poses on the
 // simulated robot's body model and its timing.
 
-#include "MotionStandIns.h"
-#include "StandKickTestInputs.h"
+#include "StandKickHarness.h"
 #include "framework/DebugRegistry.h"
 #include "framework/StopFlag.h"
 #include "tools/RobotModel/RobotModel.h"
@@ -10,6 +9,11 @@
 #include "modules/motion/FootPoseIK.h"
 #include "modules/motion/SaveTurn.h"
 #include "modules/motion/representations/MotionId.h"
+#include "modules/motion/representations/JointRequest.h"
+#include "modules/motion/representations/MotionRequest.h"
+#include "modules/motion/representations/WalkingEngineOutput.h"
+#include "modules/simulation/representations/FrameInfo.h"
+#include "modules/simulation/representations/JointData.h"
 #include "support/ModuleHarness.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +23,21 @@
 
 using testsupport::ModuleHarness;
 
+// The joint request as the motions find it in the agent, where motion control
+// provides it after them: listed after the motion (which only uses it), it
+// runs after it, so the first cycle has none yet. It commands the posture
+// measured. The generic stand-in cannot stand in for it: it runs first.
+MODULE(LateJointRequest)
+  REQUIRES(JointData)
+  PROVIDES(JointRequest)
+END_MODULE
+class LateJointRequest : public LateJointRequestBase
+{
+public:
+  void update(JointRequest& request) override { request.joints = getJointData()->joints; }
+};
+MAKE_MODULE(LateJointRequest)
+
 namespace
 {
 constexpr int cycleMs = 20;
@@ -26,27 +45,28 @@ constexpr int cycleMs = 20;
 class SaveTurnTest : public ::testing::Test
 {
 protected:
-  void SetUp() override
+  void SetUp() override { crouchIn(harness); }
+
+  static void crouchIn(ModuleHarness& run)
   {
-    resetMotionStandIns();
-    resetStandKickInputs();
-    motionStandIns().jointData.joints = crouch(30.);
-    standKickInputs().jointRequest = crouch(30.);
-    writeBodyConfiguration(harness);
+    feedStandKickInputs(run);
+    setPosture(run, crouch(30.));
   }
 
-  void request(int motion, double rotation)
+  static void request(ModuleHarness& run, int motion, double rotation)
   {
-    motionStandIns().motionRequest.motion = motion;
-    motionStandIns().motionRequest.walkRequest = Pose2D(rotation, 0., 0.);
+    run.fed<MotionRequest>().motion = motion;
+    run.fed<MotionRequest>().walkRequest = Pose2D(rotation, 0., 0.);
   }
+  void request(int motion, double rotation) { request(harness, motion, rotation); }
 
-  std::string cycleAt(int timeMs)
+  static std::string cycleAt(ModuleHarness& run, int timeMs)
   {
-    motionStandIns().frameInfo.timeMs = timeMs;
-    motionStandIns().frameInfo.time = timeMs / 1000.;
-    return ModuleHarness::captureOutput([&] { harness.runCycles(1); });
+    run.fed<FrameInfo>().timeMs = timeMs;
+    run.fed<FrameInfo>().time = timeMs / 1000.;
+    return ModuleHarness::captureOutput([&] { run.runCycles(1); });
   }
+  std::string cycleAt(int timeMs) { return cycleAt(harness, timeMs); }
 
   /** One cycle without a request, so that the joint request holds the posture commanded. */
   void settle(int timeMs)
@@ -147,12 +167,15 @@ TEST_F(SaveTurnTest, TheRequestChoosesTheSequence)
 
 TEST_F(SaveTurnTest, WaitsForAFirstJointRequest)
 {
-  ASSERT_TRUE(harness.init());
-  request(MotionId::STAND, 0.);
-  EXPECT_EQ(cycleAt(0), ""); // the joint request's provider has not run yet
-  EXPECT_FALSE(output().active);
-  EXPECT_EQ(cycleAt(20), "");
-  EXPECT_TRUE(output().active);
+  ModuleHarness run(standKickModules("SaveTurn WalkingEngineOutput\nLateJointRequest JointRequest\n"));
+  feedStandKickInputs(run, false);
+  run.fed<JointData>().joints = crouch(30.);
+  ASSERT_TRUE(run.init());
+  request(run, MotionId::STAND, 0.);
+  EXPECT_EQ(cycleAt(run, 0), ""); // the joint request's provider has not run yet
+  EXPECT_FALSE(run.get<WalkingEngineOutput>()->active);
+  EXPECT_EQ(cycleAt(run, 20), "");
+  EXPECT_TRUE(run.get<WalkingEngineOutput>()->active);
 }
 
 TEST_F(SaveTurnTest, SmallRotationsAndOtherMotionsLeaveItInactive)
@@ -191,12 +214,12 @@ TEST_F(SaveTurnTest, TheTimeOvershootingAKeyPoseBelongsToTheNext)
   // into the 700 ms key pose that lifts the right foot.
   auto runTo1015 = [&](bool hitTheEnd) {
     ModuleHarness run(standKickModules("SaveTurn WalkingEngineOutput\n"));
-    writeBodyConfiguration(run);
+    crouchIn(run);
     EXPECT_TRUE(run.init());
     for(int t : {-20, 0, 400, 800, 815, hitTheEnd ? 1000 : 985, 1015})
     {
-      request(t < 0 ? MotionId::DEAD : MotionId::WALK, -0.5);
-      motionStandIns().frameInfo.timeMs = t;
+      request(run, t < 0 ? MotionId::DEAD : MotionId::WALK, -0.5);
+      run.fed<FrameInfo>().timeMs = t;
       ModuleHarness::captureOutput([&] { run.runCycles(1); });
     }
     return run.get<WalkingEngineOutput>()->joints;
@@ -220,11 +243,8 @@ TEST(SaveTurn, MirroringNegatesTheSideAndTheYaw)
 
 TEST(SaveTurn, RefusesToRunWithoutAJointRequest)
 {
-  resetMotionStandIns();
-  std::string modules = standKickModules("SaveTurn WalkingEngineOutput\n");
-  modules.erase(modules.find("StandKickTestJointRequest JointRequest\n"));
-  ModuleHarness harness(modules);
-  writeBodyConfiguration(harness);
+  ModuleHarness harness(standKickModules("SaveTurn WalkingEngineOutput\n"));
+  feedStandKickInputs(harness, false);
   ASSERT_TRUE(harness.init());
   const std::string printed = ModuleHarness::captureOutput([&] { harness.runCycles(1); });
   EXPECT_NE(printed.find("SaveTurn requires JointRequest in its process"), std::string::npos) << printed;

@@ -1,6 +1,8 @@
 // The joint-speed kicks (module KickMotion) through the real controller.
 
-#include "MotionStandIns.h"
+#include "modules/motion/representations/KickMotionOutput.h"
+#include "modules/motion/representations/MotionRequest.h"
+#include "modules/simulation/representations/FrameInfo.h"
 #include "support/ModuleHarness.h"
 
 #include <gtest/gtest.h>
@@ -45,7 +47,7 @@ class SpeedKickTest : public ::testing::Test
 protected:
   void SetUp() override
   {
-    resetMotionStandIns();
+    harness.setDefaults<FrameInfo, MotionRequest>();
     harness.enableLog();
     ASSERT_TRUE(harness.init());
   }
@@ -53,9 +55,9 @@ protected:
   /** One cycle at the given time with the given request; returns the log. */
   std::string cycle(int timeMs, int motion, double kickSpeed = 1.0)
   {
-    motionStandIns().frameInfo.timeMs = timeMs;
-    motionStandIns().motionRequest.motion = motion;
-    motionStandIns().motionRequest.kickSpeed = kickSpeed;
+    harness.fed<FrameInfo>().timeMs = timeMs;
+    harness.fed<MotionRequest>().motion = motion;
+    harness.fed<MotionRequest>().kickSpeed = kickSpeed;
     return ModuleHarness::captureOutput([&] { harness.runCycles(1); });
   }
 
@@ -73,10 +75,7 @@ protected:
 
   const KickMotionOutput& output() const { return *harness.get<KickMotionOutput>(); }
 
-  ModuleHarness harness{"[main]\n"
-                        "MotionTestFrameInfo FrameInfo\n"
-                        "MotionTestMotionRequest MotionRequest\n"
-                        "KickMotion KickMotionOutput\n"};
+  ModuleHarness harness{"[main]\nKickMotion KickMotionOutput\n"};
 };
 } // namespace
 

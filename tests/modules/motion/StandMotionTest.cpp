@@ -1,13 +1,16 @@
 // The stand motion after a stand-up special action, on the simulated robot's
 // body model.
 
-#include "MotionStandIns.h"
-#include "StandKickTestInputs.h"
+#include "StandKickHarness.h"
 #include "tools/RobotModel/RobotModel.h"
 #include "modules/body/representations/FKModel.h"
 #include "modules/motion/FootPoseIK.h"
+#include "modules/body/representations/TorsoPose.h"
+#include "modules/motion/representations/JointRequest.h"
 #include "modules/motion/representations/SpecialActionId.h"
+#include "modules/motion/representations/SpecialActionsOutput.h"
 #include "modules/motion/representations/StandMotionOutput.h"
+#include "modules/simulation/representations/JointData.h"
 #include "support/ModuleHarness.h"
 
 #include <gtest/gtest.h>
@@ -25,18 +28,15 @@ class StandMotionTest : public ::testing::Test
 protected:
   void SetUp() override
   {
-    resetMotionStandIns();
-    resetStandKickInputs();
-    motionStandIns().jointData.joints = crouch(30.);
-    standKickInputs().jointRequest = crouch(30.);
+    feedStandKickInputs(harness);
+    setPosture(harness, crouch(30.));
     standUp(SpecialActionId::STAND_UP_FRONT);
-    writeBodyConfiguration(harness);
   }
 
-  static void standUp(int action)
+  void standUp(int action)
   {
-    motionStandIns().specialActionsOutput.active = true;
-    motionStandIns().specialActionsOutput.executedSpecialAction = action;
+    harness.fed<SpecialActionsOutput>().active = true;
+    harness.fed<SpecialActionsOutput>().executedSpecialAction = action;
   }
 
   std::string cycle() { return ModuleHarness::captureOutput([&] { harness.runCycles(1); }); }
@@ -61,7 +61,7 @@ protected:
     EXPECT_TRUE(output().finished) << what;
     for(int i = 0; i < 22; ++i)
     {
-      EXPECT_EQ(output().joints[i].angle, motionStandIns().jointData.joints[i].angle) << what << ", joint " << i;
+      EXPECT_EQ(output().joints[i].angle, harness.fed<JointData>().joints[i].angle) << what << ", joint " << i;
       EXPECT_EQ(output().joints[i].hardness, 0.f) << what << ", joint " << i;
     }
   }
@@ -99,7 +99,7 @@ TEST_F(StandMotionTest, RunsFourHundredNinetyFiveUpdatesAndEndsNearTheStandPose)
   while(!output().finished && updates < 1000)
   {
     if(updates == 494)
-      motionStandIns().specialActionsOutput.active = false; // the stand-up action is over by now
+      harness.fed<SpecialActionsOutput>().active = false; // the stand-up action is over by now
     EXPECT_EQ(cycle(), "");
     ASSERT_TRUE(output().active) << updates;
     ++updates;
@@ -145,15 +145,12 @@ TEST_F(StandMotionTest, StaysIdleWithoutStandUpOrWhenNotBalanced)
                        Case{"stand-up over", false, SpecialActionId::STAND_UP_BACK, 0.},
                        Case{"centre of mass 6 cm behind the feet", true, SpecialActionId::STAND_UP_BACK, -0.15}})
   {
-    resetMotionStandIns();
-    resetStandKickInputs();
-    motionStandIns().jointData.joints = crouch(30.);
-    standKickInputs().jointRequest = crouch(30.);
-    motionStandIns().specialActionsOutput.active = c.actionActive;
-    motionStandIns().specialActionsOutput.executedSpecialAction = c.action;
-    standKickInputs().torsoRotation = RotationMatrix::fromRollPitchYaw(0., c.torsoPitch, 0.);
     ModuleHarness h(standKickModules("StandMotion StandMotionOutput\n"));
-    writeBodyConfiguration(h);
+    feedStandKickInputs(h);
+    setPosture(h, crouch(30.));
+    h.fed<SpecialActionsOutput>().active = c.actionActive;
+    h.fed<SpecialActionsOutput>().executedSpecialAction = c.action;
+    h.fed<TorsoPose>().rotation = RotationMatrix::fromRollPitchYaw(0., c.torsoPitch, 0.);
     ASSERT_TRUE(h.init());
     for(int n = 0; n < 60; ++n)
     {
@@ -190,8 +187,8 @@ TEST_F(StandMotionTest, UnreachableFeetStopTheMotionWithTheLastGoodJoints)
   measured[2].angle = measured[6].angle = -1.5707964f;
   JointValues straight;
   straight[2].angle = straight[6].angle = 1.5707964f;
-  motionStandIns().jointData.joints = measured;
-  standKickInputs().jointRequest = straight;
+  harness.fed<JointData>().joints = measured;
+  harness.fed<JointRequest>().joints = straight;
   ASSERT_TRUE(harness.init());
   std::string printed;
   for(int n = 0; n < 100 && printed.empty(); ++n)

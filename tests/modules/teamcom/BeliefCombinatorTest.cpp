@@ -12,29 +12,27 @@
 #include "modules/modeling/representations/OtherRobots.h"
 #include "modules/modeling/representations/RobotPose.h"
 #include "support/ModuleHarness.h"
-#include "TeamComStandIns.h"
+#include "modules/modeling/representations/LocalBallPos.h"
+#include "modules/modeling/representations/LocalOtherRobots.h"
+#include "modules/teamcom/representations/TeamBallPos.h"
+#include "modules/teamcom/representations/TeamOtherRobots.h"
+#include "modules/teamcom/representations/TeamRobotPose.h"
+#include "TeamComFeed.h"
 
 using testsupport::ModuleHarness;
 
 namespace
 {
-const std::string localInputs = "[main]\n"
-                                "TeamComInputs LocalRobotPose\n"
-                                "TeamComInputs LocalBallPos\n"
-                                "TeamComInputs LocalOtherRobots\n"
-                                "TeamComInputs TeamOtherRobots\n"
-                                "BeliefCombinator RobotPose\n"
-                                "BeliefCombinator BallPos\n"
-                                "BeliefCombinator OtherRobots\n";
-const std::string allInputs = localInputs + "TeamComInputs TeamRobotPose\n"
-                                            "TeamComInputs TeamBallPos\n";
-
-TeamComTestInputs& in = teamComInputs[0];
-
-std::unique_ptr<ModuleHarness> startWith(const std::string& configuration)
+/** The combinator fed the local beliefs and the team's robots, and with `teamBeliefs` the team's pose and ball. */
+std::unique_ptr<ModuleHarness> startWith(bool teamBeliefs)
 {
-  resetTeamComInputs();
-  auto harness = std::make_unique<ModuleHarness>(configuration);
+  auto harness = std::make_unique<ModuleHarness>("[main]\n"
+                                                 "BeliefCombinator RobotPose\n"
+                                                 "BeliefCombinator BallPos\n"
+                                                 "BeliefCombinator OtherRobots\n");
+  feedTeamCom<LocalRobotPose, LocalBallPos, LocalOtherRobots, TeamOtherRobots>(*harness);
+  if(teamBeliefs)
+    feedTeamCom<TeamRobotPose, TeamBallPos>(*harness);
   EXPECT_TRUE(harness->init());
   return harness;
 }
@@ -42,10 +40,12 @@ std::unique_ptr<ModuleHarness> startWith(const std::string& configuration)
 
 TEST(BeliefCombinator, PoseIsTheMoreConfidentOne)
 {
-  auto harness = startWith(allInputs);
-  in.localRobotPose.pose = Pose2D(0.1, 1.0, 2.0);
-  in.teamRobotPose.pose = Pose2D(-0.2, -3.0, 4.0);
-  in.teamRobotPose.validity = 0.7;
+  auto harness = startWith(true);
+  RobotPoseData& local = harness->fed<LocalRobotPose>();
+  RobotPoseData& team = harness->fed<TeamRobotPose>();
+  local.pose = Pose2D(0.1, 1.0, 2.0);
+  team.pose = Pose2D(-0.2, -3.0, 4.0);
+  team.validity = 0.7;
   struct Case
   {
     double local;
@@ -56,29 +56,31 @@ TEST(BeliefCombinator, PoseIsTheMoreConfidentOne)
                        Case{std::nan(""), 0.0, true}, Case{0.5, std::nan(""), true}})
   {
     SCOPED_TRACE(std::to_string(c.local) + " " + std::to_string(c.team));
-    in.localRobotPose.confidence = c.local;
-    in.teamRobotPose.confidence = c.team;
+    local.confidence = c.local;
+    team.confidence = c.team;
     harness->runCycles(1);
     const RobotPose& pose = *harness->get<RobotPose>();
-    EXPECT_EQ(pose.pose, c.teamTaken ? in.teamRobotPose.pose : in.localRobotPose.pose);
+    EXPECT_EQ(pose.pose, c.teamTaken ? team.pose : local.pose);
     EXPECT_EQ(pose.validity, c.teamTaken ? 0.7 : 0.0);
   }
 
   // Without a team pose in the process, always the own one.
   harness.reset(); // one controller at a time
-  harness = startWith(localInputs);
-  in.localRobotPose.confidence = -5.0;
-  in.localRobotPose.pose = Pose2D(0.1, 1.0, 2.0);
+  harness = startWith(false);
+  harness->fed<LocalRobotPose>().confidence = -5.0;
+  harness->fed<LocalRobotPose>().pose = Pose2D(0.1, 1.0, 2.0);
   harness->runCycles(1);
-  EXPECT_EQ(harness->get<RobotPose>()->pose, in.localRobotPose.pose);
+  EXPECT_EQ(harness->get<RobotPose>()->pose, harness->fed<LocalRobotPose>().pose);
   EXPECT_EQ(harness->get<RobotPose>()->confidence, -5.0);
 }
 
 TEST(BeliefCombinator, BallIsTheTeamsOnlyWhileTheOwnIsBarelySeen)
 {
-  auto harness = startWith(allInputs);
-  in.localRobotPose.pose = Pose2D(pi_2, 1.0, 1.0);
-  in.teamBall.absPos = Vector2<>(1.0, 4.0); // 3 m ahead of the robot
+  auto harness = startWith(true);
+  BallPosData& localBall = harness->fed<LocalBallPos>();
+  BallPosData& teamBall = harness->fed<TeamBallPos>();
+  harness->fed<LocalRobotPose>().pose = Pose2D(pi_2, 1.0, 1.0);
+  teamBall.absPos = Vector2<>(1.0, 4.0); // 3 m ahead of the robot
   struct Case
   {
     double local;         // confidence of the own ball
@@ -99,48 +101,49 @@ TEST(BeliefCombinator, BallIsTheTeamsOnlyWhileTheOwnIsBarelySeen)
   {
     SCOPED_TRACE(std::to_string(c.local) + " at " + std::to_string(c.distance) + ", team " +
                  std::to_string(c.team));
-    in.localBall.confidence = c.local;
-    in.localBall.relativePos = Vector2<>(c.distance, 0.0);
-    in.localBall.velocity = Vector2<>(0.25, 0.0);
-    in.teamBall.confidence = c.team;
-    in.localRobotPose.confidence = c.poseConfidence;
+    localBall.confidence = c.local;
+    localBall.relativePos = Vector2<>(c.distance, 0.0);
+    localBall.velocity = Vector2<>(0.25, 0.0);
+    teamBall.confidence = c.team;
+    harness->fed<LocalRobotPose>().confidence = c.poseConfidence;
     harness->runCycles(1);
     const BallPos& ball = *harness->get<BallPos>();
     EXPECT_DOUBLE_EQ(ball.confidence, c.confidence);
     if(c.teamTaken)
     {
-      EXPECT_EQ(ball.absPos, in.teamBall.absPos);
+      EXPECT_EQ(ball.absPos, teamBall.absPos);
       EXPECT_NEAR(ball.relativePos.x, 3.0, 1e-12);
       EXPECT_NEAR(ball.relativePos.y, 0.0, 1e-12);
       EXPECT_EQ(ball.velocity, Vector2<>());
     }
     else
     {
-      EXPECT_EQ(ball.relativePos, in.localBall.relativePos);
+      EXPECT_EQ(ball.relativePos, localBall.relativePos);
       EXPECT_NEAR(ball.absPos.x, 1.0, 1e-12);
       EXPECT_NEAR(ball.absPos.y, 1.0 + c.distance, 1e-12);
-      EXPECT_EQ(ball.velocity, in.localBall.velocity);
+      EXPECT_EQ(ball.velocity, localBall.velocity);
     }
   }
 
   // Without a team ball in the process, always the own one.
   harness.reset(); // one controller at a time
-  harness = startWith(localInputs);
-  in.teamBall.confidence = 1.0;
+  harness = startWith(false);
   harness->runCycles(1);
   EXPECT_EQ(harness->get<BallPos>()->confidence, 0.0);
 }
 
 TEST(BeliefCombinator, RobotsAreMergedByNumberAndKind)
 {
-  auto harness = startWith(allInputs);
-  in.localTeammates = {robotRecord(3, Pose2D(0.0, 1.0, 1.0), 0.4), robotRecord(11, Pose2D(0.0, 2.0, 2.0), 0.5),
-                       robotRecord(5, Pose2D(0.0, 9.0, 9.0), 0.8)};
-  in.localOpponents = {robotRecord(0, Pose2D(0.0, 3.0, 3.0), 0.5), robotRecord(3, Pose2D(0.0, 4.0, 4.0), 0.3),
-                       robotRecord(12, Pose2D(), 1.0)};
-  in.teamTeammates = {robotRecord(3, Pose2D(0.0, -1.0, -1.0), 0.6), robotRecord(5, Pose2D(0.0, -9.0, -9.0), 0.2),
-                      robotRecord(7, Pose2D(0.0, 7.0, 7.0), 0.3), robotRecord(7, Pose2D(0.0, 7.5, 7.5), 0.9)};
-  in.teamOpponents = {robotRecord(-2, Pose2D(), 1.0), robotRecord(8, Pose2D(0.0, 8.0, 8.0), 0.2)};
+  auto harness = startWith(true);
+  OtherRobotsData& local = harness->fed<LocalOtherRobots>();
+  OtherRobotsData& team = harness->fed<TeamOtherRobots>();
+  local.teammates = {robotRecord(3, Pose2D(0.0, 1.0, 1.0), 0.4), robotRecord(11, Pose2D(0.0, 2.0, 2.0), 0.5),
+                     robotRecord(5, Pose2D(0.0, 9.0, 9.0), 0.8)};
+  local.opponents = {robotRecord(0, Pose2D(0.0, 3.0, 3.0), 0.5), robotRecord(3, Pose2D(0.0, 4.0, 4.0), 0.3),
+                     robotRecord(12, Pose2D(), 1.0)};
+  team.teammates = {robotRecord(3, Pose2D(0.0, -1.0, -1.0), 0.6), robotRecord(5, Pose2D(0.0, -9.0, -9.0), 0.2),
+                    robotRecord(7, Pose2D(0.0, 7.0, 7.0), 0.3), robotRecord(7, Pose2D(0.0, 7.5, 7.5), 0.9)};
+  team.opponents = {robotRecord(-2, Pose2D(), 1.0), robotRecord(8, Pose2D(0.0, 8.0, 8.0), 0.2)};
 
   enum Kind
   {
@@ -172,10 +175,10 @@ TEST(BeliefCombinator, RobotsAreMergedByNumberAndKind)
 
   // Two robots of one kind and number seen locally merge into the more
   // confident one (the first on a tie).
-  in.localTeammates = {robotRecord(2, Pose2D(0.0, 1.0, 0.0), 0.5), robotRecord(2, Pose2D(0.0, 2.0, 0.0), 0.5)};
-  in.localOpponents.clear();
-  in.teamTeammates.clear();
-  in.teamOpponents.clear();
+  local.teammates = {robotRecord(2, Pose2D(0.0, 1.0, 0.0), 0.5), robotRecord(2, Pose2D(0.0, 2.0, 0.0), 0.5)};
+  local.opponents.clear();
+  team.teammates.clear();
+  team.opponents.clear();
   harness->runCycles(1);
   ASSERT_EQ(robots.teammates.size(), 1u);
   EXPECT_EQ(robots.teammates[0].pose.translation.x, 1.0);

@@ -9,6 +9,12 @@
 #include <vector>
 
 #include "math/Common.h"
+#include "modules/behavior2/representations/PlayerRole.h"
+#include "modules/body/representations/FallState.h"
+#include "modules/modeling/representations/LocalBallPos.h"
+#include "modules/modeling/representations/LocalOtherRobots.h"
+#include "modules/teamcom/representations/TC_BeliefShareIn.h"
+#include "modules/teamcom/representations/TeamComInfo.h"
 #include "modules/teamcom/representations/GoalieBallPos.h"
 #include "modules/teamcom/representations/ReceivedBallPos.h"
 #include "modules/teamcom/representations/TC_BeliefShareOut.h"
@@ -17,31 +23,19 @@
 #include "modules/teamcom/representations/TeamRobotPose.h"
 #include "support/ModuleHarness.h"
 #include "TeamComMessages.h"
-#include "TeamComStandIns.h"
+#include "TeamComFeed.h"
 
 using testsupport::ModuleHarness;
 
 namespace
 {
-const std::string baseConfiguration = "[main]\n"
-                                      "TeamComInputs FieldDimensions\n"
-                                      "TeamComInputs FrameInfo\n"
-                                      "TeamComInputs PlayerInfo\n"
-                                      "TeamComInputs Gamestate\n"
-                                      "TeamComInputs FallState\n"
-                                      "TeamComInputs LocalRobotPose\n"
-                                      "TeamComInputs LocalBallPos\n"
-                                      "TeamComInputs LocalOtherRobots\n"
-                                      "TeamComInputs TeamComInfo\n"
-                                      "TeamComInputs TC_BeliefShareIn\n"
-                                      "BeliefShare TC_BeliefShareOut\n"
-                                      "BeliefShare TeamRobotPose\n"
-                                      "BeliefShare TeamBallPos\n"
-                                      "BeliefShare TeamOtherRobots\n"
-                                      "BeliefShare GoalieBallPos\n"
-                                      "BeliefShare ReceivedBallPos\n";
-
-TeamComTestInputs& in = teamComInputs[0];
+const std::string configuration = "[main]\n"
+                                  "BeliefShare TC_BeliefShareOut\n"
+                                  "BeliefShare TeamRobotPose\n"
+                                  "BeliefShare TeamBallPos\n"
+                                  "BeliefShare TeamOtherRobots\n"
+                                  "BeliefShare GoalieBallPos\n"
+                                  "BeliefShare ReceivedBallPos\n";
 
 class BeliefShareTest : public ::testing::Test
 {
@@ -49,10 +43,12 @@ protected:
   void start(bool withPlayerRole = false, const std::string& config = "")
   {
     harness.reset();
-    resetTeamComInputs();
-    in.unum = 4;
-    harness = std::make_unique<ModuleHarness>(baseConfiguration +
-                                              (withPlayerRole ? "TeamComInputs PlayerRole\n" : ""));
+    harness = std::make_unique<ModuleHarness>(configuration);
+    feedTeamCom<FieldDimensions, FrameInfo, PlayerInfo, Gamestate, FallState, LocalRobotPose, LocalBallPos,
+                LocalOtherRobots, TeamComInfo, TC_BeliefShareIn>(*harness);
+    harness->fed<PlayerInfo>().unum = 4;
+    if(withPlayerRole)
+      harness->set<PlayerRole>();
     if(!config.empty())
       harness->writeFile("config/BeliefShare.cfg", config);
     ASSERT_TRUE(harness->init());
@@ -61,22 +57,22 @@ protected:
   // One cycle in which `sender` is heard with these chunks (channel id already removed).
   void hear(const std::vector<const BitField*>& chunks, int sender, double error = 0.0)
   {
-    in.chunksIn.clear();
+    harness->fed<TC_BeliefShareIn>().chunks.clear();
     for(const BitField* chunk : chunks)
-      in.chunksIn.push_back(const_cast<BitField*>(chunk));
-    in.sender = sender;
-    in.received = true;
-    in.error = error;
+      harness->fed<TC_BeliefShareIn>().chunks.push_back(const_cast<BitField*>(chunk));
+    harness->fed<TeamComInfo>().sender = sender;
+    harness->fed<TeamComInfo>().received = true;
+    harness->fed<TeamComInfo>().error = error;
     cycle();
-    in.chunksIn.clear();
-    in.received = false;
+    harness->fed<TC_BeliefShareIn>().chunks.clear();
+    harness->fed<TeamComInfo>().received = false;
   }
 
   void cycle(int count = 1)
   {
     for(int i = 0; i < count; ++i)
     {
-      in.timeMs += 20;
+      passTime(*harness, 20);
       harness->runCycles(1);
     }
   }
@@ -100,8 +96,8 @@ protected:
 TEST_F(BeliefShareTest, BallIsSentWhileTheOwnViewIsBetter)
 {
   start();
-  in.localRobotPose.pose = Pose2D(pi_2, 1.0, 2.0);
-  in.localBall.relativePos = Vector2<>(3.0, 0.0); // 3 m ahead, i.e. at (1, 5)
+  harness->fed<LocalRobotPose>().pose = Pose2D(pi_2, 1.0, 2.0);
+  harness->fed<LocalBallPos>().relativePos = Vector2<>(3.0, 0.0); // 3 m ahead, i.e. at (1, 5)
 
   struct Case
   {
@@ -114,9 +110,9 @@ TEST_F(BeliefShareTest, BallIsSentWhileTheOwnViewIsBetter)
                        Case{0.3, 0.9, false, 0.296875}, Case{0.04, 0.9, false, 0.0}, Case{1.0, 0.9, true, 0.0}})
   {
     SCOPED_TRACE(c.ballConfidence);
-    in.localRobotPose.confidence = c.poseConfidence;
-    in.localBall.confidence = c.ballConfidence;
-    in.fallen = c.fallen;
+    harness->fed<LocalRobotPose>().confidence = c.poseConfidence;
+    harness->fed<LocalBallPos>().confidence = c.ballConfidence;
+    harness->fed<FallState>().fallen = c.fallen;
     cycle();
     ASSERT_FALSE(sent().empty());
     if(c.sent == 0.0)
@@ -134,9 +130,9 @@ TEST_F(BeliefShareTest, BallIsSentWhileTheOwnViewIsBetter)
   // A teammate's better report holds the own ball back until it has decayed
   // below the own one: the n-th cycle compares with 0.625 * 0.95^(n-1), which
   // is below 0.5 from the sixth on.
-  in.fallen = false;
-  in.localRobotPose.confidence = 1.0;
-  in.localBall.confidence = 0.5;
+  harness->fed<FallState>().fallen = false;
+  harness->fed<LocalRobotPose>().confidence = 1.0;
+  harness->fed<LocalBallPos>().confidence = 0.5;
   const auto report = ballChunk(Vector2<>(-4.0, 1.0), 0.625);
   hear({report.get()}, 2);
   EXPECT_EQ(harness->get<TeamBallPos>()->confidence, 0.625);
@@ -152,11 +148,12 @@ TEST_F(BeliefShareTest, BallIsSentWhileTheOwnViewIsBetter)
 TEST_F(BeliefShareTest, RobotsAreSentInOrderOfGain)
 {
   start();
-  in.localRobotPose.pose = Pose2D(0.3, -2.0, 1.0);
-  in.localRobotPose.confidence = 0.8;
-  in.localOpponents = {robotRecord(2, Pose2D(0.0, 5.0, 5.0), 0.6), robotRecord(3, Pose2D(1.0, 6.0, 6.0), 0.6),
-                       robotRecord(0, Pose2D(), 0.9), robotRecord(12, Pose2D(), 0.9),
-                       robotRecord(-1, Pose2D(), 0.9), robotRecord(7, Pose2D(2.0, -5.0, -5.0), 0.5)};
+  harness->fed<LocalRobotPose>().pose = Pose2D(0.3, -2.0, 1.0);
+  harness->fed<LocalRobotPose>().confidence = 0.8;
+  harness->fed<LocalOtherRobots>().opponents = {
+    robotRecord(2, Pose2D(0.0, 5.0, 5.0), 0.6), robotRecord(3, Pose2D(1.0, 6.0, 6.0), 0.6),
+    robotRecord(0, Pose2D(), 0.9),              robotRecord(12, Pose2D(), 0.9),
+    robotRecord(-1, Pose2D(), 0.9),             robotRecord(7, Pose2D(2.0, -5.0, -5.0), 0.5)};
   cycle();
 
   // Before the own pose has been heard back the own robot goes first; of two
@@ -188,7 +185,7 @@ TEST_F(BeliefShareTest, RobotsAreSentInOrderOfGain)
   // confidence as gain.
   const auto echo = robotChunk(true, 4, 0.8125, 0, Pose2D(0.3, -2.0, 1.0));
   hear({echo.get()}, 4);
-  in.localRobotPose.confidence = 0.55;
+  harness->fed<LocalRobotPose>().confidence = 0.55;
   cycle();
   robots = sentRobots();
   ASSERT_EQ(robots.size(), 3u);
@@ -198,8 +195,8 @@ TEST_F(BeliefShareTest, RobotsAreSentInOrderOfGain)
   EXPECT_EQ(robots[2].number, 7);
 
   // Teammates this robot sees are never sent.
-  in.localOpponents.clear();
-  in.localTeammates = {robotRecord(6, Pose2D(), 1.0)};
+  harness->fed<LocalOtherRobots>().opponents.clear();
+  harness->fed<LocalOtherRobots>().teammates = {robotRecord(6, Pose2D(), 1.0)};
   cycle();
   robots = sentRobots();
   ASSERT_EQ(robots.size(), 1u);
@@ -209,9 +206,9 @@ TEST_F(BeliefShareTest, RobotsAreSentInOrderOfGain)
 TEST_F(BeliefShareTest, FallenRobotSendsOnlyItself)
 {
   start();
-  in.fallen = true;
-  in.localBall.confidence = 1.0;
-  in.localOpponents = {robotRecord(2, Pose2D(), 1.0)};
+  harness->fed<FallState>().fallen = true;
+  harness->fed<LocalBallPos>().confidence = 1.0;
+  harness->fed<LocalOtherRobots>().opponents = {robotRecord(2, Pose2D(), 1.0)};
   for(int k = 0; k < 3; ++k)
   {
     cycle();
@@ -239,19 +236,19 @@ TEST_F(BeliefShareTest, ImplausibleMessagesAreNotFiled)
     start();
     hear({ball.get()}, 3, c.error);
     EXPECT_EQ(harness->get<TeamBallPos>()->confidence, c.filed ? 0.5 : 0.0);
-    EXPECT_EQ(harness->get<ReceivedBallPos>()->timeReceived[3], c.filed ? in.timeMs : -1);
+    EXPECT_EQ(harness->get<ReceivedBallPos>()->timeReceived[3], c.filed ? harness->fed<FrameInfo>().timeMs : -1);
   }
 }
 
 TEST_F(BeliefShareTest, BallReportsAreFiledByConfidenceAndSender)
 {
   start(true);
-  in.goalieNumber = 1;
+  harness->fed<PlayerRole>().goalieNumber = 1;
   const auto high = ballChunk(Vector2<>(2.0, 3.0), 0.625);
   const auto low = ballChunk(Vector2<>(-5.0, -6.0), 0.5);
 
   hear({high.get()}, 3);
-  const int firstTime = in.timeMs;
+  const int firstTime = harness->fed<FrameInfo>().timeMs;
   const TeamBallPos& team = *harness->get<TeamBallPos>();
   EXPECT_EQ(team.confidence, 0.625);
   EXPECT_NEAR(team.absPos.x, 2.0, 31.0 / 512.0);
@@ -266,7 +263,7 @@ TEST_F(BeliefShareTest, BallReportsAreFiledByConfidenceAndSender)
   EXPECT_DOUBLE_EQ(team.confidence, 0.625 * 0.95 * 0.95);
   const ReceivedBallPos& received = *harness->get<ReceivedBallPos>();
   EXPECT_EQ(received.timeReceived[3], firstTime);
-  EXPECT_EQ(received.timeReceived[5], in.timeMs);
+  EXPECT_EQ(received.timeReceived[5], harness->fed<FrameInfo>().timeMs);
   EXPECT_EQ(received.ball[5].confidence, 0.5);
   EXPECT_NEAR(received.ball[5].absPos.x, -5.0, 31.0 / 512.0);
   EXPECT_EQ(received.timeReceived[1], -1);
@@ -275,7 +272,7 @@ TEST_F(BeliefShareTest, BallReportsAreFiledByConfidenceAndSender)
   const GoalieBallPos& goalie = *harness->get<GoalieBallPos>();
   EXPECT_EQ(goalie.timeReceived, -1);
   hear({low.get()}, 1);
-  EXPECT_EQ(goalie.timeReceived, in.timeMs);
+  EXPECT_EQ(goalie.timeReceived, harness->fed<FrameInfo>().timeMs);
   EXPECT_EQ(goalie.confidence, 0.5);
   EXPECT_NEAR(goalie.absPos.y, -6.0, 21.0 / 512.0);
 
@@ -393,7 +390,7 @@ TEST_F(BeliefShareTest, SmallPoseChunksReadAsBothKinds)
 {
   // With 3 + 3 pose bits a robot chunk has the ball chunk's 23 bits.
   start(false, "bitsPoseRotation=3\nbitsPoseTranslation=3\n");
-  in.localBall.confidence = 0.0;
+  harness->fed<LocalBallPos>().confidence = 0.0;
   cycle();
   ASSERT_EQ(sent().size(), 1u);
   EXPECT_EQ(sent()[0]->size(), 23);

@@ -17,14 +17,14 @@
 #include "modules/teamcom/IntBitField.h"
 #include "modules/teamcom/PoseBitField.h"
 #include "modules/teamcom/PositionBitField.h"
-#include "TeamComStandIns.h"
+#include "support/PlayingField.h"
 
 namespace
 {
 FieldDimensions simulatorField()
 {
   FieldDimensions field;
-  setSimulatorField(field);
+  testsupport::setPlayingField(field);
   return field;
 }
 

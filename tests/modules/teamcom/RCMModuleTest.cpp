@@ -11,60 +11,50 @@
 #include <string>
 #include <vector>
 
+#include "modules/behavior2/representations/PlayerRole.h"
+#include "modules/simulation/representations/JointData.h"
+#include "modules/teamcom/representations/BatteryInfo.h"
 #include "modules/teamcom/representations/RCMData.h"
+#include "modules/teamcom/representations/TeamComInfo.h"
 #include "support/ModuleHarness.h"
-#include "TeamComStandIns.h"
+#include "TeamComFeed.h"
 #include "UdpPeer.h"
 
 using testsupport::ModuleHarness;
 
 namespace
 {
-TeamComTestInputs& in = teamComInputs[0];
-
-const std::string statusInputs = "[main]\n"
-                                 "TeamComInputs FrameInfo\n"
-                                 "TeamComInputs PlayerInfo\n"
-                                 "TeamComInputs PlayerRole\n"
-                                 "TeamComInputs Gamestate\n"
-                                 "TeamComInputs JointData\n"
-                                 "TeamComInputs TeamComInfo\n";
-
-void setJointValue(int joint, float value)
-{
-  std::memcpy(&in.joints[joint].reserved1, &value, sizeof(value));
-}
-
 class StatusBroadcast : public ::testing::Test
 {
 protected:
-  // With the inputs set so far (a new stand-in takes the first set of inputs only after a reset).
   void start(bool withBattery = false)
   {
     harness.reset();
-    const TeamComTestInputs inputs = in;
-    resetTeamComInputs();
-    in = inputs;
-    harness = std::make_unique<ModuleHarness>(statusInputs + (withBattery ? "TeamComInputs BatteryInfo\n" : "") +
-                                              "RCMModule RCMData\n");
+    harness = std::make_unique<ModuleHarness>("[main]\nRCMModule RCMData\n");
+    feedTeamCom<FrameInfo, PlayerInfo, PlayerRole, Gamestate, JointData, TeamComInfo>(*harness);
+    if(withBattery)
+      harness->set<BatteryInfo>();
     harness->writeFile("config/RCMModule.cfg",
                        "useMulticast=false\nbroadcastAddress=127.0.0.1\nport=" + std::to_string(peer.port()) + "\n");
     harness->enableLog(true);
     ModuleHarness::captureOutput([&] { ASSERT_TRUE(harness->init()); });
   }
 
+  void setJointValue(int joint, float value)
+  {
+    std::memcpy(&harness->fed<JointData>().joints[joint].reserved1, &value, sizeof(value));
+  }
+
   // One cycle at `timeMs`; true when it sent a datagram.
   bool cycleAt(int timeMs)
   {
-    in.timeMs = timeMs;
+    setTime(*harness, timeMs);
     const std::string log = ModuleHarness::captureOutput([&] { harness->runCycles(1); });
     return log.find("[RCMModule] send bytes: 20\n") != std::string::npos;
   }
 
   std::uint8_t byte(int i) { return harness->get<RCMData>()->bytes[i]; }
   int signedByte(int i) { return static_cast<std::int8_t>(byte(i)); }
-
-  void SetUp() override { resetTeamComInputs(); }
 
   UdpPeer peer;
   std::unique_ptr<ModuleHarness> harness;
@@ -73,16 +63,16 @@ protected:
 
 TEST_F(StatusBroadcast, OneRecordPerIntervalWithTheRobotsState)
 {
-  in.unum = 3;
-  in.teamInt = 1;
-  in.teamNumber = 7;
-  in.unumMapping[3] = 13;
-  in.playmode = ownKickOff;
-  in.penalized = true;
-  in.roleInt = 2;
-  in.gameControllerRunning = true;
-  setJointValue(5, 12.9f);
   start();
+  harness->fed<PlayerInfo>().unum = 3;
+  harness->fed<PlayerInfo>().teamInt = 1;
+  harness->fed<PlayerInfo>().teamNumber = 7;
+  harness->fed<PlayerInfo>().unumMapping[3] = 13;
+  harness->fed<Gamestate>().playmodeInt = ownKickOff;
+  harness->fed<PlayerInfo>().penalized = true;
+  harness->fed<PlayerRole>().roleInt = 2;
+  harness->fed<Gamestate>().gameControllerRunning = true;
+  setJointValue(5, 12.9f);
 
   std::vector<int> sendTimes;
   for(int t = 20; t <= 2100; t += 20)
@@ -106,8 +96,8 @@ TEST_F(StatusBroadcast, OneRecordPerIntervalWithTheRobotsState)
 
 TEST_F(StatusBroadcast, WithoutPlayerNumberPublishedButNotSent)
 {
-  in.unum = 0;
   start();
+  harness->fed<PlayerInfo>().unum = 0;
   for(int t = 0; t <= 2100; t += 20)
     EXPECT_FALSE(cycleAt(t)) << t;
   EXPECT_EQ(byte(4), 0);
@@ -119,18 +109,18 @@ TEST_F(StatusBroadcast, WithoutPlayerNumberPublishedButNotSent)
 
 TEST_F(StatusBroadcast, ATeammateCountsAsHeardFor3999Ms)
 {
-  in.unum = 3;
   start();
+  harness->fed<PlayerInfo>().unum = 3;
   cycleAt(500);
   EXPECT_EQ(byte(11), 0);
-  in.received = true;
-  in.sender = 3; // its own message
+  harness->fed<TeamComInfo>().received = true;
+  harness->fed<TeamComInfo>().sender = 3; // its own message
   cycleAt(1000);
   EXPECT_EQ(byte(11), 0);
-  in.sender = 5;
+  harness->fed<TeamComInfo>().sender = 5;
   cycleAt(1000);
   EXPECT_EQ(byte(11), 1);
-  in.received = false;
+  harness->fed<TeamComInfo>().received = false;
   cycleAt(4999);
   EXPECT_EQ(byte(11), 1);
   cycleAt(5000);
@@ -149,10 +139,10 @@ TEST_F(StatusBroadcast, Battery)
                        Case{0.5f, true, true, -50}, Case{5.f, false, false, 127}, Case{5.f, true, false, -127},
                        Case{std::numeric_limits<float>::quiet_NaN(), false, false, 0}})
   {
-    in.battery.charge = c.charge;
-    in.battery.charging = c.charging;
-    in.battery.acpower = c.acpower;
     start(true);
+    harness->fed<BatteryInfo>().charge = c.charge;
+    harness->fed<BatteryInfo>().charging = c.charging;
+    harness->fed<BatteryInfo>().acpower = c.acpower;
     cycleAt(20);
     EXPECT_EQ(signedByte(13), c.expected) << c.charge << " " << c.charging << " " << c.acpower;
   }
@@ -173,10 +163,9 @@ TEST_F(StatusBroadcast, LargestJointValue)
                        Case{{{3, -5.f}}, 0, 0}, Case{{{2, nan}, {4, 300.f}}, 4, 127},
                        Case{{{21, 0.5f}}, 21, 0}, Case{{{22, 50.f}}, 0, 0}})
   {
-    in.reset();
+    start();
     for(const auto& [joint, value] : c.values)
       setJointValue(joint, value);
-    start();
     cycleAt(20);
     EXPECT_EQ(byte(14), c.index) << c.values[0].first;
     EXPECT_EQ(signedByte(15), c.value) << c.values[0].first;

@@ -17,7 +17,7 @@
 #include "modules/teamcom/representations/TeamComDataIn.h"
 #include "support/ModuleHarness.h"
 #include "SPLMessages.h"
-#include "TeamComStandIns.h"
+#include "TeamComFeed.h"
 #include "UdpPeer.h"
 
 using testsupport::ModuleHarness;
@@ -53,16 +53,8 @@ std::vector<unsigned char> randomDatagram(std::mt19937& random)
 
 TEST(SPLFuzz, ReceiverAndReaderSurviveAnyDatagram)
 {
-  resetTeamComInputs();
-  TeamComTestInputs& in = teamComInputs[0];
-  in.unum = 2;
-  in.teamNumber = 5;
   const int port = freeUdpPort();
   ModuleHarness harness("[main]\n"
-                        "TeamComInputs FieldDimensions\n"
-                        "TeamComInputs FrameInfo\n"
-                        "TeamComInputs PlayerInfo\n"
-                        "TeamComInputs Gamestate\n"
                         "SPLTeamComRecv TeamComInfo\n"
                         "SPLTeamComRecv TeamComDataIn\n"
                         "SPLTeamComRecv ReceivedSPLMessages\n"
@@ -70,6 +62,9 @@ TEST(SPLFuzz, ReceiverAndReaderSurviveAnyDatagram)
                         "SPLMessageReader TeamBallPos\n"
                         "SPLMessageReader TeamOtherRobots\n"
                         "SPLMessageReader GoalieBallPos\n");
+  feedTeamCom<FieldDimensions, FrameInfo, PlayerInfo, Gamestate>(harness);
+  harness.fed<PlayerInfo>().unum = 2;
+  harness.fed<PlayerInfo>().teamNumber = 5;
   harness.writeFile("config/SPLTeamCom.cfg", "useMulticast=false\nport=" + std::to_string(port - 5) + "\n");
   ASSERT_TRUE(harness.init());
   harness.runCycles(1);
@@ -83,8 +78,8 @@ TEST(SPLFuzz, ReceiverAndReaderSurviveAnyDatagram)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     for(int k = 0; k < 60; ++k)
     {
-      in.timeMs += 20;
-      in.playmode = random() % 2 ? ownKickOff : playOn;
+      passTime(harness, 20);
+      harness.fed<Gamestate>().playmodeInt = random() % 2 ? ownKickOff : playOn;
       harness.runCycles(1);
       if(harness.get<TeamComInfo>()->received)
         ++received;

@@ -10,24 +10,18 @@
 #include "math/Common.h"
 #include "modules/teamcom/SPLMessageReader.h"
 #include "modules/teamcom/representations/GoalieBallPos.h"
+#include "modules/teamcom/representations/ReceivedSPLMessages.h"
 #include "modules/teamcom/representations/TeamBallPos.h"
 #include "modules/teamcom/representations/TeamOtherRobots.h"
 #include "modules/teamcom/representations/TeamRobotPose.h"
 #include "support/ModuleHarness.h"
-#include "TeamComStandIns.h"
+#include "TeamComFeed.h"
 
 using testsupport::ModuleHarness;
 
 namespace
 {
-TeamComTestInputs& in = teamComInputs[0];
-
 const char* const readerConfiguration = "[main]\n"
-                                        "TeamComInputs FrameInfo\n"
-                                        "TeamComInputs PlayerInfo\n"
-                                        "TeamComInputs Gamestate\n"
-                                        "TeamComInputs FieldDimensions\n"
-                                        "TeamComInputs ReceivedSPLMessages\n"
                                         "SPLMessageReader TeamRobotPose\n"
                                         "SPLMessageReader TeamBallPos\n"
                                         "SPLMessageReader TeamOtherRobots\n"
@@ -38,17 +32,17 @@ class Reader : public ::testing::Test
 protected:
   void SetUp() override
   {
-    resetTeamComInputs();
-    in.unum = 1;
-    in.teamNumber = 5;
     harness = std::make_unique<ModuleHarness>(readerConfiguration);
+    feedTeamCom<FrameInfo, PlayerInfo, Gamestate, FieldDimensions, ReceivedSPLMessages>(*harness);
+    harness->fed<PlayerInfo>().unum = 1;
+    harness->fed<PlayerInfo>().teamNumber = 5;
     ModuleHarness::captureOutput([&] { ASSERT_TRUE(harness->init()); });
   }
 
   // A message in `slot` received in the next cycle: player `slot` of team 5 at (x, y) mm, rotation a.
   StandardMessage& report(int slot, float x, float y, float a = 0.f)
   {
-    StandardMessage& m = in.splMessages.messages[slot];
+    StandardMessage& m = harness->fed<ReceivedSPLMessages>().messages[slot];
     m = StandardMessage();
     m.playerNum = static_cast<std::uint8_t>(slot);
     m.teamNum = 5;
@@ -56,13 +50,13 @@ protected:
     m.pose[0] = x;
     m.pose[1] = y;
     m.pose[2] = a;
-    in.splMessages.receiveTimes[slot] = in.timeMs + 20;
+    harness->fed<ReceivedSPLMessages>().receiveTimes[slot] = harness->fed<FrameInfo>().timeMs + 20;
     return m;
   }
 
   void cycle()
   {
-    in.timeMs += 20;
+    passTime(*harness, 20);
     harness->runCycles(1);
   }
 
@@ -90,7 +84,7 @@ TEST_F(Reader, ABallSeen33MsAgoHasConfidence095)
   turned.ball[0] = 500.f;
   cycle();
   EXPECT_NEAR(ball().confidence, 0.95 * 0.95, 1e-9) << "the first ball, aged one cycle";
-  in.splMessages.receiveTimes[3] = 0;
+  harness->fed<ReceivedSPLMessages>().receiveTimes[3] = 0;
   harness.reset();
   SetUp();
   StandardMessage& alone = report(3, 1000.f, 2000.f, static_cast<float>(pi_2));
@@ -104,7 +98,7 @@ TEST_F(Reader, ABallSeen33MsAgoHasConfidence095)
 
 TEST_F(Reader, WithoutBallInformationNoBallAndNoGoalie)
 {
-  in.playmode = ownKickOff;
+  harness->fed<Gamestate>().playmodeInt = ownKickOff;
   report(4, -14000.f, 0.f).ballAge = -1.f;
   cycle();
   EXPECT_EQ(ball().confidence, 0.0);
@@ -113,29 +107,29 @@ TEST_F(Reader, WithoutBallInformationNoBallAndNoGoalie)
 
 TEST_F(Reader, TheGoalieIsWhoStandsInThePenaltyAreaAtKickOff)
 {
-  in.playmode = ownKickOff;
+  harness->fed<Gamestate>().playmodeInt = ownKickOff;
   StandardMessage& m = report(4, -14000.f, 500.f);
   m.ballAge = 100.f;
   m.ball[0] = 2000.f;
   cycle();
   EXPECT_EQ(harness->module<SPLMessageReader>()->getGoalieNumber(), 4);
   const GoalieBallPos& goalieBall = *harness->get<GoalieBallPos>();
-  EXPECT_EQ(goalieBall.timeReceived, in.timeMs);
+  EXPECT_EQ(goalieBall.timeReceived, harness->fed<FrameInfo>().timeMs);
   EXPECT_NEAR(goalieBall.absPos.x, -12.0, 1e-6);
 
   // Later reports, outside kick-off, still count as the goalie's while near the goal.
-  in.playmode = playOn;
+  harness->fed<Gamestate>().playmodeInt = playOn;
   report(4, -13500.f, 0.f).ballAge = 0.f;
   cycle();
-  EXPECT_EQ(harness->get<GoalieBallPos>()->timeReceived, in.timeMs);
-  const int lastGoalieTime = in.timeMs;
+  EXPECT_EQ(harness->get<GoalieBallPos>()->timeReceived, harness->fed<FrameInfo>().timeMs);
+  const int lastGoalieTime = harness->fed<FrameInfo>().timeMs;
   report(4, -12000.f, 0.f).ballAge = 0.f; // 3 m from the goal centre
   cycle();
   EXPECT_EQ(harness->module<SPLMessageReader>()->getGoalieNumber(), 0);
   EXPECT_EQ(harness->get<GoalieBallPos>()->timeReceived, lastGoalieTime);
 
   // Outside the penalty area at kick-off: not the goalie.
-  in.playmode = oppKickOff;
+  harness->fed<Gamestate>().playmodeInt = oppKickOff;
   report(6, -12000.f, 0.f).ballAge = 0.f;
   cycle();
   EXPECT_EQ(harness->module<SPLMessageReader>()->getGoalieNumber(), 0);
@@ -180,7 +174,7 @@ TEST_F(Reader, ATeammateFadesOutAfter304Cycles)
 {
   report(3, 0.f, 0.f);
   cycle();
-  in.splMessages.receiveTimes[3] = 0;
+  harness->fed<ReceivedSPLMessages>().receiveTimes[3] = 0;
   for(int k = 0; k < 304; ++k)
     cycle();
   EXPECT_EQ(robots().teammates.size(), 1u);
@@ -190,7 +184,7 @@ TEST_F(Reader, ATeammateFadesOutAfter304Cycles)
 
 TEST_F(Reader, SlotZeroGivesItsBallButNoRobotAndNotANumber)
 {
-  in.playmode = ownKickOff;
+  harness->fed<Gamestate>().playmodeInt = ownKickOff;
   StandardMessage& m = report(0, -14000.f, 0.f);
   m.ballAge = 0.f;
   StandardMessage& notANumber = report(5, std::nanf(""), 0.f);

@@ -7,7 +7,7 @@
 #include "modules/body/representations/FieldDimensions.h"
 #include "modules/teamcom/SPLFrameCursor.h"
 #include "modules/teamcom/TeamComFrame.h"
-#include "TeamComStandIns.h"
+#include "support/PlayingField.h"
 
 StandardMessage splMessage(int playerNum, int teamNum, int sender, bool leftSide, const Vector2<>& position,
                            const std::vector<const BitField*>& chunks)
@@ -17,7 +17,7 @@ StandardMessage splMessage(int playerNum, int teamNum, int sender, bool leftSide
   message.teamNum = static_cast<std::uint8_t>(teamNum);
   message.fallen = 0;
   FieldDimensions field;
-  setSimulatorField(field);
+  testsupport::setPlayingField(field);
   std::vector<BitField*> list;
   for(const BitField* chunk : chunks)
     list.push_back(const_cast<BitField*>(chunk));

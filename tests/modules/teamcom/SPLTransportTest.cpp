@@ -13,36 +13,26 @@
 
 #include "modules/teamcom/SPLTeamComRecv.h"
 #include "modules/teamcom/SPLTeamComSend.h"
+#include "modules/behavior2/representations/PlayerRole.h"
+#include "modules/body/representations/FallState.h"
+#include "modules/body/representations/GroundContactState.h"
+#include "modules/modeling/representations/LocalBallPos.h"
+#include "modules/simulation/representations/BallPercept.h"
+#include "modules/simulation/representations/JointData.h"
+#include "modules/skills/representations/SkillRequest.h"
 #include "modules/teamcom/representations/ReceivedSPLMessages.h"
 #include "modules/teamcom/representations/TeamComDataIn.h"
+#include "modules/teamcom/representations/TeamComDataOut.h"
 #include "modules/teamcom/representations/TeamComInfo.h"
 #include "support/ModuleHarness.h"
 #include "SPLMessages.h"
-#include "TeamComStandIns.h"
+#include "TeamComFeed.h"
 #include "UdpPeer.h"
 
 using testsupport::ModuleHarness;
 
 namespace
 {
-TeamComTestInputs& in = teamComInputs[0];
-
-const std::string senderInputs = "[main]\n"
-                                 "TeamComInputs FieldDimensions\n"
-                                 "TeamComInputs FrameInfo\n"
-                                 "TeamComInputs PlayerInfo\n"
-                                 "TeamComInputs PlayerRole\n"
-                                 "TeamComInputs Gamestate\n"
-                                 "TeamComInputs LocalRobotPose\n"
-                                 "TeamComInputs TeamComInfo\n"
-                                 "TeamComInputs TeamComDataOut\n"
-                                 "TeamComInputs BallPercept\n"
-                                 "TeamComInputs GroundContactState\n"
-                                 "TeamComInputs FallState\n"
-                                 "TeamComInputs LocalBallPos\n"
-                                 "TeamComInputs SkillRequest\n"
-                                 "TeamComInputs JointData\n";
-
 class SPLSender : public ::testing::Test
 {
 protected:
@@ -50,12 +40,14 @@ protected:
   void start(const std::string& extraModules = "", const std::string& extraConfig = "")
   {
     harness.reset();
-    resetTeamComInputs();
     SPLTeamComSend::resetCycleCounter();
-    in.teamNumber = 7;
-    harness = std::make_unique<ModuleHarness>(senderInputs + extraModules + "SPLTeamComSend\n");
+    harness = std::make_unique<ModuleHarness>("[main]\n" + extraModules + "SPLTeamComSend\n");
+    feedTeamCom<FieldDimensions, FrameInfo, PlayerInfo, PlayerRole, Gamestate, LocalRobotPose, TeamComInfo,
+                TeamComDataOut, BallPercept, GroundContactState, FallState, LocalBallPos, SkillRequest, JointData>(
+      *harness);
+    const int teamNumber = harness->fed<PlayerInfo>().teamNumber = 7;
     harness->writeFile("config/SPLTeamCom.cfg", "useMulticast=false\nbroadcastAddress=127.0.0.1\nport=" +
-                                                  std::to_string(peer.port() - in.teamNumber) + "\n" + extraConfig);
+                                                  std::to_string(peer.port() - teamNumber) + "\n" + extraConfig);
     // The status broadcast, when it runs, stays on loopback and silent during the test.
     harness->writeFile("config/RCMModule.cfg", "useMulticast=false\nbroadcastAddress=127.0.0.1\nport=" +
                                                  std::to_string(peer.port()) + "\nintervalMilliseconds=100000\n");
@@ -70,7 +62,7 @@ protected:
       for(int k = 0; k < count; ++k)
       {
         ++cycle;
-        in.timeMs = 20 * cycle;
+        setTime(*harness, 20 * cycle);
         harness->runCycles(1);
       }
     });
@@ -86,21 +78,21 @@ protected:
 TEST_F(SPLSender, EverySixteenthCycleOneStandardMessage)
 {
   start();
-  in.unum = 3;
-  in.unumMapping[3] = 13; // jersey
-  in.localRobotPose.pose = Pose2D(0.5, 1.5, -2.0);
-  in.localRobotPose.confidence = 0.456;
-  in.localBall.relativePos = Vector2<>(0.8, -0.1);
-  in.localBall.velocity = Vector2<>(0.25, 0.5);
-  in.fallen = true;
-  in.roleInt = 1; // striker
-  in.skill = SkillRequest::moveToPos;
-  in.moveToTarget = Vector2<>(2.0, 3.0);
+  harness->fed<PlayerInfo>().unum = 3;
+  harness->fed<PlayerInfo>().unumMapping[3] = 13; // jersey
+  harness->fed<LocalRobotPose>().pose = Pose2D(0.5, 1.5, -2.0);
+  harness->fed<LocalRobotPose>().confidence = 0.456;
+  harness->fed<LocalBallPos>().relativePos = Vector2<>(0.8, -0.1);
+  harness->fed<LocalBallPos>().velocity = Vector2<>(0.25, 0.5);
+  harness->fed<FallState>().fallen = true;
+  harness->fed<PlayerRole>().roleInt = 1; // striker
+  harness->fed<SkillRequest>().skill = SkillRequest::moveToPos;
+  harness->fed<SkillRequest>().moveToRequest.target = Pose2D(Vector2<>(2.0, 3.0));
 
   cycles(9);
-  in.ballSeen = true; // at 200 ms
+  harness->fed<BallPercept>().updated = true; // at 200 ms
   cycles(1);
-  in.ballSeen = false;
+  harness->fed<BallPercept>().updated = false;
   const std::string log = cycles(22);
   const auto datagrams = peer.collect(300);
   ASSERT_EQ(datagrams.size(), 2u);
@@ -158,10 +150,10 @@ TEST_F(SPLSender, TargetsFollowTheSkill)
                        Case{SkillRequest::kick4, 1000.f, 4000.f}, Case{SkillRequest::kick5, 1000.f, 1000.f}})
   {
     start();
-    in.localRobotPose.pose = Pose2D(0.0, 1.0, 0.0);
-    in.skill = c.skill;
-    in.moveToTarget = Vector2<>(2.0, 0.0);
-    in.kickTarget = Vector2<>(4.0, 0.0);
+    harness->fed<LocalRobotPose>().pose = Pose2D(0.0, 1.0, 0.0);
+    harness->fed<SkillRequest>().skill = c.skill;
+    harness->fed<SkillRequest>().moveToRequest.target = Pose2D(Vector2<>(2.0, 0.0));
+    harness->fed<SkillRequest>().kickTarget = Pose2D(Vector2<>(4.0, 0.0));
     cycles(16);
     std::vector<unsigned char> datagram;
     ASSERT_TRUE(peer.receive(datagram)) << c.skill;
@@ -175,7 +167,7 @@ TEST_F(SPLSender, TargetsFollowTheSkill)
 TEST_F(SPLSender, NothingWithoutPlayerNumberOrWhenSwitchedOff)
 {
   start();
-  in.unum = 0;
+  harness->fed<PlayerInfo>().unum = 0;
   cycles(32);
   EXPECT_TRUE(peer.collect(100).empty());
 
@@ -187,11 +179,11 @@ TEST_F(SPLSender, NothingWithoutPlayerNumberOrWhenSwitchedOff)
 TEST_F(SPLSender, ChunksUpToTheCapacityAndTheStatusRecordWhenThereIsRoom)
 {
   start("RCMModule RCMData\n");
-  in.unum = 2;
+  harness->fed<PlayerInfo>().unum = 2;
   BitField first(6000), second(300);
   first.setBit(0, true);
   first.setBit(5999, true);
-  in.chunksOut = {&first, &second};
+  harness->fed<TeamComDataOut>().chunks = {&first, &second};
   cycles(16);
   std::vector<unsigned char> datagram;
   ASSERT_TRUE(peer.receive(datagram));
@@ -212,7 +204,7 @@ TEST_F(SPLSender, ChunksUpToTheCapacityAndTheStatusRecordWhenThereIsRoom)
   // A chunk that can never fit is skipped with a warning; the next still goes.
   BitField huge(6200), small(10);
   small.setBits(0, 10, 0x2aa);
-  in.chunksOut = {&huge, &small};
+  harness->fed<TeamComDataOut>().chunks = {&huge, &small};
   const std::string log = cycles(16);
   EXPECT_NE(log.find("[SPLTeamComSend] WARNING: Message skipped. Too long to be sent!\n"), std::string::npos);
   ASSERT_TRUE(peer.receive(datagram));
@@ -236,9 +228,6 @@ TEST_F(SPLSender, WithoutStatusRecordTheDataIsTheFrameAlone)
 namespace
 {
 const char* const receiverConfiguration = "[main]\n"
-                                          "TeamComInputs FieldDimensions\n"
-                                          "TeamComInputs FrameInfo\n"
-                                          "TeamComInputs PlayerInfo\n"
                                           "SPLTeamComRecv TeamComInfo\n"
                                           "SPLTeamComRecv TeamComDataIn\n"
                                           "SPLTeamComRecv ReceivedSPLMessages\n";
@@ -248,17 +237,25 @@ class SPLReceiver : public ::testing::Test
 protected:
   void SetUp() override
   {
-    resetTeamComInputs();
-    in.unum = 2;
-    in.teamNumber = 5;
+    start(5);
     port = freeUdpPort();
-    harness = std::make_unique<ModuleHarness>(receiverConfiguration);
     harness->writeFile("config/SPLTeamCom.cfg",
-                       "useMulticast=false\nport=" + std::to_string(port - in.teamNumber) + "\n");
+                       "useMulticast=false\nport=" + std::to_string(port - harness->fed<PlayerInfo>().teamNumber) +
+                         "\n");
     harness->enableLog(true);
     output = ModuleHarness::captureOutput([&] { ASSERT_TRUE(harness->init()); });
     cycle(); // the socket opens in init, before the first execute
     ASSERT_EQ(harness->module<SPLTeamComRecv>()->getPort(), port) << output;
+  }
+
+  // A receiver of player 2 of the team, its configuration not written yet.
+  void start(int teamNumber)
+  {
+    harness.reset();
+    harness = std::make_unique<ModuleHarness>(receiverConfiguration);
+    feedTeamCom<FieldDimensions, FrameInfo, PlayerInfo>(*harness);
+    harness->fed<PlayerInfo>().unum = 2;
+    harness->fed<PlayerInfo>().teamNumber = teamNumber;
   }
 
   bool send(const StandardMessage& message) { return peer.sendTo(port, wireBytes(message)); }
@@ -267,7 +264,7 @@ protected:
   // One cycle; returns what was logged.
   std::string cycle()
   {
-    in.timeMs += 20;
+    passTime(*harness, 20);
     return ModuleHarness::captureOutput([&] { harness->runCycles(1); });
   }
 
@@ -317,7 +314,7 @@ TEST_F(SPLReceiver, ReadsATeammatesFrameAndKeepsItsStandardFields)
   ASSERT_EQ(data.chunks.size(), 1u);
   EXPECT_EQ(data.chunks[0]->size(), 40);
   EXPECT_EQ(data.chunks[0]->getBits(0, 32), 0xdeadbeefu);
-  EXPECT_EQ(messages().receiveTimes[4], in.timeMs);
+  EXPECT_EQ(messages().receiveTimes[4], harness->fed<FrameInfo>().timeMs);
   EXPECT_EQ(messages().messages[4].playerNum, 4);
   EXPECT_FLOAT_EQ(messages().messages[4].ballAge, 66.f);
   EXPECT_FLOAT_EQ(messages().messages[4].pose[0], 2000.f);
@@ -382,7 +379,7 @@ TEST_F(SPLReceiver, TheDataSizeMustMatchTheFrame)
   EXPECT_NE(log.find("[SPLTeamComRecv] OTHER message from playerNum 4 (size 101, 127.0.0.1)\n"), std::string::npos)
     << log;
   EXPECT_EQ(info().sender, 3) << "the last sender whose frame was read";
-  EXPECT_EQ(messages().receiveTimes[4], in.timeMs);
+  EXPECT_EQ(messages().receiveTimes[4], harness->fed<FrameInfo>().timeMs);
 
   // A frame of another side or with a sender above 11 fails silently.
   for(const StandardMessage& other : {splMessage(5, 5, 5, false), splMessage(6, 5, 12)})
@@ -448,15 +445,11 @@ TEST_F(SPLReceiver, ReadsNoBytesOfAnEarlierDatagram)
 
 TEST_F(SPLReceiver, SlotsFollowTheJerseyMapping)
 {
-  harness.reset();
-  resetTeamComInputs();
-  in.unum = 2;
-  in.teamNumber = 200;
-  in.unumMapping[2] = 12; // own jersey
-  in.unumMapping[5] = 21;
-  in.unumMapping[9] = 21; // the higher slot wins
+  start(200);
+  harness->fed<PlayerInfo>().unumMapping[2] = 12; // own jersey
+  harness->fed<PlayerInfo>().unumMapping[5] = 21;
+  harness->fed<PlayerInfo>().unumMapping[9] = 21; // the higher slot wins
   port = freeUdpPort();
-  harness = std::make_unique<ModuleHarness>(receiverConfiguration);
   harness->writeFile("config/SPLTeamCom.cfg", "useMulticast=false\nport=" + std::to_string(port - 200) + "\n");
   harness->enableLog(true);
   ModuleHarness::captureOutput([&] { ASSERT_TRUE(harness->init()); });
@@ -464,13 +457,13 @@ TEST_F(SPLReceiver, SlotsFollowTheJerseyMapping)
 
   ASSERT_TRUE(send(splMessage(21, 200, 9)));
   cycleUntilReceived();
-  EXPECT_EQ(messages().receiveTimes[9], in.timeMs);
+  EXPECT_EQ(messages().receiveTimes[9], harness->fed<FrameInfo>().timeMs);
   EXPECT_EQ(messages().messages[9].playerNum, 9);
   EXPECT_EQ(messages().receiveTimes[5], 0);
 
   ASSERT_TRUE(send(splMessage(40, 200, 3))); // a jersey nobody wears
   cycleUntilReceived();
-  EXPECT_EQ(messages().receiveTimes[0], in.timeMs);
+  EXPECT_EQ(messages().receiveTimes[0], harness->fed<FrameInfo>().timeMs);
   EXPECT_EQ(messages().messages[0].playerNum, 0);
   // Untouched slots keep the defaults.
   EXPECT_EQ(messages().messages[7].playerNum, 255);

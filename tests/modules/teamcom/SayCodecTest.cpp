@@ -12,7 +12,7 @@
 #include "modules/teamcom/PositionBitField.h"
 #include "modules/teamcom/RadixConverter.h"
 #include "modules/teamcom/SayCodec.h"
-#include "TeamComStandIns.h"
+#include "support/PlayingField.h"
 
 namespace
 {
@@ -71,7 +71,7 @@ TEST(SayCodec, KnownTexts)
 
   // A team message header: sender 5, left side, both position cells 64.
   FieldDimensions field;
-  setSimulatorField(field);
+  testsupport::setPlayingField(field);
   codec.reset();
   IntBitField sender(4);
   sender.set(5);

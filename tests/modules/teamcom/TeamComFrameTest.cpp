@@ -17,7 +17,7 @@
 #include "modules/teamcom/SayCodec.h"
 #include "modules/teamcom/TeamComFrame.h"
 #include "support/ModuleHarness.h"
-#include "TeamComStandIns.h"
+#include "support/PlayingField.h"
 
 using testsupport::ModuleHarness;
 
@@ -29,7 +29,7 @@ protected:
   TeamComFrameTest() : harness("[main]\n"), log("TeamComFrame"), frame(120)
   {
     harness.enableLog(true);
-    setSimulatorField(field);
+    testsupport::setPlayingField(field);
   }
 
   // A chunk of `size` bits with a recognisable pattern.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "framework/Log.h"
+#include "modules/behavior2/representations/PlayerRole.h"
 #include "modules/body/representations/FieldDimensions.h"
 #include "modules/modeling/representations/OtherRobots.h"
 #include "modules/simulation/representations/SayMessage.h"
@@ -28,7 +29,7 @@
 #include "support/ModuleHarness.h"
 #include "support/ModuleLists.h"
 #include "TeamComMessages.h"
-#include "TeamComStandIns.h"
+#include "TeamComFeed.h"
 
 using testsupport::ModuleHarness;
 
@@ -108,7 +109,7 @@ TEST(TeamComFuzz, FrameReaderStaysInsideTheMessage)
   harness.enableLog(false);
   Log log("TeamComFuzz");
   FieldDimensions field;
-  setSimulatorField(field);
+  testsupport::setPlayingField(field);
   SayCodec codec;
   const TeamComFrame frame(codec.capacity());
   std::mt19937 random(2024);
@@ -155,32 +156,32 @@ TEST(TeamComFuzz, FrameReaderStaysInsideTheMessage)
 
 TEST(TeamComFuzz, ReceivingChainKeepsItsRepresentationsInRange)
 {
-  const std::string configuration = "[main]\n" + chainInputModules + "TeamComInputs PlayerRole\n" +
-                                    testsupport::teamComReceiveModules + testsupport::teamComSendModules;
+  const std::string configuration =
+    "[main]\n" + testsupport::teamComReceiveModules + testsupport::teamComSendModules;
   // Own numbers include ones the turn rules cannot handle (0 and beyond 11).
   for(int own : {0, 3, 11, 12})
   {
     SCOPED_TRACE(own);
-    resetTeamComInputs();
-    TeamComTestInputs& in = teamComInputs[0];
-    in.unum = own;
-    in.goalieNumber = 1;
-    in.localRobotPose.pose = Pose2D(0.4, 1.0, -1.0);
-    in.localBall.confidence = 0.5;
-    in.localBall.relativePos = Vector2<>(1.0, 0.0);
-    in.localOpponents = {robotRecord(4, Pose2D(0.0, 3.0, 3.0), 0.7)};
     ModuleHarness harness(configuration);
+    feedChainInputs(harness);
+    harness.set<PlayerRole>();
+    harness.fed<PlayerInfo>().unum = own;
+    harness.fed<PlayerRole>().goalieNumber = 1;
+    harness.fed<LocalRobotPose>().pose = Pose2D(0.4, 1.0, -1.0);
+    harness.fed<LocalBallPos>().confidence = 0.5;
+    harness.fed<LocalBallPos>().relativePos = Vector2<>(1.0, 0.0);
+    harness.fed<LocalOtherRobots>().opponents = {robotRecord(4, Pose2D(0.0, 3.0, 3.0), 0.7)};
     ASSERT_TRUE(harness.init());
     std::mt19937 random(static_cast<unsigned>(own) + 7);
     int cyclesWithReports = 0;
     for(int cycle = 0; cycle < 1500; ++cycle)
     {
-      in.timeMs = 2000 + 20 * cycle;
-      in.heard.clear();
+      setTime(harness, 2000 + 20 * cycle);
+      harness.fed<HearMessage>().messages.clear();
       const int count = static_cast<int>(random() % 5);
       for(int k = 0; k < count; ++k)
-        in.heard.push_back(heardText(randomText(random, in.localRobotPose.pose.translation),
-                                     (random() % 628) / 100.0 - 3.14));
+        harness.fed<HearMessage>().messages.push_back(
+          heardText(randomText(random, harness.fed<LocalRobotPose>().pose.translation), (random() % 628) / 100.0 - 3.14));
       harness.runCycles(1);
 
       for(const OtherRobotsData::Robot& robot : harness.get<TeamOtherRobots>()->teammates)

@@ -12,14 +12,14 @@
 #include "modules/teamcom/PositionBitField.h"
 #include "modules/teamcom/SayCodec.h"
 #include "modules/teamcom/TeamComFrame.h"
-#include "TeamComStandIns.h"
+#include "support/PlayingField.h"
 
 namespace
 {
 FieldDimensions field()
 {
   FieldDimensions dimensions;
-  setSimulatorField(dimensions);
+  testsupport::setPlayingField(dimensions);
   return dimensions;
 }
 } // namespace

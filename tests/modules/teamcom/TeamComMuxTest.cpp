@@ -9,18 +9,17 @@
 #include "modules/teamcom/BitField.h"
 #include "modules/teamcom/representations/TC_BeliefShareIn.h"
 #include "modules/teamcom/representations/TC_FormationIn.h"
+#include "modules/teamcom/representations/TC_BeliefShareOut.h"
+#include "modules/teamcom/representations/TeamComDataIn.h"
 #include "modules/teamcom/representations/TeamComDataOut.h"
+#include "modules/teamcom/representations/TeamComInfo.h"
 #include "support/ModuleHarness.h"
-#include "TeamComStandIns.h"
 
 using testsupport::ModuleHarness;
 
 namespace
 {
 const char* const configuration = "[main]\n"
-                                  "TeamComInputs TeamComInfo\n"
-                                  "TeamComInputs TC_BeliefShareOut\n"
-                                  "TeamComInputs TeamComDataIn\n"
                                   "TeamComMux TeamComDataOut\n"
                                   "TeamComDemux TC_BeliefShareIn\n"
                                   "TeamComDemux TC_FormationIn\n";
@@ -47,10 +46,9 @@ bool sameBits(const BitField& a, int from, const BitField& b)
 
 TEST(TeamComMux, ChunksTravelWithTheirChannelId)
 {
-  resetTeamComInputs();
   ModuleHarness harness(configuration);
+  harness.setDefaults<TeamComInfo, TC_BeliefShareOut, TeamComDataIn>();
   ASSERT_TRUE(harness.init());
-  TeamComTestInputs& in = teamComInputs[0];
 
   // Nothing to send.
   harness.runCycles(1);
@@ -59,7 +57,7 @@ TEST(TeamComMux, ChunksTravelWithTheirChannelId)
   // A 23-bit ball chunk leaves as 24 bits with bit 0 clear.
   auto ball = pattern(23, 5);
   auto robot = pattern(33, 7);
-  in.chunksOut = {ball.get(), robot.get()};
+  harness.fed<TC_BeliefShareOut>().chunks = {ball.get(), robot.get()};
   harness.runCycles(1);
   const std::vector<BitField*>& out = harness.get<TeamComDataOut>()->chunks;
   ASSERT_EQ(out.size(), 2u);
@@ -71,7 +69,7 @@ TEST(TeamComMux, ChunksTravelWithTheirChannelId)
   EXPECT_TRUE(sameBits(*out[1], 1, *robot));
 
   // The chunks are rebuilt every cycle from what the channel holds then.
-  in.chunksOut = {robot.get()};
+  harness.fed<TC_BeliefShareOut>().chunks = {robot.get()};
   harness.runCycles(1);
   ASSERT_EQ(harness.get<TeamComDataOut>()->chunks.size(), 1u);
   EXPECT_EQ(harness.get<TeamComDataOut>()->chunks[0]->size(), 34);
@@ -79,10 +77,9 @@ TEST(TeamComMux, ChunksTravelWithTheirChannelId)
 
 TEST(TeamComMux, ReceivedChunksAreSortedByChannel)
 {
-  resetTeamComInputs();
   ModuleHarness harness(configuration);
+  harness.setDefaults<TeamComInfo, TC_BeliefShareOut, TeamComDataIn>();
   ASSERT_TRUE(harness.init());
-  TeamComTestInputs& in = teamComInputs[0];
 
   std::vector<std::unique_ptr<BitField>> received;
   for(int k = 0; k < 6; ++k)
@@ -96,7 +93,7 @@ TEST(TeamComMux, ReceivedChunksAreSortedByChannel)
   received[4]->setBit(0, false);
   received[5]->setBit(0, false);
   for(const auto& chunk : received)
-    in.chunksIn.push_back(chunk.get());
+    harness.fed<TeamComDataIn>().chunks.push_back(chunk.get());
   harness.runCycles(1);
 
   const std::vector<BitField*>& beliefs = harness.get<TC_BeliefShareIn>()->chunks;
@@ -114,7 +111,7 @@ TEST(TeamComMux, ReceivedChunksAreSortedByChannel)
   EXPECT_TRUE(sameBits(*received[1], 1, *formation[0]));
   EXPECT_TRUE(sameBits(*received[3], 1, *formation[1]));
 
-  in.chunksIn.clear();
+  harness.fed<TeamComDataIn>().chunks.clear();
   harness.runCycles(1);
   EXPECT_TRUE(harness.get<TC_BeliefShareIn>()->chunks.empty());
   EXPECT_TRUE(harness.get<TC_FormationIn>()->chunks.empty());

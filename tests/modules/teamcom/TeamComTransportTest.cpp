@@ -11,34 +11,22 @@
 #include "modules/simulation/representations/SayMessage.h"
 #include "modules/teamcom/TeamComSend.h"
 #include "modules/teamcom/representations/TeamComDataIn.h"
+#include "modules/teamcom/representations/TeamComDataOut.h"
 #include "modules/teamcom/representations/TeamComInfo.h"
 #include "support/ModuleHarness.h"
 #include "TeamComMessages.h"
-#include "TeamComStandIns.h"
+#include "TeamComFeed.h"
 
 using testsupport::ModuleHarness;
 
 namespace
 {
 const char* const receiverConfiguration = "[main]\n"
-                                          "TeamComInputs FieldDimensions\n"
-                                          "TeamComInputs FrameInfo\n"
-                                          "TeamComInputs PlayerInfo\n"
-                                          "TeamComInputs HearMessage\n"
-                                          "TeamComInputs RobotPose\n"
                                           "TeamComRecv TeamComInfo\n"
                                           "TeamComRecv TeamComDataIn\n";
 
 const char* const senderConfiguration = "[main]\n"
-                                        "TeamComInputs FieldDimensions\n"
-                                        "TeamComInputs FrameInfo\n"
-                                        "TeamComInputs PlayerInfo\n"
-                                        "TeamComInputs RobotPose\n"
-                                        "TeamComInputs TeamComInfo\n"
-                                        "TeamComInputs TeamComDataOut\n"
                                         "TeamComSend SayMessage\n";
-
-TeamComTestInputs& in = teamComInputs[0];
 
 // A valid text from `sender` (left side) claiming `position`, with one 10-bit chunk.
 std::string textFrom(int sender, const Vector2<>& position = Vector2<>())
@@ -50,11 +38,15 @@ std::string textFrom(int sender, const Vector2<>& position = Vector2<>())
 class Transport : public ::testing::Test
 {
 protected:
+  void startReceiver() { start<HearMessage>(receiverConfiguration); }
+  void startSender() { start<TeamComInfo, TeamComDataOut>(senderConfiguration); }
+
+  template <class... Fed>
   void start(const char* configuration)
   {
     harness.reset(); // one controller at a time
-    resetTeamComInputs();
     harness = std::make_unique<ModuleHarness>(configuration);
+    feedTeamCom<FieldDimensions, FrameInfo, PlayerInfo, RobotPose, Fed...>(*harness);
     harness->enableLog(true);
     output = ModuleHarness::captureOutput([&] { ASSERT_TRUE(harness->init()); });
   }
@@ -62,15 +54,15 @@ protected:
   // One cycle at `timeMs`; returns what the modules logged.
   std::string cycle(int timeMs)
   {
-    in.timeMs = timeMs;
+    setTime(*harness, timeMs);
     return ModuleHarness::captureOutput([&] { harness->runCycles(1); });
   }
 
   // One cycle of the sender in which it hears `sender` (-1: nobody); true when it speaks.
   bool speaksAt(int timeMs, int sender = -1)
   {
-    in.received = sender >= 0;
-    in.sender = sender;
+    harness->fed<TeamComInfo>().received = sender >= 0;
+    harness->fed<TeamComInfo>().sender = sender;
     cycle(timeMs);
     return harness->get<SayMessage>()->active;
   }
@@ -82,9 +74,9 @@ protected:
 
 TEST_F(Transport, ReceiverAcceptsOnlyWellFormedTeamMessages)
 {
-  start(receiverConfiguration);
+  startReceiver();
   const std::string valid = textFrom(3);
-  in.heard = {heardText(valid.substr(0, 19)), heardText(valid + "a")};
+  harness->fed<HearMessage>().messages = {heardText(valid.substr(0, 19)), heardText(valid + "a")};
   output += cycle(20);
   EXPECT_NE(output.find("[TeamComRecv] max message size: 120\n"), std::string::npos) << output;
   EXPECT_EQ(output.find("invalid message"), std::string::npos) << output;
@@ -104,7 +96,7 @@ TEST_F(Transport, ReceiverAcceptsOnlyWellFormedTeamMessages)
                        Case{sayText(3, false, Vector2<>(), {}), "the other side's flag"}})
   {
     SCOPED_TRACE(c.why);
-    in.heard = {heardText(c.text)};
+    harness->fed<HearMessage>().messages = {heardText(c.text)};
     const std::string log = cycle(40);
     EXPECT_NE(log.find("[TeamComRecv] invalid message\n"), std::string::npos) << log;
     EXPECT_FALSE(harness->get<TeamComInfo>()->received);
@@ -112,7 +104,7 @@ TEST_F(Transport, ReceiverAcceptsOnlyWellFormedTeamMessages)
   }
 
   // A valid one among them still counts; its text is logged.
-  in.heard = {heardText(dotted), heardText(valid)};
+  harness->fed<HearMessage>().messages = {heardText(dotted), heardText(valid)};
   const std::string log = cycle(60);
   EXPECT_NE(log.find("[TeamComRecv] " + valid + "\n"), std::string::npos) << log;
   EXPECT_TRUE(harness->get<TeamComInfo>()->received);
@@ -120,8 +112,8 @@ TEST_F(Transport, ReceiverAcceptsOnlyWellFormedTeamMessages)
   EXPECT_EQ(harness->get<TeamComDataIn>()->chunks.size(), 1u);
 
   // The right team hears the left team's messages as invalid.
-  in.teamInt = 1;
-  in.heard = {heardText(valid)};
+  harness->fed<PlayerInfo>().teamInt = 1;
+  harness->fed<HearMessage>().messages = {heardText(valid)};
   EXPECT_NE(cycle(80).find("invalid message"), std::string::npos);
   EXPECT_FALSE(harness->get<TeamComInfo>()->received);
   EXPECT_EQ(harness->get<TeamComInfo>()->sender, 3); // kept from the last accepted message
@@ -129,10 +121,10 @@ TEST_F(Transport, ReceiverAcceptsOnlyWellFormedTeamMessages)
 
 TEST_F(Transport, MessagesOfOneCycleKeepTheirOrder)
 {
-  start(receiverConfiguration);
+  startReceiver();
   BitField first(5), second(6), third(7);
-  in.heard = {heardText(sayText(3, true, Vector2<>(1.0, 1.0), {&first})),
-              heardText(sayText(4, true, Vector2<>(3.0, 0.0), {&second, &third}))};
+  harness->fed<HearMessage>().messages = {heardText(sayText(3, true, Vector2<>(1.0, 1.0), {&first})),
+                                          heardText(sayText(4, true, Vector2<>(3.0, 0.0), {&second, &third}))};
   cycle(20);
   const TeamComInfo& info = *harness->get<TeamComInfo>();
   const TeamComDataIn& data = *harness->get<TeamComDataIn>();
@@ -146,7 +138,7 @@ TEST_F(Transport, MessagesOfOneCycleKeepTheirOrder)
   EXPECT_NEAR(info.senderPosition.y, 0.0, 0.09);
 
   // The next cycle starts empty.
-  in.heard.clear();
+  harness->fed<HearMessage>().messages.clear();
   cycle(40);
   EXPECT_FALSE(harness->get<TeamComInfo>()->received);
   EXPECT_TRUE(harness->get<TeamComDataIn>()->chunks.empty());
@@ -155,7 +147,7 @@ TEST_F(Transport, MessagesOfOneCycleKeepTheirOrder)
 
 TEST_F(Transport, PlausibilityErrorIsTheDistanceFromTheHeardDirection)
 {
-  start(receiverConfiguration);
+  startReceiver();
   // Sender 4 claims (3, 0), which decodes to its cell centre P.
   const std::string text = textFrom(4, Vector2<>(3.0, 0.0));
   const Vector2<> p(76.5 / 128.0 * 31.0 - 15.5, 64.5 / 128.0 * 21.0 - 10.5);
@@ -173,8 +165,8 @@ TEST_F(Transport, PlausibilityErrorIsTheDistanceFromTheHeardDirection)
                        Case{Pose2D(pi_2, 3.0, -4.0), 0.0, p.x - 3.0}})
   {
     SCOPED_TRACE(c.direction);
-    in.robotPose.pose = c.listener;
-    in.heard = {heardText(text, c.direction)};
+    harness->fed<RobotPose>().pose = c.listener;
+    harness->fed<HearMessage>().messages = {heardText(text, c.direction)};
     cycle(20); // RobotPose is read as the previous cycle left it
     cycle(40);
     const TeamComInfo& info = *harness->get<TeamComInfo>();
@@ -185,7 +177,7 @@ TEST_F(Transport, PlausibilityErrorIsTheDistanceFromTheHeardDirection)
 
 TEST_F(Transport, RejectedMessageLeavesNoChunks)
 {
-  start(receiverConfiguration);
+  startReceiver();
   // A message whose second length runs past the end of the message, after a
   // first chunk that the reader has already taken.
   BitField chunk(40);
@@ -204,7 +196,7 @@ TEST_F(Transport, RejectedMessageLeavesNoChunks)
   std::string broken;
   codec.encode(broken);
 
-  in.heard = {heardText(good), heardText(broken)};
+  harness->fed<HearMessage>().messages = {heardText(good), heardText(broken)};
   const std::string log = cycle(20);
   EXPECT_NE(log.find("[TeamComRecv] wrong length l=50 (max 47)\n[TeamComRecv] invalid message\n"), std::string::npos)
     << log;
@@ -220,12 +212,12 @@ TEST_F(Transport, RejectedMessageLeavesNoChunks)
 
 TEST_F(Transport, SpeaksOnlyAfterThreeSecondsOfSilence)
 {
-  start(senderConfiguration);
-  in.unum = 6;
-  in.robotPose.pose = Pose2D(0.5, -3.0, 2.0);
+  startSender();
+  harness->fed<PlayerInfo>().unum = 6;
+  harness->fed<RobotPose>().pose = Pose2D(0.5, -3.0, 2.0);
   auto ball = ballChunk(Vector2<>(1.0, -2.0), 0.5);
   auto muxed = onChannel(*ball);
-  in.chunksOut = {muxed.get()};
+  harness->fed<TeamComDataOut>().chunks = {muxed.get()};
 
   const std::string first = cycle(2980); // init runs before the first execute
   EXPECT_NE(first.find("[TeamComSend] max message size: 120\n"), std::string::npos) << first;
@@ -252,9 +244,9 @@ TEST_F(Transport, SpeaksOnlyAfterThreeSecondsOfSilence)
 
 TEST_F(Transport, PlayersSpeakInTurn)
 {
-  start(senderConfiguration);
+  startSender();
   // Player 2 speaks in the cycle in which it hears 1, then waits.
-  in.unum = 2;
+  harness->fed<PlayerInfo>().unum = 2;
   EXPECT_TRUE(speaksAt(4000));
   EXPECT_TRUE(speaksAt(4020, 1));
   EXPECT_EQ(harness->module<TeamComSend>()->getPredecessor(), 1);
@@ -266,8 +258,8 @@ TEST_F(Transport, PlayersSpeakInTurn)
 
 TEST_F(Transport, PredecessorIsTheNearestLowerNumberHeard)
 {
-  start(senderConfiguration);
-  in.unum = 5;
+  startSender();
+  harness->fed<PlayerInfo>().unum = 5;
   speaksAt(10000, 4);
   speaksAt(11000, 3);
   EXPECT_EQ(harness->module<TeamComSend>()->getPredecessor(), 4);
@@ -279,8 +271,8 @@ TEST_F(Transport, PredecessorIsTheNearestLowerNumberHeard)
   EXPECT_EQ(harness->module<TeamComSend>()->getPredecessor(), 5);
 
   // Player 1's predecessor wraps round to the highest number heard.
-  start(senderConfiguration);
-  in.unum = 1;
+  startSender();
+  harness->fed<PlayerInfo>().unum = 1;
   speaksAt(10000, 2);
   speaksAt(10020, 3);
   EXPECT_EQ(harness->module<TeamComSend>()->getPredecessor(), 3);
@@ -294,8 +286,8 @@ TEST_F(Transport, AfterAGapPlayersSpeakInSevenCyclesOfEight)
   for(int own : {1, 9})
   {
     SCOPED_TRACE(own);
-    start(senderConfiguration);
-    in.unum = own;
+    startSender();
+    harness->fed<PlayerInfo>().unum = own;
     const int predecessor = own == 1 ? 3 : 9;
     int atOnce = 0;
     const int trials = 800;
@@ -324,14 +316,14 @@ TEST_F(Transport, NoTurnWithoutAPlayerNumber)
   for(int own : {0, 12, 15, -1})
   {
     SCOPED_TRACE(own);
-    start(senderConfiguration);
-    in.unum = own;
+    startSender();
+    harness->fed<PlayerInfo>().unum = own;
     for(int sender : {0, 11, 5, -1, 0})
       EXPECT_FALSE(speaksAt(5000 + 20 * sender, sender));
     EXPECT_FALSE(speaksAt(60000));
 
     // Once the number is known the robot speaks.
-    in.unum = 1;
+    harness->fed<PlayerInfo>().unum = 1;
     EXPECT_TRUE(speaksAt(64000));
   }
 }

@@ -20,14 +20,14 @@
 #include "support/ModuleHarness.h"
 #include "support/ModuleLists.h"
 #include "TeamComMessages.h"
-#include "TeamComStandIns.h"
+#include "TeamComFeed.h"
 
 using testsupport::ModuleHarness;
 
 namespace
 {
 const std::string robotConfiguration =
-  "[main]\n" + chainInputModules + testsupport::teamComReceiveModules + testsupport::teamComSendModules;
+  "[main]\n" + testsupport::teamComReceiveModules + testsupport::teamComSendModules;
 
 struct Robot
 {
@@ -54,23 +54,22 @@ constexpr int numOfCycles = 8;
 // text of cycle k - 1.
 Beliefs play(const Robot& self, const Robot& other, const std::vector<std::string>& otherSaid)
 {
-  resetTeamComInputs();
-  TeamComTestInputs& in = teamComInputs[0];
-  in.unum = self.unum;
-  in.localRobotPose.pose = self.pose;
-  in.localBall = self.ball;
+  ModuleHarness harness(robotConfiguration);
+  feedChainInputs(harness);
+  harness.fed<PlayerInfo>().unum = self.unum;
+  harness.fed<LocalRobotPose>().pose = self.pose;
+  static_cast<BallPosData&>(harness.fed<LocalBallPos>()) = self.ball;
 
   Beliefs beliefs;
-  ModuleHarness harness(robotConfiguration);
   EXPECT_TRUE(harness.init());
   for(int k = 0; k < numOfCycles; ++k)
   {
-    in.timeMs = firstCycleMs + 20 * k;
-    in.heard.clear();
+    setTime(harness, firstCycleMs + 20 * k);
+    harness.fed<HearMessage>().messages.clear();
     if(k > 0 && !beliefs.said[static_cast<std::size_t>(k - 1)].empty())
-      in.heard.push_back(heardText(beliefs.said[static_cast<std::size_t>(k - 1)]));
+      harness.fed<HearMessage>().messages.push_back(heardText(beliefs.said[static_cast<std::size_t>(k - 1)]));
     if(k > 0 && static_cast<int>(otherSaid.size()) >= k && !otherSaid[static_cast<std::size_t>(k - 1)].empty())
-      in.heard.push_back(
+      harness.fed<HearMessage>().messages.push_back(
         heardText(otherSaid[static_cast<std::size_t>(k - 1)], heardDirection(self.pose, other.pose.translation)));
     harness.runCycles(1);
     const SayMessage& say = *harness.get<SayMessage>();
