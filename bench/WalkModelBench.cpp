@@ -11,21 +11,29 @@
 #include "BenchSupport.h"
 #include "modules/walk/WalkPrediction.h"
 #include "modules/walk/WalkStepPlanning.h"
+#include "modules/body/representations/FallState.h"
+#include "modules/body/representations/FKModel.h"
+#include "modules/body/representations/TorsoAngles.h"
+#include "modules/motion/representations/MotionRequest.h"
+#include "modules/walk/representations/WalkRefTrajectory.h"
+#include "modules/walk/representations/WalkStatePercept.h"
 #include "support/ModuleHarness.h"
-#include "support/WalkInputs.h"
+#include "support/WalkFeeds.h"
 
 namespace
 {
 void runStepPlanning(benchmark::State& benchmarkState, bool pathological)
 {
   testsupport::ModuleHarness::captureOutput([&] {
-    walktest::reset();
-    walktest::Inputs& in = walktest::inputs();
-    WalkState& W = in.currentWalkState.walkState();
+    walktest::WalkHarness harness(
+      walktest::Fed<FrameInfo, GroundContactState, FallState, TorsoAngles, MotionSelection, WalkStatePercept,
+                    CurrentWalkState, WalkModelRep, WalkRefTrajectory, WalkStepRange, MotionRequest, FKModel>(),
+      {"WalkStepPlanning CurrentWalkAction"});
+    WalkState& W = harness.fed<CurrentWalkState>().walkState();
     W.feet[0].translation = Vector3<>(0., 0.05, -0.23);
     W.feet[1].translation = Vector3<>(0., -0.05, -0.23);
     W.comVelocity = Vector2<>(0.1, 0.05);
-    WalkRefTrajectory& ref = in.walkRefTrajectory;
+    WalkRefTrajectory& ref = harness.fed<WalkRefTrajectory>();
     ref.stepTime = 0.2;
     ref.footPoses[0] = Pose2D(0., 0.05, 0.1);
     ref.footPoses[1] = Pose2D(0., 0.05, -0.1);
@@ -33,16 +41,11 @@ void runStepPlanning(benchmark::State& benchmarkState, bool pathological)
     ref.states[1].comVelocity = Vector2<>(0.1, -0.1);
     if(pathological)
     {
-      in.reachability.everything = false;
-      in.reachability.maxX = -1.;
+      harness.reachability.everything = false;
+      harness.reachability.maxX = -1.;
       ref.states[0].comVelocity = Vector2<>(50., 50.);
       ref.states[1].comVelocity = Vector2<>(-50., -50.);
     }
-    testsupport::ModuleHarness harness(walktest::processConfig(
-      {"WalkInputs FrameInfo", "WalkInputs GroundContactState", "WalkInputs FallState", "WalkInputs TorsoAngles",
-       "WalkInputs MotionSelection", "WalkInputs WalkStatePercept", "WalkInputs CurrentWalkState",
-       "WalkInputs WalkModelRep", "WalkInputs WalkRefTrajectory", "WalkInputs WalkStepRange",
-       "WalkInputs MotionRequest", "WalkInputs FKModel", "WalkStepPlanning CurrentWalkAction"}));
     if(!harness.init())
     {
       benchmarkState.SkipWithError("step planning could not be set up");
@@ -60,7 +63,7 @@ void runStepPlanning(benchmark::State& benchmarkState, bool pathological)
       frame.timeMs = 10000 + 20 * cycleCount;
       planning.update(output);
       // The walk follows the model exactly: the state is the model's prediction one cycle on.
-      WalkState next = predictWalkState(output.walkAction, state.walkState(), walktest::inputs().model.parameters, 0.02);
+      WalkState next = predictWalkState(output.walkAction, state.walkState(), harness.model.parameters, 0.02);
       next.time = state.time + 0.02;
       state.walkState() = next;
     };

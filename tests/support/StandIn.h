@@ -4,9 +4,11 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "framework/Module.h"
+#include "framework/Streams.h"
 
 namespace testsupport
 {
@@ -31,13 +33,35 @@ public:
     Entry& entry = entries[R::getNameStatic()];
     if(!entry.value)
     {
-      entry.value = std::make_shared<R>(value);
+      entry.value = std::make_shared<R>();
       entry.makeRegistrar = [] { return std::make_unique<RepresentationLoaderTemplate<&R::getNameStatic, R>>(); };
       entry.update = &update<R>;
     }
+    R& fed = *static_cast<R*>(entry.value.get());
+    copy(value, fed);
+    return fed;
+  }
+
+  /**
+   * A representation that cannot be assigned (one holding pointers into its
+   * own arrays, such as FKModel) travels member-wise, as it does between
+   * processes.
+   */
+  template <class R>
+  static void copy(const R& from, R& to)
+  {
+    if constexpr(std::is_copy_assignable_v<R>)
+      to = from;
     else
-      *static_cast<R*>(entry.value.get()) = value;
-    return *static_cast<R*>(entry.value.get());
+    {
+      std::string bytes;
+      StringStream written(bytes);
+      OutStream out(written, true);
+      const_cast<R&>(from).serialize(nullptr, &out);
+      StringStream read(bytes);
+      InStream in(read, true);
+      to.serialize(&in, nullptr);
+    }
   }
 
   /** The fed value of R; null when the test has not set it. */
@@ -84,6 +108,6 @@ template <class R>
 void StandInValues::update(Module* module, Representation* representation)
 {
   const StandInValues& values = static_cast<StandIn*>(module)->fed();
-  *static_cast<R*>(representation) = *values.find<R>();
+  StandInValues::copy(*values.find<R>(), *static_cast<R*>(representation));
 }
 } // namespace testsupport

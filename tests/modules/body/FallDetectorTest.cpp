@@ -1,7 +1,11 @@
-#include "BodyTestInputs.h"
-
 #include "modules/body/representations/FallState.h"
+#include "modules/body/representations/JointCalibration.h"
+#include "modules/body/representations/TorsoAngles.h"
+#include "modules/body/representations/TorsoPose.h"
+#include "modules/simulation/representations/FrameInfo.h"
+#include "modules/simulation/representations/JointData.h"
 #include "support/ModuleHarness.h"
+#include "support/ModuleLists.h"
 
 #include <gtest/gtest.h>
 
@@ -23,30 +27,48 @@ protected:
 
   void start(bool withCalibration)
   {
-    bodytest::inputs() = bodytest::Inputs();
-    bodytest::inputs().timeMs = 5000; // long after the start: upright needs no wait
     harness.reset(); // one harness runs at a time
-    harness = std::make_unique<ModuleHarness>(bodytest::processConfig(
-      {"BodyTestInputs FrameInfo", "BodyTestInputs JointData", "BodyTestInputs TorsoAngles",
-       "BodyTestInputs TorsoPose", withCalibration ? "BodyTestInputs JointCalibration" : "",
-       "FallDetector FallState"}));
+    harness = std::make_unique<ModuleHarness>(testsupport::mainProcessConfig({"FallDetector FallState"}));
+    harness->set<FrameInfo>().timeMs = 5000; // long after the start: upright needs no wait
+    harness->set<JointData>();
+    harness->set<TorsoAngles>().calibrated = true;
+    TorsoPose& pose = harness->set<TorsoPose>();
+    pose.translation = Vector3<>(0., 0., 0.35);
+    pose.valid = true;
+    if(withCalibration)
+    {
+      harness->set<JointCalibration>().loaded = true;
+      setCalibrationFactor(1.f);
+    }
     ASSERT_TRUE(harness->init());
+  }
+
+  int& timeMs() { return harness->fed<FrameInfo>().timeMs; }
+  TorsoAngles& angles() { return harness->fed<TorsoAngles>(); }
+  TorsoPose& torsoPose() { return harness->fed<TorsoPose>(); }
+  JointValues& joints() { return harness->fed<JointData>().joints; }
+
+  void setCalibrationFactor(float factor)
+  {
+    for(JointCalibration::Joint& joint : harness->fed<JointCalibration>().joints)
+      joint.factor = factor;
   }
 
   // One cycle, 20 ms after the previous one.
   int run()
   {
+    harness->fed<FrameInfo>().time = timeMs() / 1000.;
     harness->runCycles(1);
-    bodytest::inputs().timeMs += 20;
+    timeMs() += 20;
     const FallState& state = *harness->get<FallState>();
     EXPECT_EQ(state.fallen, static_cast<int>(state.orientation) >= 1 && static_cast<int>(state.orientation) <= 6);
     return static_cast<int>(state.orientation);
   }
 
-  static void setCrouch()
+  void setCrouch()
   {
     for(int i = 0; i < 12; ++i)
-      bodytest::inputs().joints[10 + i].angle = crouch[i];
+      joints()[10 + i].angle = crouch[i];
   }
 
   std::unique_ptr<ModuleHarness> harness;
@@ -70,39 +92,39 @@ TEST_F(FallDetectorTest, TiltClassification)
   for(const Case& c : cases)
   {
     SetUp();
-    bodytest::inputs().angleX = c.angleX;
-    bodytest::inputs().angleY = c.angleY;
+    angles().angleX = c.angleX;
+    angles().angleY = c.angleY;
     EXPECT_EQ(run(), c.code) << c.angleX << " " << c.angleY;
   }
 }
 
 TEST_F(FallDetectorTest, UprightNeedsOneSecondAfterLeavingIt)
 {
-  bodytest::inputs().timeMs = 500;
-  bodytest::inputs().torsoTranslation = Vector3<>(0., 0., 0.35);
-  while(bodytest::inputs().timeMs <= 1500)
-    EXPECT_EQ(run(), 8) << bodytest::inputs().timeMs;
-  EXPECT_EQ(run(), 0) << bodytest::inputs().timeMs; // at 1520 ms
+  timeMs() = 500;
+  torsoPose().translation = Vector3<>(0., 0., 0.35);
+  while(timeMs() <= 1500)
+    EXPECT_EQ(run(), 8) << timeMs();
+  EXPECT_EQ(run(), 0) << timeMs(); // at 1520 ms
 
   // A fall, then standing again 3 s later: upright at once, because the hold
   // counts from the moment the robot left upright.
-  bodytest::inputs().angleY = 1.3;
+  angles().angleY = 1.3;
   EXPECT_EQ(run(), 4);
-  bodytest::inputs().angleY = 0.;
-  bodytest::inputs().timeMs += 3000;
+  angles().angleY = 0.;
+  timeMs() += 3000;
   EXPECT_EQ(run(), 0);
 }
 
 TEST_F(FallDetectorTest, UprightNeedsAValidHighTorsoPose)
 {
   EXPECT_EQ(run(), 0);
-  bodytest::inputs().torsoTranslation.z = 0.28;
+  torsoPose().translation.z = 0.28;
   EXPECT_EQ(run(), 8);
-  bodytest::inputs().timeMs += 2000;
-  bodytest::inputs().torsoTranslation.z = 0.30;
-  bodytest::inputs().torsoPoseValid = false;
+  timeMs() += 2000;
+  torsoPose().translation.z = 0.30;
+  torsoPose().valid = false;
   EXPECT_EQ(run(), 8);
-  bodytest::inputs().torsoPoseValid = true;
+  torsoPose().valid = true;
   EXPECT_EQ(run(), 0);
 }
 
@@ -110,15 +132,15 @@ TEST_F(FallDetectorTest, CrouchWinsOverUprightButNotOverFalls)
 {
   setCrouch();
   EXPECT_EQ(run(), 7);
-  bodytest::inputs().joints[13].angle += 0.19f;
+  joints()[13].angle += 0.19f;
   EXPECT_EQ(run(), 7);
-  bodytest::inputs().joints[13].angle += 0.02f;
+  joints()[13].angle += 0.02f;
   EXPECT_EQ(run(), 8); // one joint too far off, and upright only a second after the crouch began
-  bodytest::inputs().joints[13].angle = crouch[3];
-  bodytest::inputs().angleX = 0.21; // torso not level
+  joints()[13].angle = crouch[3];
+  angles().angleX = 0.21; // torso not level
   EXPECT_EQ(run(), 8);
-  bodytest::inputs().angleX = 0.;
-  bodytest::inputs().angleY = -1.3;
+  angles().angleX = 0.;
+  angles().angleY = -1.3;
   EXPECT_EQ(run(), 2);
 }
 
@@ -129,6 +151,6 @@ TEST_F(FallDetectorTest, CrouchPoseIsScaledByTheJointCalibration)
   EXPECT_EQ(run(), 7); // factors 1
   start(true);
   setCrouch();
-  bodytest::inputs().calibrationFactor = 0.5f;
+  setCalibrationFactor(0.5f);
   EXPECT_EQ(run(), 0);
 }

@@ -1,11 +1,11 @@
-#include "BodyTestInputs.h"
-
 #include "common/communication/Addr.h"
 #include "common/communication/TCPSocket.h"
 #include "framework/DebugInterface.h"
 #include "framework/DebugRegistry.h"
 #include "modules/body/representations/GroundContactState.h"
+#include "modules/simulation/representations/FSRData.h"
 #include "support/ModuleHarness.h"
+#include "support/ModuleLists.h"
 
 #include <gtest/gtest.h>
 
@@ -35,16 +35,23 @@ protected:
 
   void start(const std::string& configFile)
   {
-    bodytest::inputs() = bodytest::Inputs();
     harness.reset(); // one harness runs at a time
-    harness = std::make_unique<ModuleHarness>(
-      bodytest::processConfig({"BodyTestInputs FSRData", "GroundContactDetector GroundContactState"}));
+    harness = std::make_unique<ModuleHarness>(testsupport::mainProcessConfig({"GroundContactDetector GroundContactState"}));
+    harness->set<FSRData>();
     if(!configFile.empty())
       harness->writeFile("config/GroundContactDetector.cfg", configFile);
     ASSERT_TRUE(harness->init());
     avgEntry = registerDebugModify("module:GroundContactDetector:avg");
     avgEntry->watchCount = 1;
     thresholdEntry = registerDebugModify("config:GroundContactDetector:threshold");
+  }
+
+  // Every foot sensor gets a quarter of the load (kgf) of its foot.
+  void setLoad(float left, float right)
+  {
+    FSRData& fsr = harness->fed<FSRData>();
+    fsr.LFL = fsr.LFR = fsr.LBL = fsr.LBR = left / 4;
+    fsr.RFL = fsr.RFR = fsr.RBL = fsr.RBR = right / 4;
   }
 
   bool run(int cycles = 1)
@@ -68,7 +75,7 @@ protected:
 TEST_F(GroundContactDetectorTest, StandingRobotGainsContactInTheFifthCycle)
 {
   EXPECT_TRUE(harness->get<GroundContactState>()->contact); // before the first update
-  bodytest::inputs().setLoad(2.f, 2.f);
+  setLoad(2.f, 2.f);
   const double expected[] = {0.4, 0.76, 1.084, 1.3756, 1.63804};
   for(int cycle = 0; cycle < 5; ++cycle)
   {
@@ -80,10 +87,10 @@ TEST_F(GroundContactDetectorTest, StandingRobotGainsContactInTheFifthCycle)
 
 TEST_F(GroundContactDetectorTest, LiftedRobotLosesContactInTheTenthCycle)
 {
-  bodytest::inputs().setLoad(2.f, 2.f);
+  setLoad(2.f, 2.f);
   run(300);
   EXPECT_NEAR(avg(), 4.0, 1e-5);
-  bodytest::inputs().setLoad(0.f, 0.f);
+  setLoad(0.f, 0.f);
   EXPECT_TRUE(run(9)); // 4.0 * 0.9^9 = 1.55
   EXPECT_FALSE(run()); // 4.0 * 0.9^10 = 1.39
 }
@@ -92,15 +99,15 @@ TEST_F(GroundContactDetectorTest, BrokenFootUsesTheDecayingPeakOfTheOther)
 {
   // factor 1 makes avg the plain sum of both feet.
   start("leftBroken=1\nfactor=1\n");
-  bodytest::inputs().setLoad(0.f, 4.f);
+  setLoad(0.f, 4.f);
   run();
   EXPECT_NEAR(avg(), 8.0, 1e-6);
-  bodytest::inputs().setLoad(5.f, 3.f); // the left sensors are ignored
+  setLoad(5.f, 3.f); // the left sensors are ignored
   run();
   EXPECT_NEAR(avg(), 3.98 + 3.0, 1e-5);
 
   start("leftBroken=1\nrightBroken=1\nfactor=1\n");
-  bodytest::inputs().setLoad(1.f, 4.f);
+  setLoad(1.f, 4.f);
   run();
   EXPECT_NEAR(avg(), 8.0, 1e-6); // both feet end with the shared substitute
 }
@@ -108,15 +115,15 @@ TEST_F(GroundContactDetectorTest, BrokenFootUsesTheDecayingPeakOfTheOther)
 TEST_F(GroundContactDetectorTest, AvgEqualToTheThresholdIsNoContact)
 {
   start("factor=1\n");
-  bodytest::inputs().setLoad(0.75f, 0.75f);
+  setLoad(0.75f, 0.75f);
   EXPECT_FALSE(run());
-  bodytest::inputs().setLoad(0.75f, 0.76f);
+  setLoad(0.75f, 0.76f);
   EXPECT_TRUE(run());
 }
 
 TEST_F(GroundContactDetectorTest, ThresholdSetOverTheDebugInterfaceActsInTheNextCycle)
 {
-  bodytest::inputs().setLoad(2.f, 2.f);
+  setLoad(2.f, 2.f);
   EXPECT_TRUE(run(20));
   {
     DebugLock lock;
@@ -139,7 +146,7 @@ TEST_F(GroundContactDetectorTest, DefaultsAreWrittenToTheConfigurationFile)
 TEST_F(GroundContactDetectorTest, WatchedValuesAreSentByTheDebugServer)
 {
   avgEntry->watchCount = 0; // only the client's get watches
-  bodytest::inputs().setLoad(2.f, 2.f);
+  setLoad(2.f, 2.f);
   DebugInterface server("127.0.0.1", 0);
   server.poll();
   ASSERT_NE(server.getPort(), 0);

@@ -1,5 +1,3 @@
-#include "BodyTestInputs.h"
-
 #include "framework/StopFlag.h"
 #include "framework/Streams.h"
 #include "math/Common.h"
@@ -7,8 +5,11 @@
 #include "tools/RobotModel/RobotModel.h"
 #include "modules/body/representations/FKModel.h"
 #include "modules/body/representations/RobotDimensions.h"
+#include "modules/simulation/representations/JointData.h"
+#include "modules/simulation/representations/SimsparkInfo.h"
 #include "support/ShippedFiles.h"
 #include "support/ModuleHarness.h"
+#include "support/ModuleLists.h"
 
 #include <gtest/gtest.h>
 
@@ -246,16 +247,15 @@ class RobotModelProviderTest : public ::testing::Test
 protected:
   void SetUp() override
   {
-    bodytest::inputs() = bodytest::Inputs();
     harness.reset(); // one harness runs at a time
-    harness = std::make_unique<ModuleHarness>(
-      bodytest::processConfig({"BodyTestInputs JointData", "RobotModelProvider FKModel"}));
+    harness = std::make_unique<ModuleHarness>(testsupport::mainProcessConfig({"RobotModelProvider FKModel"}));
+    harness->set<JointData>();
     ASSERT_TRUE(harness->init());
   }
 
   const FKModel& run(const JointValues& joints)
   {
-    bodytest::inputs().joints = joints;
+    harness->fed<JointData>().joints = joints;
     harness->runCycles(1);
     return *harness->get<FKModel>();
   }
@@ -383,10 +383,10 @@ TEST(RobotTypeGeometry, TreeAndShippedDimensionsAgreePerType)
   for(const Case& c : cases)
   {
     SCOPED_TRACE(c.robotType);
-    bodytest::inputs() = bodytest::Inputs();
-    bodytest::inputs().robotType = c.robotType;
-    ModuleHarness harness(bodytest::processConfig({"BodyTestInputs JointData", "BodyTestInputs SimsparkInfo",
-                                                   "RobotModelProvider FKModel", "MotionConfigLoader RobotDimensions"}));
+    ModuleHarness harness(
+      testsupport::mainProcessConfig({"RobotModelProvider FKModel", "MotionConfigLoader RobotDimensions"}));
+    harness.set<JointData>();
+    harness.set<SimsparkInfo>().robotType = c.robotType;
     for(const char* name : {"RobotDimensions.cfg", "RobotDimensions.1.cfg", "RobotDimensions.3.cfg"})
       harness.writeFile(std::string("config/") + name, testsupport::shippedFile(std::string("config/") + name));
     ASSERT_TRUE(harness.init());

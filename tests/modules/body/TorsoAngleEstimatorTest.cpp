@@ -1,9 +1,11 @@
-#include "BodyTestInputs.h"
-
 #include "math/Common.h"
+#include "math/RotationMatrix.h"
 #include "modules/body/representations/TorsoAngles.h"
 #include "modules/body/representations/UprightVec.h"
+#include "modules/simulation/representations/FrameInfo.h"
+#include "modules/simulation/representations/SensorData.h"
 #include "support/ModuleHarness.h"
+#include "support/ModuleLists.h"
 
 #include <gtest/gtest.h>
 
@@ -20,13 +22,15 @@ class TorsoAngleEstimatorTest : public ::testing::Test
 protected:
   void SetUp() override
   {
-    bodytest::inputs() = bodytest::Inputs();
     harness.reset(); // one harness runs at a time
-    harness = std::make_unique<ModuleHarness>(bodytest::processConfig(
-      {"BodyTestInputs FrameInfo", "BodyTestInputs SensorData", "TorsoAngleEstimator TorsoAngles",
-       "TorsoAngleEstimator UprightVec"}));
+    harness = std::make_unique<ModuleHarness>(
+      testsupport::mainProcessConfig({"TorsoAngleEstimator TorsoAngles", "TorsoAngleEstimator UprightVec"}));
+    harness->set<FrameInfo>().time = 0.;
+    harness->set<SensorData>().acc = Vector3<>(0., 0., 9.81);
     ASSERT_TRUE(harness->init());
   }
+
+  SensorData& sensors() { return harness->fed<SensorData>(); }
 
   const TorsoAngles& run(int cycles = 1)
   {
@@ -65,7 +69,7 @@ TEST_F(TorsoAngleEstimatorTest, ConvergesTowardsTheAccelerometerTilt)
   for(const Case& c : {Case{0.1, 0.}, Case{0., -0.2}})
   {
     SetUp();
-    bodytest::inputs().acc = restingAcc(c.roll, c.pitch);
+    sensors().acc = restingAcc(c.roll, c.pitch);
     const TorsoAngles& first = run();
     // Each cycle closes 3.5 % of the gap to the accelerometer angle.
     EXPECT_NEAR(first.angleX, 0.035 * c.roll, 1e-12);
@@ -85,7 +89,7 @@ TEST_F(TorsoAngleEstimatorTest, LargeGapsMoveTheBiasByALimitedStep)
 {
   // Cycle 1: prediction 0, accelerometer roll 0.5 -> roll 0.0175 and a bias
   // step limited to 0.00001 * 0.2. Cycle 2 predicts with that bias.
-  bodytest::inputs().acc = restingAcc(0.5, 0.);
+  sensors().acc = restingAcc(0.5, 0.);
   const double roll1 = run().angleX;
   EXPECT_NEAR(roll1, 0.035 * 0.5, 1e-15);
   const double bias = 0.000002;
@@ -104,7 +108,7 @@ TEST_F(TorsoAngleEstimatorTest, ImplausibleAccelerationsCountAsZero)
                        Case{std::numeric_limits<double>::quiet_NaN(), false}})
   {
     SetUp();
-    bodytest::inputs().acc = Vector3<>(0, c.y, 9.81);
+    sensors().acc = Vector3<>(0, c.y, 9.81);
     const double roll = run().angleX;
     if(c.counts)
       EXPECT_NE(roll, 0.) << c.y;
@@ -115,20 +119,20 @@ TEST_F(TorsoAngleEstimatorTest, ImplausibleAccelerationsCountAsZero)
 
 TEST_F(TorsoAngleEstimatorTest, WithoutAccelerometerTheGyroIsIntegratedAndDecays)
 {
-  bodytest::inputs().acc = Vector3<>();
-  bodytest::inputs().gyro = Vector3<>(0.5, -0.25, 3.0); // z is not used
+  sensors().acc = Vector3<>();
+  sensors().gyro = Vector3<>(0.5, -0.25, 3.0); // z is not used
   EXPECT_NEAR(run().angleX, 0.965 * 0.5 * 0.02, 1e-15);
   EXPECT_NEAR(harness->get<TorsoAngles>()->angleY, 0.965 * -0.25 * 0.02, 1e-15);
 }
 
 TEST_F(TorsoAngleEstimatorTest, AnglesStayWithinAQuarterTurn)
 {
-  bodytest::inputs().gyro = Vector3<>(1000., -1000., 0.);
+  sensors().gyro = Vector3<>(1000., -1000., 0.);
   const TorsoAngles& angles = run(3);
   EXPECT_EQ(angles.angleX, pi_2);
   EXPECT_EQ(angles.angleY, -pi_2);
 
   SetUp();
-  bodytest::inputs().gyro = Vector3<>(std::numeric_limits<double>::quiet_NaN(), 0., 0.);
+  sensors().gyro = Vector3<>(std::numeric_limits<double>::quiet_NaN(), 0., 0.);
   EXPECT_EQ(run().angleX, -pi_2);
 }

@@ -1,9 +1,15 @@
-#include "BodyTestInputs.h"
-
 #include "framework/DebugRegistry.h"
+#include "modules/body/representations/FKModel.h"
+#include "modules/body/representations/GroundContactState.h"
 #include "modules/body/representations/Odometry.h"
+#include "modules/body/representations/TorsoAngles.h"
 #include "modules/body/representations/TorsoPose.h"
+#include "modules/motion/representations/WalkingEngineOutput.h"
+#include "modules/simulation/representations/JointData.h"
+#include "modules/simulation/representations/PlayerInfo.h"
+#include "modules/walk/representations/WalkCorrection.h"
 #include "support/ModuleHarness.h"
+#include "support/ModuleLists.h"
 
 #include <gtest/gtest.h>
 
@@ -22,35 +28,41 @@ const Pose3D standingRight(0.025, -0.055, -0.37);
 class TorsoPoseProviderTest : public ::testing::Test
 {
 protected:
-  void SetUp() override { start({}); }
+  void SetUp() override { start(); }
 
-  // Inputs from the stand-in providers (feet placed directly), plus extra
-  // module lines and a configuration file of the provider.
-  void start(std::vector<const char*> extra, const std::string& configFile = "", bool withLog = false)
+  // The provider with its inputs fed (feet placed directly), or with the real
+  // body model from the joint angles; a configuration file of the provider.
+  void start(bool realBody = false, const std::string& configFile = "", bool withLog = false)
   {
-    bodytest::inputs() = bodytest::Inputs();
-    std::vector<const char*> lines = {"BodyTestInputs PlayerInfo", "BodyTestInputs TorsoAngles",
-                                      "BodyTestInputs GroundContactState"};
-    lines.insert(lines.end(), extra.begin(), extra.end());
-    bool realBody = false;
-    for(const char* line : extra)
-      realBody = realBody || std::string(line) == "RobotModelProvider FKModel";
+    prepare(realBody, configFile, withLog);
+    ASSERT_TRUE(harness->init());
+  }
+
+  // start() up to the harness's init, so that a test can feed more.
+  void prepare(bool realBody = false, const std::string& configFile = "", bool withLog = false)
+  {
+    std::vector<std::string> lines = {"TorsoPoseProvider TorsoPose", "TorsoPoseProvider Odometry"};
     if(realBody)
-      lines.push_back("BodyTestInputs JointData");
-    else
-      lines.push_back("BodyTestInputs FKModel");
-    lines.push_back("TorsoPoseProvider TorsoPose");
-    lines.push_back("TorsoPoseProvider Odometry");
-    std::string text = "[main]\n";
-    for(const char* line : lines)
-      text += std::string(line) + "\n";
+      lines.insert(lines.begin(), "RobotModelProvider FKModel");
     harness.reset(); // one harness runs at a time
-    harness = std::make_unique<ModuleHarness>(text);
+    harness = std::make_unique<ModuleHarness>(testsupport::mainProcessConfig(lines));
+    PlayerInfo& player = harness->set<PlayerInfo>();
+    player.isValid = true;
+    player.unum = 3;
+    harness->set<TorsoAngles>().calibrated = true;
+    harness->set<GroundContactState>().contact = true;
+    if(realBody)
+      harness->set<JointData>();
+    else
+    {
+      FKModel& body = harness->set<FKModel>();
+      body.setup(nullptr, RobotModel::numBodyParts, false);
+      stand();
+    }
     if(!configFile.empty())
       harness->writeFile("config/TorsoPoseProvider.cfg", configFile);
     if(withLog)
       harness->enableLog();
-    ASSERT_TRUE(harness->init());
   }
 
   void run(int cycles = 1) { harness->runCycles(cycles); }
@@ -59,19 +71,24 @@ protected:
 
   // Both feet on the ground under the hips, the right one lifted by `lift`
   // (so that the left one supports by height).
-  static void stand(double lift = 0.)
+  void stand(double lift = 0.)
   {
-    bodytest::inputs().leftFoot = standingLeft;
-    bodytest::inputs().rightFoot = standingRight;
-    bodytest::inputs().rightFoot.translation.z += lift;
+    leftFoot() = standingLeft;
+    rightFoot() = standingRight;
+    rightFoot().translation.z += lift;
   }
 
   // The left foot turned by yaw relative to the torso, i.e. the torso turned by
   // -yaw relative to that foot.
-  static void turnLeftFoot(double yaw)
+  void turnLeftFoot(double yaw)
   {
-    bodytest::inputs().leftFoot.rotation = RotationMatrix::fromAxisAngle(Vector3<>(0, 0, 1), yaw);
+    leftFoot().rotation = RotationMatrix::fromAxisAngle(Vector3<>(0, 0, 1), yaw);
   }
+
+  // Body-part entries of the feet (the parts moved by the last leg joints).
+  Pose3D& leftFoot() { return harness->fed<FKModel>().bodyPartPoses[16]; }
+  Pose3D& rightFoot() { return harness->fed<FKModel>().bodyPartPoses[22]; }
+  TorsoAngles& angles() { return harness->fed<TorsoAngles>(); }
 
   // The yaw of each foot is kept in single precision, so turns are exact to about 1e-8.
   static void expectPose(const Pose2D& pose, double rotation, double x, double y, double eps = 1e-7)
@@ -87,7 +104,7 @@ protected:
 
 TEST_F(TorsoPoseProviderTest, ZeroPoseOfTheSimulatedBody)
 {
-  start({"RobotModelProvider FKModel"});
+  start(true);
   run();
   EXPECT_NEAR(torsoPose().translation.x, -0.025, 1e-9);
   EXPECT_NEAR(torsoPose().translation.y, 0., 1e-9);
@@ -106,8 +123,8 @@ TEST_F(TorsoPoseProviderTest, ZeroPoseOfTheSimulatedBody)
 TEST_F(TorsoPoseProviderTest, TiltTurnsTheTorsoOverTheGround)
 {
   stand();
-  bodytest::inputs().angleX = 0.1;
-  bodytest::inputs().angleY = 0.2;
+  angles().angleX = 0.1;
+  angles().angleY = 0.2;
   run();
   RotationMatrix expected;
   expected.rotateY(0.2).rotateX(0.1);
@@ -121,8 +138,8 @@ TEST_F(TorsoPoseProviderTest, TiltTurnsTheTorsoOverTheGround)
 
 TEST_F(TorsoPoseProviderTest, ExecuteLogsTheTorsoAngles)
 {
-  start({}, "", true);
-  bodytest::inputs().angleY = -0.12345;
+  start(false, "", true);
+  angles().angleY = -0.12345;
   const std::string output = ModuleHarness::captureOutput([this] { run(); });
   EXPECT_NE(output.find("[TorsoPoseProvider] torso angleX = 0.000  angleY = -0.123\n"), std::string::npos) << output;
 }
@@ -131,7 +148,7 @@ TEST_F(TorsoPoseProviderTest, StepOfTheSwingFootCountsHalf)
 {
   stand(0.01); // left foot supports
   run();
-  bodytest::inputs().rightFoot.translation.x += 0.05; // right foot 5 cm ahead
+  rightFoot().translation.x += 0.05; // right foot 5 cm ahead
   run();
   expectPose(odometry(), 0., 0.025, 0.);
 }
@@ -146,7 +163,7 @@ TEST_F(TorsoPoseProviderTest, TurnOverTheSupportFoot)
   expectPose(odometry(), 0.1, 0.055 * std::sin(0.1), 0.055 * (1 - std::cos(0.1)));
 
   // The next step is made in the turned frame.
-  bodytest::inputs().rightFoot.translation.x += 0.05;
+  rightFoot().translation.x += 0.05;
   run();
   expectPose(odometry(), 0.1, 0.055 * std::sin(0.1) + 0.025 * std::cos(0.1),
              0.055 * (1 - std::cos(0.1)) + 0.025 * std::sin(0.1));
@@ -156,17 +173,17 @@ TEST_F(TorsoPoseProviderTest, NoStepAroundACycleWithoutContact)
 {
   stand(0.01);
   run();
-  bodytest::inputs().contact = false;
-  bodytest::inputs().rightFoot.translation.x += 0.05;
+  harness->fed<GroundContactState>().contact = false;
+  rightFoot().translation.x += 0.05;
   run();
   EXPECT_FALSE(torsoPose().valid);
   expectPose(odometry(), 0., 0., 0.);
-  bodytest::inputs().contact = true;
-  bodytest::inputs().rightFoot.translation.x += 0.05;
+  harness->fed<GroundContactState>().contact = true;
+  rightFoot().translation.x += 0.05;
   run();
   EXPECT_TRUE(torsoPose().valid);
   expectPose(odometry(), 0., 0., 0.);
-  bodytest::inputs().rightFoot.translation.x += 0.05;
+  rightFoot().translation.x += 0.05;
   run();
   expectPose(odometry(), 0., 0.025, 0.);
 }
@@ -177,10 +194,10 @@ TEST_F(TorsoPoseProviderTest, NoStepBelowTheMinimumHeight)
   {
     SetUp();
     stand(0.01);
-    bodytest::inputs().leftFoot.translation.z = -height;
-    bodytest::inputs().rightFoot.translation.z = -height + 0.01;
+    leftFoot().translation.z = -height;
+    rightFoot().translation.z = -height + 0.01;
     run();
-    bodytest::inputs().rightFoot.translation.x += 0.05;
+    rightFoot().translation.x += 0.05;
     run();
     EXPECT_NEAR(odometry().translation.x, height > 0.28 ? 0.025 : 0., 1e-9) << height;
   }
@@ -199,9 +216,11 @@ TEST_F(TorsoPoseProviderTest, WalkingEngineChoosesTheSupportFoot)
   };
   for(const Case& c : {Case{true, 0.3f, 0.}, Case{true, 0.5f, 0.1}, Case{true, -1.f, 0.1}, Case{false, 0.3f, 0.1}})
   {
-    start({"BodyTestInputs WalkingEngineOutput"});
-    bodytest::inputs().walkActive = c.active;
-    bodytest::inputs().positionInWalkCycle = c.position;
+    prepare();
+    WalkingEngineOutput& walk = harness->set<WalkingEngineOutput>();
+    walk.active = c.active;
+    walk.positionInWalkCycle = c.position;
+    ASSERT_TRUE(harness->init());
     stand(0.01);
     run();
     turnLeftFoot(-0.1);
@@ -212,15 +231,16 @@ TEST_F(TorsoPoseProviderTest, WalkingEngineChoosesTheSupportFoot)
 
 TEST_F(TorsoPoseProviderTest, FactorsAndCorrectionScaleTheSteps)
 {
-  start({}, "nao3_odometry_factor_translati=2\nnao3_odometry_factor_rotation=0\n");
+  start(false, "nao3_odometry_factor_translati=2\nnao3_odometry_factor_rotation=0\n");
   stand(0.01);
   run();
   turnLeftFoot(-0.1);
   run();
   expectPose(odometry(), 0., 2 * 0.055 * std::sin(0.1), 2 * 0.055 * (1 - std::cos(0.1)));
 
-  start({"BodyTestInputs WalkCorrection"});
-  bodytest::inputs().odometryRotationCorrection = 5.;
+  prepare();
+  harness->set<WalkCorrection>().odometryRotationCorrection = 5.;
+  ASSERT_TRUE(harness->init());
   stand(0.01);
   run();
   EXPECT_NEAR(odometry().rotation, 0., 1e-12); // first cycle: no step at all
@@ -243,7 +263,7 @@ TEST_F(TorsoPoseProviderTest, OdometryStepIsPublishedForWatching)
   entry->watchCount = 1;
   stand(0.01);
   run();
-  bodytest::inputs().rightFoot.translation.x += 0.05;
+  rightFoot().translation.x += 0.05;
   const int accessesBefore = entry->accessCount.load();
   run();
   // A new value is marked as such, so that the debug server sends it.

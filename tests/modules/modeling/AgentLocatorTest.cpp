@@ -4,41 +4,48 @@
 #include <limits>
 #include <string>
 
-#include "BallLocatorTestInputs.h"
+#include "ModelingInputs.h"
 #include "math/Common.h"
+#include "modules/body/representations/Odometry.h"
 #include "modules/modeling/AgentLocator.h"
+#include "modules/simulation/representations/FrameInfo.h"
+#include "modules/simulation/representations/Groundtruth.h"
+#include "modules/simulation/representations/JointData.h"
+#include "modules/simulation/representations/RobotPartPercept.h"
 #include "support/ModuleHarness.h"
+#include "support/ModuleLists.h"
 
+using modelingtest::headOf;
 using testsupport::ModuleHarness;
-using trackingtest::headOf;
-using trackingtest::inputs;
 using Robot = OtherRobotsData::Robot;
 
 namespace
 {
-const std::string locatorConfig = trackingtest::processConfig({
-  "TrackingTestInputs RobotPartPercept",
-  "TrackingTestInputs Odometry",
-  "TrackingTestInputs PlayerInfo",
-  "TrackingTestInputs JointData",
-  "TrackingTestInputs RobotPose",
-  "TrackingTestInputs LocalRobotPose",
-  "TrackingTestInputs FrameInfo",
-  "TrackingTestInputs Groundtruth",
-  "AgentLocator OtherRobots",
-  "AgentLocator LocalOtherRobots",
-});
+// The agent locator with its inputs fed: player 2 at the origin, time 0, nothing in sight.
+class LocatorHarness : public ModuleHarness
+{
+public:
+  LocatorHarness()
+    : ModuleHarness(testsupport::mainProcessConfig({"AgentLocator OtherRobots", "AgentLocator LocalOtherRobots"}))
+  {
+    setDefaults<RobotPartPercept, Odometry, JointData, FrameInfo, Groundtruth>();
+    modelingtest::setTimeMs(*this, 0);
+    modelingtest::feedPlayer(*this, 2);
+    modelingtest::feedRobotPose(*this);
+  }
+
+  void nextFrame() { modelingtest::setTimeMs(*this, fed<FrameInfo>().timeMs + 20); }
+  std::vector<RobotPartPerceptPart>& opponentParts() { return fed<RobotPartPercept>().opponents; }
+};
 
 class AgentLocatorTest : public ::testing::Test
 {
 protected:
-  void SetUp() override { inputs() = trackingtest::Inputs(); }
-
   // One cycle 20 ms later; returns what it printed. Both outputs must carry
   // the same opponents and no teammates.
-  static std::string cycle(ModuleHarness& harness)
+  static std::string cycle(LocatorHarness& harness)
   {
-    inputs().timeMs += 20;
+    harness.nextFrame();
     const std::string printed = ModuleHarness::captureOutput([&] { harness.runCycles(1); });
     const OtherRobots& shared = *harness.get<OtherRobots>();
     const LocalOtherRobots& local = *harness.get<LocalOtherRobots>();
@@ -63,12 +70,12 @@ protected:
 
 TEST_F(AgentLocatorTest, FirstSightingOfAHeadTwoMetresAhead)
 {
-  ModuleHarness harness(locatorConfig);
+  LocatorHarness harness;
   ASSERT_TRUE(harness.init());
   EXPECT_EQ(cycle(harness), "");
   EXPECT_TRUE(harness.get<OtherRobots>()->opponents.empty());
 
-  inputs().opponentParts = {headOf(3, 2.f)};
+  harness.opponentParts() = {headOf(3, 2.f)};
   EXPECT_EQ(cycle(harness), "1.5255 0.0255 0.378\n");
   const OtherRobots& robots = *harness.get<OtherRobots>();
   ASSERT_EQ(robots.opponents.size(), 1u);
@@ -88,7 +95,7 @@ TEST_F(AgentLocatorTest, FirstSightingOfAHeadTwoMetresAhead)
 
   // Out of sight it stays listed; with the robot standing still its relative
   // position moves by its velocity over 20 ms per cycle, its field position stays.
-  inputs().opponentParts.clear();
+  harness.opponentParts().clear();
   for(int i = 1; i <= 5; ++i)
   {
     cycle(harness);
@@ -102,13 +109,13 @@ TEST_F(AgentLocatorTest, FirstSightingOfAHeadTwoMetresAhead)
 
 TEST_F(AgentLocatorTest, OnlyHeadsOfPlayerNumbersOneToElevenAreTracked)
 {
-  ModuleHarness harness(locatorConfig);
+  LocatorHarness harness;
   ASSERT_TRUE(harness.init());
   RobotPartPerceptPart arm = headOf(5, 1.f);
   arm.kind = RobotPartPerceptPart::leftLowerArm;
   RobotPartPerceptPart foot = headOf(6, 1.f);
   foot.kind = RobotPartPerceptPart::rightFoot;
-  inputs().opponentParts = {headOf(11, 3.f), headOf(0, 1.f),     headOf(12, 1.f), headOf(-1, 1.f),
+  harness.opponentParts() = {headOf(11, 3.f), headOf(0, 1.f),     headOf(12, 1.f), headOf(-1, 1.f),
                             headOf(1000000, 1.f), headOf(1, 4.f), arm,             foot};
   const std::string printed = cycle(harness);
   const auto& opponents = harness.get<OtherRobots>()->opponents;
@@ -123,11 +130,11 @@ TEST_F(AgentLocatorTest, HeadRotationAndOwnPoseGiveTheMeasurementAndFieldPositio
 {
   // Head turned left by 90 degrees: a head seen straight ahead of the camera
   // lies to the robot's left. The robot stands at (2, 1) facing -x.
-  inputs().headYaw = pi_2;
-  inputs().robotPose = Pose2D(pi, 2.0, 1.0);
-  ModuleHarness harness(locatorConfig);
+  LocatorHarness harness;
+  modelingtest::turnHead(harness, pi_2);
+  modelingtest::placeRobot(harness, Pose2D(pi, 2.0, 1.0));
   ASSERT_TRUE(harness.init());
-  inputs().opponentParts = {headOf(7, 2.f)};
+  harness.opponentParts() = {headOf(7, 2.f)};
   for(int i = 0; i < 100; ++i)
     cycle(harness);
   const Robot& robot = harness.get<OtherRobots>()->opponents.at(0);
@@ -138,8 +145,8 @@ TEST_F(AgentLocatorTest, HeadRotationAndOwnPoseGiveTheMeasurementAndFieldPositio
   EXPECT_NEAR(harness.module<AgentLocator>()->track(7).filter.x(3), 0.47, 0.01);
 
   // A head on the ground (seen 0.47 m below the camera) is reported lying.
-  inputs().headYaw = 0.0;
-  inputs().opponentParts = {headOf(7, 2.f, 0.f, static_cast<float>(toDegrees(-std::atan2(0.47, 2.0))))};
+  modelingtest::turnHead(harness, 0.0);
+  harness.opponentParts() = {headOf(7, 2.f, 0.f, static_cast<float>(toDegrees(-std::atan2(0.47, 2.0))))};
   for(int i = 0; i < 100; ++i)
     cycle(harness);
   EXPECT_EQ(harness.get<OtherRobots>()->opponents.at(0).upright.z, -0.5);
@@ -147,19 +154,19 @@ TEST_F(AgentLocatorTest, HeadRotationAndOwnPoseGiveTheMeasurementAndFieldPositio
 
 TEST_F(AgentLocatorTest, AnUnseenOpponentIsCarriedWithTheOdometry)
 {
-  ModuleHarness harness(locatorConfig);
+  LocatorHarness harness;
   ASSERT_TRUE(harness.init());
-  inputs().opponentParts = {headOf(4, 3.f, 20.f)};
+  harness.opponentParts() = {headOf(4, 3.f, 20.f)};
   for(int i = 0; i < 200; ++i)
     cycle(harness);
-  inputs().opponentParts.clear();
+  harness.opponentParts().clear();
   cycle(harness);
   const AgentLocator& locator = *harness.module<AgentLocator>();
   const Vector2<> velocity(locator.track(4).filter.x(4), locator.track(4).filter.x(5));
   const Vector2<> before = harness.get<OtherRobots>()->opponents.at(0).relativePose.translation;
 
   // The robot turns by 0.5 rad and steps 0.2 m ahead in its old frame.
-  inputs().odometry = Pose2D(0.5, 0.2, 0.0);
+  harness.fed<Odometry>().pose = Pose2D(0.5, 0.2, 0.0);
   cycle(harness);
   const Vector2<> expected = (before - Vector2<>(0.2, 0.0)).rotate(-0.5) + velocity * 0.02;
   const Vector2<> after = harness.get<OtherRobots>()->opponents.at(0).relativePose.translation;
@@ -169,26 +176,26 @@ TEST_F(AgentLocatorTest, AnUnseenOpponentIsCarriedWithTheOdometry)
 
 TEST_F(AgentLocatorTest, FiltersStayFiniteOnOutliersAndLongAbsence)
 {
-  ModuleHarness harness(locatorConfig);
+  LocatorHarness harness;
   ASSERT_TRUE(harness.init());
   const float inf = std::numeric_limits<float>::infinity();
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const AgentLocator& locator = *harness.module<AgentLocator>();
   for(const RobotPartPerceptPart& outlier : {headOf(2, inf), headOf(2, nan), headOf(2, 3.f, inf), headOf(2, 1e6f)})
   {
-    inputs().opponentParts = {headOf(2, 3.f)};
+    harness.opponentParts() = {headOf(2, 3.f)};
     cycle(harness);
-    inputs().opponentParts = {outlier};
+    harness.opponentParts() = {outlier};
     cycle(harness);
     for(std::size_t i = 1; i <= 6; ++i)
       EXPECT_TRUE(std::isfinite(locator.track(2).filter.x(i)));
   }
   // Ten minutes out of sight.
-  inputs().opponentParts.clear();
+  harness.opponentParts().clear();
   ModuleHarness::captureOutput([&] {
     for(int i = 0; i < 30000; ++i)
     {
-      inputs().timeMs += 20;
+      harness.nextFrame();
       harness.runCycles(1);
     }
   });
@@ -198,7 +205,7 @@ TEST_F(AgentLocatorTest, FiltersStayFiniteOnOutliersAndLongAbsence)
     EXPECT_TRUE(std::isfinite(locator.track(2).filter.getP()(i, i)));
   }
   // Seen again, it is found at once.
-  inputs().opponentParts = {headOf(2, 3.f)};
+  harness.opponentParts() = {headOf(2, 3.f)};
   cycle(harness);
   EXPECT_NEAR(harness.get<OtherRobots>()->opponents.at(0).relativePose.translation.x, 3.0, 0.01);
 }

@@ -3,12 +3,19 @@
 #include <cmath>
 #include <string>
 
-#include "ModelingTestInputs.h"
+#include "ModelingInputs.h"
 #include "math/Common.h"
+#include "modules/body/representations/Odometry.h"
+#include "modules/body/representations/UprightVec.h"
 #include "modules/modeling/AugmentedSelfLocator.h"
+#include "modules/simulation/representations/FlagPercept.h"
+#include "modules/simulation/representations/GoalPercept.h"
+#include "modules/simulation/representations/JointData.h"
+#include "modules/simulation/representations/SimSparkLinePercept.h"
 #include "support/ModuleHarness.h"
+#include "support/ModuleLists.h"
 
-using modelingtest::inputs;
+using modelingtest::seeLandmarksFrom;
 using testsupport::ModuleHarness;
 
 // Ground truth only makes the self-localiser wait for its provider.
@@ -25,24 +32,31 @@ MAKE_MODULE(LocatorTestGroundtruth)
 
 namespace
 {
-const std::string locatorConfig = modelingtest::processConfig({
-  "ModelingTestInputs FieldDimensions",
-  "ModelingTestInputs FlagPercept",
-  "ModelingTestInputs GoalPercept",
-  "ModelingTestInputs SimSparkLinePercept",
-  "ModelingTestInputs UprightVec",
-  "ModelingTestInputs Odometry",
-  "ModelingTestInputs PlayerInfo",
-  "ModelingTestInputs JointData",
+const std::string locatorConfig = testsupport::mainProcessConfig({
   "LocatorTestGroundtruth Groundtruth",
   "AugmentedSelfLocator RobotPose",
   "AugmentedSelfLocator LocalRobotPose",
 });
 
+// The self-localiser with its inputs fed: player 3, no landmark in sight.
+class LocatorHarness : public ModuleHarness
+{
+public:
+  LocatorHarness() : ModuleHarness(locatorConfig)
+  {
+    modelingtest::fillSimulatorField(set<FieldDimensions>());
+    setDefaults<FlagPercept, GoalPercept, SimSparkLinePercept, UprightVec, Odometry, JointData>();
+    modelingtest::feedPlayer(*this, 3);
+  }
+
+  std::map<int, PolarObservation>& flags() { return fed<FlagPercept>().flags; }
+  std::map<int, PolarObservation>& goalPosts() { return fed<GoalPercept>().polarPosts; }
+  Pose2D& odometry() { return fed<Odometry>().pose; }
+};
+
 class AugmentedSelfLocatorTest : public ::testing::Test
 {
 protected:
-  void SetUp() override { inputs() = modelingtest::Inputs(); }
 
   // Runs until the estimate is near the true pose; returns the cycle, or -1.
   static int cyclesUntilNear(ModuleHarness& harness, const Pose2D& truth, int maxCycles)
@@ -72,7 +86,7 @@ std::string describe(const Pose2D& pose)
 
 TEST_F(AugmentedSelfLocatorTest, ConfidenceDecaysWithoutLandmarksAndResetsWithThem)
 {
-  ModuleHarness harness(locatorConfig);
+  LocatorHarness harness;
   ASSERT_TRUE(harness.init());
 
   harness.runCycles(1);
@@ -82,8 +96,8 @@ TEST_F(AugmentedSelfLocatorTest, ConfidenceDecaysWithoutLandmarksAndResetsWithTh
   EXPECT_NEAR(harness.get<RobotPose>()->confidence, 0.598737, 5e-7);
 
   // Two flags in view: resampling runs and the confidence is back at 1.
-  inputs().flags[0] = PolarObservation{12.0f, 30.0f, -2.0f};
-  inputs().flags[1] = PolarObservation{15.0f, -40.0f, -2.0f};
+  harness.flags()[0] = PolarObservation{12.0f, 30.0f, -2.0f};
+  harness.flags()[1] = PolarObservation{15.0f, -40.0f, -2.0f};
   harness.runCycles(1);
   const RobotPose& pose = *harness.get<RobotPose>();
   const LocalRobotPose& local = *harness.get<LocalRobotPose>();
@@ -97,10 +111,10 @@ TEST_F(AugmentedSelfLocatorTest, ConfidenceDecaysWithoutLandmarksAndResetsWithTh
   EXPECT_LE(pose.pose.rotation, pi);
 
   // Seeing one landmark keeps it at 1, losing them all decays it again.
-  inputs().flags.erase(1);
+  harness.flags().erase(1);
   harness.runCycles(3);
   EXPECT_EQ(harness.get<RobotPose>()->confidence, 1.0);
-  inputs().flags.clear();
+  harness.flags().clear();
   harness.runCycles(2);
   EXPECT_DOUBLE_EQ(harness.get<RobotPose>()->confidence, 0.95 * 0.95);
 }
@@ -115,9 +129,9 @@ TEST_F(AugmentedSelfLocatorTest, ConvergesToTheTruePoseFromLandmarksAllAround)
                              Pose2D(fromDegrees(175.0), 8.0, -5.0), Pose2D(std::atan2(8.0, -15.0) - pi, 0.0, 2.0)})
   {
     SCOPED_TRACE(describe(truth));
-    ModuleHarness harness(locatorConfig);
+    LocatorHarness harness;
     ASSERT_TRUE(harness.init());
-    modelingtest::seeLandmarksFrom(truth, 0.0);
+    seeLandmarksFrom(harness, truth, 0.0);
     const int converged = cyclesUntilNear(harness, truth, 100);
     ASSERT_GT(converged, 0) << "estimate " << describe(harness.get<RobotPose>()->pose);
     for(int cycle = 0; cycle < 100; ++cycle)
@@ -135,9 +149,9 @@ TEST_F(AugmentedSelfLocatorTest, HeadYawTurnsTheBearings)
   // Same robot pose, head turned 60 deg to the left: the percepts' angles are
   // relative to the head, the estimate must not change.
   const Pose2D truth(fromDegrees(-170.0), 3.0, -6.0);
-  ModuleHarness harness(locatorConfig);
+  LocatorHarness harness;
   ASSERT_TRUE(harness.init());
-  modelingtest::seeLandmarksFrom(truth, fromDegrees(60.0));
+  seeLandmarksFrom(harness, truth, fromDegrees(60.0));
   ASSERT_GT(cyclesUntilNear(harness, truth, 100), 0) << describe(harness.get<RobotPose>()->pose);
 }
 
@@ -145,16 +159,16 @@ TEST_F(AugmentedSelfLocatorTest, FollowsOdometryBetweenLandmarkSightings)
 {
   // Localised at (-4, 2, 0), then walking 1 m forward blind: the estimate moves with it.
   const Pose2D truth(0.0, -4.0, 2.0);
-  ModuleHarness harness(locatorConfig);
+  LocatorHarness harness;
   ASSERT_TRUE(harness.init());
-  modelingtest::seeLandmarksFrom(truth, 0.0);
+  seeLandmarksFrom(harness, truth, 0.0);
   ASSERT_GT(cyclesUntilNear(harness, truth, 100), 0);
   harness.runCycles(20);
-  inputs().flags.clear();
-  inputs().goalPosts.clear();
+  harness.flags().clear();
+  harness.goalPosts().clear();
   for(int step = 1; step <= 10; ++step)
   {
-    inputs().odometry = Pose2D(0.0, 0.1 * step, 0.0);
+    harness.odometry() = Pose2D(0.0, 0.1 * step, 0.0);
     harness.runCycles(1);
   }
   EXPECT_TRUE(isNear(harness.get<RobotPose>()->pose, Pose2D(0.0, -3.0, 2.0)))
@@ -163,7 +177,7 @@ TEST_F(AugmentedSelfLocatorTest, FollowsOdometryBetweenLandmarkSightings)
 
 TEST_F(AugmentedSelfLocatorTest, MotionModelWithoutNoiseMovesEveryParticleAlongItsHeading)
 {
-  ModuleHarness harness(locatorConfig);
+  LocatorHarness harness;
   harness.writeFile("config/AugmentedSelfLocator.cfg", "alpha1=0\nalpha2=0\nalpha3=0\nalpha4=0\n");
   ASSERT_TRUE(harness.init());
   harness.runCycles(1);
@@ -183,9 +197,9 @@ TEST_F(AugmentedSelfLocatorTest, MotionModelWithoutNoiseMovesEveryParticleAlongI
 
   // The odometry frame is turned by 90 deg: 1 m along its y axis is 1 m
   // forward for the robot, followed by a quarter turn to the left.
-  inputs().odometry = Pose2D(pi_2, 0.0, 0.0);
+  harness.odometry() = Pose2D(pi_2, 0.0, 0.0);
   harness.runCycles(1);
-  inputs().odometry = Pose2D(pi, 0.0, 1.0);
+  harness.odometry() = Pose2D(pi, 0.0, 1.0);
   harness.runCycles(1);
   for(int i = 0; i < locator.numOfParticles(); ++i)
   {
@@ -201,14 +215,14 @@ TEST_F(AugmentedSelfLocatorTest, MotionModelWithoutNoiseMovesEveryParticleAlongI
 TEST_F(AugmentedSelfLocatorTest, SeedMakesRunsRepeatable)
 {
   const auto particlesAfterRun = [](const std::string& configFile) {
-    ModuleHarness harness(locatorConfig);
+    LocatorHarness harness;
     if(!configFile.empty())
       harness.writeFile("config/AugmentedSelfLocator.cfg", configFile);
     EXPECT_TRUE(harness.init());
     // Moving blind: the spread comes from the initial draws and the motion noise.
     for(int step = 1; step <= 5; ++step)
     {
-      inputs().odometry = Pose2D(0.1 * step, 0.2 * step, 0.0);
+      harness.odometry() = Pose2D(0.1 * step, 0.2 * step, 0.0);
       harness.runCycles(1);
     }
     std::vector<double> values;
@@ -241,7 +255,7 @@ TEST_F(AugmentedSelfLocatorTest, ParticleCountOutsideItsRangeIsReportedAndClampe
                        Case{"50", 50, ""}})
   {
     SCOPED_TRACE(c.value);
-    ModuleHarness harness(locatorConfig);
+    LocatorHarness harness;
     harness.writeFile("config/AugmentedSelfLocator.cfg", std::string("supParticles=") + c.value + "\n");
     ASSERT_TRUE(harness.init());
     const std::string output = ModuleHarness::captureOutput([&] { harness.runCycles(1); });
@@ -249,7 +263,7 @@ TEST_F(AugmentedSelfLocatorTest, ParticleCountOutsideItsRangeIsReportedAndClampe
     EXPECT_EQ(harness.module<AugmentedSelfLocator>()->numOfParticles(), c.particles);
 
     // Even a single particle localises and publishes finite values.
-    modelingtest::seeLandmarksFrom(Pose2D(0.0, 2.0, 3.0), 0.0);
+    seeLandmarksFrom(harness, Pose2D(0.0, 2.0, 3.0), 0.0);
     harness.runCycles(3);
     EXPECT_TRUE(std::isfinite(harness.get<RobotPose>()->pose.translation.x));
     EXPECT_TRUE(std::isfinite(harness.get<RobotPose>()->pose.rotation));
@@ -258,14 +272,14 @@ TEST_F(AugmentedSelfLocatorTest, ParticleCountOutsideItsRangeIsReportedAndClampe
 
 TEST_F(AugmentedSelfLocatorTest, NearbyAndUnknownPerceptsDoNotBreakTheFilter)
 {
-  ModuleHarness harness(locatorConfig);
+  LocatorHarness harness;
   ASSERT_TRUE(harness.init());
   // A flag closer than the camera height (ground distance 0), an id without a
   // landmark, and a post straight ahead.
-  inputs().flags[0] = PolarObservation{0.3f, 10.0f, -60.0f};
-  inputs().flags[7] = PolarObservation{5.0f, 0.0f, 0.0f};
-  inputs().goalPosts[-1] = PolarObservation{5.0f, 0.0f, 0.0f};
-  inputs().goalPosts[1] = PolarObservation{3.0f, 0.0f, -5.0f};
+  harness.flags()[0] = PolarObservation{0.3f, 10.0f, -60.0f};
+  harness.flags()[7] = PolarObservation{5.0f, 0.0f, 0.0f};
+  harness.goalPosts()[-1] = PolarObservation{5.0f, 0.0f, 0.0f};
+  harness.goalPosts()[1] = PolarObservation{3.0f, 0.0f, -5.0f};
   harness.runCycles(20);
   const RobotPose& pose = *harness.get<RobotPose>();
   EXPECT_TRUE(std::isfinite(pose.pose.translation.x));

@@ -5,31 +5,45 @@
 #include <limits>
 #include <string>
 
-#include "BallLocatorTestInputs.h"
+#include "ModelingInputs.h"
 #include "framework/DebugRegistry.h"
 #include "math/Common.h"
+#include "modules/body/representations/FallState.h"
+#include "modules/body/representations/GroundContactState.h"
+#include "modules/body/representations/Odometry.h"
 #include "modules/modeling/BallLocator2.h"
 #include "modules/modeling/EKFBallFilterFast.h"
+#include "modules/modeling/representations/LocalRobotPose.h"
+#include "modules/simulation/representations/FrameInfo.h"
+#include "modules/simulation/representations/Gamestate.h"
+#include "modules/simulation/representations/PlayerInfo.h"
 #include "support/ModuleHarness.h"
+#include "support/ModuleLists.h"
 
 using testsupport::ModuleHarness;
-using trackingtest::inputs;
 
 namespace
 {
-const std::string locatorConfig = trackingtest::processConfig({
-  "TrackingTestInputs FieldDimensions",
-  "TrackingTestInputs Odometry",
-  "TrackingTestInputs BallPercept",
-  "TrackingTestInputs LocalRobotPose",
-  "TrackingTestInputs FrameInfo",
-  "TrackingTestInputs PlayerInfo",
-  "TrackingTestInputs GroundContactState",
-  "TrackingTestInputs FallState",
-  "TrackingTestInputs Gamestate",
-  "BallLocator2 BallPos",
-  "BallLocator2 LocalBallPos",
-});
+// The ball locator with its inputs fed: player 2 standing at `robotPose`
+// (field), time 0, no ball seen.
+class LocatorHarness : public ModuleHarness
+{
+public:
+  explicit LocatorHarness(const Pose2D& robotPose = Pose2D(), int playMode = playOn)
+    : ModuleHarness(testsupport::mainProcessConfig({"BallLocator2 BallPos", "BallLocator2 LocalBallPos"}))
+  {
+    modelingtest::fillSimulatorField(set<FieldDimensions>());
+    setDefaults<Odometry, FrameInfo, GroundContactState, FallState>();
+    modelingtest::feedBall(*this);
+    modelingtest::setTimeMs(*this, 0);
+    modelingtest::feedPlayer(*this, 2);
+    modelingtest::feedRobotPose(*this, robotPose);
+    set<Gamestate>().playmodeInt = playMode;
+  }
+
+  const Pose2D& robotPose() { return fed<LocalRobotPose>().pose; }
+  void place(const Pose2D& robotPose) { modelingtest::placeRobot(*this, robotPose); }
+};
 
 std::string sixDecimals(double value)
 {
@@ -51,18 +65,18 @@ bool finite(const EKFBallFilter& filter)
   return true;
 }
 
-using BallLocator2Test = trackingtest::BallLocatorTest;
+using BallLocator2Test = modelingtest::BallLocatorTest;
 } // namespace
 
 TEST_F(BallLocator2Test, ConfidenceIsOneOnASightingAndHalvesInFortyUnseenCycles)
 {
-  ModuleHarness harness(locatorConfig);
+  LocatorHarness harness;
   ASSERT_TRUE(harness.init());
-  see(2.0, 0.0);
+  see(harness, 2.0, 0.0);
   cycle(harness);
   EXPECT_EQ(sixDecimals(harness.get<BallPos>()->confidence), "1.000000");
 
-  inputs().ballSeen = false;
+  lose(harness);
   for(int i = 0; i < 40; ++i)
     cycle(harness);
   EXPECT_EQ(sixDecimals(harness.get<BallPos>()->confidence), "0.501006");
@@ -71,10 +85,9 @@ TEST_F(BallLocator2Test, ConfidenceIsOneOnASightingAndHalvesInFortyUnseenCycles)
 TEST_F(BallLocator2Test, BeforeKickOffAStaleOrNeverSeenBallIsPublishedAtTheCentre)
 {
   // The robot stands at (-3, 1) facing +y, so the centre lies at (-1, -3) in its frame.
-  inputs().robotPose = Pose2D(pi_2, -3.0, 1.0);
+  const Pose2D robotPose(pi_2, -3.0, 1.0);
   {
-    inputs().playMode = beforeKickOff;
-    ModuleHarness harness(locatorConfig);
+    LocatorHarness harness(robotPose, beforeKickOff);
     ASSERT_TRUE(harness.init());
     cycle(harness);
     const BallPos& ball = *harness.get<BallPos>();
@@ -86,14 +99,12 @@ TEST_F(BallLocator2Test, BeforeKickOffAStaleOrNeverSeenBallIsPublishedAtTheCentr
     EXPECT_EQ(ball.position, ball.relativePos);
   }
   {
-    inputs().playMode = playOn;
-    inputs().timeMs = 0;
-    ModuleHarness harness(locatorConfig);
+    LocatorHarness harness(robotPose);
     ASSERT_TRUE(harness.init());
-    see(2.0, 0.0);
+    see(harness, 2.0, 0.0);
     cycle(harness);
-    inputs().ballSeen = false;
-    inputs().playMode = beforeKickOff;
+    lose(harness);
+    harness.fed<Gamestate>().playmodeInt = beforeKickOff;
     for(int i = 0; i < 133; ++i)
       cycle(harness);
     // 0.98287^133 is still above 0.1: the filter's ball is published.
@@ -103,7 +114,7 @@ TEST_F(BallLocator2Test, BeforeKickOffAStaleOrNeverSeenBallIsPublishedAtTheCentr
     EXPECT_EQ(harness.get<BallPos>()->absPos, Vector2<>());
     EXPECT_EQ(harness.get<BallPos>()->confidence, 0.0);
     // The filters keep their ball: in play it is published again.
-    inputs().playMode = playOn;
+    harness.fed<Gamestate>().playmodeInt = playOn;
     cycle(harness);
     EXPECT_NEAR(harness.get<BallPos>()->confidence, std::pow(BallLocator2::confidenceDecay, 135), 1e-9);
     EXPECT_NE(harness.get<BallPos>()->absPos, Vector2<>());
@@ -112,21 +123,20 @@ TEST_F(BallLocator2Test, BeforeKickOffAStaleOrNeverSeenBallIsPublishedAtTheCentr
 
 TEST_F(BallLocator2Test, TracksABallRollingAtConstantVelocity)
 {
-  inputs().robotPose = Pose2D(0.3, 1.0, -2.0);
-  ModuleHarness harness(locatorConfig);
+  LocatorHarness harness(Pose2D(0.3, 1.0, -2.0));
   ASSERT_TRUE(harness.init());
   const Vector2<> start(3.0, 1.0), velocity(-0.6, 0.3); // robot frame, m and m/s
   for(int i = 1; i <= 150; ++i)
   {
     const Vector2<> ball = start + velocity * (i * 0.02);
-    see(ball.x, ball.y);
+    see(harness, ball.x, ball.y);
     cycle(harness);
     if(i > 50)
     {
       const BallPos& estimate = *harness.get<BallPos>();
       EXPECT_NEAR(estimate.relativePos.x, ball.x, 0.05) << "cycle " << i;
       EXPECT_NEAR(estimate.relativePos.y, ball.y, 0.05) << "cycle " << i;
-      const Vector2<> onField = inputs().robotPose * ball;
+      const Vector2<> onField = harness.robotPose() * ball;
       EXPECT_NEAR(estimate.absPos.x, onField.x, 0.05);
       EXPECT_NEAR(estimate.absPos.y, onField.y, 0.05);
       EXPECT_EQ(estimate.confidence, 1.0);
@@ -140,15 +150,15 @@ TEST_F(BallLocator2Test, TracksABallRollingAtConstantVelocity)
 
 TEST_F(BallLocator2Test, AnUnseenBallStaysPutOnTheFieldWhileTheRobotTurnsAndWalks)
 {
-  ModuleHarness harness(locatorConfig);
+  LocatorHarness harness;
   ASSERT_TRUE(harness.init());
   for(int i = 0; i < 100; ++i)
   {
-    see(2.0, 1.0);
+    see(harness, 2.0, 1.0);
     cycle(harness);
   }
   const Vector2<> field = harness.get<BallPos>()->absPos;
-  inputs().ballSeen = false;
+  lose(harness);
   // Let the estimated velocity die out (friction 0.9 per cycle) before moving.
   for(int i = 0; i < 100; ++i)
     cycle(harness);
@@ -157,16 +167,16 @@ TEST_F(BallLocator2Test, AnUnseenBallStaysPutOnTheFieldWhileTheRobotTurnsAndWalk
   EXPECT_NEAR(before.y, 1.0, 0.02);
 
   // Turn in place by 0.4 rad: the resting ball turns by -0.4 in the robot frame.
-  inputs().odometry = Pose2D(0.4, 0.0, 0.0);
-  inputs().robotPose = Pose2D(0.4, 0.0, 0.0);
+  harness.fed<Odometry>().pose = Pose2D(0.4, 0.0, 0.0);
+  harness.place(Pose2D(0.4, 0.0, 0.0));
   cycle(harness);
   const Vector2<> turned = Vector2<>(before).rotate(-0.4);
   EXPECT_NEAR(harness.get<BallPos>()->relativePos.x, turned.x, 1e-6);
   EXPECT_NEAR(harness.get<BallPos>()->relativePos.y, turned.y, 1e-6);
 
   // Walk 0.5 m along the new heading (odometry and pose agree).
-  inputs().odometry = Pose2D(0.4, Vector2<>(0.5, 0.0).rotate(0.4));
-  inputs().robotPose = inputs().odometry;
+  harness.fed<Odometry>().pose = Pose2D(0.4, Vector2<>(0.5, 0.0).rotate(0.4));
+  harness.place(harness.fed<Odometry>().pose);
   cycle(harness);
   EXPECT_NEAR(harness.get<BallPos>()->relativePos.x, turned.x - 0.5, 1e-6);
   EXPECT_NEAR(harness.get<BallPos>()->relativePos.y, turned.y, 1e-6);
@@ -177,41 +187,40 @@ TEST_F(BallLocator2Test, AnUnseenBallStaysPutOnTheFieldWhileTheRobotTurnsAndWalk
 TEST_F(BallLocator2Test, AFarPerceptOutsideTheFieldIsRejectedUnlessTheBallWasSeenOften)
 {
   // 6 m ahead of a robot at the touch line facing out: beyond the border strip.
-  inputs().robotPose = Pose2D(pi_2, 0.0, 10.0);
-  ModuleHarness harness(locatorConfig);
+  LocatorHarness harness(Pose2D(pi_2, 0.0, 10.0));
   ASSERT_TRUE(harness.init());
-  see(6.0, 0.0);
+  see(harness, 6.0, 0.0);
   cycle(harness); // seen ratio 1.0: accepted wherever the ball lies
   EXPECT_EQ(harness.get<BallPos>()->confidence, 1.0);
 
   // Nine unseen cycles: ratio 1/10 and then 2/11 with the next sighting.
-  inputs().ballSeen = false;
+  lose(harness);
   for(int i = 0; i < 9; ++i)
     cycle(harness);
   const double decayed = harness.get<BallPos>()->confidence;
-  see(6.0, 0.0);
+  see(harness, 6.0, 0.0);
   cycle(harness);
   EXPECT_NEAR(harness.get<BallPos>()->confidence, decayed * BallLocator2::confidenceDecay, 1e-12);
 
   // The same distance along the field is inside: accepted.
-  see(0.0, 6.0);
+  see(harness, 0.0, 6.0);
   cycle(harness);
   EXPECT_EQ(harness.get<BallPos>()->confidence, 1.0);
 
   // Seen in more than 60 % of the last 20 cycles: accepted even outside.
   for(int i = 0; i < 20; ++i)
   {
-    see(0.0, 6.0);
+    see(harness, 0.0, 6.0);
     cycle(harness);
   }
-  see(6.0, 0.0);
+  see(harness, 6.0, 0.0);
   cycle(harness);
   EXPECT_EQ(harness.get<BallPos>()->confidence, 1.0);
 }
 
 TEST_F(BallLocator2Test, FiltersStayFiniteOnOutliersAndWithoutPercepts)
 {
-  ModuleHarness harness(locatorConfig);
+  LocatorHarness harness;
   ASSERT_TRUE(harness.init());
   const double inf = std::numeric_limits<double>::infinity();
   const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -220,15 +229,15 @@ TEST_F(BallLocator2Test, FiltersStayFiniteOnOutliersAndWithoutPercepts)
   const BallLocator2& locator = *harness.module<BallLocator2>();
   for(const Vector3<>& outlier : outliers)
   {
-    see(2.0, 0.5);
+    see(harness, 2.0, 0.5);
     cycle(harness);
-    inputs().ball = outlier;
+    see(harness, true, outlier);
     cycle(harness);
     for(int f = 0; f < 2; ++f)
       EXPECT_TRUE(finite(*locator.filter(f))) << outlier.x << " " << outlier.y;
   }
   // A long time without any percept: positions stay within 5 m, velocities within 1 m/s.
-  inputs().ballSeen = false;
+  lose(harness);
   for(int i = 0; i < 2000; ++i)
     cycle(harness);
   for(int f = 0; f < 2; ++f)
@@ -248,8 +257,7 @@ TEST_F(BallLocator2Test, APredictionNeverLeavesTheFieldWidenedByALine)
   // Robot at the goal line facing out of the field; the start ball (10, 0)
   // would lie far outside. It is put on the edge (15.05 m, the line width a
   // float), then moved by its start velocity of 1 m/s for 20 ms.
-  inputs().robotPose = Pose2D(0.0, 14.0, 0.0);
-  ModuleHarness harness(locatorConfig);
+  LocatorHarness harness(Pose2D(0.0, 14.0, 0.0));
   ASSERT_TRUE(harness.init());
   cycle(harness);
   EXPECT_NEAR(harness.get<BallPos>()->absPos.x, 15.07, 1e-6);
@@ -265,15 +273,15 @@ TEST_F(BallLocator2Test, APredictionNeverLeavesTheFieldWidenedByALine)
 
 TEST_F(BallLocator2Test, ABallBehindTheRobotStaysBehindWhenItsBearingCrossesPi)
 {
-  ModuleHarness harness(locatorConfig);
+  LocatorHarness harness;
   ASSERT_TRUE(harness.init());
   for(int i = 0; i < 50; ++i)
   {
-    see(-2.0, 0.05);
+    see(harness, -2.0, 0.05);
     cycle(harness);
   }
   // The bearing jumps from just below +pi to just above -pi: a small move.
-  see(-2.0, -0.05);
+  see(harness, -2.0, -0.05);
   cycle(harness);
   const Vector2<> estimate = harness.get<BallPos>()->relativePos;
   EXPECT_NEAR(estimate.x, -2.0, 0.05);
@@ -282,15 +290,15 @@ TEST_F(BallLocator2Test, ABallBehindTheRobotStaysBehindWhenItsBearingCrossesPi)
 
 TEST_F(BallLocator2Test, AFallenRobotKeepsItsBallButAbsPosFollowsThePose)
 {
-  ModuleHarness harness(locatorConfig);
+  LocatorHarness harness;
   ASSERT_TRUE(harness.init());
-  see(2.0, 1.0);
+  see(harness, 2.0, 1.0);
   cycle(harness);
   const BallPos before = *harness.get<BallPos>();
-  inputs().fallen = true;
-  inputs().ballSeen = false;
-  inputs().odometry = Pose2D(1.0, 3.0, 2.0);
-  inputs().robotPose = Pose2D(0.0, 1.0, 0.0);
+  harness.fed<FallState>().fallen = true;
+  lose(harness);
+  harness.fed<Odometry>().pose = Pose2D(1.0, 3.0, 2.0);
+  harness.place(Pose2D(0.0, 1.0, 0.0));
   for(int i = 0; i < 5; ++i)
     cycle(harness);
   const BallPos& after = *harness.get<BallPos>();
@@ -298,18 +306,18 @@ TEST_F(BallLocator2Test, AFallenRobotKeepsItsBallButAbsPosFollowsThePose)
   EXPECT_EQ(after.confidence, before.confidence);
   EXPECT_EQ(after.position, before.position);
   EXPECT_EQ(after.velocity, before.velocity);
-  EXPECT_EQ(after.absPos, inputs().robotPose * before.relativePos);
+  EXPECT_EQ(after.absPos, harness.robotPose() * before.relativePos);
 }
 
 TEST_F(BallLocator2Test, RightAfterAPenaltyAnUnseenBallIsPulledAheadWithConfidenceZero)
 {
-  ModuleHarness harness(locatorConfig);
+  LocatorHarness harness;
   ASSERT_TRUE(harness.init());
-  see(1.0, -2.0);
+  see(harness, 1.0, -2.0);
   for(int i = 0; i < 20; ++i)
     cycle(harness);
-  inputs().ballSeen = false;
-  inputs().penalized = true;
+  lose(harness);
+  harness.fed<PlayerInfo>().penalized = true;
   cycle(harness); // the cycle of the change: not yet
   EXPECT_GT(harness.get<BallPos>()->confidence, 0.9);
   const Vector2<> start = harness.get<BallPos>()->relativePos;
@@ -324,7 +332,7 @@ TEST_F(BallLocator2Test, RightAfterAPenaltyAnUnseenBallIsPulledAheadWithConfiden
   EXPECT_LT(std::fabs(pulled.angle()), std::fabs(start.angle()) - 0.3);
   EXPECT_GT(pulled.abs(), start.abs() + 4.0);
   // A seen ball is handled as usual, penalized or not.
-  see(1.0, -2.0);
+  see(harness, 1.0, -2.0);
   cycle(harness);
   EXPECT_EQ(harness.get<BallPos>()->confidence, 1.0);
 }
@@ -359,12 +367,12 @@ TEST_F(BallLocator2Test, TheMeasurementJacobianIsFiniteForABallAtTheRobot)
 
 TEST_F(BallLocator2Test, ReadsItsConfigurationAndPublishesWatchedValues)
 {
-  ModuleHarness harness(locatorConfig);
+  LocatorHarness harness;
   harness.writeFile("config/BallLocator2.cfg", "EKFBallFilterFast_friction=0.5\nmax_elapsed_time_ms=40\n");
   ASSERT_TRUE(harness.init());
   DebugModifyEntry* watch = registerDebugModify("module:BallLocator2.r_x");
   ++watch->watchCount;
-  see(2.0, 0.0);
+  see(harness, 2.0, 0.0);
   cycle(harness);
   --watch->watchCount;
   const BallLocator2& locator = *harness.module<BallLocator2>();

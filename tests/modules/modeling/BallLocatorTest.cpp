@@ -5,35 +5,52 @@
 #include <limits>
 #include <string>
 
-#include "BallLocatorTestInputs.h"
+#include "ModelingInputs.h"
 #include "math/Common.h"
+#include "modules/body/representations/Odometry.h"
+#include "modules/body/representations/UprightVec.h"
 #include "modules/modeling/BallLocator.h"
+#include "modules/modeling/representations/LocalRobotPose.h"
+#include "modules/simulation/representations/FrameInfo.h"
+#include "modules/simulation/representations/Groundtruth.h"
+#include "modules/simulation/representations/JointData.h"
 #include "support/ModuleHarness.h"
+#include "support/ModuleLists.h"
 
 using testsupport::ModuleHarness;
-using trackingtest::inputs;
 
 namespace
 {
-const std::string locatorConfig = trackingtest::processConfig({
-  "TrackingTestInputs BallPerceptPolar",
-  "TrackingTestInputs BallPercept",
-  "TrackingTestInputs UprightVec",
-  "TrackingTestInputs JointData",
-  "TrackingTestInputs Odometry",
-  "TrackingTestInputs FrameInfo",
-  "TrackingTestInputs LocalRobotPose",
-  "TrackingTestInputs Groundtruth",
-  "BallLocator BallPos",
-  "BallLocator LocalBallPos",
-});
+// The ball locator with its inputs fed: the robot at `robotPose` (field), time 0, no ball seen.
+class LocatorHarness : public ModuleHarness
+{
+public:
+  explicit LocatorHarness(const Pose2D& robotPose = Pose2D())
+    : ModuleHarness(testsupport::mainProcessConfig({"BallLocator BallPos", "BallLocator LocalBallPos"}))
+  {
+    setDefaults<UprightVec, JointData, Odometry, FrameInfo, Groundtruth>();
+    modelingtest::feedBall(*this);
+    modelingtest::setTimeMs(*this, 0);
+    LocalRobotPose& pose = set<LocalRobotPose>();
+    pose.pose = robotPose;
+    pose.confidence = 1.0;
+  }
 
-using BallLocatorTest = trackingtest::BallLocatorTest;
+  const Pose2D& robotPose() { return fed<LocalRobotPose>().pose; }
+  // The robot at `odometry` in the odometry's frame and on the field.
+  void move(const Pose2D& odometry, const Pose2D& robotPose)
+  {
+    fed<Odometry>().pose = odometry;
+    fed<LocalRobotPose>().pose = robotPose;
+  }
+};
+
+using BallLocatorTest = modelingtest::BallLocatorTest;
 } // namespace
 
 TEST_F(BallLocatorTest, WithoutABallTheConfidenceFallsByFivePercentPerCycle)
 {
-  ModuleHarness harness(locatorConfig);
+  LocatorHarness harness;
   ASSERT_TRUE(harness.init());
   char text[32];
   cycle(harness);
@@ -59,11 +76,11 @@ TEST_F(BallLocatorTest, ANearBallIsMeasuredAsSeenButRememberedTenCentimetresAway
   for(const Case& c : {Case{0.05, 0.02, 0.1}, Case{-0.05, 0.02, -0.1}})
   {
     SetUp();
-    ModuleHarness harness(locatorConfig);
+    LocatorHarness harness;
     ASSERT_TRUE(harness.init());
     for(int i = 0; i < 200; ++i)
     {
-      see(c.x, c.y);
+      see(harness, c.x, c.y);
       cycle(harness);
     }
     // The trackers follow the percept itself, not the pushed-out memory.
@@ -77,21 +94,20 @@ TEST_F(BallLocatorTest, ANearBallIsMeasuredAsSeenButRememberedTenCentimetresAway
 
 TEST_F(BallLocatorTest, TracksABallRollingAtConstantVelocity)
 {
-  inputs().robotPose = Pose2D(-0.5, -2.0, 3.0);
-  ModuleHarness harness(locatorConfig);
+  LocatorHarness harness(Pose2D(-0.5, -2.0, 3.0));
   ASSERT_TRUE(harness.init());
   const Vector2<> start(2.0, -1.0), velocity(0.8, 0.4); // robot frame, m and m/s
   for(int i = 1; i <= 150; ++i)
   {
     const Vector2<> ball = start + velocity * (i * 0.02);
-    see(ball.x, ball.y);
+    see(harness, ball.x, ball.y);
     cycle(harness);
     if(i > 50)
     {
       const BallPos& estimate = *harness.get<BallPos>();
       EXPECT_NEAR(estimate.relativePos.x, ball.x, 0.01) << "cycle " << i;
       EXPECT_NEAR(estimate.relativePos.y, ball.y, 0.01) << "cycle " << i;
-      const Vector2<> onField = inputs().robotPose * ball;
+      const Vector2<> onField = harness.robotPose() * ball;
       EXPECT_NEAR(estimate.absPos.x, onField.x, 0.01);
       EXPECT_NEAR(estimate.absPos.y, onField.y, 0.01);
     }
@@ -101,7 +117,7 @@ TEST_F(BallLocatorTest, TracksABallRollingAtConstantVelocity)
   const double vx = locator.trackerOfX().velocity(), vy = locator.trackerOfY().velocity();
   EXPECT_NEAR(vx, 0.8, 0.1);
   EXPECT_NEAR(vy, 0.4, 0.1);
-  inputs().ballSeen = false;
+  lose(harness);
   const Vector2<> before = harness.get<BallPos>()->relativePos;
   for(int i = 0; i < 10; ++i)
     cycle(harness);
@@ -111,27 +127,26 @@ TEST_F(BallLocatorTest, TracksABallRollingAtConstantVelocity)
 
 TEST_F(BallLocatorTest, TheEstimateKeepsItsFieldPositionWhileTheRobotMoves)
 {
-  ModuleHarness harness(locatorConfig);
+  LocatorHarness harness;
   ASSERT_TRUE(harness.init());
   for(int i = 0; i < 100; ++i)
   {
-    see(1.5, 0.5);
+    see(harness, 1.5, 0.5);
     cycle(harness);
   }
-  inputs().ballSeen = false;
+  lose(harness);
   const Vector2<> before = harness.get<BallPos>()->relativePos;
 
   // Turn in place by 0.3 rad: the resting ball turns by -0.3 in the robot frame.
-  inputs().odometry = Pose2D(0.3, 0.0, 0.0);
-  inputs().robotPose = inputs().odometry;
+  harness.move(Pose2D(0.3, 0.0, 0.0), Pose2D(0.3, 0.0, 0.0));
   cycle(harness);
   const Vector2<> turned = Vector2<>(before).rotate(-0.3);
   EXPECT_NEAR(harness.get<BallPos>()->relativePos.x, turned.x, 1e-3);
   EXPECT_NEAR(harness.get<BallPos>()->relativePos.y, turned.y, 1e-3);
 
   // Walk 0.4 m ahead: the ball comes 0.4 m nearer, its field position stays.
-  inputs().odometry = Pose2D(0.3, Vector2<>(0.4, 0.0).rotate(0.3));
-  inputs().robotPose = inputs().odometry;
+  const Pose2D walked(0.3, Vector2<>(0.4, 0.0).rotate(0.3));
+  harness.move(walked, walked);
   cycle(harness);
   EXPECT_NEAR(harness.get<BallPos>()->relativePos.x, turned.x - 0.4, 1e-3);
   EXPECT_NEAR(harness.get<BallPos>()->absPos.x, 1.5, 1e-3);
@@ -140,13 +155,11 @@ TEST_F(BallLocatorTest, TheEstimateKeepsItsFieldPositionWhileTheRobotMoves)
 
 TEST_F(BallLocatorTest, BeforeTheBallIsSeenTheEstimateStaysWhereTheRobotStarted)
 {
-  inputs().robotPose = Pose2D(0.0, -5.0, 2.0);
-  ModuleHarness harness(locatorConfig);
+  LocatorHarness harness(Pose2D(0.0, -5.0, 2.0));
   ASSERT_TRUE(harness.init());
   cycle(harness);
   EXPECT_EQ(harness.get<BallPos>()->absPos, Vector2<>(-5.0, 2.0));
-  inputs().odometry = Pose2D(0.0, 1.0, 0.0);
-  inputs().robotPose = Pose2D(0.0, -4.0, 2.0);
+  harness.move(Pose2D(0.0, 1.0, 0.0), Pose2D(0.0, -4.0, 2.0));
   cycle(harness);
   EXPECT_NEAR(harness.get<BallPos>()->relativePos.x, -1.0, 1e-6);
   EXPECT_NEAR(harness.get<BallPos>()->absPos.x, -5.0, 1e-6);
@@ -154,23 +167,23 @@ TEST_F(BallLocatorTest, BeforeTheBallIsSeenTheEstimateStaysWhereTheRobotStarted)
 
 TEST_F(BallLocatorTest, TrackersStayFiniteOnOutliersAndWithoutPercepts)
 {
-  ModuleHarness harness(locatorConfig);
+  LocatorHarness harness;
   ASSERT_TRUE(harness.init());
   const double inf = std::numeric_limits<double>::infinity();
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const BallLocator& locator = *harness.module<BallLocator>();
   for(const Vector3<>& outlier : {Vector3<>(inf, 0.0, 0.0), Vector3<>(nan, nan, 0.0), Vector3<>(1e300, -1e300, 0.0)})
   {
-    see(1.0, 1.0);
+    see(harness, 1.0, 1.0);
     cycle(harness);
-    inputs().ball = outlier;
+    see(harness, true, outlier);
     cycle(harness);
     EXPECT_TRUE(std::isfinite(locator.trackerOfX().position()));
     EXPECT_TRUE(std::isfinite(locator.trackerOfY().position()));
     EXPECT_TRUE(std::isfinite(locator.trackerOfX().velocity()));
     EXPECT_TRUE(std::isfinite(harness.get<BallPos>()->absPos.y));
   }
-  inputs().ballSeen = false;
+  lose(harness);
   for(int i = 0; i < 1000; ++i)
     cycle(harness);
   EXPECT_TRUE(std::isfinite(harness.get<BallPos>()->relativePos.x));

@@ -1,6 +1,6 @@
 #include "FeatureTestInputs.h"
 
-#include "ModelingTestInputs.h"
+#include "ModelingInputs.h"
 
 namespace featuretest
 {

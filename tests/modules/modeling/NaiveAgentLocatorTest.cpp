@@ -3,48 +3,55 @@
 #include <cmath>
 #include <string>
 
-#include "ModelingTestInputs.h"
+#include "ModelingInputs.h"
 #include "math/Common.h"
+#include "modules/body/representations/Odometry.h"
 #include "modules/modeling/NaiveAgentLocator.h"
+#include "modules/simulation/representations/FrameInfo.h"
+#include "modules/simulation/representations/JointData.h"
+#include "modules/simulation/representations/PlayerInfo.h"
+#include "modules/simulation/representations/RobotPartPercept.h"
 #include "support/ModuleHarness.h"
+#include "support/ModuleLists.h"
 
-using modelingtest::inputs;
+using modelingtest::part;
+using modelingtest::turnHead;
 using testsupport::ModuleHarness;
 using Robot = OtherRobotsData::Robot;
 
 namespace
 {
-const std::string locatorConfig = modelingtest::processConfig({
-  "ModelingTestInputs RobotPartPercept",
-  "ModelingTestInputs Odometry",
-  "ModelingTestInputs PlayerInfo",
-  "ModelingTestInputs JointData",
-  "ModelingTestInputs LocalRobotPose",
-  "ModelingTestInputs FrameInfo",
+const std::string locatorConfig = testsupport::mainProcessConfig({
   "NaiveAgentLocator OtherRobots",
   "NaiveAgentLocator LocalOtherRobots",
 });
 
-RobotPartPerceptPart part(int number, int kind, float distance, float horizontal = 0.f, float vertical = 0.f)
+// The agent locator with its inputs fed: player 3 at the origin, time 0, nothing in sight.
+class LocatorHarness : public ModuleHarness
 {
-  RobotPartPerceptPart p;
-  p.playerId = number;
-  p.kind = kind;
-  p.distance = distance;
-  p.horizontalAngle = horizontal;
-  p.verticalAngle = vertical;
-  return p;
-}
+public:
+  LocatorHarness() : ModuleHarness(locatorConfig)
+  {
+    setDefaults<RobotPartPercept, Odometry, JointData, FrameInfo>();
+    modelingtest::setTime(*this, 0.0);
+    modelingtest::feedPlayer(*this, 3);
+    modelingtest::feedRobotPose(*this);
+  }
+
+  double time() { return fed<FrameInfo>().time; }
+  void setTime(double seconds) { modelingtest::setTime(*this, seconds); }
+  std::vector<RobotPartPerceptPart>& teammateParts() { return fed<RobotPartPercept>().teammates; }
+  std::vector<RobotPartPerceptPart>& opponentParts() { return fed<RobotPartPercept>().opponents; }
+  Pose2D& odometry() { return fed<Odometry>().pose; }
+};
 
 class NaiveAgentLocatorTest : public ::testing::Test
 {
 protected:
-  void SetUp() override { inputs() = modelingtest::Inputs(); }
-
   // Runs one cycle 20 ms later and checks that both representations agree.
-  static void cycle(ModuleHarness& harness)
+  static void cycle(LocatorHarness& harness)
   {
-    inputs().time += 0.02;
+    harness.setTime(harness.time() + 0.02);
     harness.runCycles(1);
     const OtherRobots& shared = *harness.get<OtherRobots>();
     const LocalOtherRobots& local = *harness.get<LocalOtherRobots>();
@@ -65,9 +72,9 @@ protected:
 
 TEST_F(NaiveAgentLocatorTest, NewRobotApproachesItsPlaceAndFadesOutWhenUnseen)
 {
-  ModuleHarness harness(locatorConfig);
+  LocatorHarness harness;
   ASSERT_TRUE(harness.init());
-  inputs().opponentParts = {part(7, RobotPartPerceptPart::head, 2.f)};
+  harness.opponentParts() = {part(7, RobotPartPerceptPart::head, 2.f)};
   for(double expectedX : {1.0, 1.5, 1.75})
   {
     cycle(harness);
@@ -85,13 +92,13 @@ TEST_F(NaiveAgentLocatorTest, NewRobotApproachesItsPlaceAndFadesOutWhenUnseen)
   EXPECT_TRUE(teammates(harness).empty());
 
   // Out of sight: 3.9 s later still listed, from 4 s on not.
-  const double lastSeen = inputs().time;
-  inputs().opponentParts.clear();
-  inputs().time = lastSeen + 3.9 - 0.02;
+  const double lastSeen = harness.time();
+  harness.opponentParts().clear();
+  harness.setTime(lastSeen + 3.9 - 0.02);
   cycle(harness);
   ASSERT_EQ(opponents(harness).size(), 1u);
   EXPECT_NEAR(opponents(harness)[0].confidence, 1.0 / 4.9, 1e-9);
-  inputs().time = lastSeen + 4.0 - 0.02;
+  harness.setTime(lastSeen + 4.0 - 0.02);
   cycle(harness);
   EXPECT_TRUE(opponents(harness).empty());
   cycle(harness);
@@ -99,7 +106,7 @@ TEST_F(NaiveAgentLocatorTest, NewRobotApproachesItsPlaceAndFadesOutWhenUnseen)
 
   // Seen again: listed at once, with the track it kept (the smoothed place
   // went on halving its distance to the unchanged measurement: 7 cycles).
-  inputs().opponentParts = {part(7, RobotPartPerceptPart::head, 2.f)};
+  harness.opponentParts() = {part(7, RobotPartPerceptPart::head, 2.f)};
   cycle(harness);
   ASSERT_EQ(opponents(harness).size(), 1u);
   EXPECT_EQ(opponents(harness)[0].confidence, 1.0);
@@ -108,19 +115,19 @@ TEST_F(NaiveAgentLocatorTest, NewRobotApproachesItsPlaceAndFadesOutWhenUnseen)
 
 TEST_F(NaiveAgentLocatorTest, PlayerNumbersOutsideOneToElevenAndTheOwnNumber)
 {
-  ModuleHarness harness(locatorConfig);
+  LocatorHarness harness;
   ASSERT_TRUE(harness.init());
-  inputs().unum = 3;
+  harness.fed<PlayerInfo>().unum = 3;
   for(int number : {0, 12, 99, -1, 1000000})
   {
-    inputs().teammateParts.push_back(part(number, RobotPartPerceptPart::head, 2.f));
-    inputs().opponentParts.push_back(part(number, RobotPartPerceptPart::head, 2.f));
+    harness.teammateParts().push_back(part(number, RobotPartPerceptPart::head, 2.f));
+    harness.opponentParts().push_back(part(number, RobotPartPerceptPart::head, 2.f));
   }
-  inputs().teammateParts.push_back(part(3, RobotPartPerceptPart::head, 1.f));  // the robot itself
-  inputs().opponentParts.push_back(part(3, RobotPartPerceptPart::head, 4.f));  // an opponent with the same number
-  inputs().teammateParts.push_back(part(11, RobotPartPerceptPart::head, 3.f)); // the highest number
-  inputs().opponentParts.push_back(part(1, RobotPartPerceptPart::head, 5.f));  // the lowest
-  inputs().opponentParts.push_back(part(5, 9, 5.f));                           // a part kind without meaning
+  harness.teammateParts().push_back(part(3, RobotPartPerceptPart::head, 1.f));  // the robot itself
+  harness.opponentParts().push_back(part(3, RobotPartPerceptPart::head, 4.f));  // an opponent with the same number
+  harness.teammateParts().push_back(part(11, RobotPartPerceptPart::head, 3.f)); // the highest number
+  harness.opponentParts().push_back(part(1, RobotPartPerceptPart::head, 5.f));  // the lowest
+  harness.opponentParts().push_back(part(5, 9, 5.f));                           // a part kind without meaning
   cycle(harness);
 
   const NaiveAgentLocator& locator = *harness.module<NaiveAgentLocator>();
@@ -143,40 +150,40 @@ TEST_F(NaiveAgentLocatorTest, PlayerNumbersOutsideOneToElevenAndTheOwnNumber)
 
 TEST_F(NaiveAgentLocatorTest, RobotSeenOnlyByArmsOrFeetCountsFromTimeZero)
 {
-  ModuleHarness harness(locatorConfig);
+  LocatorHarness harness;
   ASSERT_TRUE(harness.init());
   // Feet 0.47 m below the camera: a robot lying on the ground.
-  inputs().teammateParts = {part(4, RobotPartPerceptPart::leftFoot, std::sqrt(4.f + 0.47f * 0.47f), 0.f,
+  harness.teammateParts() = {part(4, RobotPartPerceptPart::leftFoot, std::sqrt(4.f + 0.47f * 0.47f), 0.f,
                                  static_cast<float>(toDegrees(std::atan2(-0.47, 2.0))))};
   // Before the simulator's clock runs (FrameInfo starts at -1 s) the
   // confidence is capped at 1 instead of dividing by zero.
-  inputs().time = -1.0;
+  harness.setTime(-1.0);
   harness.runCycles(1);
   ASSERT_EQ(teammates(harness).size(), 1u);
   EXPECT_EQ(teammates(harness)[0].confidence, 1.0);
-  inputs().time = 0.0;
+  harness.setTime(0.0);
   for(int i = 0; i < 19; ++i)
     cycle(harness);
   ASSERT_EQ(teammates(harness).size(), 1u);
-  EXPECT_NEAR(teammates(harness)[0].confidence, 1.0 / (inputs().time + 1.0), 1e-12);
+  EXPECT_NEAR(teammates(harness)[0].confidence, 1.0 / (harness.time() + 1.0), 1e-12);
   EXPECT_EQ(teammates(harness)[0].upright.z, -0.5);
   EXPECT_NEAR(teammates(harness)[0].pose.translation.x, 2.0, 1e-3);
-  inputs().time = 3.9;
+  harness.setTime(3.9);
   cycle(harness);
   EXPECT_EQ(teammates(harness).size(), 1u);
-  inputs().time = 3.98;
+  harness.setTime(3.98);
   cycle(harness);
   EXPECT_TRUE(teammates(harness).empty());
 }
 
 TEST_F(NaiveAgentLocatorTest, HeadRotationAndOwnPoseTurnThePartsIntoTheField)
 {
-  ModuleHarness harness(locatorConfig);
+  LocatorHarness harness;
   ASSERT_TRUE(harness.init());
   // Head turned 90 deg to the left: straight ahead of the head is the robot's left.
-  inputs().headYaw = pi_2;
-  inputs().robotPose = Pose2D(pi_2, 1.0, -2.0); // the robot faces +y
-  inputs().opponentParts = {part(9, RobotPartPerceptPart::head, 2.f)};
+  turnHead(harness, pi_2);
+  modelingtest::placeRobot(harness, Pose2D(pi_2, 1.0, -2.0)); // the robot faces +y
+  harness.opponentParts() = {part(9, RobotPartPerceptPart::head, 2.f)};
   cycle(harness);
   const NaiveAgentLocator::RobotTrack& track = harness.module<NaiveAgentLocator>()->opponents()[9];
   EXPECT_NEAR(track.relativeParts[0].x, 0.0, 1e-6);
@@ -190,8 +197,7 @@ TEST_F(NaiveAgentLocatorTest, HeadRotationAndOwnPoseTurnThePartsIntoTheField)
 
   // Head pitched down by 30 deg: a part seen straight ahead of the camera is
   // below it and in front of the robot.
-  inputs().headYaw = 0.0;
-  inputs().headPitch = fromDegrees(30.0);
+  turnHead(harness, 0.0, fromDegrees(30.0));
   cycle(harness);
   const Vector3<>& p = track.relativeParts[0];
   EXPECT_NEAR(p.x, 2.0 * std::cos(fromDegrees(30.0)), 1e-6);
@@ -201,17 +207,17 @@ TEST_F(NaiveAgentLocatorTest, HeadRotationAndOwnPoseTurnThePartsIntoTheField)
 
 TEST_F(NaiveAgentLocatorTest, UnseenPartsAreCarriedAlongWithOdometry)
 {
-  ModuleHarness harness(locatorConfig);
+  LocatorHarness harness;
   ASSERT_TRUE(harness.init());
-  inputs().odometry = Pose2D(0.3, 5.0, 5.0); // any start: only the steps count
-  inputs().opponentParts = {part(2, RobotPartPerceptPart::head, 2.f), part(2, RobotPartPerceptPart::rightFoot, 2.f)};
+  harness.odometry() = Pose2D(0.3, 5.0, 5.0); // any start: only the steps count
+  harness.opponentParts() = {part(2, RobotPartPerceptPart::head, 2.f), part(2, RobotPartPerceptPart::rightFoot, 2.f)};
   cycle(harness);
   const NaiveAgentLocator::RobotTrack& track = harness.module<NaiveAgentLocator>()->opponents()[2];
 
   // The head stays in sight, the foot not; the robot walks 0.5 m forward and
   // turns a quarter left.
-  inputs().opponentParts = {part(2, RobotPartPerceptPart::head, 2.f)};
-  inputs().odometry = Pose2D(0.3 + pi_2, Vector2<>(5.0, 5.0) + Vector2<>(0.5, 0.0).rotate(0.3));
+  harness.opponentParts() = {part(2, RobotPartPerceptPart::head, 2.f)};
+  harness.odometry() = Pose2D(0.3 + pi_2, Vector2<>(5.0, 5.0) + Vector2<>(0.5, 0.0).rotate(0.3));
   cycle(harness);
   EXPECT_NEAR(track.relativeParts[0].x, 2.0, 1e-6);
   // Foot: (2, 0) turned by -90 deg is (0, -2), minus the step (0.5, 0).
@@ -219,8 +225,8 @@ TEST_F(NaiveAgentLocatorTest, UnseenPartsAreCarriedAlongWithOdometry)
   EXPECT_NEAR(track.relativeParts[3].y, -2.0, 1e-9);
 
   // Nothing in sight: everything is carried, the list still comes from the tracks.
-  inputs().opponentParts.clear();
-  inputs().odometry = Pose2D(0.3 + pi_2, inputs().odometry.translation);
+  harness.opponentParts().clear();
+  harness.odometry() = Pose2D(0.3 + pi_2, harness.odometry().translation);
   cycle(harness);
   EXPECT_NEAR(track.relativeParts[3].x, -0.5, 1e-9);
   EXPECT_EQ(opponents(harness).size(), 1u);

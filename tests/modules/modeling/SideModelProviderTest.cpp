@@ -2,37 +2,46 @@
 
 #include <string>
 
-#include "ModelingTestInputs.h"
+#include "ModelingInputs.h"
 #include "framework/DebugRegistry.h"
 #include "framework/SharedFlags.h"
 #include "framework/StopFlag.h"
 #include "modules/modeling/SideModelProvider.h"
+#include "modules/modeling/representations/RobotPose.h"
+#include "modules/simulation/representations/FrameInfo.h"
+#include "modules/simulation/representations/Gamestate.h"
+#include "modules/simulation/representations/PlayerInfo.h"
 #include "support/ModuleHarness.h"
+#include "support/ModuleLists.h"
 
-using modelingtest::inputs;
 using testsupport::ModuleHarness;
 
 namespace
 {
-// The pose provider comes first, so the side model sees this cycle's pose.
-const std::string sideConfig = modelingtest::processConfig({
-  "ModelingTestInputs RobotPose",
-  "ModelingTestInputs FieldDimensions",
-  "ModelingTestInputs Gamestate",
-  "ModelingTestInputs PlayerInfo",
-  "ModelingTestInputs FrameInfo",
-  "SideModelProvider SideModel",
-});
+// The side model with its inputs fed: player 3, play on, time 0; with the
+// robot's pose (fed first, so the side model sees this cycle's pose) or without.
+class SideHarness : public ModuleHarness
+{
+public:
+  explicit SideHarness(bool withPose = true) : ModuleHarness(testsupport::mainProcessConfig({"SideModelProvider SideModel"}))
+  {
+    if(withPose)
+      set<RobotPose>().confidence = 1.0;
+    modelingtest::fillSimulatorField(set<FieldDimensions>());
+    set<Gamestate>().playmodeInt = playOn;
+    modelingtest::feedPlayer(*this, 3);
+    set<FrameInfo>();
+    modelingtest::setTime(*this, 0.0);
+  }
+
+  void placeAt(double x) { fed<RobotPose>().pose = Pose2D(0.0, x, 1.0); }
+  void setPlayMode(int playMode) { fed<Gamestate>().playmodeInt = playMode; }
+  void setPenalized(bool penalized) { fed<PlayerInfo>().penalized = penalized; }
+};
 
 class SideModelProviderTest : public ::testing::Test
 {
 protected:
-  void SetUp() override
-  {
-    inputs() = modelingtest::Inputs();
-  }
-
-  static void placeAt(double x) { inputs().robotPose = Pose2D(0.0, x, 1.0); }
 
   static int sideAfterCycle(ModuleHarness& harness)
   {
@@ -44,19 +53,19 @@ protected:
 
 TEST_F(SideModelProviderTest, BeforeKickOffTheLocationIsKnownWithoutVotes)
 {
-  ModuleHarness harness(sideConfig);
+  SideHarness harness;
   ASSERT_TRUE(harness.init());
   for(int playMode : {beforeKickOff, noPlayMode})
   {
     SCOPED_TRACE(playMode);
-    inputs().playMode = playMode;
-    placeAt(-5.0);
+    harness.setPlayMode(playMode);
+    harness.placeAt(-5.0);
     harness.runCycles(3);
     EXPECT_EQ(harness.get<SideModel>()->sideInt, 0);
     EXPECT_TRUE(harness.get<SideModel>()->knownLocation);
     EXPECT_EQ(harness.module<SideModelProvider>()->voteSum(), 0);
     // Within the centre band (0.8 * 2 m) the side is undecided even then.
-    placeAt(1.5);
+    harness.placeAt(1.5);
     EXPECT_EQ(sideAfterCycle(harness), 2);
     EXPECT_TRUE(harness.get<SideModel>()->knownLocation);
   }
@@ -64,7 +73,7 @@ TEST_F(SideModelProviderTest, BeforeKickOffTheLocationIsKnownWithoutVotes)
 
 TEST_F(SideModelProviderTest, VotesDecideTheSideAfterCrossingIntoTheOpponentHalf)
 {
-  ModuleHarness harness(sideConfig);
+  SideHarness harness;
   ASSERT_TRUE(harness.init());
   harness.controller().getSharedState().access<SharedFlags>()->side = -1; // shows the first write
   // The robot can watch both values as a developer tool would.
@@ -81,7 +90,7 @@ TEST_F(SideModelProviderTest, VotesDecideTheSideAfterCrossingIntoTheOpponentHalf
   const int accessesBefore = sumEntry->accessCount.load();
 
   // A full ring of own-half votes.
-  placeAt(-3.0);
+  harness.placeAt(-3.0);
   for(int cycle = 1; cycle <= 60; ++cycle)
   {
     ASSERT_EQ(sideAfterCycle(harness), 0);
@@ -90,7 +99,7 @@ TEST_F(SideModelProviderTest, VotesDecideTheSideAfterCrossingIntoTheOpponentHalf
   EXPECT_EQ(harness.module<SideModelProvider>()->voteSum(), 0);
 
   // Each cycle in the opponent half replaces the oldest own-half vote.
-  placeAt(3.0);
+  harness.placeAt(3.0);
   for(int k = 1; k <= 60; ++k)
   {
     const int side = sideAfterCycle(harness);
@@ -112,13 +121,13 @@ TEST_F(SideModelProviderTest, VotesDecideTheSideAfterCrossingIntoTheOpponentHalf
 
 TEST_F(SideModelProviderTest, FromKickOffTheSumCountsTheCyclesInTheOpponentHalf)
 {
-  ModuleHarness harness(sideConfig);
+  SideHarness harness;
   ASSERT_TRUE(harness.init());
-  placeAt(3.0);
-  inputs().playMode = beforeKickOff;
+  harness.placeAt(3.0);
+  harness.setPlayMode(beforeKickOff);
   harness.runCycles(5);
   EXPECT_EQ(harness.get<SideModel>()->sideInt, 0);
-  inputs().playMode = playOn;
+  harness.setPlayMode(playOn);
   for(int k = 1; k <= 40; ++k)
   {
     const int side = sideAfterCycle(harness);
@@ -129,10 +138,10 @@ TEST_F(SideModelProviderTest, FromKickOffTheSumCountsTheCyclesInTheOpponentHalf)
 
 TEST_F(SideModelProviderTest, CentreLineAndCentreBand)
 {
-  ModuleHarness harness(sideConfig);
+  SideHarness harness;
   ASSERT_TRUE(harness.init());
   // Within half a line width of the centre line both halves get a vote.
-  placeAt(0.01);
+  harness.placeAt(0.01);
   EXPECT_EQ(sideAfterCycle(harness), 2);
   EXPECT_EQ(harness.module<SideModelProvider>()->voteSum(), 1);
   harness.runCycles(29);
@@ -140,7 +149,7 @@ TEST_F(SideModelProviderTest, CentreLineAndCentreBand)
   EXPECT_EQ(harness.module<SideModelProvider>()->voteSum(), 24);
 
   // In the band around the centre the side stays undecided whatever the votes.
-  placeAt(-1.5);
+  harness.placeAt(-1.5);
   for(int cycle = 0; cycle < 60; ++cycle)
     ASSERT_EQ(sideAfterCycle(harness), 2);
   EXPECT_EQ(harness.module<SideModelProvider>()->voteSum(), 0);
@@ -148,16 +157,16 @@ TEST_F(SideModelProviderTest, CentreLineAndCentreBand)
 
 TEST_F(SideModelProviderTest, PenalizedRobotForgetsItsVotes)
 {
-  ModuleHarness harness(sideConfig);
+  SideHarness harness;
   ASSERT_TRUE(harness.init());
-  placeAt(5.0);
+  harness.placeAt(5.0);
   harness.runCycles(40);
   EXPECT_EQ(harness.get<SideModel>()->sideInt, 1);
-  inputs().penalized = true;
+  harness.setPenalized(true);
   EXPECT_EQ(sideAfterCycle(harness), 0);
   EXPECT_TRUE(harness.get<SideModel>()->knownLocation);
   EXPECT_EQ(harness.module<SideModelProvider>()->voteSum(), 0);
-  inputs().penalized = false;
+  harness.setPenalized(false);
   EXPECT_EQ(sideAfterCycle(harness), 0);
   EXPECT_FALSE(harness.get<SideModel>()->knownLocation);
   EXPECT_EQ(harness.module<SideModelProvider>()->voteSum(), 1);
@@ -179,15 +188,15 @@ TEST_F(SideModelProviderTest, ThresholdAndBandFromTheConfiguration)
                        Case{"ambiguousX=6\n", 5.0, 60, 2}, Case{"ambiguousX=0\n", 0.5, 60, 1}})
   {
     SCOPED_TRACE(std::string(c.file) + " x=" + std::to_string(c.x) + " cycles=" + std::to_string(c.cycles));
-    ModuleHarness harness(sideConfig);
+    SideHarness harness;
     harness.writeFile("config/SideModelProvider.cfg", c.file);
     ASSERT_TRUE(harness.init());
-    placeAt(c.x);
+    harness.placeAt(c.x);
     harness.runCycles(c.cycles);
     EXPECT_EQ(harness.get<SideModel>()->sideInt, c.side);
   }
   // The defaults are written back, ambiguousX from the field's centre circle.
-  ModuleHarness harness(sideConfig);
+  SideHarness harness;
   ASSERT_TRUE(harness.init());
   harness.runCycles(1);
   harness.stop();
@@ -196,13 +205,7 @@ TEST_F(SideModelProviderTest, ThresholdAndBandFromTheConfiguration)
 
 TEST_F(SideModelProviderTest, WithoutRobotPoseTheRunEndsWithAClearMessage)
 {
-  ModuleHarness harness(modelingtest::processConfig({
-    "ModelingTestInputs FieldDimensions",
-    "ModelingTestInputs Gamestate",
-    "ModelingTestInputs PlayerInfo",
-    "ModelingTestInputs FrameInfo",
-    "SideModelProvider SideModel",
-  }));
+  SideHarness harness(false);
   ASSERT_TRUE(harness.init());
   const std::string output = ModuleHarness::captureOutput([&] { harness.runCycles(1); });
   EXPECT_NE(output.find("SideModelProvider requires RobotPose\n"), std::string::npos) << output;

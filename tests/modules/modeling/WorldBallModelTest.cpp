@@ -4,27 +4,47 @@
 #include <limits>
 #include <string>
 
-#include "BallLocatorTestInputs.h"
+#include "ModelingInputs.h"
+#include "modules/body/representations/FallState.h"
+#include "modules/body/representations/GroundContactState.h"
 #include "modules/modeling/LDS.h"
 #include "modules/modeling/WorldModelProvider.h"
+#include "modules/modeling/representations/LocalBallPos.h"
+#include "modules/simulation/representations/FrameInfo.h"
+#include "modules/simulation/representations/Gamestate.h"
+#include "modules/simulation/representations/PlayerInfo.h"
+#include "modules/teamcom/representations/ReceivedBallPos.h"
 #include "support/ModuleHarness.h"
+#include "support/ModuleLists.h"
 
 using testsupport::ModuleHarness;
-using trackingtest::inputs;
 
 namespace
 {
-const std::string providerConfig = trackingtest::processConfig({
-  "TrackingTestInputs FieldDimensions",
-  "TrackingTestInputs Gamestate",
-  "TrackingTestInputs PlayerInfo",
-  "TrackingTestInputs FrameInfo",
-  "TrackingTestInputs ReceivedBallPos",
-  "TrackingTestInputs LocalBallPos",
-  "TrackingTestInputs FallState",
-  "TrackingTestInputs GroundContactState",
-  "WorldModelProvider WorldBallPos",
-});
+// The team's ball model with its inputs fed: player 2 standing in play, time 0,
+// no own ball and no teammate's report.
+class ProviderHarness : public ModuleHarness
+{
+public:
+  ProviderHarness() : ModuleHarness(testsupport::mainProcessConfig({"WorldModelProvider WorldBallPos"}))
+  {
+    modelingtest::fillSimulatorField(set<FieldDimensions>());
+    set<Gamestate>().playmodeInt = playOn;
+    modelingtest::feedPlayer(*this, 2);
+    set<FrameInfo>();
+    modelingtest::setTimeMs(*this, 0);
+    setDefaults<ReceivedBallPos, LocalBallPos, FallState, GroundContactState>();
+  }
+
+  int timeMs() { return fed<FrameInfo>().timeMs; }
+  // The own ball at `absPos` (field).
+  void ownBall(const Vector2<>& absPos, double confidence)
+  {
+    LocalBallPos& ball = fed<LocalBallPos>();
+    ball.absPos = absPos;
+    ball.confidence = confidence;
+  }
+};
 
 // The gain of the first correction from the start covariance (identity) with
 // the default noises: P = 1 + dt^2 (+ q) against r = 4.
@@ -37,18 +57,17 @@ double firstGain(double dt)
 class WorldBallModelTest : public ::testing::Test
 {
 protected:
-  void SetUp() override { inputs() = trackingtest::Inputs(); }
-
-  static void cycle(ModuleHarness& harness)
+  static void cycle(ProviderHarness& harness)
   {
-    inputs().timeMs += 20;
+    modelingtest::setTimeMs(harness, harness.timeMs() + 20);
     harness.runCycles(1);
   }
 
-  static void report(int number, double x, double y)
+  static void report(ProviderHarness& harness, int number, double x, double y)
   {
-    inputs().receivedTimes[static_cast<std::size_t>(number)] = inputs().timeMs + 20; // arrives in the next cycle
-    inputs().receivedBalls[static_cast<std::size_t>(number)].absPos = Vector2<>(x, y);
+    ReceivedBallPos& received = harness.fed<ReceivedBallPos>();
+    received.timeReceived[static_cast<std::size_t>(number)] = harness.timeMs() + 20; // arrives in the next cycle
+    received.ball[static_cast<std::size_t>(number)].absPos = Vector2<>(x, y);
   }
 
   static const WorldBallPos& ball(ModuleHarness& harness) { return *harness.get<WorldBallPos>(); }
@@ -57,9 +76,8 @@ protected:
 
 TEST_F(WorldBallModelTest, AllZeroBeforeAnyReportOrUsableOwnBall)
 {
-  inputs().localBall.absPos = Vector2<>(3.0, 2.0);
-  inputs().localBall.confidence = 0.3; // not above the threshold
-  ModuleHarness harness(providerConfig);
+  ProviderHarness harness;
+  harness.ownBall(Vector2<>(3.0, 2.0), 0.3); // not above the threshold
   ASSERT_TRUE(harness.init());
   for(int i = 0; i < 50; ++i)
   {
@@ -74,11 +92,10 @@ TEST_F(WorldBallModelTest, AllZeroBeforeAnyReportOrUsableOwnBall)
 
 TEST_F(WorldBallModelTest, TheOwnBallFillsInAfterHalfASecondWithoutUpdates)
 {
-  inputs().localBall.absPos = Vector2<>(3.0, -2.0);
-  inputs().localBall.confidence = 0.9;
-  ModuleHarness harness(providerConfig);
+  ProviderHarness harness;
+  harness.ownBall(Vector2<>(3.0, -2.0), 0.9);
   ASSERT_TRUE(harness.init());
-  while(inputs().timeMs < 500)
+  while(harness.timeMs() < 500)
   {
     cycle(harness);
     EXPECT_EQ(ball(harness).absPos, Vector2<>());
@@ -103,13 +120,13 @@ TEST_F(WorldBallModelTest, TheOwnBallFillsInAfterHalfASecondWithoutUpdates)
 
 TEST_F(WorldBallModelTest, ReportsOfEveryTeammateIncludingElevenAreFusedOnce)
 {
-  inputs().unum = 4;
-  ModuleHarness harness(providerConfig);
+  ProviderHarness harness;
+  harness.fed<PlayerInfo>().unum = 4;
   ASSERT_TRUE(harness.init());
   cycle(harness);
 
   // Player 11's first report, received at 40 ms: the step is (40 + 1) ms.
-  report(11, 5.0, 1.0);
+  report(harness, 11, 5.0, 1.0);
   cycle(harness);
   const double gain = firstGain(std::min(0.5f, 41.f / 1000.f));
   EXPECT_NEAR(ball(harness).absPos.x, gain * 5.0, 1e-9);
@@ -122,12 +139,12 @@ TEST_F(WorldBallModelTest, ReportsOfEveryTeammateIncludingElevenAreFusedOnce)
   EXPECT_EQ(ball(harness).absPos, fused);
 
   // A report in the own slot is ignored.
-  report(4, -8.0, -8.0);
+  report(harness, 4, -8.0, -8.0);
   cycle(harness);
   EXPECT_EQ(ball(harness).absPos, fused);
 
   // A newer report of player 11 pulls further towards it.
-  report(11, 5.0, 1.0);
+  report(harness, 11, 5.0, 1.0);
   cycle(harness);
   EXPECT_GT(ball(harness).absPos.x, fused.x);
   const WorldModelProvider& provider = *harness.module<WorldModelProvider>();
@@ -139,21 +156,19 @@ TEST_F(WorldBallModelTest, TheOwnBallWaitsForTeamSilenceAndAStandingRobotInAGame
   struct Case
   {
     const char* name;
-    void (*set)(trackingtest::Inputs&);
+    void (*set)(ModuleHarness&);
   };
   const Case cases[] = {
-    {"penalized", [](trackingtest::Inputs& in) { in.penalized = true; }},
-    {"fallen", [](trackingtest::Inputs& in) { in.fallen = true; }},
-    {"no ground contact", [](trackingtest::Inputs& in) { in.contact = false; }},
-    {"no play mode yet", [](trackingtest::Inputs& in) { in.playMode = noPlayMode; }},
+    {"penalized", [](ModuleHarness& h) { h.fed<PlayerInfo>().penalized = true; }},
+    {"fallen", [](ModuleHarness& h) { h.fed<FallState>().fallen = true; }},
+    {"no ground contact", [](ModuleHarness& h) { h.fed<GroundContactState>().contact = false; }},
+    {"no play mode yet", [](ModuleHarness& h) { h.fed<Gamestate>().playmodeInt = noPlayMode; }},
   };
   for(const Case& c : cases)
   {
-    SetUp();
-    inputs().localBall.absPos = Vector2<>(3.0, -2.0);
-    inputs().localBall.confidence = 1.0;
-    c.set(inputs());
-    ModuleHarness harness(providerConfig);
+    ProviderHarness harness;
+    harness.ownBall(Vector2<>(3.0, -2.0), 1.0);
+    c.set(harness);
     ASSERT_TRUE(harness.init());
     for(int i = 0; i < 60; ++i)
       cycle(harness);
@@ -161,14 +176,12 @@ TEST_F(WorldBallModelTest, TheOwnBallWaitsForTeamSilenceAndAStandingRobotInAGame
   }
 
   // A teammate's report within the last 500 ms keeps the own ball out, even at full confidence.
-  SetUp();
-  inputs().localBall.absPos = Vector2<>(-6.0, 4.0);
-  inputs().localBall.confidence = 1.0;
-  ModuleHarness harness(providerConfig);
+  ProviderHarness harness;
+  harness.ownBall(Vector2<>(-6.0, 4.0), 1.0);
   ASSERT_TRUE(harness.init());
-  while(inputs().timeMs < 400)
+  while(harness.timeMs() < 400)
     cycle(harness);
-  report(3, 2.0, 2.0);
+  report(harness, 3, 2.0, 2.0);
   cycle(harness);
   const Vector2<> teamBall = ball(harness).absPos;
   EXPECT_GT(teamBall.x, 0.0);
@@ -183,11 +196,11 @@ TEST_F(WorldBallModelTest, TheOwnBallWaitsForTeamSilenceAndAStandingRobotInAGame
 
 TEST_F(WorldBallModelTest, ThePublishedBallNeverLeavesTheFieldWithItsBorder)
 {
-  ModuleHarness harness(providerConfig);
+  ProviderHarness harness;
   ASSERT_TRUE(harness.init());
   for(int i = 0; i < 100; ++i)
   {
-    report(3, 40.0, -35.0);
+    report(harness, 3, 40.0, -35.0);
     cycle(harness);
     EXPECT_LE(ball(harness).absPos.x, 16.0);
     EXPECT_GE(ball(harness).absPos.y, -11.0);
@@ -200,15 +213,15 @@ TEST_F(WorldBallModelTest, TheFilterStaysFiniteOnOutlyingReports)
 {
   const double inf = std::numeric_limits<double>::infinity();
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  ModuleHarness harness(providerConfig);
+  ProviderHarness harness;
   ASSERT_TRUE(harness.init());
   cycle(harness); // init runs before the first execute
   const LDS& filter = *harness.module<WorldModelProvider>()->filter();
   for(const Vector2<>& outlier : {Vector2<>(inf, 0.0), Vector2<>(nan, nan), Vector2<>(1e300, -inf)})
   {
-    report(5, 1.0, 1.0);
+    report(harness, 5, 1.0, 1.0);
     cycle(harness);
-    report(5, outlier.x, outlier.y);
+    report(harness, 5, outlier.x, outlier.y);
     cycle(harness);
     for(std::size_t i = 1; i <= 6; ++i)
     {
@@ -217,7 +230,7 @@ TEST_F(WorldBallModelTest, TheFilterStaysFiniteOnOutlyingReports)
     }
   }
   // A receive time far from the last one: the step is at most half a second.
-  inputs().receivedTimes[5] = std::numeric_limits<int>::max();
+  harness.fed<ReceivedBallPos>().timeReceived[5] = std::numeric_limits<int>::max();
   cycle(harness);
   EXPECT_TRUE(std::isfinite(ball(harness).absPos.x));
 }

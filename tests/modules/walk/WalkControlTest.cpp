@@ -8,9 +8,24 @@
 
 #include <gtest/gtest.h>
 
-#include "support/WalkInputs.h"
 #include "framework/DebugRegistry.h"
 #include "framework/StopFlag.h"
+#include "modules/body/representations/FallState.h"
+#include "modules/body/representations/FKModel.h"
+#include "modules/body/representations/JointCalibration.h"
+#include "modules/body/representations/RobotDimensions.h"
+#include "modules/body/representations/TorsoAngles.h"
+#include "modules/body/representations/TorsoPose.h"
+#include "modules/motion/representations/MotionRequest.h"
+#include "modules/simulation/representations/FSRData.h"
+#include "modules/simulation/representations/JointData.h"
+#include "modules/simulation/representations/SensorData.h"
+#include "modules/walk/representations/CurrentWalkAction.h"
+#include "modules/walk/representations/CurrentWalkState.h"
+#include "modules/walk/representations/FeetRequest.h"
+#include "modules/walk/representations/PredictedWalkState.h"
+#include "modules/walk/representations/WalkRefTrajectory.h"
+#include "modules/walk/representations/WalkStatePercept.h"
 #include "modules/walk/WalkJointControl.h"
 #include "modules/walk/WalkLegControl.h"
 #include "modules/walk/WalkStateProvider.h"
@@ -18,54 +33,52 @@
 #include "modules/walk/WalkStepPlanning.h"
 #include "tools/ikfast/simnao/SimNaoLegSolver.h"
 #include "support/ModuleHarness.h"
+#include "support/WalkFeeds.h"
 
 using testsupport::ModuleHarness;
-using walktest::inputs;
+using walktest::Fed;
+using walktest::WalkHarness;
 
 namespace
 {
-  std::string inputLines(std::initializer_list<const char*> names, std::vector<std::string> modules)
-  {
-    std::vector<std::string> lines;
-    for(const char* name : names)
-      lines.push_back(std::string("WalkInputs ") + name);
-    lines.insert(lines.end(), modules.begin(), modules.end());
-    return walktest::processConfig(lines);
-  }
+  // What the state provider reads without the state simulation.
+  using ProviderInputs = Fed<JointData, TorsoPose, FSRData, FrameInfo, FKModel, SensorData, TorsoAngles, WalkModelRep,
+                             WalkStatePercept, RobotDimensions>;
 
   // The state provider with everything it reads.
-  std::string providerLines()
+  class ProviderHarness : public WalkHarness
   {
-    return inputLines({"JointData", "TorsoPose", "FSRData", "FrameInfo", "FKModel", "SensorData", "TorsoAngles",
-                       "WalkModelRep", "WalkStatePercept", "RobotDimensions", "PredictedWalkState", "CurrentWalkAction",
-                       "WalkRefTrajectory"},
-                      {"WalkStateProvider CurrentWalkState"});
-  }
+  public:
+    ProviderHarness() : WalkHarness(ProviderInputs(), {"WalkStateProvider CurrentWalkState"})
+    {
+      setDefaults<PredictedWalkState, CurrentWalkAction, WalkRefTrajectory>();
+    }
+  };
 
   // Halfway through a step on the left foot, with a percept of this very cycle (delay 0)
   // that agrees with the prediction.
-  void midLeftStep()
+  void midLeftStep(ModuleHarness& harness)
   {
-    walktest::reset();
-    CurrentWalkAction& action = inputs().currentWalkAction;
+    CurrentWalkAction& action = harness.fed<CurrentWalkAction>();
     action.active = true;
     action.walkAction.setStep(0, Vector2<>(0., -0.1), Vector2<>(), 0.2, 0.);
     action.timeActionRunning = 0.1;
-    PredictedWalkState& predicted = inputs().predictedWalkState;
+    PredictedWalkState& predicted = harness.fed<PredictedWalkState>();
     predicted.supportLeg = 0;
     predicted.feet[0].translation = Vector3<>(0., 0.05, -0.23);
     predicted.feet[1].translation = Vector3<>(0.02, -0.05, -0.22);
-    inputs().walkStatePercept.actionDelay = 0.;
-    inputs().walkStatePercept.walkState() = predicted.walkState();
+    WalkStatePercept& percept = harness.fed<WalkStatePercept>();
+    percept.actionDelay = 0.;
+    percept.walkState() = predicted.walkState();
   }
 
-  std::string runCycles(ModuleHarness& harness, int count)
+  std::string runCycles(WalkHarness& harness, int count)
   {
     return ModuleHarness::captureOutput([&] {
       for(int i = 0; i < count; ++i)
       {
         harness.runCycles(1);
-        walktest::tick();
+        harness.tick();
       }
     });
   }
@@ -73,16 +86,14 @@ namespace
 
 TEST(WalkStateSimulationTest, WaitsInTheResetStanceAndResetsAfterElevenCyclesWithoutContact)
 {
-  walktest::reset();
-  inputs().frameInfo.timeMs = 0;
-  inputs().currentWalkAction.active = true;
-  inputs().currentWalkAction.walkAction.setDoubleSupport(Vector2<>(), 1.);
-  ModuleHarness harness(inputLines({"FrameInfo", "FSRData", "GroundContactState", "TorsoAngles", "WalkStatePercept",
-                                    "CurrentWalkState", "WalkModelRep", "CurrentWalkAction", "FeetRequest",
-                                    "WalkStepRange"},
-                                   {"WalkStateSimulation PredictedWalkState", "WalkStateSimulation Odometry"}));
+  WalkHarness harness(Fed<FrameInfo, FSRData, GroundContactState, TorsoAngles, WalkStatePercept, CurrentWalkState,
+                          WalkModelRep, CurrentWalkAction, FeetRequest, WalkStepRange>(),
+                      {"WalkStateSimulation PredictedWalkState", "WalkStateSimulation Odometry"});
+  harness.fed<FrameInfo>().timeMs = 0;
+  CurrentWalkAction& action = harness.fed<CurrentWalkAction>();
+  action.active = true;
+  action.walkAction.setDoubleSupport(Vector2<>(), 1.);
   ASSERT_TRUE(harness.init());
-  inputs().odometry.pose = Pose2D(0.3, 1., 2.); // not the simulation's: its own stays zero
   for(int i = 0; i < 50; ++i) // 0 ms to 980 ms
   {
     runCycles(harness, 1);
@@ -96,7 +107,8 @@ TEST(WalkStateSimulationTest, WaitsInTheResetStanceAndResetsAfterElevenCyclesWit
     EXPECT_EQ(harness.get<Odometry>()->pose.rotation, 0.);
   }
   // Both feet without contact: the eleventh counted cycle resets, the tenth does not.
-  inputs().feetRequest.contact[0] = inputs().feetRequest.contact[1] = false;
+  FeetRequest& feet = harness.fed<FeetRequest>();
+  feet.contact[0] = feet.contact[1] = false;
   EXPECT_EQ(runCycles(harness, 10), "");
   EXPECT_FALSE(harness.get<PredictedWalkState>()->waiting);
   EXPECT_EQ(runCycles(harness, 1), "---- No ground contact, reset\n");
@@ -110,26 +122,26 @@ namespace
   protected:
     void SetUp() override
     {
-      walktest::reset();
-      harness = std::make_unique<ModuleHarness>(inputLines(
-        {"FrameInfo", "GroundContactState", "TorsoAngles", "WalkModelRep", "CurrentWalkState", "CurrentWalkAction"},
-        {"WalkLegControl FeetRequest"}));
+      harness = std::make_unique<WalkHarness>(
+        Fed<FrameInfo, GroundContactState, TorsoAngles, WalkModelRep, CurrentWalkState, CurrentWalkAction>(),
+        std::vector<std::string>{"WalkLegControl FeetRequest"});
       ASSERT_TRUE(harness->init());
-      inputs().currentWalkAction.active = true;
+      action().active = true;
     }
+    CurrentWalkAction& action() { return harness->fed<CurrentWalkAction>(); }
     void setFeetZ(double z)
     {
-      WalkState& W = inputs().currentWalkState.walkState();
+      WalkState& W = harness->fed<CurrentWalkState>().walkState();
       W.feet[0].translation = Vector3<>(0., 0.05, z);
       W.feet[1].translation = Vector3<>(0., -0.05, z);
     }
-    std::unique_ptr<ModuleHarness> harness;
+    std::unique_ptr<WalkHarness> harness;
   };
 }
 
 TEST_F(WalkLegControlTest, SupportForceFollowsTheHeightErrorBetweenItsLimits)
 {
-  inputs().currentWalkAction.walkAction.setStep(0, Vector2<>(0., -0.1), Vector2<>(), 0.2, 0.);
+  action().walkAction.setStep(0, Vector2<>(0., -0.1), Vector2<>(), 0.2, 0.);
   const struct
   {
     double z, forceZ;
@@ -151,17 +163,17 @@ TEST_F(WalkLegControlTest, SwingFootAimsTenPercentBeyondItsTargetByAtMostFiveMil
   for(const double target : {0.2, -0.03})
   {
     // The last cycle of the step: the spline is evaluated at its end point.
-    inputs().currentWalkAction.walkAction.setStep(0, Vector2<>(target, -0.1), Vector2<>(), 0.2, 0.);
-    inputs().currentWalkAction.timeActionRunning = 0.; // the step start chooses the swing foot
+    action().walkAction.setStep(0, Vector2<>(target, -0.1), Vector2<>(), 0.2, 0.);
+    action().timeActionRunning = 0.; // the step start chooses the swing foot
     harness->runCycles(1);
-    inputs().currentWalkAction.timeActionRunning = 0.18;
+    action().timeActionRunning = 0.18;
     harness->runCycles(1);
     const FeetRequest& r = *harness->get<FeetRequest>();
     EXPECT_NEAR(r.feet[1].translation.x, target + std::fmax(-0.005, std::fmin(0.005, 0.1 * target)), 1e-9);
     EXPECT_NEAR(r.feet[1].translation.y, -0.1, 1e-9);
     EXPECT_TRUE(r.poseControl[1]);
   }
-  inputs().currentWalkAction.active = false;
+  action().active = false;
   harness->runCycles(1);
   const FeetRequest& r = *harness->get<FeetRequest>();
   EXPECT_EQ(r.force[0], Vector3<>());
@@ -183,10 +195,10 @@ TEST_F(WalkLegControlTest, SwingFootTurnsOnlyOutwards)
   };
   for(const auto& c : cases)
   {
-    inputs().currentWalkState.walkState().feet[1 - c.support].rotation = RotationMatrix::fromRollPitchYaw(0., 0., c.yaw);
-    inputs().currentWalkAction.walkAction.setStep(c.support, Vector2<>(0., c.support == 1 ? 0.1 : -0.1), Vector2<>(),
+    harness->fed<CurrentWalkState>().walkState().feet[1 - c.support].rotation = RotationMatrix::fromRollPitchYaw(0., 0., c.yaw);
+    action().walkAction.setStep(c.support, Vector2<>(0., c.support == 1 ? 0.1 : -0.1), Vector2<>(),
                                                   0.2, c.rate);
-    inputs().currentWalkAction.timeActionRunning = 0.;
+    action().timeActionRunning = 0.;
     harness->runCycles(1);
     EXPECT_NEAR(harness->get<FeetRequest>()->swingYaw, c.swingYaw, 1e-12) << c.support << " " << c.yaw << " " << c.rate;
   }
@@ -202,22 +214,21 @@ namespace
     void start(double hipYawPitchMin, double hipYawPitchMax)
     {
       harness.reset(); // the harnesses share one folder
-      walktest::reset();
+      harness = std::make_unique<WalkHarness>(
+        Fed<RobotDimensions, JointCalibration, FrameInfo, JointData, FKModel, TorsoAngles, SensorData, MotionSelection,
+            WalkStatePercept, CurrentWalkState, CurrentWalkAction, PredictedWalkState, FeetRequest, PlayerInfo>(),
+        std::vector<std::string>{"WalkJointControl JointRequest"});
+      JointCalibration& calibration = harness->fed<JointCalibration>();
       for(int i = 0; i < 22; ++i)
       {
         const bool yawPitch = i == 10 || i == 16;
-        inputs().jointCalibration.minAngles[i] = yawPitch ? hipYawPitchMin : -3.;
-        inputs().jointCalibration.maxAngles[i] = yawPitch ? hipYawPitchMax : 3.;
+        calibration.minAngles[i] = yawPitch ? hipYawPitchMin : -3.;
+        calibration.maxAngles[i] = yawPitch ? hipYawPitchMax : 3.;
       }
-      harness = std::make_unique<ModuleHarness>(inputLines(
-        {"RobotDimensions", "JointCalibration", "FrameInfo", "JointData", "FKModel", "TorsoAngles", "SensorData",
-         "MotionSelection", "WalkStatePercept", "CurrentWalkState", "CurrentWalkAction", "PredictedWalkState",
-         "FeetRequest", "PlayerInfo"},
-        {"WalkJointControl JointRequest"}));
       ASSERT_TRUE(harness->init());
       harness->runCycles(1);
     }
-    std::unique_ptr<ModuleHarness> harness;
+    std::unique_ptr<WalkHarness> harness;
   };
 }
 
@@ -276,7 +287,7 @@ TEST_F(WalkJointControlTest, FeetTurnOutwardsWithTheirOwnYawWithinTheRobotsHipYa
 TEST_F(WalkJointControlTest, FeetCloserThanNineCentimetresAreSpreadSymmetrically)
 {
   // With the identity torso the targets reach the solvers as predicted, apart from the spread.
-  PredictedWalkState& predicted = inputs().predictedWalkState;
+  PredictedWalkState& predicted = harness->fed<PredictedWalkState>();
   predicted.feet[0] = Pose3D(Vector3<>(0., 0.03, -0.2));
   predicted.feet[1] = Pose3D(Vector3<>(0., -0.02, -0.2));
   harness->runCycles(1);
@@ -296,26 +307,24 @@ namespace
   protected:
     void SetUp() override
     {
-      walktest::reset();
-      WalkState& W = inputs().currentWalkState.walkState();
+      harness = std::make_unique<WalkHarness>(
+        Fed<FrameInfo, GroundContactState, FallState, TorsoAngles, MotionSelection, WalkStatePercept, CurrentWalkState,
+            WalkModelRep, WalkRefTrajectory, WalkStepRange, MotionRequest, FKModel, PredictedWalkState>(),
+        std::vector<std::string>{"WalkStepPlanning CurrentWalkAction"});
+      WalkState& W = harness->fed<CurrentWalkState>().walkState();
       W.feet[0].translation = Vector3<>(0., 0.05, -0.23);
       W.feet[1].translation = Vector3<>(0., -0.05, -0.23);
-      inputs().walkRefTrajectory.stepTime = 0.2;
-      harness = std::make_unique<ModuleHarness>(inputLines(
-        {"FrameInfo", "GroundContactState", "FallState", "TorsoAngles", "MotionSelection", "WalkStatePercept",
-         "CurrentWalkState", "WalkModelRep", "WalkRefTrajectory", "WalkStepRange", "MotionRequest", "FKModel",
-         "PredictedWalkState"},
-        {"WalkStepPlanning CurrentWalkAction"}));
+      harness->fed<WalkRefTrajectory>().stepTime = 0.2;
       ASSERT_TRUE(harness->init());
     }
     /** One cycle with the walk state's clock following the frame time. */
     const CurrentWalkAction& cycle()
     {
-      inputs().currentWalkState.time = inputs().frameInfo.time;
+      harness->fed<CurrentWalkState>().time = harness->fed<FrameInfo>().time;
       runCycles(*harness, 1);
       return *harness->get<CurrentWalkAction>();
     }
-    std::unique_ptr<ModuleHarness> harness;
+    std::unique_ptr<WalkHarness> harness;
   };
 }
 
@@ -339,11 +348,11 @@ TEST_F(WalkStepPlanningActivityTest, ContactFallRatiosAndWaitingMakeThePlannerIn
   };
   for(const Case& c : cases)
   {
-    inputs().groundContactState.contact = c.contact;
-    inputs().fallState.fallen = c.fallen;
-    inputs().predictedWalkState.waiting = c.waiting;
-    inputs().motionSelection.ratios[MotionId::WALK] = c.walk;
-    inputs().motionSelection.ratios[MotionId::STAND] = c.stand;
+    harness->fed<GroundContactState>().contact = c.contact;
+    harness->fed<FallState>().fallen = c.fallen;
+    harness->fed<PredictedWalkState>().waiting = c.waiting;
+    harness->fed<MotionSelection>().ratios[MotionId::WALK] = c.walk;
+    harness->fed<MotionSelection>().ratios[MotionId::STAND] = c.stand;
     const CurrentWalkAction before = *harness->get<CurrentWalkAction>();
     const CurrentWalkAction& after = cycle();
     EXPECT_EQ(after.active, c.active) << c.name;
@@ -358,9 +367,9 @@ TEST_F(WalkStepPlanningActivityTest, ContactFallRatiosAndWaitingMakeThePlannerIn
 
 TEST_F(WalkStepPlanningActivityTest, StandsInTenthOfASecondDoubleSupportForHalfASecondAfterARestart)
 {
-  inputs().groundContactState.contact = false;
+  harness->fed<GroundContactState>().contact = false;
   cycle();
-  inputs().groundContactState.contact = true;
+  harness->fed<GroundContactState>().contact = true;
   for(int i = 0; i < 25; ++i) // 500 ms: go needs more than 500 ms since the restart
   {
     const CurrentWalkAction& a = cycle();
@@ -373,10 +382,7 @@ TEST_F(WalkStepPlanningActivityTest, StandsInTenthOfASecondDoubleSupportForHalfA
 
 TEST(WalkStateProviderTest, WithoutTheStateSimulationTheProgramStops)
 {
-  walktest::reset();
-  ModuleHarness harness(inputLines({"JointData", "TorsoPose", "FSRData", "FrameInfo", "FKModel", "SensorData",
-                                    "TorsoAngles", "WalkModelRep", "WalkStatePercept", "RobotDimensions"},
-                                   {"WalkStateProvider CurrentWalkState"}));
+  WalkHarness harness(ProviderInputs(), {"WalkStateProvider CurrentWalkState"});
   testing::internal::CaptureStderr();
   ASSERT_TRUE(harness.init());
   harness.runCycles(2);
@@ -387,9 +393,8 @@ TEST(WalkStateProviderTest, WithoutTheStateSimulationTheProgramStops)
 
 TEST(WalkStateProviderTest, TestRotationYIsASquareWaveOfFiveHundredthsOfARadian)
 {
-  walktest::reset();
-  inputs().currentWalkAction.active = true;
-  ModuleHarness harness(providerLines());
+  ProviderHarness harness;
+  harness.fed<CurrentWalkAction>().active = true;
   ASSERT_TRUE(harness.init());
   harness.runCycles(1);
   EXPECT_EQ(harness.get<CurrentWalkState>()->torsoRotationY, 0.);
@@ -402,7 +407,7 @@ TEST(WalkStateProviderTest, TestRotationYIsASquareWaveOfFiveHundredthsOfARadian)
   } cases[] = {{12000, -0.05}, {14999, -0.05}, {15000, 0.05}, {17999, 0.05}, {18000, -0.05}};
   for(const auto& c : cases)
   {
-    inputs().frameInfo.timeMs = c.timeMs;
+    harness.fed<FrameInfo>().timeMs = c.timeMs;
     harness.runCycles(1);
     EXPECT_NEAR(harness.get<CurrentWalkState>()->torsoRotationY, c.rotationY, 1e-12) << c.timeMs;
   }
@@ -461,17 +466,17 @@ TEST(WalkStepPlanningRulesTest, WalkStartLongerThanAPhaseRunsShorterAndWalkingWa
 
 TEST(WalkStateProviderTest, RollRateReachesItsTargetWhenTheActionHasRunOut)
 {
-  walktest::reset();
-  CurrentWalkAction& action = inputs().currentWalkAction;
+  ProviderHarness harness;
+  CurrentWalkAction& action = harness.fed<CurrentWalkAction>();
   action.active = true;
   action.walkAction.setStep(0, Vector2<>(0., -0.1), Vector2<>(), 0.2, 0.);
   action.timeActionRunning = 0.2;
   action.endState.comVelocity.y = 0.1;
-  inputs().walkRefTrajectory.states[0].comVelocity.y = 0.2;
-  inputs().walkRefTrajectory.states[1].comVelocity.y = -0.2;
-  inputs().predictedWalkState.supportLeg = 0;
-  inputs().walkStatePercept.walkState().comVelocity = Vector2<>(0., 0.);
-  ModuleHarness harness(providerLines());
+  WalkRefTrajectory& reference = harness.fed<WalkRefTrajectory>();
+  reference.states[0].comVelocity.y = 0.2;
+  reference.states[1].comVelocity.y = -0.2;
+  harness.fed<PredictedWalkState>().supportLeg = 0;
+  harness.fed<WalkStatePercept>().walkState().comVelocity = Vector2<>(0., 0.);
   ASSERT_TRUE(harness.init());
   harness.runCycles(1);
   const WalkStateProvider& provider = *harness.module<WalkStateProvider>();
@@ -495,9 +500,9 @@ TEST(WalkStateProviderTest, TorsoTakesThePerceptsTiltButNotItsYaw)
 {
   // The percept's orientation carries the yaw integrated from the gyroscope; the walk's
   // torso is its tilt alone, so the feet reach the leg solver with the walk's own yaw.
-  midLeftStep();
-  inputs().walkStatePercept.torso.rotation = RotationMatrix::fromRollPitchYaw(0.1, 0.05, 0.4);
-  ModuleHarness harness(providerLines());
+  ProviderHarness harness;
+  midLeftStep(harness);
+  harness.fed<WalkStatePercept>().torso.rotation = RotationMatrix::fromRollPitchYaw(0.1, 0.05, 0.4);
   ASSERT_TRUE(harness.init());
   for(int i = 0; i < 50; ++i)
   {
@@ -512,13 +517,13 @@ TEST(WalkStateProviderTest, FeedbackPullsTheSupportFootAndVelocityTowardsThePerc
 {
   for(const bool feedback : {true, false})
   {
-    midLeftStep(); // the percept is passed through the model over no time
-    PredictedWalkState& predicted = inputs().predictedWalkState;
+    ProviderHarness harness;
+    midLeftStep(harness); // the percept is passed through the model over no time
+    PredictedWalkState& predicted = harness.fed<PredictedWalkState>();
     predicted.comVelocity = Vector2<>(0.1, 0.);
-    WalkStatePercept& percept = inputs().walkStatePercept;
+    WalkStatePercept& percept = harness.fed<WalkStatePercept>();
     percept.feet[0].translation = Vector3<>(0.1, 0.15, -0.3);
     percept.comVelocity = Vector2<>(3., -0.2); // used as 1 m/s
-    ModuleHarness harness(providerLines());
     harness.writeFile("config/WalkStateProvider.cfg", feedback ? "feedback=1\n" : "feedback=0\n");
     ASSERT_TRUE(harness.init());
     harness.runCycles(1);

@@ -11,14 +11,26 @@
 
 #include <gtest/gtest.h>
 
-#include "support/WalkInputs.h"
-#include "modules/walk/WalkCalibrator.h"
 #include "math/Common.h"
+#include "modules/body/representations/Odometry.h"
+#include "modules/body/representations/TorsoAngles.h"
+#include "modules/modeling/representations/LinePercept.h"
+#include "modules/motion/representations/MotionRequest.h"
+#include "modules/motion/representations/WalkingEngineOutput.h"
+#include "modules/simulation/representations/Groundtruth.h"
+#include "modules/simulation/representations/JointData.h"
+#include "modules/tools/representations/ButtonState.h"
+#include "modules/walk/WalkCalibrator.h"
 #include "modules/walk/WalkLog.h"
+#include "modules/walk/representations/CurrentWalkAction.h"
+#include "modules/walk/representations/CurrentWalkState.h"
+#include "modules/walk/representations/WalkStatePercept.h"
 #include "support/ModuleHarness.h"
+#include "support/WalkFeeds.h"
 
 using testsupport::ModuleHarness;
-using walktest::inputs;
+using walktest::Fed;
+using walktest::WalkHarness;
 
 TEST(StatRingTest, MeanAndSampleDeviationOverTheNewestValues)
 {
@@ -45,22 +57,20 @@ namespace
   protected:
     void SetUp() override
     {
-      walktest::reset();
-      harness = std::make_unique<ModuleHarness>(walktest::processConfig(
-        {"WalkInputs FrameInfo", "WalkInputs JointData", "WalkInputs TorsoAngles",
-         "WalkInputs Groundtruth", "WalkInputs Odometry", "WalkInputs MotionRequest",
-         "WalkInputs WalkStatePercept", "WalkInputs CurrentWalkState", "WalkInputs CurrentWalkAction",
-         "WalkInputs WalkingEngineOutput", "WalkLog"}));
+      harness = std::make_unique<WalkHarness>(
+        Fed<FrameInfo, JointData, TorsoAngles, Groundtruth, Odometry, MotionRequest, WalkStatePercept,
+            CurrentWalkState, CurrentWalkAction, WalkingEngineOutput>(),
+        std::vector<std::string>{"WalkLog"});
       ASSERT_TRUE(harness->init());
-      inputs().walkingEngineOutput.active = true;
-      inputs().frameInfo.frameNumber = 1;
+      harness->fed<WalkingEngineOutput>().active = true;
+      harness->fed<FrameInfo>().frameNumber = 1;
     }
 
     /** One step of `cycles` cycles on `support` whose predicted end misses the reached swing foot x by `missX`. */
     std::string step(int support, int cycles, double missX)
     {
       std::string out;
-      CurrentWalkAction& action = inputs().currentWalkAction;
+      CurrentWalkAction& action = harness->fed<CurrentWalkAction>();
       action.walkAction.setStep(support, Vector2<>(0.05, support == 0 ? -0.1 : 0.1), Vector2<>(), 0.2, 0.);
       action.endState.feet[1 - support].translation.x = missX;
       for(int i = 0; i < cycles; ++i)
@@ -68,12 +78,12 @@ namespace
         action.timeActionRunning = 0.02 * i;
         action.walkAction.swingTarget.x = 0.05 + 0.001 * i; // the target moves 1 mm per cycle
         out += ModuleHarness::captureOutput([&] { harness->runCycles(1); });
-        walktest::tick();
+        harness->tick();
       }
       return out;
     }
 
-    std::unique_ptr<ModuleHarness> harness;
+    std::unique_ptr<WalkHarness> harness;
   };
 
   int countNumbers(const std::string& line)
@@ -123,11 +133,11 @@ TEST_F(WalkLogTest, InactiveClearsStandingOnlyForgetsTheStepAndRightStepsAreMirr
 {
   WalkLog& log = *harness->module<WalkLog>();
   step(1, 5, 0.);
-  inputs().walkingEngineOutput.standing = true;
+  harness->fed<WalkingEngineOutput>().standing = true;
   harness->runCycles(1);
-  inputs().walkingEngineOutput.standing = false;
+  harness->fed<WalkingEngineOutput>().standing = false;
   // A right-support step: a target moving to -y shows as a positive shift.
-  CurrentWalkAction& action = inputs().currentWalkAction;
+  CurrentWalkAction& action = harness->fed<CurrentWalkAction>();
   action.walkAction.setStep(1, Vector2<>(0., 0.1), Vector2<>(), 0.2, 0.);
   action.timeActionRunning = 0.;
   harness->runCycles(1);
@@ -139,12 +149,12 @@ TEST_F(WalkLogTest, InactiveClearsStandingOnlyForgetsTheStepAndRightStepsAreMirr
   EXPECT_NE(std::string(line).find("y  0.3 0.8"), std::string::npos) << line; // shifts 0,0,0,0,0,0,2 mm
   EXPECT_NE(std::string(line).find("pred  0.0 -0.0  0.0"), std::string::npos) << line; // no step completed: standing forgot it
 
-  inputs().walkingEngineOutput.active = false;
+  harness->fed<WalkingEngineOutput>().active = false;
   harness->runCycles(1);
   log.formatLine(line, sizeof(line));
   EXPECT_EQ(std::string(line).find("WalkLog 0.00 0.00 0.00 0.00   0  0 torso x  0.000 -0.000"), 0u) << line;
 
-  inputs().walkingEngineOutput.active = true;
+  harness->fed<WalkingEngineOutput>().active = true;
   action.walkAction.supportLeg = 2;
   const std::string out = ModuleHarness::captureOutput([&] { harness->runCycles(1); });
   EXPECT_EQ(out, "WalkLog  sup >= 2. Bug?\n");
@@ -157,13 +167,12 @@ namespace
   protected:
     void SetUp() override
     {
-      walktest::reset();
-      inputs().torsoAngles.calibrated = true;
-      harness = std::make_unique<ModuleHarness>(walktest::processConfig(
-        {"WalkInputs FrameInfo", "WalkInputs PlayerInfo", "WalkInputs LinePercept",
-         "WalkInputs Odometry", "WalkInputs TorsoAngles", "WalkInputs ButtonState",
-         "WalkInputs MotionRequest", "WalkInputs WalkingEngineOutput", "WalkCalibrator WalkCorrection",
-         "WalkCalibrator SkillRequest", "WalkCalibrator HeadMotionRequest"}));
+      harness = std::make_unique<WalkHarness>(
+        Fed<FrameInfo, PlayerInfo, LinePercept, Odometry, TorsoAngles, ButtonState, MotionRequest,
+            WalkingEngineOutput>(),
+        std::vector<std::string>{"WalkCalibrator WalkCorrection", "WalkCalibrator SkillRequest",
+                                 "WalkCalibrator HeadMotionRequest"});
+      harness->fed<TorsoAngles>().calibrated = true;
     }
 
     std::string run(int cycles = 1)
@@ -172,7 +181,7 @@ namespace
         for(int i = 0; i < cycles; ++i)
         {
           harness->runCycles(1);
-          walktest::tick();
+          harness->tick();
         }
       });
     }
@@ -181,11 +190,11 @@ namespace
     std::string press()
     {
       const WalkCalibrator::CalibrationState before = calibrator().getState();
-      inputs().buttonState.chest = true;
+      harness->fed<ButtonState>().chest = true;
       std::string out;
       for(int i = 0; i < 200 && calibrator().getState() == before; ++i)
         out += run();
-      inputs().buttonState.chest = false;
+      harness->fed<ButtonState>().chest = false;
       return out;
     }
 
@@ -194,11 +203,11 @@ namespace
       LinePercept::Line line;
       line.alpha = alpha;
       line.d = d;
-      inputs().linePercept.lines = {line};
+      harness->fed<LinePercept>().lines = {line};
     }
 
     WalkCalibrator& calibrator() { return *harness->module<WalkCalibrator>(); }
-    std::unique_ptr<ModuleHarness> harness;
+    std::unique_ptr<WalkHarness> harness;
   };
 }
 
@@ -212,10 +221,10 @@ TEST_F(WalkCalibratorTest, FirstCycleCommandsDeadAndHeadAndPressesNeedTwoSeconds
   EXPECT_EQ(harness->get<HeadMotionRequest>()->tilt, -0.15);
 
   // stateSince is 0 and the clock is at 10 s: the first press counts at once.
-  inputs().buttonState.chest = true;
+  harness->fed<ButtonState>().chest = true;
   EXPECT_EQ(run(), "WalkCalibration  state = INIT\nreference line  distance -1.000000  alpha 0.000000  d 0.000000\n");
   // Held on: nothing for 2000 ms (100 cycles), then the next change.
-  inputs().linePercept.lines.clear();
+  harness->fed<LinePercept>().lines.clear();
   int cycles = 0;
   while(calibrator().getState() == WalkCalibrator::INIT && cycles < 200)
   {
@@ -253,7 +262,7 @@ TEST_F(WalkCalibratorTest, ReferenceLineResetPositionWalkAndCorrections)
   EXPECT_EQ(walk.translation.y, 0.);
 
   // rotationFactor 0.001 at a measured 250 mm/s: 0.1 rad/s.
-  inputs().walkingEngineOutput.speed = Pose2D(0., 250., 0.);
+  harness->fed<WalkingEngineOutput>().speed = Pose2D(0., 250., 0.);
   run();
   EXPECT_NEAR(harness->get<WalkCorrection>()->rotationCorrection, 0.1, 1e-12);
 }
@@ -275,7 +284,7 @@ TEST_F(WalkCalibratorTest, TwoGoodLegsConvergeAndSaveTheFactors)
     ASSERT_EQ(calibrator().getState(), WalkCalibrator::WALK) << out;
     for(int i = 0; i < 60 && calibrator().getState() == WalkCalibrator::WALK; ++i)
     {
-      Pose2D& o = inputs().odometry.pose;
+      Pose2D& o = harness->fed<Odometry>().pose;
       o.translation += Vector2<>(std::cos(o.rotation), std::sin(o.rotation)) * 0.02;
       out += run();
     }
@@ -286,7 +295,7 @@ TEST_F(WalkCalibratorTest, TwoGoodLegsConvergeAndSaveTheFactors)
       ASSERT_EQ(calibrator().getState(), WalkCalibrator::TURN180) << out;
       for(int i = 0; i < 40 && calibrator().getState() == WalkCalibrator::TURN180; ++i)
       {
-        inputs().odometry.pose.rotation += 0.1;
+        harness->fed<Odometry>().pose.rotation += 0.1;
         out += run();
       }
     }

@@ -11,8 +11,12 @@
 
 #include <gtest/gtest.h>
 
-#include "WalkModelTestInputs.h"
+#include "WalkModelInputs.h"
+#include "modules/simulation/representations/ForceData.h"
+#include "modules/simulation/representations/FSRData.h"
+#include "modules/simulation/representations/SensorData.h"
 #include "modules/walk/WalkDataFile.h"
+#include "modules/walk/representations/CurrentWalkAction.h"
 #include "modules/walk/WalkModelProvider.h"
 #include "modules/walk/WalkPrediction.h"
 #include "support/ModuleHarness.h"
@@ -153,7 +157,6 @@ class WalkModelProviderTest : public testing::Test
 protected:
   void SetUp() override
   {
-    walkmodeltest::reset();
     script() = Script();
     WalkModelProvider::setOptimizerFactory([](int dimension, int population, const double* start, const double*) {
       EXPECT_EQ(dimension, P::count);
@@ -163,11 +166,9 @@ protected:
       return std::make_shared<ScriptedOptimizer>();
     });
     harness.reset(); // one harness runs at a time
-    harness = std::make_unique<ModuleHarness>(testsupport::mainProcessConfig(
-      {"WalkModelTestInputs FrameInfo", "WalkModelTestInputs GroundContactState", "WalkModelTestInputs FSRData",
-       "WalkModelTestInputs ForceData", "WalkModelTestInputs SensorData", "WalkModelTestInputs FKModel",
-       "WalkModelTestInputs CurrentWalkState", "WalkModelTestInputs CurrentWalkAction",
-       "WalkModelProvider WalkModelRep"}));
+    harness = std::make_unique<ModuleHarness>(testsupport::mainProcessConfig({"WalkModelProvider WalkModelRep"}));
+    walkmodeltest::feedStanding<FrameInfo, GroundContactState, FSRData, ForceData, SensorData, FKModel,
+                                CurrentWalkState, CurrentWalkAction>(*harness);
   }
   void TearDown() override { WalkModelProvider::setOptimizerFactory(nullptr); }
 
@@ -380,8 +381,8 @@ namespace
  */
 void walkTenSteps(ModuleHarness& harness, const WalkModelParameters& truth)
 {
-  walkmodeltest::Inputs& in = walkmodeltest::inputs();
-  in.currentWalkAction.active = true;
+  CurrentWalkAction& current = harness.fed<CurrentWalkAction>();
+  current.active = true;
   for(int step = 0; step < 10; ++step)
   {
     WalkState start = standing();
@@ -392,9 +393,9 @@ void walkTenSteps(ModuleHarness& harness, const WalkModelParameters& truth)
     action.setStep(0, Vector2<>(0.02, -0.1), Vector2<>(), 0.06, 0.);
     for(int i = 0; i < 3; ++i)
     {
-      in.currentWalkAction.walkAction = action;
-      in.currentWalkAction.timeActionRunning = 0.02 * i;
-      in.currentWalkState.walkState() = predictWalkState(action, start, truth, 0.02 * i);
+      current.walkAction = action;
+      current.timeActionRunning = 0.02 * i;
+      harness.fed<CurrentWalkState>().walkState() = predictWalkState(action, start, truth, 0.02 * i);
       harness.runCycles(1);
     }
   }

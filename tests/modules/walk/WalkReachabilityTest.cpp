@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "WalkModelTestInputs.h"
+#include "WalkModelInputs.h"
 #include "modules/walk/LUTTree.h"
 #include "modules/walk/WalkReachabilityLUT.h"
 #include "support/ModuleHarness.h"
@@ -124,19 +124,21 @@ class WalkReachabilityModuleTest : public testing::Test
 protected:
   void SetUp() override
   {
-    walkmodeltest::reset();
+    walkmodeltest::standing(walkState);
     // Feet 4 cm below the nominal height: nothing is learnt.
-    WalkState& state = walkmodeltest::inputs().currentWalkState.walkState();
+    WalkState& state = walkState.walkState();
     state.feet[0].translation.z = state.feet[1].translation.z = -0.25;
   }
 
+  // The table with the walk state `walkState` fed.
   void start(int player)
   {
-    walkmodeltest::inputs().playerInfo.unum = player;
     harness.reset(); // one harness runs at a time
-    harness = std::make_unique<testsupport::ModuleHarness>(testsupport::mainProcessConfig(
-      {"WalkModelTestInputs FrameInfo", "WalkModelTestInputs PlayerInfo", "WalkModelTestInputs CurrentWalkState",
-       "WalkReachabilityLUT WalkStepRange"}));
+    harness = std::make_unique<testsupport::ModuleHarness>(
+      testsupport::mainProcessConfig({"WalkReachabilityLUT WalkStepRange"}));
+    walkmodeltest::feedStanding<FrameInfo, PlayerInfo>(*harness);
+    harness->fed<PlayerInfo>().unum = player;
+    harness->set(walkState);
     std::filesystem::create_directories(harness->workDir() + "/misc");
     if(!tableFile.empty())
       harness->writeFile("misc/WalkStepRange.lut", tableFile);
@@ -149,6 +151,7 @@ protected:
 
   const WalkReachabilityLUT& module() const { return *harness->module<WalkReachabilityLUT>(); }
 
+  CurrentWalkState walkState;
   std::string tableFile;
   std::string output;
   std::unique_ptr<testsupport::ModuleHarness> harness;
@@ -193,7 +196,7 @@ TEST_F(WalkReachabilityModuleTest, AOneCellTableRoundTripsByteIdentical)
 TEST_F(WalkReachabilityModuleTest, OnlyPlayerTwoWritesTheTable)
 {
   // Player 3 learns a flat foot at the nominal height but never saves it.
-  WalkState& state = walkmodeltest::inputs().currentWalkState.walkState();
+  WalkState& state = walkState.walkState();
   state.feet[0].translation.z = state.feet[1].translation.z = -0.21;
   start(3);
   harness->runCycles(2);
@@ -219,7 +222,7 @@ TEST_F(WalkReachabilityModuleTest, LearnsFlatFeetAtTheNominalHeightOnly)
   for(const Case& c : cases)
   {
     SetUp();
-    WalkState& state = walkmodeltest::inputs().currentWalkState.walkState();
+    WalkState& state = walkState.walkState();
     state.feet[0] = Pose3D(RotationMatrix::fromRollPitchYaw(c.roll, 0., 0.), Vector3<>(0.01, 0.05, c.z));
     start(2);
     harness->runCycles(1);

@@ -4,13 +4,21 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "WalkModelTestInputs.h"
+#include "WalkModelInputs.h"
+#include "modules/body/representations/TorsoAngles.h"
+#include "modules/body/representations/TorsoPose.h"
+#include "modules/simulation/representations/FSRData.h"
+#include "modules/simulation/representations/SensorData.h"
 #include "modules/walk/WalkStateEstimator3.h"
+#include "modules/walk/representations/CurrentWalkAction.h"
+#include "modules/walk/representations/PredictedWalkState.h"
+#include "modules/walk/representations/WalkModelRep.h"
 #include "support/ModuleHarness.h"
 #include "support/ModuleLists.h"
 
@@ -18,25 +26,24 @@ using testsupport::ModuleHarness;
 
 namespace
 {
-const std::string inputsOnly = testsupport::mainProcessConfig(
-  {"WalkModelTestInputs FrameInfo", "WalkModelTestInputs FSRData", "WalkModelTestInputs SensorData",
-   "WalkModelTestInputs GroundContactState", "WalkModelTestInputs FKModel", "WalkModelTestInputs TorsoPose",
-   "WalkModelTestInputs TorsoAngles", "WalkModelTestInputs WalkModelRep", "WalkModelTestInputs MotionSelection",
-   "WalkModelTestInputs PlayerInfo"});
-const std::string withWalkRepresentations = inputsOnly + "WalkModelTestInputs CurrentWalkState\n"
-                                                         "WalkModelTestInputs CurrentWalkAction\n"
-                                                         "WalkModelTestInputs PredictedWalkState\n";
-const std::string estimator = "WalkStateEstimator3 WalkStatePercept\n";
-
 class WalkStateEstimatorTest : public testing::Test
 {
 protected:
-  void SetUp() override { walkmodeltest::reset(); }
-
-  void start(const std::string& configuration = withWalkRepresentations + estimator)
+  /**
+   * The estimator on a standing robot, with the walk representations it reads
+   * by name or without them; `feedMore` changes the fed values before init.
+   */
+  void start(bool withWalkRepresentations = true, const std::function<void()>& feedMore = {})
   {
     harness.reset(); // one harness runs at a time
-    harness = std::make_unique<ModuleHarness>(configuration);
+    harness = std::make_unique<ModuleHarness>(testsupport::mainProcessConfig({"WalkStateEstimator3 WalkStatePercept"}));
+    walkmodeltest::feedStanding<FrameInfo, FSRData, SensorData, GroundContactState, FKModel, TorsoPose, TorsoAngles,
+                                MotionSelection, PlayerInfo>(*harness);
+    harness->set<WalkModelRep>().model = &model;
+    if(withWalkRepresentations)
+      walkmodeltest::feedStanding<CurrentWalkState, CurrentWalkAction, PredictedWalkState>(*harness);
+    if(feedMore)
+      feedMore();
     std::filesystem::create_directories(harness->workDir() + "/misc");
     if(!delayFile.empty())
       harness->writeFile("misc/WalkStateEstimator3.txt", delayFile);
@@ -57,13 +64,14 @@ protected:
   const WalkStateEstimator3& module() const { return *harness->module<WalkStateEstimator3>(); }
 
   /** A robot walking in place in double support: feet still, action active. */
-  static void walkInPlace()
+  void walkInPlace()
   {
-    walkmodeltest::Inputs& in = walkmodeltest::inputs();
-    in.currentWalkAction.active = true;
-    in.currentWalkAction.walkAction.setDoubleSupport(Vector2<>(), 0.2);
+    CurrentWalkAction& action = harness->fed<CurrentWalkAction>();
+    action.active = true;
+    action.walkAction.setDoubleSupport(Vector2<>(), 0.2);
   }
 
+  WalkModel model;
   std::string delayFile;
   std::string output;
   std::unique_ptr<ModuleHarness> harness;
@@ -103,34 +111,34 @@ TEST_F(WalkStateEstimatorTest, RestartsEveryCycleItCannotFollowTheWalk)
   struct Case
   {
     const char* name;
-    void (*change)(walkmodeltest::Inputs&);
+    void (*change)(ModuleHarness&);
   } cases[] = {
-    {"inactive action", [](walkmodeltest::Inputs& in) { in.currentWalkAction.active = false; }},
-    {"no ground contact", [](walkmodeltest::Inputs& in) { in.groundContactState.contact = false; }},
-    {"tilted", [](walkmodeltest::Inputs& in) { in.torsoAngles.angleX = 0.8000001; }},
-    {"simulation settling", [](walkmodeltest::Inputs& in) { in.predictedWalkState.waiting = true; }},
+    {"inactive action", [](ModuleHarness& h) { h.fed<CurrentWalkAction>().active = false; }},
+    {"no ground contact", [](ModuleHarness& h) { h.fed<GroundContactState>().contact = false; }},
+    {"tilted", [](ModuleHarness& h) { h.fed<TorsoAngles>().angleX = 0.8000001; }},
+    {"simulation settling", [](ModuleHarness& h) { h.fed<PredictedWalkState>().waiting = true; }},
   };
   for(const Case& c : cases)
   {
-    walkmodeltest::reset();
-    walkInPlace();
-    c.change(walkmodeltest::inputs());
-    start();
+    start(true, [&] {
+      walkInPlace();
+      c.change(*harness);
+    });
     harness->runCycles(5);
     EXPECT_EQ(percept().weightSum, 30.) << c.name; // freshly reset particles weigh 1 each
   }
   // 0.8 rad still filters: the weights are densities then, not 1.
-  walkmodeltest::reset();
-  walkInPlace();
-  walkmodeltest::inputs().torsoAngles.angleX = 0.8;
-  start();
+  start(true, [&] {
+    walkInPlace();
+    harness->fed<TorsoAngles>().angleX = 0.8;
+  });
   harness->runCycles(5);
   EXPECT_NE(percept().weightSum, 30.);
 }
 
 TEST_F(WalkStateEstimatorTest, RunsWithoutTheWalkRepresentationsItReadsByName)
 {
-  start(inputsOnly + estimator);
+  start(false);
   harness->runCycles(5);
   EXPECT_EQ(percept().weightSum, 30.);
   EXPECT_EQ(percept().supportLeg, 0); // the default action's support leg
@@ -138,15 +146,15 @@ TEST_F(WalkStateEstimatorTest, RunsWithoutTheWalkRepresentationsItReadsByName)
 
 TEST_F(WalkStateEstimatorTest, FilterOnAStandingRobotIsReproducibleFromItsSeed)
 {
-  walkInPlace();
-  walkmodeltest::Inputs& in = walkmodeltest::inputs();
-  in.centerOfMass = Vector3<>(0.005, 0., 0.); // over the model's centre of mass: no fall either way
   auto run = [&] {
     std::srand(4711);
-    in.currentWalkAction.active = false; // fills the action history first
-    start();
+    start(true, [&] {
+      walkInPlace();
+      harness->fed<CurrentWalkAction>().active = false; // fills the action history first
+      harness->fed<FKModel>().centerOfMass = Vector3<>(0.005, 0., 0.); // over the model's centre of mass: no fall either way
+    });
     harness->runCycles(20);
-    in.currentWalkAction.active = true;
+    harness->fed<CurrentWalkAction>().active = true;
     harness->runCycles(60);
     const WalkStatePercept copy = percept();
     stop();

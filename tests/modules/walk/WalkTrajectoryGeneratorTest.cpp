@@ -7,8 +7,14 @@
 
 #include <gtest/gtest.h>
 
-#include "WalkModelTestInputs.h"
+#include "WalkModelInputs.h"
+#include "modules/body/representations/TorsoAngles.h"
 #include "modules/motion/representations/MotionId.h"
+#include "modules/motion/representations/MotionRequest.h"
+#include "modules/simulation/representations/ForceData.h"
+#include "modules/simulation/representations/FSRData.h"
+#include "modules/simulation/representations/SensorData.h"
+#include "modules/walk/representations/CurrentWalkAction.h"
 #include "modules/walk/WalkPrediction.h"
 #include "modules/walk/WalkTrajectoryGenerator.h"
 #include "support/ModuleHarness.h"
@@ -23,27 +29,24 @@ class WalkTrajectoryGeneratorTest : public testing::Test
 protected:
   void SetUp() override
   {
-    walkmodeltest::reset();
     // Shared by every instance of the generator in the program: earlier tests may have moved them.
     WalkTrajectoryGenerator::footOffset(0) = Vector2<>();
     WalkTrajectoryGenerator::footOffset(1) = Vector2<>();
     harness.reset(); // one harness runs at a time
-    harness = std::make_unique<ModuleHarness>(testsupport::mainProcessConfig(
-      {"WalkModelTestInputs FrameInfo", "WalkModelTestInputs GroundContactState", "WalkModelTestInputs FSRData",
-       "WalkModelTestInputs ForceData", "WalkModelTestInputs SensorData", "WalkModelTestInputs FKModel",
-       "WalkModelTestInputs PlayerInfo", "WalkModelTestInputs CurrentWalkState",
-       "WalkModelTestInputs CurrentWalkAction", "WalkModelTestInputs MotionRequest",
-       "WalkModelTestInputs MotionSelection", "WalkModelTestInputs TorsoAngles", "WalkModelProvider WalkModelRep",
-       "WalkReachabilityLUT WalkStepRange", "WalkTrajectoryGenerator WalkRefTrajectory"}));
-    walkmodeltest::inputs().playerInfo.unum = 3; // keeps the table file out of the working directory
+    harness = std::make_unique<ModuleHarness>(
+      testsupport::mainProcessConfig({"WalkModelProvider WalkModelRep", "WalkReachabilityLUT WalkStepRange",
+                                      "WalkTrajectoryGenerator WalkRefTrajectory"}));
+    walkmodeltest::feedStanding<FrameInfo, GroundContactState, FSRData, ForceData, SensorData, FKModel, PlayerInfo,
+                                CurrentWalkState, CurrentWalkAction, MotionRequest, MotionSelection, TorsoAngles>(
+      *harness);
+    harness->fed<PlayerInfo>().unum = 3; // keeps the table file out of the working directory
     ModuleHarness::captureOutput([&] { ASSERT_TRUE(harness->init()); });
   }
 
   const WalkRefTrajectory& cycle(double x, double y, double rotation, int target = MotionId::WALK)
   {
-    walkmodeltest::Inputs& in = walkmodeltest::inputs();
-    in.motionRequest.walkRequest = Pose2D(rotation, x * 1000., y * 1000.); // mm/s
-    in.motionSelection.target = target;
+    harness->fed<MotionRequest>().walkRequest = Pose2D(rotation, x * 1000., y * 1000.); // mm/s
+    harness->fed<MotionSelection>().target = target;
     ModuleHarness::captureOutput([&] { harness->runCycles(1); }); // the modules start in the first
     return *harness->get<WalkRefTrajectory>();
   }
