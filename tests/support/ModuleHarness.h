@@ -94,6 +94,13 @@ public:
     return *value;
   }
 
+  /** The value fed for R, or null when the test does not feed R (for helpers that fill what a test feeds). */
+  template <class R>
+  R* fedIfSet() const
+  {
+    return standIns.find<R>();
+  }
+
   /** Controller::init with the configuration text: creates, registers and sorts. */
   bool init();
 

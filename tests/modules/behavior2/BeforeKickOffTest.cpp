@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "FormationTestInputs.h"
+#include "FormationFeeds.h"
 #include "modules/behavior2/BeforeKickOff.h"
 #include "modules/motion/representations/SpecialActionId.h"
 #include "support/ModuleHarness.h"
 #include "support/TestPaths.h"
 
-using formationtest::world;
+using formationtest::feedWorld;
 using formationtest::World;
 using testsupport::ModuleHarness;
 
@@ -35,11 +35,8 @@ protected:
   void start(const std::string& config = "")
   {
     harness.reset();
-    harness = std::make_unique<ModuleHarness>(
-      "[main]\n" +
-      formationtest::worldLines(
-        {"FallState", "FieldDimensions", "Gamestate", "PlayerInfo", "PlayerRole", "RobotPose"}) +
-      "BeforeKickOff BeforeKickOffOutput\n");
+    harness = std::make_unique<ModuleHarness>("[main]\nBeforeKickOff BeforeKickOffOutput\n");
+    harness->setDefaults<FallState, FieldDimensions, Gamestate, PlayerInfo, PlayerRole, RobotPose>();
     if(!config.empty())
       harness->writeFile("config/BeforeKickOff.cfg", config);
     harness->enableLog(true);
@@ -48,10 +45,14 @@ protected:
 
   const BeforeKickOffOutput& cycle()
   {
+    feedWorld(*harness, world());
     lastOutput = ModuleHarness::captureOutput([&] { harness->runCycles(1); });
     return *harness->get<BeforeKickOffOutput>();
   }
 
+  World& world() { return theWorld; }
+
+  World theWorld;
   std::unique_ptr<ModuleHarness> harness;
   std::string lastOutput;
 };

@@ -7,13 +7,13 @@
 #include <string>
 
 #include "FormationAgentRun.h"
-#include "FormationTestInputs.h"
+#include "FormationFeeds.h"
 #include "modules/behavior2/BlockOpponent.h"
 #include "support/AgentProcess.h"
 #include "support/ModuleHarness.h"
 
 using formationtest::robot;
-using formationtest::world;
+using formationtest::feedWorld;
 using formationtest::World;
 using testsupport::ModuleHarness;
 
@@ -25,20 +25,21 @@ protected:
   void SetUp() override
   {
     world() = World();
-    harness = std::make_unique<ModuleHarness>(
-      "[main]\n" +
-      formationtest::worldLines({"FieldDimensions", "RobotPose", "BallPos", "PlayerInfo", "TeamRobotPose",
-                                 "TeamOtherRobots", "OtherRobots"}) +
-      "BlockOpponent BlockPosition\n");
+    harness = std::make_unique<ModuleHarness>("[main]\nBlockOpponent BlockPosition\n");
+    harness->setDefaults<FieldDimensions, RobotPose, BallPos, PlayerInfo, TeamRobotPose, TeamOtherRobots, OtherRobots>();
     ASSERT_TRUE(harness->init());
   }
 
   const BlockPosition& cycle()
   {
+    feedWorld(*harness, world());
     harness->runCycles(1);
     return *harness->get<BlockPosition>();
   }
 
+  World& world() { return theWorld; }
+
+  World theWorld;
   std::unique_ptr<ModuleHarness> harness;
 };
 
@@ -172,10 +173,8 @@ TEST_F(BlockingPositionTest, PlayersAheadCountsReportedTeammatesAndTheEchoedOwnP
 
 TEST(BlockingPositionOrder, WithoutTheTeammatesReportsTheExecutionOrderNamesThem)
 {
-  ModuleHarness harness("[main]\n" +
-                        formationtest::worldLines({"FieldDimensions", "RobotPose", "BallPos", "PlayerInfo",
-                                                   "OtherRobots"}) +
-                        "BlockOpponent BlockPosition\n");
+  ModuleHarness harness("[main]\nBlockOpponent BlockPosition\n");
+  harness.setDefaults<FieldDimensions, RobotPose, BallPos, PlayerInfo, OtherRobots>();
   bool initialized = true;
   const std::string output = ModuleHarness::captureOutput([&] { initialized = harness.init(); });
   EXPECT_FALSE(initialized);

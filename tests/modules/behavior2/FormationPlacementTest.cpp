@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "FormationTestInputs.h"
+#include "FormationFeeds.h"
 #include "modules/behavior2/Formation.h"
 #include "support/ModuleHarness.h"
 
 using formationtest::robot;
-using formationtest::world;
+using formationtest::feedWorld;
 using formationtest::World;
 using testsupport::ModuleHarness;
 
@@ -32,11 +32,9 @@ protected:
   void start(const std::string& formationConfig = "")
   {
     harness.reset();
-    harness = std::make_unique<ModuleHarness>(
-      "[main]\n" +
-      formationtest::worldLines({"FrameInfo", "FieldDimensions", "Gamestate", "PlayerInfo", "RobotPose", "BallPos",
-                                 "LocalBallPos", "OtherRobots", "LocalOtherRobots", "BlockPosition"}) +
-      "Formation PlayerRole\n");
+    harness = std::make_unique<ModuleHarness>("[main]\nFormation PlayerRole\n");
+    harness->setDefaults<FrameInfo, FieldDimensions, Gamestate, PlayerInfo, RobotPose, BallPos, LocalBallPos, OtherRobots,
+                         LocalOtherRobots, BlockPosition>();
     if(!formationConfig.empty())
       harness->writeFile("config/Formation.cfg", formationConfig);
     ASSERT_TRUE(harness->init());
@@ -49,11 +47,15 @@ protected:
    */
   void publish()
   {
+    feedWorld(*harness, world());
     harness->runCycles(1);
   }
 
   Formation& formation() { return *harness->module<Formation>(); }
 
+  World& world() { return theWorld; }
+
+  World theWorld;
   std::unique_ptr<ModuleHarness> harness;
 };
 

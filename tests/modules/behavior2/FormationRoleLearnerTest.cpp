@@ -14,7 +14,6 @@
 #include <string>
 #include <thread>
 
-#include "framework/Module.h"
 #include "modules/behavior2/FormationRoleLearner.h"
 #include "modules/behavior2/GoalieBallClaim.h"
 #include "support/ModuleHarness.h"
@@ -52,12 +51,6 @@ struct LearnerInputs
   FormationOutput formation;
 };
 
-LearnerInputs& inputs()
-{
-  static LearnerInputs record;
-  return record;
-}
-
 Robot robot(int unum, double x, double y, double rotation = 0.0)
 {
   Robot r;
@@ -73,68 +66,34 @@ Robot lying(int unum, double x, double y)
   r.upright = Vector3<>(0.0, 0.9, 0.1);
   return r;
 }
-} // namespace
 
-MODULE(LearnerInputsProvider)
-  PROVIDES(FieldDimensions)
-  PROVIDES(OtherRobots)
-  PROVIDES(FrameInfo)
-  PROVIDES(PlayerInfo)
-  PROVIDES(RobotPose)
-  PROVIDES(BallPos)
-  PROVIDES(FallState)
-  PROVIDES(Groundtruth)
-  PROVIDES(UprightVec)
-  PROVIDES(Gamestate)
-  PROVIDES(FormationOutput)
-END_MODULE
-
-class LearnerInputsProvider : public LearnerInputsProviderBase
+/** Writes the inputs into the representations the harness feeds in place of their providers. */
+void feedLearner(ModuleHarness& harness, const LearnerInputs& inputs)
 {
-public:
-  void update(FieldDimensions& r) override { r = inputs().field; }
-  void update(OtherRobots& r) override
-  {
-    r.teammates = inputs().teammates;
-    r.opponents = inputs().opponents;
-  }
-  void update(FrameInfo&) override {}
-  void update(PlayerInfo& r) override
-  {
-    r.unum = inputs().unum;
-    r.isValid = true;
-  }
-  void update(RobotPose& r) override { r.pose = inputs().pose; }
-  void update(BallPos& r) override
-  {
-    r.absPos = inputs().ball;
-    r.relativePos = (inputs().ball - inputs().pose.translation).rotate(-inputs().pose.rotation);
-  }
-  void update(FallState& r) override
-  {
-    r.fallen = inputs().fallen;
-    r.orientation = inputs().fallen ? FallOrientation::fallenBackwards : FallOrientation::upright;
-  }
-  void update(Groundtruth&) override {}
-  void update(UprightVec& r) override { r = inputs().upright; }
-  void update(Gamestate& r) override
-  {
-    r.playmodeInt = inputs().playMode;
-    r.gametime = inputs().gameTime;
-  }
-  void update(FormationOutput& r) override { r = inputs().formation; }
-};
-
-MAKE_MODULE(LearnerInputsProvider)
+  harness.fed<FieldDimensions>() = inputs.field;
+  OtherRobots& robots = harness.fed<OtherRobots>();
+  robots.teammates = inputs.teammates;
+  robots.opponents = inputs.opponents;
+  PlayerInfo& player = harness.fed<PlayerInfo>();
+  player.unum = inputs.unum;
+  player.isValid = true;
+  harness.fed<RobotPose>().pose = inputs.pose;
+  BallPos& ball = harness.fed<BallPos>();
+  ball.absPos = inputs.ball;
+  ball.relativePos = (inputs.ball - inputs.pose.translation).rotate(-inputs.pose.rotation);
+  FallState& fall = harness.fed<FallState>();
+  fall.fallen = inputs.fallen;
+  fall.orientation = inputs.fallen ? FallOrientation::fallenBackwards : FallOrientation::upright;
+  harness.fed<UprightVec>() = inputs.upright;
+  Gamestate& gamestate = harness.fed<Gamestate>();
+  gamestate.playmodeInt = inputs.playMode;
+  gamestate.gametime = inputs.gameTime;
+  harness.fed<FormationOutput>() = inputs.formation;
+}
+} // namespace
 
 namespace
 {
-constexpr const char* inputLines =
-  "LearnerInputsProvider FieldDimensions\nLearnerInputsProvider OtherRobots\nLearnerInputsProvider FrameInfo\n"
-  "LearnerInputsProvider PlayerInfo\nLearnerInputsProvider RobotPose\nLearnerInputsProvider BallPos\n"
-  "LearnerInputsProvider FallState\nLearnerInputsProvider Groundtruth\nLearnerInputsProvider UprightVec\n"
-  "LearnerInputsProvider Gamestate\nLearnerInputsProvider FormationOutput\n";
-
 constexpr long long weightFileBytes = 16000016;
 
 class FormationRoleLearnerTest : public testing::Test
@@ -149,8 +108,10 @@ protected:
   void start(const std::string& config = "learningPhase=0\nrunningPhase=0\n", const std::string& workDir = "")
   {
     harness.reset();
-    harness = std::make_unique<ModuleHarness>(std::string("[main]\n") + inputLines +
-                                              "FormationRoleLearner FormationRole\n");
+    harness = std::make_unique<ModuleHarness>("[main]\nFormationRoleLearner FormationRole\n");
+    // Frame time and ground truth stay at their defaults.
+    harness->setDefaults<FieldDimensions, OtherRobots, FrameInfo, PlayerInfo, RobotPose, BallPos, FallState, Groundtruth,
+                         UprightVec, Gamestate, FormationOutput>();
     harness->writeFile("config/FormationRoleLearner.cfg", config);
     if(!workDir.empty())
       copyWeights(workDir);
@@ -159,12 +120,14 @@ protected:
 
   const FormationRole& cycle()
   {
+    feedLearner(*harness, record);
     harness->runCycles(1);
     return *harness->get<FormationRole>();
   }
 
   std::string cycleOutput()
   {
+    feedLearner(*harness, record);
     return ModuleHarness::captureOutput([this] { harness->runCycles(1); });
   }
 
@@ -196,6 +159,10 @@ protected:
     return false;
   }
 
+  /** Everything the learner reads, written into the fed representations before each cycle. */
+  LearnerInputs& inputs() { return record; }
+
+  LearnerInputs record;
   std::unique_ptr<ModuleHarness> harness;
 };
 } // namespace
@@ -306,7 +273,7 @@ TEST_F(FormationRoleLearnerTest, RulesPickTheStrikerAndVoteOverSevenCycles)
 {
   start();
   inputs().unum = 4;
-  const auto target = [](int position) { return inputs().formation.positions.find(position)->translation; };
+  const auto target = [this](int position) { return inputs().formation.positions.find(position)->translation; };
   inputs().pose = Pose2D(0.0, target(FormationRole::SK).x, target(FormationRole::SK).y);
   inputs().teammates = {robot(2, 10.0, 8.0), robot(1, target(FormationRole::SK).x, target(FormationRole::SK).y)};
   EXPECT_EQ(cycle().role, FormationRole::SK); // the goalkeeper on the spot is no candidate

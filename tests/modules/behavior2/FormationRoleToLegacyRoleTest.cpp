@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "SetPlayTestInputs.h"
+#include "SetPlayFeeds.h"
 #include "modules/behavior2/FormationRoleToLegacyRole.h"
 #include "modules/motion/representations/MotionId.h"
 #include "modules/motion/representations/SpecialActionId.h"
@@ -21,13 +21,13 @@ class FormationRoleToLegacyRoleTest : public testing::Test
 protected:
   void start(const std::string& configuration = "")
   {
-    reset();
-    std::vector<std::string> lines = standIns({"FormationRole", "RobotPose", "Gamestate", "FallState"});
+    std::vector<std::string> lines;
     for(const char* provided : {"PlayerRole", "BeforeKickOffOutput", "FreekickOppOutput", "GoalkickOppOutput",
                                 "GoalkickOwnOutput", "KickOffOwnOutput"})
       lines.push_back(std::string("FormationRoleToLegacyRole ") + provided);
     harness.reset();
     harness = std::make_unique<ModuleHarness>(processConfig(lines));
+    feed<FormationRole, RobotPose, Gamestate, FallState>(*harness, fillDefaults);
     if(!configuration.empty())
       harness->writeFile("config/FormationRoleToLegacyRole.cfg", configuration);
     ASSERT_TRUE(harness->init());
@@ -35,9 +35,9 @@ protected:
 
   void role(int position, const Pose2D& pose = Pose2D(), bool closestToBall = false)
   {
-    inputs().formationRole.role = position;
-    inputs().formationRole.pose = pose;
-    inputs().formationRole.closestToBall = closestToBall;
+    harness->fed<FormationRole>().role = position;
+    harness->fed<FormationRole>().pose = pose;
+    harness->fed<FormationRole>().closestToBall = closestToBall;
   }
 
   void cycle() { harness->runCycles(1); }
@@ -60,7 +60,6 @@ TEST_F(FormationRoleToLegacyRoleTest, PositionsBecomeGoalieStrikerOrSupporter)
                        Case{FormationRole::OO, 2}, Case{FormationRole::FL, 2}, Case{FormationRole::EX1M, 2}})
   {
     role(c.position, target, true);
-    inputs().playerRole = PlayerRole(); // not read: the output starts from its last value
     cycle();
     EXPECT_EQ(out<PlayerRole>().roleInt, c.roleInt) << FormationRole::getPositionName(c.position);
     EXPECT_EQ(out<PlayerRole>().goalieNumber, 0);
@@ -91,10 +90,10 @@ TEST_F(FormationRoleToLegacyRoleTest, BeamsOntoThePositionBeforeKickOffAndAfterG
   role(FormationRole::WL, position);
 
   // A player 0.2 m off its position is beamed there and stands.
-  setRobot(-4.2, 1.0);
+  setRobot(*harness, -4.2, 1.0);
   for(int mode : {beforeKickOff, oppKickOff, ownScored, oppScored})
   {
-    inputs().gamestate.playmodeInt = mode;
+    harness->fed<Gamestate>().playmodeInt = mode;
     cycle();
     const BeforeKickOffOutput& output = out<BeforeKickOffOutput>();
     EXPECT_TRUE(output.active) << mode;
@@ -106,7 +105,7 @@ TEST_F(FormationRoleToLegacyRoleTest, BeamsOntoThePositionBeforeKickOffAndAfterG
   }
   for(int mode : {playOn, ownKickOff, gameOver, ownGoalKick})
   {
-    inputs().gamestate.playmodeInt = mode;
+    harness->fed<Gamestate>().playmodeInt = mode;
     cycle();
     EXPECT_FALSE(out<BeforeKickOffOutput>().active) << mode;
   }
@@ -116,7 +115,7 @@ TEST_F(FormationRoleToLegacyRoleTest, BeamsOnlyBeyondATenthOfAMetreOrAFifthOfARa
 {
   start();
   role(FormationRole::BM, Pose2D(0.0, 0.0, 0.0));
-  inputs().gamestate.playmodeInt = beforeKickOff;
+  harness->fed<Gamestate>().playmodeInt = beforeKickOff;
   struct Case
   {
     double x, rotation;
@@ -125,7 +124,7 @@ TEST_F(FormationRoleToLegacyRoleTest, BeamsOnlyBeyondATenthOfAMetreOrAFifthOfARa
   for(const Case& c : {Case{0.1, 0.2, false}, Case{0.1, -0.2, false}, Case{0.1001, 0.0, true},
                        Case{0.0, 0.2001, true}, Case{0.0, -0.2001, true}})
   {
-    setRobot(c.x, 0.0, c.rotation);
+    setRobot(*harness, c.x, 0.0, c.rotation);
     cycle();
     EXPECT_EQ(out<BeforeKickOffOutput>().beamRequest.active, c.beamed) << c.x << " " << c.rotation;
   }
@@ -135,8 +134,8 @@ TEST_F(FormationRoleToLegacyRoleTest, KickerWalksStraightToTheKickPoseThenKicks)
 {
   start();
   role(FormationRole::SK, Pose2D(0.0, -0.2, 0.0));
-  inputs().gamestate.playmodeInt = ownKickOff;
-  setRobot(-1.0, 0.5, 0.3);
+  harness->fed<Gamestate>().playmodeInt = ownKickOff;
+  setRobot(*harness, -1.0, 0.5, 0.3);
   cycle();
   const KickOffOwnOutput& output = out<KickOffOwnOutput>();
   ASSERT_TRUE(output.active);
@@ -149,11 +148,11 @@ TEST_F(FormationRoleToLegacyRoleTest, KickerWalksStraightToTheKickPoseThenKicks)
   EXPECT_EQ(moveTo.ballObstacleRadius, -1.f);
 
   // Within 0.01 m but turned too far: still walking.
-  setRobot(-0.05, -0.195, 0.02);
+  setRobot(*harness, -0.05, -0.195, 0.02);
   cycle();
   EXPECT_EQ(output.skillRequest.skill, SkillRequest::moveToPos);
 
-  setRobot(-0.05, -0.195, -0.005);
+  setRobot(*harness, -0.05, -0.195, -0.005);
   cycle();
   EXPECT_EQ(output.skillRequest.skill, SkillRequest::none);
   EXPECT_EQ(output.skillRequest.motionRequest.motion, MotionId::SPECIAL_ACTION);
@@ -166,10 +165,10 @@ TEST_F(FormationRoleToLegacyRoleTest, KickPoseAndKickComeFromTheConfiguration)
   start("kickpose.x=-0.3\nkickpose.y=0.1\nkickpose.rotation=1\nkick_special_action=4\n"
         "theshold_translation=0.05\ntheshold_rotation=0.1\n");
   role(FormationRole::SK);
-  inputs().gamestate.playmodeInt = ownKickOff;
+  harness->fed<Gamestate>().playmodeInt = ownKickOff;
   cycle();
   EXPECT_EQ(out<KickOffOwnOutput>().skillRequest.moveToRequest.target, Pose2D(1.0, -0.3, 0.1));
-  setRobot(-0.27, 0.1, 1.05);
+  setRobot(*harness, -0.27, 0.1, 1.05);
   cycle();
   EXPECT_EQ(out<KickOffOwnOutput>().skillRequest.skill, SkillRequest::none);
   EXPECT_EQ(out<KickOffOwnOutput>().skillRequest.motionRequest.specialActionRequest, SpecialActionId::KICK_LEFT);
@@ -178,7 +177,7 @@ TEST_F(FormationRoleToLegacyRoleTest, KickPoseAndKickComeFromTheConfiguration)
 TEST_F(FormationRoleToLegacyRoleTest, OnlyTheStrikerPositionTakesTheOwnKickOffAndRestartsStayWithTheRoles)
 {
   start();
-  inputs().gamestate.playmodeInt = ownKickOff;
+  harness->fed<Gamestate>().playmodeInt = ownKickOff;
   for(int position : {FormationRole::OO, FormationRole::GKSK, FormationRole::GK, FormationRole::ST})
   {
     role(position);
@@ -188,7 +187,7 @@ TEST_F(FormationRoleToLegacyRoleTest, OnlyTheStrikerPositionTakesTheOwnKickOffAn
   role(FormationRole::SK);
   for(int mode : {playOn, oppKickOff, beforeKickOff, ownFreeKick, oppFreeKick, ownGoalKick, oppGoalKick})
   {
-    inputs().gamestate.playmodeInt = mode;
+    harness->fed<Gamestate>().playmodeInt = mode;
     cycle();
     EXPECT_FALSE(out<KickOffOwnOutput>().active) << mode;
     EXPECT_FALSE(out<FreekickOppOutput>().active) << mode;

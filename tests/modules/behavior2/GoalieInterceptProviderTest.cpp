@@ -5,7 +5,7 @@
 #include <cmath>
 #include <memory>
 
-#include "SetPlayTestInputs.h"
+#include "SetPlayFeeds.h"
 #include "modules/behavior2/GoalieInterceptProvider.h"
 #include "support/ModuleHarness.h"
 
@@ -21,19 +21,16 @@ class GoalieInterceptProviderTest : public testing::Test
 protected:
   void SetUp() override
   {
-    reset();
-    std::vector<std::string> lines = standIns(
-      {"BallPos", "FrameInfo", "RobotPose", "BallPercept", "Gamestate", "FallState", "FieldDimensions"});
-    lines.push_back("GoalieInterceptProvider GoalieBallIntercept");
-    harness = std::make_unique<ModuleHarness>(processConfig(lines));
+    harness = std::make_unique<ModuleHarness>(processConfig({"GoalieInterceptProvider GoalieBallIntercept"}));
+    feed<BallPos, FrameInfo, RobotPose, BallPercept, Gamestate, FallState, FieldDimensions>(*harness, fillDefaults);
     ASSERT_TRUE(harness->init());
   }
 
   /** One cycle with the ball at a field position, 20 ms after the last. */
   const GoalieBallIntercept& ballAt(double x, double y)
   {
-    setBall(x, y);
-    advance(cycleMs);
+    setBall(*harness, x, y);
+    advance(*harness, cycleMs);
     harness->runCycles(1);
     return *harness->get<GoalieBallIntercept>();
   }
@@ -132,7 +129,7 @@ TEST_F(GoalieInterceptProviderTest, FallenRobotOrTooFastBallPullsTheCrossingToTh
   ASSERT_NEAR(out().interceptPoint.y, -0.5, 1e-9);
 
   // Fallen: (-15, 0) enters the average of the crossings so far (one before).
-  inputs().fallState.orientation = FallOrientation::fallenBackwards;
+  harness->fed<FallState>().orientation = FallOrientation::fallenBackwards;
   p = roll(p, step, 3);
   EXPECT_EQ(out().velocity, Vector2<>());
   EXPECT_NEAR(out().interceptPoint.y, -0.5 / 4.0, 1e-9);
@@ -140,7 +137,7 @@ TEST_F(GoalieInterceptProviderTest, FallenRobotOrTooFastBallPullsTheCrossingToTh
 
   // Upright again but the ball is faster than 10 m/s (0.3 m in 20 ms): once
   // the history holds only the fast ball, every crossing is (-15, 0).
-  inputs().fallState.orientation = FallOrientation::upright;
+  harness->fed<FallState>().orientation = FallOrientation::upright;
   roll(p, Vector2<>(-0.3, -0.03), 24);
   EXPECT_EQ(out().velocity, Vector2<>());
   EXPECT_EQ(out().interceptPoint, Vector2<>(-15.0, 0.0));

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "SetPlayTestInputs.h"
+#include "SetPlayFeeds.h"
 #include "math/Common.h"
 #include "modules/motion/representations/MotionRequest.h"
 #include "modules/skills/representations/SkillKickOutput.h"
@@ -32,9 +32,15 @@ std::string lineOf(const std::string& output, const std::string& name)
 
 TEST(GoalieKickTiming, OneCycleOfKickMotionThenStandForHalfASecond)
 {
-  reset();
-  Inputs& in = inputs();
-  in.playerRole.roleInt = 0;
+  std::vector<std::string> lines;
+  for(const char* line : {"Goalie GoalieOutput", "BehaviorCombinator SkillRequest", "BehaviorCombinator BeamRequest",
+                          "SkillKick SkillKickOutput", "SkillCombinator MotionRequest"})
+    lines.push_back(line);
+  ModuleHarness harness(processConfig(lines));
+  feed<Gamestate, FieldDimensions, PlayerInfo, PlayerRole, FallState, RobotPose, BallPos, LocalBallPos, OtherRobots,
+       FrameInfo, BallPercept, ForceData, SkillKickParameters, SkillMoveToPosOutput, SkillGetBallOutput,
+       SkillDribbleOutput>(harness, fillDefaults);
+  harness.fed<PlayerRole>().roleInt = 0;
   // A speed kick with the left foot, the ball straight ahead of that foot.
   KickParameters kick;
   kick.kickWithLeft = true;
@@ -47,22 +53,16 @@ TEST(GoalieKickTiming, OneCycleOfKickMotionThenStandForHalfASecond)
   kick.distAngleFactor = 0.15;
   kick.distMax = 0.3;
   kick.waitBeforeKick = 0.0;
-  in.skillKickParameters.kicks[MotionId::KICK_2] = kick;
-  in.skillKickParameters.valid = true;
+  SkillKickParameters& parameters = harness.fed<SkillKickParameters>();
+  parameters.kicks[MotionId::KICK_2] = kick;
+  parameters.valid = true;
   // The robot at the approach pose: the ball at the foot's contact point,
   // 1.09 m from the goal centre (the goalie clears).
-  setRobot(-14.0, 0.0);
-  setBall(-14.0 + 0.09, 0.07);
-  in.forceData.updatedLeft = in.forceData.updatedRight = true;
-
-  std::vector<std::string> lines = standIns({"Gamestate", "FieldDimensions", "PlayerInfo", "PlayerRole", "FallState",
-                                             "RobotPose", "BallPos", "LocalBallPos", "OtherRobots", "FrameInfo",
-                                             "BallPercept", "ForceData", "SkillKickParameters", "SkillMoveToPosOutput",
-                                             "SkillGetBallOutput", "SkillDribbleOutput"});
-  for(const char* line : {"Goalie GoalieOutput", "BehaviorCombinator SkillRequest", "BehaviorCombinator BeamRequest",
-                          "SkillKick SkillKickOutput", "SkillCombinator MotionRequest"})
-    lines.push_back(line);
-  ModuleHarness harness(processConfig(lines));
+  setRobot(harness, -14.0, 0.0);
+  setBall(harness, -14.0 + 0.09, 0.07);
+  ForceData& force = harness.fed<ForceData>();
+  force.updatedLeft = force.updatedRight = true;
+  const FrameInfo& frame = harness.fed<FrameInfo>();
   harness.enableLog(true);
   ASSERT_TRUE(harness.init());
 
@@ -70,12 +70,12 @@ TEST(GoalieKickTiming, OneCycleOfKickMotionThenStandForHalfASecond)
   int kickTime = -1;
   int kicks = 0;
   // Until 500 ms after the kick, when the skill may approach the next one.
-  for(int i = 0; i < 100 && (kickTime < 0 || in.frameInfo.timeMs < kickTime + 500); ++i)
+  for(int i = 0; i < 100 && (kickTime < 0 || frame.timeMs < kickTime + 500); ++i)
   {
     const bool rightSupport = i % 2 == 0;
-    in.forceData.vectorRight = Vector3<>(0.0, 0.0, rightSupport ? 200.0 : 5.0);
-    in.forceData.vectorLeft = Vector3<>(0.0, 0.0, rightSupport ? 5.0 : 200.0);
-    advance(20);
+    force.vectorRight = Vector3<>(0.0, 0.0, rightSupport ? 200.0 : 5.0);
+    force.vectorLeft = Vector3<>(0.0, 0.0, rightSupport ? 5.0 : 200.0);
+    advance(harness, 20);
     const std::string output = ModuleHarness::captureOutput([&] { harness.runCycles(1); });
     EXPECT_EQ(lineOf(output, "BehaviorCombinator"), "active behavior: Goalie");
     EXPECT_EQ(lineOf(output, "Goalie"), "closest player");
@@ -88,17 +88,17 @@ TEST(GoalieKickTiming, OneCycleOfKickMotionThenStandForHalfASecond)
       EXPECT_EQ(motion, MotionId::KICK_2);
       EXPECT_FALSE(rightSupport) << "the cycle after single support on the right foot ended";
       if(kickTime < 0)
-        kickTime = in.frameInfo.timeMs;
+        kickTime = frame.timeMs;
     }
-    else if(kickTime >= 0 && in.frameInfo.timeMs - kickTime < 500)
+    else if(kickTime >= 0 && frame.timeMs - kickTime < 500)
     {
-      EXPECT_EQ(motion, MotionId::STAND) << in.frameInfo.timeMs - kickTime;
+      EXPECT_EQ(motion, MotionId::STAND) << frame.timeMs - kickTime;
       EXPECT_EQ(skillLine, "skill KICK");
       EXPECT_FALSE(harness.get<SkillKickOutput>()->moveToRequest.active);
     }
     else if(kickTime >= 0)
     {
-      EXPECT_EQ(in.frameInfo.timeMs - kickTime, 500);
+      EXPECT_EQ(frame.timeMs - kickTime, 500);
       EXPECT_TRUE(harness.get<SkillKickOutput>()->moveToRequest.active) << "approaching again after 500 ms";
     }
   }

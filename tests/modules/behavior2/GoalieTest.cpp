@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "SetPlayTestInputs.h"
+#include "SetPlayFeeds.h"
 #include "math/Common.h"
 #include "modules/behavior2/Goalie.h"
 #include "support/ModuleHarness.h"
@@ -20,19 +20,13 @@ namespace
 class GoalieTest : public testing::Test
 {
 protected:
-  void SetUp() override
-  {
-    reset();
-    setRobot(-14.0, 0.0);
-  }
-
   void start(const std::string& goalieConfig = "")
   {
-    std::vector<std::string> lines = standIns(
-      {"Gamestate", "FieldDimensions", "PlayerInfo", "PlayerRole", "FallState", "RobotPose", "BallPos", "OtherRobots"});
-    lines.push_back("Goalie GoalieOutput");
     harness.reset(); // the old harness leaves its directory first
-    harness = std::make_unique<ModuleHarness>(processConfig(lines));
+    harness = std::make_unique<ModuleHarness>(processConfig({"Goalie GoalieOutput"}));
+    feed<Gamestate, FieldDimensions, PlayerInfo, PlayerRole, FallState, RobotPose, BallPos,
+         OtherRobots>(*harness, fillDefaults);
+    setRobot(*harness, -14.0, 0.0);
     if(!goalieConfig.empty())
       harness->writeFile("config/Goalie.cfg", goalieConfig);
     harness->enableLog(true);
@@ -62,13 +56,13 @@ protected:
 TEST_F(GoalieTest, OnlyTheGoalieIsActiveAndAFallenGoalieStandsUp)
 {
   start();
-  inputs().playerRole.roleInt = 2;
+  harness->fed<PlayerRole>().roleInt = 2;
   EXPECT_EQ(cycle(), "");
   EXPECT_FALSE(output().active);
   EXPECT_EQ(output().decision, 0);
 
-  inputs().playerRole.roleInt = 0;
-  inputs().fallState.orientation = FallOrientation::fallenForwards;
+  harness->fed<PlayerRole>().roleInt = 0;
+  harness->fed<FallState>().orientation = FallOrientation::fallenForwards;
   EXPECT_EQ(cycle(), "") << "the stand-up cycle writes no line";
   EXPECT_TRUE(output().active);
   EXPECT_EQ(output().decision, 0);
@@ -92,8 +86,8 @@ TEST_F(GoalieTest, ClearTestByDistanceFromTheGoalCentre)
   };
   for(const Case& c : cases)
   {
-    inputs().playerRole.closestToBall = c.closest;
-    setBall(-15.0 + c.distance, 0.0);
+    harness->fed<PlayerRole>().closestToBall = c.closest;
+    setBall(*harness, -15.0 + c.distance, 0.0);
     const std::string line = cycle();
     EXPECT_EQ(output().decision, c.decision) << c.closest << " " << c.distance;
     EXPECT_EQ(line, c.decision == 3 ? "closest player" : "positioning") << c.closest << " " << c.distance;
@@ -104,8 +98,8 @@ TEST_F(GoalieTest, ClearTestByDistanceFromTheGoalCentre)
 TEST_F(GoalieTest, ClearingKicksAtTheOpponentGoalHalvingTheToleranceNearTheGoal)
 {
   start();
-  inputs().playerRole.closestToBall = true;
-  setBall(-13.0, 0.0); // 2.0 m
+  harness->fed<PlayerRole>().closestToBall = true;
+  setBall(*harness, -13.0, 0.0); // 2.0 m
   cycle();
   EXPECT_TRUE(output().active);
   EXPECT_EQ(request().kickTarget, Pose2D(0.0, 15.0, 0.0));
@@ -113,7 +107,7 @@ TEST_F(GoalieTest, ClearingKicksAtTheOpponentGoalHalvingTheToleranceNearTheGoal)
   EXPECT_EQ(request().kickMotion, MotionId::MOTION_COUNT);
   EXPECT_FALSE(request().kickMoveToOverride);
 
-  setBall(-12.5, 0.0); // 2.5 m
+  setBall(*harness, -12.5, 0.0); // 2.5 m
   cycle();
   EXPECT_EQ(request().angleTolerance, pi / 4.0);
 }
@@ -121,11 +115,11 @@ TEST_F(GoalieTest, ClearingKicksAtTheOpponentGoalHalvingTheToleranceNearTheGoal)
 TEST_F(GoalieTest, PositionsAThirdOfTheWayOutAtMostThreeMetresInStepsOfAtMostOneAndAHalf)
 {
   start();
-  inputs().playerRole.closestToBall = true;
+  harness->fed<PlayerRole>().closestToBall = true;
 
   // Ball 12 m straight out: 0.33 * 12 exceeds 3 m.
-  setRobot(-12.5, 0.0);
-  setBall(-3.0, 0.0);
+  setRobot(*harness, -12.5, 0.0);
+  setBall(*harness, -3.0, 0.0);
   EXPECT_EQ(cycle(), "positioning");
   EXPECT_EQ(output().decision, 1);
   const MoveToRequest& moveTo = request().moveToRequest;
@@ -138,8 +132,8 @@ TEST_F(GoalieTest, PositionsAThirdOfTheWayOutAtMostThreeMetresInStepsOfAtMostOne
   EXPECT_EQ(moveTo.ballObstacleRadius, -1.f);
 
   // Ball 6 m out at an angle: a third of the way, facing the ball.
-  setBall(-15.0 + 6.0 * std::cos(0.5), 6.0 * std::sin(0.5));
-  setRobot(-14.0, 1.0);
+  setBall(*harness, -15.0 + 6.0 * std::cos(0.5), 6.0 * std::sin(0.5));
+  setRobot(*harness, -14.0, 1.0);
   cycle();
   const double r = static_cast<double>(static_cast<float>(0.33f * 6.0));
   EXPECT_NEAR(moveTo.target.translation.x, -15.0 + r * std::cos(0.5), 1e-6);
@@ -147,8 +141,8 @@ TEST_F(GoalieTest, PositionsAThirdOfTheWayOutAtMostThreeMetresInStepsOfAtMostOne
   EXPECT_EQ(moveTo.target.rotation, static_cast<double>(static_cast<float>(std::atan2(6.0 * std::sin(0.5), 6.0 * std::cos(0.5)))));
 
   // The robot 4 m from its position: the walk target is 1.5 m from the robot.
-  setBall(-3.0, 0.0);
-  setRobot(-8.0, 0.0, 1.0);
+  setBall(*harness, -3.0, 0.0);
+  setRobot(*harness, -8.0, 0.0, 1.0);
   cycle();
   EXPECT_NEAR(moveTo.target.translation.x, -9.5, 1e-9);
   EXPECT_NEAR(moveTo.target.translation.y, 0.0, 1e-9);
@@ -158,21 +152,21 @@ TEST_F(GoalieTest, PositionsAThirdOfTheWayOutAtMostThreeMetresInStepsOfAtMostOne
 TEST_F(GoalieTest, PenaltyModeClearsOnlyInThePenaltyAreaAndStaysInside)
 {
   start("penaltymode=1\n");
-  inputs().playerRole.closestToBall = true;
+  harness->fed<PlayerRole>().closestToBall = true;
 
   // Just outside the area (its front line is at x = -13.2): positioning.
-  setBall(-13.1, 0.0);
+  setBall(*harness, -13.1, 0.0);
   EXPECT_EQ(cycle(), "positioning");
   ASSERT_TRUE(harness->module<Goalie>()->penaltyMode);
   EXPECT_NEAR(request().moveToRequest.target.translation.x, static_cast<double>(1.8f - 15.f) - 0.3, 1e-9);
 
   // Inside: clearing, whatever the distance keys say.
-  setBall(-13.3, 2.9);
+  setBall(*harness, -13.3, 2.9);
   EXPECT_EQ(cycle(), "closest player");
 
   // Far out to the side: the spot is held 0.3 m inside the side line of the area.
-  setRobot(-14.0, 2.0);
-  setBall(-13.0, 8.0);
+  setRobot(*harness, -14.0, 2.0);
+  setBall(*harness, -13.0, 8.0);
   EXPECT_EQ(cycle(), "positioning");
   EXPECT_NEAR(request().moveToRequest.target.translation.y, 2.7, 1e-9);
   EXPECT_LT(request().moveToRequest.target.translation.x, -13.5);
@@ -202,11 +196,9 @@ TEST_F(GoalieTest, ConfigurationFileListsOnlyTheKeysUsed)
   for(const Case& c : cases)
   {
     SCOPED_TRACE(c.what);
-    reset();
-    setRobot(-14.0, 0.0);
     start();
-    inputs().playerRole.closestToBall = c.closest;
-    setBall(c.ballX, 0.0);
+    harness->fed<PlayerRole>().closestToBall = c.closest;
+    setBall(*harness, c.ballX, 0.0);
     cycle();
     harness->stop();
     const std::string file = harness->readFile("config/Goalie.cfg");

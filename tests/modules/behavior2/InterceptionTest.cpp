@@ -6,7 +6,7 @@
 #include <cmath>
 #include <memory>
 
-#include "SetPlayTestInputs.h"
+#include "SetPlayFeeds.h"
 #include "math/Common.h"
 #include "modules/behavior2/Interception.h"
 #include "support/ModuleHarness.h"
@@ -23,12 +23,9 @@ protected:
 
   void start()
   {
-    reset();
-    std::vector<std::string> lines =
-      standIns({"FieldDimensions", "PlayerInfo", "RobotPose", "OtherRobots", "TeamOtherRobots", "BallPos"});
-    lines.push_back("Interception InterceptPosition");
     harness.reset();
-    harness = std::make_unique<ModuleHarness>(processConfig(lines));
+    harness = std::make_unique<ModuleHarness>(processConfig({"Interception InterceptPosition"}));
+    feed<FieldDimensions, PlayerInfo, RobotPose, OtherRobots, TeamOtherRobots, BallPos>(*harness, fillDefaults);
     ASSERT_TRUE(harness->init());
     harness->runCycles(1);
   }
@@ -84,29 +81,29 @@ TEST_F(InterceptionTest, InterceptPointOnTheKickLine)
 
 TEST_F(InterceptionTest, EveryPointIsTheBallWithoutAnOpponentAtIt)
 {
-  setRobot(-3.0, 1.0);
-  setBall(2.0, 1.0);
-  inputs().otherRobots.teammates = {robotAt(3, 0.0, 0.0), robotAt(4, -5.0, 2.0)};
+  setRobot(*harness, -3.0, 1.0);
+  setBall(*harness, 2.0, 1.0);
+  harness->fed<OtherRobots>().teammates = {robotAt(3, 0.0, 0.0), robotAt(4, -5.0, 2.0)};
   // Only opponents beyond the ball (seen from the own goal) count, and only within 1 m.
-  inputs().otherRobots.opponents = {robotAt(2, 1.5, 1.0), robotAt(5, 3.5, 1.0)};
+  harness->fed<OtherRobots>().opponents = {robotAt(2, 1.5, 1.0), robotAt(5, 3.5, 1.0)};
   for(const Vector2<>& point : cycle(5).points)
     expectNear(point, {2.0, 1.0}, "no opponent beyond the ball nearby");
 
-  inputs().otherRobots.opponents = {robotAt(5, 2.8, 1.0)};
+  harness->fed<OtherRobots>().opponents = {robotAt(5, 2.8, 1.0)};
   cycle();
   EXPECT_NE(harness->get<InterceptPosition>()->points[4], Vector2<>(2.0, 1.0));
-  inputs().otherRobots.opponents = {};
+  harness->fed<OtherRobots>().opponents = {};
   for(const Vector2<>& point : cycle().points)
     expectNear(point, {2.0, 1.0}, "opponent gone");
 }
 
 TEST_F(InterceptionTest, PlayersCutTheLineFromTheOpponentThroughTheBall)
 {
-  setRobot(-3.0, 0.0);
-  setBall(0.5, 0.0);
-  inputs().otherRobots.opponents = {robotAt(7, 1.0, 0.0)};
+  setRobot(*harness, -3.0, 0.0);
+  setBall(*harness, 0.5, 0.0);
+  harness->fed<OtherRobots>().opponents = {robotAt(7, 1.0, 0.0)};
   // Teammate 3 stands on the kick line 1 m ahead of the opponent; 4 is this robot's own entry.
-  inputs().otherRobots.teammates = {robotAt(3, 0.0, 0.0), robotAt(5, 0.9, 0.0)};
+  harness->fed<OtherRobots>().teammates = {robotAt(3, 0.0, 0.0), robotAt(5, 0.9, 0.0)};
   const InterceptPosition& output = cycle(700); // the kick direction settles on pi
 
   const Vector2<> opponent(1.0, 0.0);
@@ -117,7 +114,7 @@ TEST_F(InterceptionTest, PlayersCutTheLineFromTheOpponentThroughTheBall)
   expectNear(output.points[6], {0.5, 0.0}, "teammate 5 beside the opponent");
 
   // The goalkeeper keeps its own point on the ball; its teammates' points are still computed.
-  inputs().playerInfo.unum = 1;
+  harness->fed<PlayerInfo>().unum = 1;
   cycle();
   expectNear(output.points[0], {0.5, 0.0}, "goalkeeper");
   expectNear(output.points[4], {1.0 - 7.0 / 11.0, 0.0}, "teammate 3 of the goalkeeper", 1e-6);
@@ -125,12 +122,12 @@ TEST_F(InterceptionTest, PlayersCutTheLineFromTheOpponentThroughTheBall)
 
 TEST_F(InterceptionTest, TeammateNumbersWithoutASlotAreIgnored)
 {
-  setRobot(-3.0, 0.0);
-  setBall(0.5, 0.0);
-  inputs().otherRobots.opponents = {robotAt(7, 1.0, 0.0)};
+  setRobot(*harness, -3.0, 0.0);
+  setBall(*harness, 0.5, 0.0);
+  harness->fed<OtherRobots>().opponents = {robotAt(7, 1.0, 0.0)};
   const InterceptPosition& output = cycle(3);
   const InterceptPoints before = output.points;
-  inputs().otherRobots.teammates = {robotAt(0, -2.0, 0.0), robotAt(12, -2.0, 0.0), robotAt(-1, -2.0, 0.0),
+  harness->fed<OtherRobots>().teammates = {robotAt(0, -2.0, 0.0), robotAt(12, -2.0, 0.0), robotAt(-1, -2.0, 0.0),
                                     robotAt(11, -2.0, 0.0)};
   cycle();
   expectNear(output.points[1], before[1], "number 0 keeps the previous point");
@@ -144,19 +141,21 @@ TEST_F(InterceptionTest, ChosenOpponentChangesOnlyForOneAtLeastAFifthOfAMetreNea
   for(bool keptFirst : {true, false})
   {
     start();
-    setBall(0.0, 0.0);
-    inputs().otherRobots.teammates = {robotAt(3, -2.0, 0.0)};
+    setBall(*harness, 0.0, 0.0);
+    harness->fed<OtherRobots>().teammates = {robotAt(3, -2.0, 0.0)};
     const OtherRobotsData::Robot kept = robotAt(5, 1.1, 0.0);
-    inputs().otherRobots.opponents = {kept};
+    harness->fed<OtherRobots>().opponents = {kept};
     cycle();
     for(double other : {0.95, 0.91})
     {
-      inputs().otherRobots.opponents = keptFirst ? std::vector<OtherRobotsData::Robot>{kept, robotAt(6, other, 0.0)}
-                                                 : std::vector<OtherRobotsData::Robot>{robotAt(6, other, 0.0), kept};
+      harness->fed<OtherRobots>().opponents = keptFirst
+                                                  ? std::vector<OtherRobotsData::Robot>{kept, robotAt(6, other, 0.0)}
+                                                  : std::vector<OtherRobotsData::Robot>{robotAt(6, other, 0.0), kept};
       expectNear(cycle().points[4], {0.0, 0.0}, "kept at 1.1 m, other at " + std::to_string(other));
     }
-    inputs().otherRobots.opponents = keptFirst ? std::vector<OtherRobotsData::Robot>{kept, robotAt(6, 0.85, 0.0)}
-                                               : std::vector<OtherRobotsData::Robot>{robotAt(6, 0.85, 0.0), kept};
+    harness->fed<OtherRobots>().opponents = keptFirst
+                                                ? std::vector<OtherRobotsData::Robot>{kept, robotAt(6, 0.85, 0.0)}
+                                                : std::vector<OtherRobotsData::Robot>{robotAt(6, 0.85, 0.0), kept};
     EXPECT_NE(cycle().points[4], Vector2<>(0.0, 0.0)) << "switched to the opponent 0.25 m nearer";
   }
 }

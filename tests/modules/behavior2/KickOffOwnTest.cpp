@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "SetPlayTestInputs.h"
+#include "SetPlayFeeds.h"
 #include "modules/behavior2/KickOffOwn.h"
 #include "modules/motion/representations/MotionRequest.h"
 #include "support/ModuleHarness.h"
@@ -19,14 +19,11 @@ class KickOffOwnTest : public testing::Test
 protected:
   void start(const std::string& kickOffConfig = "")
   {
-    reset();
-    inputs().gamestate.playmodeInt = ownKickOff;
-    inputs().playerRole.roleInt = 1;
-    std::vector<std::string> lines =
-      standIns({"FieldDimensions", "BallPos", "RobotPose", "FallState", "PlayerRole", "FrameInfo", "Gamestate"});
-    lines.push_back("KickOffOwn KickOffOwnOutput");
     harness.reset(); // the old harness leaves its directory first
-    harness = std::make_unique<ModuleHarness>(processConfig(lines));
+    harness = std::make_unique<ModuleHarness>(processConfig({"KickOffOwn KickOffOwnOutput"}));
+    feed<FieldDimensions, BallPos, RobotPose, FallState, PlayerRole, FrameInfo, Gamestate>(*harness, fillDefaults);
+    harness->fed<Gamestate>().playmodeInt = ownKickOff;
+    harness->fed<PlayerRole>().roleInt = 1;
     if(!kickOffConfig.empty())
       harness->writeFile("config/KickOffOwn.cfg", kickOffConfig);
     ASSERT_TRUE(harness->init());
@@ -71,8 +68,8 @@ TEST_F(KickOffOwnTest, InactiveForOtherRolesAndPlayModes)
   };
   for(const Case& c : {Case{2, ownKickOff}, Case{0, ownKickOff}, Case{1, oppKickOff}, Case{1, playOn}})
   {
-    inputs().playerRole.roleInt = c.role;
-    inputs().gamestate.playmodeInt = c.playMode;
+    harness->fed<PlayerRole>().roleInt = c.role;
+    harness->fed<Gamestate>().playmodeInt = c.playMode;
     EXPECT_FALSE(cycle().active) << c.role << " " << c.playMode;
   }
 }
@@ -80,7 +77,7 @@ TEST_F(KickOffOwnTest, InactiveForOtherRolesAndPlayModes)
 TEST_F(KickOffOwnTest, FallenStrikerOnlyStandsUpAndReadsNoConfiguration)
 {
   start();
-  inputs().fallState.orientation = FallOrientation::fallenBackwards;
+  harness->fed<FallState>().orientation = FallOrientation::fallenBackwards;
   const KickOffOwnOutput& output = cycle();
   EXPECT_TRUE(output.active);
   EXPECT_EQ(output.skillRequest.skill, SkillRequest::none);
@@ -93,19 +90,15 @@ TEST_F(KickOffOwnTest, FallenStrikerOnlyStandsUpAndReadsNoConfiguration)
 
 TEST(KickOffOwnFall, FallenStrikerGetsTheStandUpActionThroughBothCombinators)
 {
-  reset();
-  inputs().gamestate.playmodeInt = ownKickOff;
-  inputs().playerRole.roleInt = 1;
-  inputs().fallState.orientation = FallOrientation::fallenForwards;
-  std::vector<std::string> lines =
-    standIns({"FieldDimensions", "BallPos", "LocalBallPos", "RobotPose", "FallState", "PlayerRole", "FrameInfo",
-              "Gamestate", "BallPercept", "ForceData", "SkillKickParameters", "SkillMoveToPosOutput",
-              "SkillGetBallOutput", "SkillDribbleOutput"});
-  for(const char* line : {"KickOffOwn KickOffOwnOutput", "BehaviorCombinator SkillRequest",
-                          "BehaviorCombinator BeamRequest", "SkillKick SkillKickOutput",
-                          "SkillCombinator MotionRequest"})
-    lines.push_back(line);
-  ModuleHarness harness(processConfig(lines));
+  ModuleHarness harness(processConfig({"KickOffOwn KickOffOwnOutput", "BehaviorCombinator SkillRequest",
+                                       "BehaviorCombinator BeamRequest", "SkillKick SkillKickOutput",
+                                       "SkillCombinator MotionRequest"}));
+  feed<FieldDimensions, BallPos, LocalBallPos, RobotPose, FallState, PlayerRole, FrameInfo, Gamestate, BallPercept,
+       ForceData, SkillKickParameters, SkillMoveToPosOutput, SkillGetBallOutput,
+       SkillDribbleOutput>(harness, fillDefaults);
+  harness.fed<Gamestate>().playmodeInt = ownKickOff;
+  harness.fed<PlayerRole>().roleInt = 1;
+  harness.fed<FallState>().orientation = FallOrientation::fallenForwards;
   harness.enableLog(true);
   ASSERT_TRUE(harness.init());
   const std::string output = ModuleHarness::captureOutput([&] { harness.runCycles(1); });

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <memory>
 
-#include "SetPlayTestInputs.h"
+#include "SetPlayFeeds.h"
 #include "modules/behavior2/OppAnalyzer.h"
 #include "support/ModuleHarness.h"
 
@@ -20,16 +20,14 @@ class OppAnalyzerTest : public testing::Test
 protected:
   void SetUp() override
   {
-    reset();
-    std::vector<std::string> lines = standIns({"FrameInfo", "Gamestate", "BallPos", "OtherRobots"});
-    lines.push_back("OppAnalyzer OppInfo");
-    harness = std::make_unique<ModuleHarness>(processConfig(lines));
+    harness = std::make_unique<ModuleHarness>(processConfig({"OppAnalyzer OppInfo"}));
+    feed<FrameInfo, Gamestate, BallPos, OtherRobots>(*harness, fillDefaults);
     ASSERT_TRUE(harness->init());
   }
 
   const OppInfo& cycle(int milliseconds = 40)
   {
-    advance(milliseconds);
+    advance(*harness, milliseconds);
     harness->runCycles(1);
     return *harness->get<OppInfo>();
   }
@@ -37,9 +35,9 @@ protected:
   /** One opponent at a distance from the ball at the centre (the ball stays still). */
   void opponentAt(double distance, bool lying = false)
   {
-    inputs().otherRobots.opponents = {robotAt(1, distance, 0.0)};
+    harness->fed<OtherRobots>().opponents = {robotAt(1, distance, 0.0)};
     if(lying)
-      inputs().otherRobots.opponents[0].upright.z = -0.5;
+      harness->fed<OtherRobots>().opponents[0].upright.z = -0.5;
   }
 
   /**
@@ -59,9 +57,9 @@ protected:
     for(int i = 0; i < approachCycles; ++i)
       cycle();
     if(endEarly)
-      setBall(0.2, 0.0);
+      setBall(*harness, 0.2, 0.0);
     cycle();
-    setBall(0.0, 0.0);
+    setBall(*harness, 0.0, 0.0);
     cycle(); // the ball has moved back: not still either
   }
 
@@ -112,7 +110,7 @@ TEST_F(OppAnalyzerTest, TenCycleApproachGivesOneSampleNineCyclesNone)
 
 TEST_F(OppAnalyzerTest, ApproachOutsidePlayOnOrTooCloseIsNotRecorded)
 {
-  inputs().gamestate.playmodeInt = oppFreeKick;
+  harness->fed<Gamestate>().playmodeInt = oppFreeKick;
   approach(10, false);
   EXPECT_EQ(harness->get<OppInfo>()->oppApproachSpeed, 0.0);
 
@@ -122,7 +120,7 @@ TEST_F(OppAnalyzerTest, ApproachOutsidePlayOnOrTooCloseIsNotRecorded)
   opponentAt(1.25);
   for(int i = 0; i < 12; ++i)
     cycle(); // still outside play on: the walk from 4 m is not recorded either
-  inputs().gamestate.playmodeInt = playOn;
+  harness->fed<Gamestate>().playmodeInt = playOn;
   opponentAt(0.0);
   for(int i = 0; i < 12; ++i)
     cycle();
@@ -159,7 +157,7 @@ TEST_F(OppAnalyzerTest, QuickestOpponentWithLyingPenalty)
   };
   for(const Case& c : cases)
   {
-    inputs().otherRobots.opponents = c.opponents;
+    harness->fed<OtherRobots>().opponents = c.opponents;
     cycle();
     EXPECT_NEAR(info.oppTimeToBall, c.expectedMs, 1e-6) << c.what;
   }

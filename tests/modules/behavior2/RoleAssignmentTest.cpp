@@ -7,13 +7,13 @@
 #include <memory>
 #include <string>
 
-#include "FormationTestInputs.h"
+#include "FormationFeeds.h"
 #include "modules/behavior2/Formation.h"
 #include "support/ModuleHarness.h"
 
 using formationtest::lyingRobot;
 using formationtest::robot;
-using formationtest::world;
+using formationtest::feedWorld;
 using formationtest::World;
 using testsupport::ModuleHarness;
 
@@ -30,11 +30,9 @@ protected:
   void start(const std::string& formationConfig = "")
   {
     harness.reset(); // one harness runs at a time
-    harness = std::make_unique<ModuleHarness>(
-      "[main]\n" +
-      formationtest::worldLines({"FrameInfo", "FieldDimensions", "Gamestate", "PlayerInfo", "RobotPose", "BallPos",
-                                 "LocalBallPos", "OtherRobots", "LocalOtherRobots", "BlockPosition"}) +
-      "Formation PlayerRole\n");
+    harness = std::make_unique<ModuleHarness>("[main]\nFormation PlayerRole\n");
+    harness->setDefaults<FrameInfo, FieldDimensions, Gamestate, PlayerInfo, RobotPose, BallPos, LocalBallPos, OtherRobots,
+                         LocalOtherRobots, BlockPosition>();
     if(!formationConfig.empty())
       harness->writeFile("config/Formation.cfg", formationConfig);
     ASSERT_TRUE(harness->init());
@@ -42,12 +40,16 @@ protected:
 
   const PlayerRole& cycle()
   {
+    feedWorld(*harness, world());
     harness->runCycles(1);
     return *harness->get<PlayerRole>();
   }
 
   Formation& formation() { return *harness->module<Formation>(); }
 
+  World& world() { return theWorld; }
+
+  World theWorld;
   std::unique_ptr<ModuleHarness> harness;
 };
 } // namespace

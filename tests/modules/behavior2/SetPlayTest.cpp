@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "SetPlayTestInputs.h"
+#include "SetPlayFeeds.h"
 #include "math/Common.h"
 #include "modules/behavior2/CornerkickOwn.h"
 #include "modules/behavior2/FreekickOpp.h"
@@ -23,13 +23,11 @@ class SetPlayTest : public testing::Test
 protected:
   void SetUp() override
   {
-    reset();
-    std::vector<std::string> lines = standIns({"FieldDimensions", "Gamestate", "PlayerInfo", "PlayerRole", "RobotPose",
-                                               "BallPos", "FallState", "OtherRobots"});
-    for(const char* line : {"CornerkickOwn CornerkickOwnOutput", "FreekickOpp FreekickOppOutput",
-                            "GoalkickOwn GoalkickOwnOutput", "GoalkickOpp GoalkickOppOutput"})
-      lines.push_back(line);
-    harness = std::make_unique<ModuleHarness>(processConfig(lines));
+    harness = std::make_unique<ModuleHarness>(
+        processConfig({"CornerkickOwn CornerkickOwnOutput", "FreekickOpp FreekickOppOutput",
+                       "GoalkickOwn GoalkickOwnOutput", "GoalkickOpp GoalkickOppOutput"}));
+    feed<FieldDimensions, Gamestate, PlayerInfo, PlayerRole, RobotPose, BallPos, FallState,
+         OtherRobots>(*harness, fillDefaults);
     ASSERT_TRUE(harness->init());
   }
 
@@ -71,16 +69,16 @@ protected:
 TEST_F(SetPlayTest, OwnCornerKickSupportersOrderThemselvesByY)
 {
   // Play on with the ball at y = -4 just before the corner kick.
-  inputs().playerRole.roleInt = 2;
-  setBall(14.0, -4.0);
+  harness->fed<PlayerRole>().roleInt = 2;
+  setBall(*harness, 14.0, -4.0);
   cycle();
   EXPECT_FALSE(get<CornerkickOwnOutput>().active);
   EXPECT_EQ(harness->module<CornerkickOwn>()->lastBallY, -4.0);
 
-  inputs().gamestate.playmodeInt = ownCornerKick;
-  setBall(15.0, -10.0);
-  setRobot(11.0, 0.0);
-  inputs().otherRobots.teammates = {
+  harness->fed<Gamestate>().playmodeInt = ownCornerKick;
+  setBall(*harness, 15.0, -10.0);
+  setRobot(*harness, 11.0, 0.0);
+  harness->fed<OtherRobots>().teammates = {
     robotAt(3, 13.0, 0.5),  // ahead, at the goal mouth on the left
     robotAt(4, 12.5, -3.0), // ahead, beside the goal mouth
     robotAt(5, 5.0, 5.0),   // behind
@@ -90,17 +88,17 @@ TEST_F(SetPlayTest, OwnCornerKickSupportersOrderThemselvesByY)
   EXPECT_EQ(harness->module<CornerkickOwn>()->lastBallY, -4.0) << "kept during the corner kick";
 
   // Nobody on the left: the spot on the far side of the goal from the ball...
-  inputs().otherRobots.teammates.erase(inputs().otherRobots.teammates.begin());
+  harness->fed<OtherRobots>().teammates.erase(harness->fed<OtherRobots>().teammates.begin());
   cycle();
   expectMoveTo(get<CornerkickOwnOutput>(), Pose2D(0.0, 13.2, 1.0));
   // ...two on the left: the spot on the ball's side, farthest from the goal line.
-  inputs().otherRobots.teammates = {robotAt(3, 13.0, 0.5), robotAt(6, 14.0, 1.0), robotAt(7, 13.5, 0.2)};
+  harness->fed<OtherRobots>().teammates = {robotAt(3, 13.0, 0.5), robotAt(6, 14.0, 1.0), robotAt(7, 13.5, 0.2)};
   cycle();
   expectMoveTo(get<CornerkickOwnOutput>(), Pose2D(0.0, 12.8, -1.0));
 
   // Four ahead: inactive, and the ball's y from before the corner kick stays.
-  inputs().otherRobots.teammates.push_back(robotAt(8, 12.0, -5.0));
-  setBall(15.0, 10.0);
+  harness->fed<OtherRobots>().teammates.push_back(robotAt(8, 12.0, -5.0));
+  setBall(*harness, 15.0, 10.0);
   cycle();
   EXPECT_FALSE(get<CornerkickOwnOutput>().active);
   EXPECT_EQ(harness->module<CornerkickOwn>()->lastBallY, -4.0);
@@ -108,28 +106,28 @@ TEST_F(SetPlayTest, OwnCornerKickSupportersOrderThemselvesByY)
 
 TEST_F(SetPlayTest, OwnCornerKickMirroredForABallThatWasOnTheLeft)
 {
-  inputs().playerRole.roleInt = 2;
-  setBall(14.0, 3.0);
+  harness->fed<PlayerRole>().roleInt = 2;
+  setBall(*harness, 14.0, 3.0);
   cycle();
-  inputs().gamestate.playmodeInt = ownCornerKick;
-  setRobot(11.0, 0.0);
+  harness->fed<Gamestate>().playmodeInt = ownCornerKick;
+  setRobot(*harness, 11.0, 0.0);
   cycle();
   expectMoveTo(get<CornerkickOwnOutput>(), Pose2D(0.0, 12.8, 1.0)); // k = 0, mirrored spot 2
 
-  inputs().otherRobots.teammates = {robotAt(3, 13.0, 0.5)};
+  harness->fed<OtherRobots>().teammates = {robotAt(3, 13.0, 0.5)};
   cycle();
   expectMoveTo(get<CornerkickOwnOutput>(), Pose2D(0.0, 13.0, 0.0));
 }
 
 TEST_F(SetPlayTest, OwnCornerKickStrikerKicksGoalieIsLeftAlone)
 {
-  inputs().gamestate.playmodeInt = ownCornerKick;
-  inputs().playerRole.roleInt = 1;
+  harness->fed<Gamestate>().playmodeInt = ownCornerKick;
+  harness->fed<PlayerRole>().roleInt = 1;
   cycle();
   expectKickTo(get<CornerkickOwnOutput>(), Vector2<>(14.0, 0.0), 0.05);
 
-  inputs().playerRole.roleInt = 0;
-  setBall(15.0, 9.0);
+  harness->fed<PlayerRole>().roleInt = 0;
+  setBall(*harness, 15.0, 9.0);
   cycle();
   EXPECT_FALSE(get<CornerkickOwnOutput>().active);
   EXPECT_EQ(harness->module<CornerkickOwn>()->lastBallY, 9.0);
@@ -137,32 +135,32 @@ TEST_F(SetPlayTest, OwnCornerKickStrikerKicksGoalieIsLeftAlone)
 
 TEST_F(SetPlayTest, OpponentFreeKickStrikerWaitsBetweenBallAndOwnGoalFacingTheBall)
 {
-  inputs().playerRole.roleInt = 1;
+  harness->fed<PlayerRole>().roleInt = 1;
   for(int mode : {oppFreeKick, oppCornerKick, oppKickIn, oppGoalKick})
   {
-    inputs().gamestate.playmodeInt = mode;
-    setBall(0.0, 0.0);
+    harness->fed<Gamestate>().playmodeInt = mode;
+    setBall(*harness, 0.0, 0.0);
     cycle();
     expectMoveTo(get<FreekickOppOutput>(), Pose2D(0.0, -1.7, 0.0));
   }
 
   // The ball on the point the robot backs off towards: no offset, facing -pi.
-  setBall(-14.7, 0.0);
+  setBall(*harness, -14.7, 0.0);
   cycle();
   expectMoveTo(get<FreekickOppOutput>(), Pose2D(-pi, -14.7, 0.0));
 
-  setBall(-5.0, 6.0);
+  setBall(*harness, -5.0, 6.0);
   cycle();
   Vector2<> offset(-14.7 + 5.0, -6.0);
   offset.normalize(1.7);
   expectMoveTo(get<FreekickOppOutput>(), Pose2D(normalizeAngle(offset.angle() + pi), Vector2<>(-5.0, 6.0) + offset));
 
   // Other roles and modes: inactive.
-  inputs().gamestate.playmodeInt = ownFreeKick;
+  harness->fed<Gamestate>().playmodeInt = ownFreeKick;
   cycle();
   EXPECT_FALSE(get<FreekickOppOutput>().active);
-  inputs().gamestate.playmodeInt = oppFreeKick;
-  inputs().playerRole.roleInt = 2;
+  harness->fed<Gamestate>().playmodeInt = oppFreeKick;
+  harness->fed<PlayerRole>().roleInt = 2;
   cycle();
   EXPECT_FALSE(get<FreekickOppOutput>().active);
 }
@@ -170,58 +168,58 @@ TEST_F(SetPlayTest, OpponentFreeKickStrikerWaitsBetweenBallAndOwnGoalFacingTheBa
 TEST_F(SetPlayTest, OwnGoalKickClearsToTheOtherWingAndLinesUpTheSupporters)
 {
   // The ball's y just before the goal kick: exactly 0.
-  inputs().playerRole.roleInt = 0;
-  setBall(-15.5, 0.0);
+  harness->fed<PlayerRole>().roleInt = 0;
+  setBall(*harness, -15.5, 0.0);
   cycle();
   EXPECT_FALSE(get<GoalkickOwnOutput>().active);
 
-  inputs().gamestate.playmodeInt = ownGoalKick;
-  setBall(-14.0, 2.0);
+  harness->fed<Gamestate>().playmodeInt = ownGoalKick;
+  setBall(*harness, -14.0, 2.0);
   cycle();
   expectKickTo(get<GoalkickOwnOutput>(), Vector2<>(-7.5, 7.0), 0.3);
-  inputs().playerRole.roleInt = 1;
+  harness->fed<PlayerRole>().roleInt = 1;
   cycle();
   expectKickTo(get<GoalkickOwnOutput>(), Vector2<>(-7.5, 7.0), 0.3);
 
-  inputs().playerRole.roleInt = 2;
-  setRobot(-5.0, -3.5, 1.0);
+  harness->fed<PlayerRole>().roleInt = 2;
+  setRobot(*harness, -5.0, -3.5, 1.0);
   cycle();
   expectMoveTo(get<GoalkickOwnOutput>(), Pose2D(0.0, -12.8, -3.5));
 
   // A ball that went out on the left side: the kick goes to the right wing.
-  inputs().gamestate.playmodeInt = playOn;
-  setBall(-15.5, 0.5);
+  harness->fed<Gamestate>().playmodeInt = playOn;
+  setBall(*harness, -15.5, 0.5);
   cycle();
-  inputs().gamestate.playmodeInt = ownGoalKick;
-  inputs().playerRole.roleInt = 0;
+  harness->fed<Gamestate>().playmodeInt = ownGoalKick;
+  harness->fed<PlayerRole>().roleInt = 0;
   cycle();
   expectKickTo(get<GoalkickOwnOutput>(), Vector2<>(-7.5, -7.0), 0.3);
 }
 
 TEST_F(SetPlayTest, OpponentGoalKickSupportersHoldBackInTheOpponentHalf)
 {
-  inputs().gamestate.playmodeInt = oppGoalKick;
-  inputs().playerRole.roleInt = 2;
-  inputs().playerRole.pose = Pose2D(0.4, 2.0, -1.0);
+  harness->fed<Gamestate>().playmodeInt = oppGoalKick;
+  harness->fed<PlayerRole>().roleInt = 2;
+  harness->fed<PlayerRole>().pose = Pose2D(0.4, 2.0, -1.0);
   cycle();
   expectMoveTo(get<GoalkickOppOutput>(), Pose2D(0.4, -1.0, -1.5));
 
-  inputs().playerRole.pose = Pose2D(-0.4, -2.0, -1.0);
+  harness->fed<PlayerRole>().pose = Pose2D(-0.4, -2.0, -1.0);
   cycle();
   expectMoveTo(get<GoalkickOppOutput>(), Pose2D(-0.4, -2.0, -1.0));
 
-  inputs().playerRole.roleInt = 1;
+  harness->fed<PlayerRole>().roleInt = 1;
   cycle();
   EXPECT_FALSE(get<GoalkickOppOutput>().active);
-  inputs().playerRole.roleInt = 2;
-  inputs().gamestate.playmodeInt = ownGoalKick;
+  harness->fed<PlayerRole>().roleInt = 2;
+  harness->fed<Gamestate>().playmodeInt = ownGoalKick;
   cycle();
   EXPECT_FALSE(get<GoalkickOppOutput>().active);
 }
 
 TEST_F(SetPlayTest, FallenPlayersStandUpInEveryActiveSetPlay)
 {
-  inputs().fallState.orientation = FallOrientation::fallenForwards;
+  harness->fed<FallState>().orientation = FallOrientation::fallenForwards;
   struct Case
   {
     int playMode;
@@ -236,8 +234,8 @@ TEST_F(SetPlayTest, FallenPlayersStandUpInEveryActiveSetPlay)
   };
   for(const Case& c : cases)
   {
-    inputs().gamestate.playmodeInt = c.playMode;
-    inputs().playerRole.roleInt = c.role;
+    harness->fed<Gamestate>().playmodeInt = c.playMode;
+    harness->fed<PlayerRole>().roleInt = c.role;
     cycle();
     const BehaviorOutput& output = *c.output(*harness);
     EXPECT_TRUE(output.active) << c.playMode;

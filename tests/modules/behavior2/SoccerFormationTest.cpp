@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "SetPlayTestInputs.h"
+#include "SetPlayFeeds.h"
 #include "modules/behavior2/SoccerFormation.h"
 #include "support/ModuleHarness.h"
 #include "support/RoundTrip.h"
@@ -22,11 +22,9 @@ class SoccerFormationTest : public testing::Test
 protected:
   void SetUp() override
   {
-    reset();
-    std::vector<std::string> lines = standIns(
-      {"BallPos", "OtherRobots", "RobotPose", "Gamestate", "PlayerInfo", "BlockPosition", "FieldDimensions"});
-    lines.push_back("SoccerFormation FormationOutput");
-    harness = std::make_unique<ModuleHarness>(processConfig(lines));
+    harness = std::make_unique<ModuleHarness>(processConfig({"SoccerFormation FormationOutput"}));
+    feed<BallPos, OtherRobots, RobotPose, Gamestate, PlayerInfo, BlockPosition,
+         FieldDimensions>(*harness, fillDefaults);
     ASSERT_TRUE(harness->init());
   }
 
@@ -51,7 +49,7 @@ protected:
     EXPECT_NEAR(pose.rotation, rotation, 1e-9) << FormationRole::getPositionName(id);
   }
 
-  void teammates(const std::vector<OtherRobotsData::Robot>& robots) { inputs().otherRobots.teammates = robots; }
+  void teammates(const std::vector<OtherRobotsData::Robot>& robots) { harness->fed<OtherRobots>().teammates = robots; }
 
   std::unique_ptr<ModuleHarness> harness;
 };
@@ -59,14 +57,14 @@ protected:
 
 TEST_F(SoccerFormationTest, KickOffsCentreTheFormationOnTheCentreSpot)
 {
-  setBall(5.0, 3.0);
+  setBall(*harness, 5.0, 3.0);
   // The goalkeeper's pose only counts once the ball is in play.
   OtherRobotsData::Robot goalkeeper = robotAt(1, -14.0, 0.5);
   goalkeeper.pose.rotation = 0.3;
   teammates({goalkeeper});
   for(int mode : {beforeKickOff, ownKickOff, oppKickOff, ownScored, oppScored})
   {
-    inputs().gamestate.playmodeInt = mode;
+    harness->fed<Gamestate>().playmodeInt = mode;
     cycle();
     expectAt(P::GK, -L + 2.0, 0.0);
     expectAt(P::GKSK, -L + 2.0, 0.0);
@@ -77,7 +75,7 @@ TEST_F(SoccerFormationTest, KickOffsCentreTheFormationOnTheCentreSpot)
     expectAt(P::FL, -0.1, 2.2);
   }
 
-  inputs().gamestate.playmodeInt = playOn;
+  harness->fed<Gamestate>().playmodeInt = playOn;
   cycle();
   expectAt(P::GK, -14.0, 0.5, 0.3);
   expectAt(P::GKSK, -14.0, 0.5, 0.3);
@@ -89,7 +87,7 @@ TEST_F(SoccerFormationTest, KickOffsCentreTheFormationOnTheCentreSpot)
 
 TEST_F(SoccerFormationTest, PositionsFollowTheBallInPlay)
 {
-  setBall(3.0, 1.0);
+  setBall(*harness, 3.0, 1.0);
   const FormationOutput& output = cycle();
   EXPECT_EQ(output.positions.size(), 16);
   EXPECT_EQ(output.displaced.size(), 15);
@@ -103,8 +101,8 @@ TEST_F(SoccerFormationTest, PositionsFollowTheBallInPlay)
   expectAt(P::EX1R, 2.9, -3.0);
   expectAt(P::EX1M, 5.0, 1.0);
 
-  inputs().blockPosition.active = true;
-  inputs().blockPosition.position = Vector2<>(6.0, -2.0);
+  harness->fed<BlockPosition>().active = true;
+  harness->fed<BlockPosition>().position = Vector2<>(6.0, -2.0);
   cycle();
   expectAt(P::EX1M, 6.0, -2.0);
 }
@@ -112,7 +110,7 @@ TEST_F(SoccerFormationTest, PositionsFollowTheBallInPlay)
 TEST_F(SoccerFormationTest, PlacedPositionsStayOnTheField)
 {
   // Near the opponent corner: forwards stop 2 m before the goal line and at the side line.
-  setBall(14.8, 9.5);
+  setBall(*harness, 14.8, 9.5);
   cycle();
   expectAt(P::FL, 13.0, 10.0);
   expectAt(P::FR, 13.0, 7.3);
@@ -121,7 +119,7 @@ TEST_F(SoccerFormationTest, PlacedPositionsStayOnTheField)
 
   // A ball beyond the side line: the striker position and the defenders are
   // not held to the width; the defenders only to half the field's length less 2 m.
-  setBall(0.0, 14.0);
+  setBall(*harness, 0.0, 14.0);
   cycle();
   expectAt(P::ST, -2.0, 14.0);
   EXPECT_GT(at(P::WL).translation.y, 10.0);
@@ -133,8 +131,8 @@ TEST_F(SoccerFormationTest, DefendersFanOutBetweenBallAndOwnGoal)
 {
   // 3 m from the ball towards the own goal, then per step 3 % of the 15 m
   // sideways (alternating) and 8 % back.
-  setBall(0.0, 0.0);
-  inputs().gamestate.playmodeInt = playOn;
+  setBall(*harness, 0.0, 0.0);
+  harness->fed<Gamestate>().playmodeInt = playOn;
   cycle();
   expectAt(P::WL, -4.2, 0.45);
   expectAt(P::WM, -5.4, -0.9);
@@ -145,8 +143,8 @@ TEST_F(SoccerFormationTest, DefendersFanOutBetweenBallAndOwnGoal)
 TEST_F(SoccerFormationTest, DefendersInsideThePenaltyAreaTakeTheGapAroundThisRobot)
 {
   // Ball at the own goal centre: the chain collapses onto the goal line's margin.
-  setRobot(-13.0, 0.2);
-  setBall(-L, 0.0);
+  setRobot(*harness, -13.0, 0.2);
+  setBall(*harness, -L, 0.0);
   cycle();
   for(int id = P::WL; id <= P::BR; ++id)
     expectAt(id, -L + 0.5, 0.0);
@@ -160,7 +158,7 @@ TEST_F(SoccerFormationTest, DefendersInsideThePenaltyAreaTakeTheGapAroundThisRob
 
 TEST_F(SoccerFormationTest, PositionOnATeammateMovesToTheNearestFreePlace)
 {
-  setBall(14.0, 0.5); // FL at (13, 2.7)
+  setBall(*harness, 14.0, 0.5); // FL at (13, 2.7)
   const double x = 13.0, y = 0.5 + 2.2;
   struct Case
   {
@@ -197,7 +195,7 @@ TEST_F(SoccerFormationTest, PositionOnATeammateMovesToTheNearestFreePlace)
 
 TEST_F(SoccerFormationTest, OutputTravelsMemberWise)
 {
-  setBall(14.0, 0.5);
+  setBall(*harness, 14.0, 0.5);
   teammates({robotAt(3, 13.2, 2.7)});
   FormationOutput original = cycle();
   ASSERT_EQ(original.displacement(P::FL), 2.0);

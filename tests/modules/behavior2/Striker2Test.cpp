@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "SetPlayTestInputs.h"
+#include "SetPlayFeeds.h"
 #include "math/Common.h"
 #include "modules/behavior2/Striker2.h"
 #include "support/ModuleHarness.h"
@@ -21,23 +21,17 @@ namespace
 class Striker2Test : public testing::Test
 {
 protected:
-  void SetUp() override
-  {
-    reset();
-    inputs().playerRole.roleInt = 1;
-  }
-
   /** The side choices the striker shares through its program's shared state; locked while the access lives. */
   SharedState::Access<Striker2::SideChoice> sides() { return harness->controller().getSharedState().access<Striker2::SideChoice>(); }
 
   /** Starts the striker; files are written into the harness folder before the modules are created. */
   void start(const std::string& strikerConfig = "", bool explorationLog = false)
   {
-    std::vector<std::string> lines = standIns({"FieldDimensions", "Gamestate", "PlayerRole", "FrameInfo", "FallState",
-                                               "RobotPose", "BallPos", "LocalOtherRobots", "OtherRobots", "OppInfo"});
-    lines.push_back("Striker2 StrikerOutput");
     harness.reset(); // the old harness leaves its directory first
-    harness = std::make_unique<ModuleHarness>(processConfig(lines));
+    harness = std::make_unique<ModuleHarness>(processConfig({"Striker2 StrikerOutput"}));
+    feed<FieldDimensions, Gamestate, PlayerRole, FrameInfo, FallState, RobotPose, BallPos, LocalOtherRobots,
+         OtherRobots, OppInfo>(*harness, fillDefaults);
+    harness->fed<PlayerRole>().roleInt = 1;
     if(!strikerConfig.empty())
       harness->writeFile("config/Striker2.cfg", strikerConfig);
     if(explorationLog)
@@ -48,15 +42,15 @@ protected:
   /** Runs a cycle 20 ms after the previous one; returns what was printed. */
   std::string cycle(int milliseconds = 20)
   {
-    advance(milliseconds);
+    advance(*harness, milliseconds);
     return ModuleHarness::captureOutput([&] { harness->runCycles(1); });
   }
 
   /** Robot and ball; the ball's robot-relative position follows from both. */
-  static void place(const Vector2<>& robot, const Vector2<>& ball, double rotation = 0.0)
+  void place(const Vector2<>& robot, const Vector2<>& ball, double rotation = 0.0)
   {
-    setRobot(robot.x, robot.y, rotation);
-    setBall(ball.x, ball.y);
+    setRobot(*harness, robot.x, robot.y, rotation);
+    setBall(*harness, ball.x, ball.y);
   }
 
   Striker2& striker() const { return *harness->module<Striker2>(); }
@@ -101,14 +95,14 @@ TEST_F(Striker2Test, ClosestOpponentNearTheBallAndNotBehindTheRobot)
   EXPECT_EQ(striker().getClosestOpponent(target).pose.translation, Vector2<>(20.0, 20.0));
   EXPECT_EQ(striker().getClosestOpponent(target).unum, 0);
 
-  inputs().localOtherRobots.opponents = {robotAt(4, 3.0, 0.0), robotAt(5, 1.5, 0.5), robotAt(6, -0.5, 0.0),
+  harness->fed<LocalOtherRobots>().opponents = {robotAt(4, 3.0, 0.0), robotAt(5, 1.5, 0.5), robotAt(6, -0.5, 0.0),
                                          robotAt(7, 3.0, -1.0)};
   harness->runCycles(1);
   // Robot 6 is nearest to the ball but farther from the target than the robot (+0.5 m).
   EXPECT_EQ(striker().getClosestOpponent(target).unum, 5);
   // The own view counts: the team's list is not read.
-  inputs().localOtherRobots.opponents.clear();
-  inputs().otherRobots.opponents = {robotAt(5, 1.5, 0.5)};
+  harness->fed<LocalOtherRobots>().opponents.clear();
+  harness->fed<OtherRobots>().opponents = {robotAt(5, 1.5, 0.5)};
   harness->runCycles(1);
   EXPECT_EQ(striker().getClosestOpponent(target).unum, 0);
 }
@@ -118,7 +112,7 @@ TEST_F(Striker2Test, FallenRobotStandsUpAndKeepsItsStates)
   start();
   striker().kickActive = true;
   sides()->goalSide = 1;
-  inputs().fallState.orientation = FallOrientation::fallenSideways;
+  harness->fed<FallState>().orientation = FallOrientation::fallenSideways;
   place({0.0, 0.0}, {1.0, 0.0}); // the ball far from the goal would clear both
   cycle();
   EXPECT_TRUE(output().active);
@@ -133,8 +127,8 @@ TEST_F(Striker2Test, WalksForwardForFiveSecondsAfterTheOwnKickOff)
 {
   start();
   place({-0.5, 1.0}, {0.0, 0.0});
-  const int now = inputs().frameInfo.timeMs + 20;
-  inputs().gamestate.ownKickOffTime = now - 4999;
+  const int now = harness->fed<FrameInfo>().timeMs + 20;
+  harness->fed<Gamestate>().ownKickOffTime = now - 4999;
   cycle();
   EXPECT_EQ(output().decision, 0);
   EXPECT_EQ(request().skill, SkillRequest::moveToPos);
@@ -147,7 +141,7 @@ TEST_F(Striker2Test, WalksForwardForFiveSecondsAfterTheOwnKickOff)
 
   cycle(1); // 5000 ms: the normal decision
   EXPECT_NE(output().decision, 0);
-  inputs().gamestate.ownKickOffTime = inputs().frameInfo.timeMs + 1000; // later than now
+  harness->fed<Gamestate>().ownKickOffTime = harness->fed<FrameInfo>().timeMs + 1000; // later than now
   cycle();
   EXPECT_NE(output().decision, 0);
 }
@@ -163,7 +157,7 @@ TEST_F(Striker2Test, GoalSideAimsBesideTheOpponentWithHysteresis)
 
   // Opponent on the line to the goal centre: both parts are equal; the side
   // stays undecided and the right part is aimed at.
-  inputs().localOtherRobots.opponents = {robotAt(3, 14.0, 0.0)};
+  harness->fed<LocalOtherRobots>().opponents = {robotAt(3, 14.0, 0.0)};
   cycle();
   EXPECT_EQ(output().decision, 2);
   EXPECT_EQ(sides()->goalSide, -1);
@@ -188,7 +182,7 @@ TEST_F(Striker2Test, GoalSideAimsBesideTheOpponentWithHysteresis)
   };
   for(const Step& s : steps)
   {
-    inputs().localOtherRobots.opponents = {robotAt(3, 14.0, s.opponentY)};
+    harness->fed<LocalOtherRobots>().opponents = {robotAt(3, 14.0, s.opponentY)};
     cycle();
     EXPECT_EQ(sides()->goalSide, s.side) << s.opponentY;
   }
@@ -223,7 +217,7 @@ TEST_F(Striker2Test, DribbleSideHysteresis)
   {
     sides()->dribbleSide = c.from;
     const double a = fromDegrees(c.degrees);
-    inputs().localOtherRobots.opponents = {robotAt(3, 2.0 * std::cos(a), 2.0 * std::sin(a))};
+    harness->fed<LocalOtherRobots>().opponents = {robotAt(3, 2.0 * std::cos(a), 2.0 * std::sin(a))};
     cycle();
     EXPECT_EQ(sides()->dribbleSide, c.to) << c.from << " " << c.degrees;
   }
@@ -239,7 +233,8 @@ TEST_F(Striker2Test, PanicKickPastTheOpponentMirroredAtTheSideLine)
   const Vector2<> target(14.9, 0.85);
   const double line = (target - ball).angle();
   place({-1.0, 9.8}, ball);
-  inputs().localOtherRobots.opponents = {robotAt(3, 0.5 * std::cos(line - 0.2), 9.8 + 0.5 * std::sin(line - 0.2))};
+  harness->fed<LocalOtherRobots>().opponents = {
+    robotAt(3, 0.5 * std::cos(line - 0.2), 9.8 + 0.5 * std::sin(line - 0.2))};
   cycle();
   EXPECT_EQ(sides()->dribbleSide, 1);
   EXPECT_EQ(output().decision, 3);
@@ -256,7 +251,7 @@ TEST_F(Striker2Test, StrongKickWhenTheOpponentsAreFarAndItsOutcomeIsLogged)
 {
   start("", true);
   place({9.5, 0.0}, {10.0, 0.0});
-  inputs().oppInfo.oppTimeToBall = 12345.6;
+  harness->fed<OppInfo>().oppTimeToBall = 12345.6;
   cycle();
   EXPECT_TRUE(striker().strongKickActive);
   EXPECT_EQ(striker().strongKickOppTime, 12345);
@@ -271,7 +266,7 @@ TEST_F(Striker2Test, StrongKickWhenTheOpponentsAreFarAndItsOutcomeIsLogged)
 
   // The ball rolls away more than 1 m: the strong kick ends; its outcome is
   // written 5 s later (not at exactly 5 s).
-  setBall(11.2, 0.0);
+  setBall(*harness, 11.2, 0.0);
   cycle();
   EXPECT_FALSE(striker().strongKickActive);
   EXPECT_TRUE(striker().strongKickResultPending);
@@ -293,7 +288,7 @@ TEST_F(Striker2Test, StrongKickForcedByPlayModesAndAfterTheOpponentKickOff)
   EXPECT_FALSE(striker().strongKickActive);
 
   // Within 15 s after the opponents' kick-off a strong kick always starts.
-  inputs().gamestate.oppKickOffTime = inputs().frameInfo.timeMs + 20 - 14999;
+  harness->fed<Gamestate>().oppKickOffTime = harness->fed<FrameInfo>().timeMs + 20 - 14999;
   cycle();
   EXPECT_TRUE(striker().strongKickActive);
   EXPECT_EQ(output().decision, 1);
@@ -307,12 +302,12 @@ TEST_F(Striker2Test, StrongKickForcedByPlayModesAndAfterTheOpponentKickOff)
   // Own kick-in and free kick: forced every cycle with start time 0; the end is not logged.
   for(int mode : {ownKickIn, ownFreeKick})
   {
-    inputs().gamestate.playmodeInt = mode;
+    harness->fed<Gamestate>().playmodeInt = mode;
     cycle();
     EXPECT_TRUE(striker().strongKickActive);
     EXPECT_EQ(striker().strongKickStartTime, 0);
   }
-  inputs().gamestate.playmodeInt = playOn;
+  harness->fed<Gamestate>().playmodeInt = playOn;
   cycle();
   EXPECT_FALSE(striker().strongKickActive);
   EXPECT_FALSE(striker().strongKickResultPending);
@@ -331,7 +326,7 @@ TEST_F(Striker2Test, OpponentTimeWithoutMeasurementIsClampedBeforeTheConversion)
 
   start();
   place({9.5, 0.0}, {10.0, 0.0});
-  inputs().oppInfo.oppTimeToBall = std::numeric_limits<double>::infinity();
+  harness->fed<OppInfo>().oppTimeToBall = std::numeric_limits<double>::infinity();
   cycle();
   EXPECT_TRUE(striker().strongKickActive);
   EXPECT_EQ(striker().strongKickOppTime, std::numeric_limits<int>::max());
@@ -365,7 +360,7 @@ TEST_F(Striker2Test, BlockDecisionAndPose)
   start();
   // The opponent right behind the ball (as seen from the target), nearer to it than the robot.
   place({-1.0, 0.5}, {0.0, 0.0});
-  inputs().localOtherRobots.opponents = {robotAt(3, -0.2, 0.0)};
+  harness->fed<LocalOtherRobots>().opponents = {robotAt(3, -0.2, 0.0)};
   cycle();
   EXPECT_TRUE(striker().blockActive);
   EXPECT_EQ(output().decision, 4);
@@ -381,7 +376,7 @@ TEST_F(Striker2Test, BlockDecisionAndPose)
 
   // The robot reaches the ball first: the block ends, the robot dribbles.
   place({-0.05, 0.05}, {0.0, 0.0});
-  inputs().localOtherRobots.opponents = {robotAt(3, -0.5, 0.0)};
+  harness->fed<LocalOtherRobots>().opponents = {robotAt(3, -0.5, 0.0)};
   cycle();
   EXPECT_FALSE(striker().blockActive);
   EXPECT_EQ(output().decision, 5);
@@ -395,11 +390,10 @@ TEST_F(Striker2Test, FinishedBlockIsLoggedWithTheExploredDistance)
   for(bool logFile : {false, true})
   {
     SCOPED_TRACE(logFile);
-    SetUp();
     start("", logFile);
     // Blocking an opponent at the ball in front of it: a panic kick through the block pose.
     place({-1.0, 0.0}, {0.0, 0.0});
-    inputs().localOtherRobots.opponents = {robotAt(3, 0.1, 0.0)};
+    harness->fed<LocalOtherRobots>().opponents = {robotAt(3, 0.1, 0.0)};
     cycle();
     EXPECT_TRUE(striker().blockActive);
     EXPECT_EQ(output().decision, 3);
@@ -421,7 +415,7 @@ TEST_F(Striker2Test, FinishedBlockIsLoggedWithTheExploredDistance)
 
     // The opponent leaves; the ball has moved 0.3 m.
     place({0.0, 0.0}, {0.3, 0.0});
-    inputs().localOtherRobots.opponents = {robotAt(3, 1.8, 0.0)};
+    harness->fed<LocalOtherRobots>().opponents = {robotAt(3, 1.8, 0.0)};
     cycle();
     EXPECT_FALSE(striker().blockActive);
     if(logFile)
@@ -440,11 +434,11 @@ TEST_F(Striker2Test, InactiveOutputFollowsTheGameAndDropsAPendingResult)
   start("", true);
   place({9.5, 0.0}, {10.0, 0.0});
   cycle();
-  setBall(11.2, 0.0);
+  setBall(*harness, 11.2, 0.0);
   cycle();
   ASSERT_TRUE(striker().strongKickResultPending);
 
-  inputs().playerRole.roleInt = 2;
+  harness->fed<PlayerRole>().roleInt = 2;
   place({12.0, 0.0}, {12.5, 0.0});
   cycle();
   EXPECT_FALSE(output().active);

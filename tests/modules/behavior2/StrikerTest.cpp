@@ -5,7 +5,7 @@
 #include <cmath>
 #include <memory>
 
-#include "SetPlayTestInputs.h"
+#include "SetPlayFeeds.h"
 #include "math/Common.h"
 #include "modules/behavior2/Striker.h"
 #include "support/ModuleHarness.h"
@@ -20,27 +20,25 @@ class StrikerTest : public testing::Test
 protected:
   void SetUp() override
   {
-    reset();
-    inputs().playerRole.roleInt = 1;
     Striker::panicActive = false;
     Striker::panicSide = 0;
-    std::vector<std::string> lines = standIns(
-      {"FieldDimensions", "Gamestate", "PlayerRole", "FrameInfo", "FallState", "RobotPose", "BallPos", "LocalOtherRobots"});
-    lines.push_back("Striker StrikerOutput");
-    harness = std::make_unique<ModuleHarness>(processConfig(lines));
+    harness = std::make_unique<ModuleHarness>(processConfig({"Striker StrikerOutput"}));
+    feed<FieldDimensions, Gamestate, PlayerRole, FrameInfo, FallState, RobotPose, BallPos,
+         LocalOtherRobots>(*harness, fillDefaults);
+    harness->fed<PlayerRole>().roleInt = 1;
     ASSERT_TRUE(harness->init());
   }
 
   void cycle() { harness->runCycles(1); }
 
-  static void place(const Vector2<>& robot, const Vector2<>& ball, double rotation = 0.0)
+  void place(const Vector2<>& robot, const Vector2<>& ball, double rotation = 0.0)
   {
-    setRobot(robot.x, robot.y, rotation);
-    setBall(ball.x, ball.y);
+    setRobot(*harness, robot.x, robot.y, rotation);
+    setBall(*harness, ball.x, ball.y);
   }
-  static void opponents(std::vector<OtherRobotsData::Robot> robots)
+  void opponents(std::vector<OtherRobotsData::Robot> robots)
   {
-    inputs().localOtherRobots.opponents = std::move(robots);
+    harness->fed<LocalOtherRobots>().opponents = std::move(robots);
   }
 
   Striker& striker() const { return *harness->module<Striker>(); }
@@ -74,7 +72,7 @@ TEST_F(StrikerTest, OtherRolesLeaveEverythingAsItIs)
 {
   striker().goalKickActive = true;
   Striker::panicActive = true;
-  inputs().playerRole.roleInt = 2;
+  harness->fed<PlayerRole>().roleInt = 2;
   place({0.0, 0.0}, {1.0, 0.0});
   cycle();
   EXPECT_FALSE(output().active);
@@ -82,8 +80,8 @@ TEST_F(StrikerTest, OtherRolesLeaveEverythingAsItIs)
   EXPECT_TRUE(striker().goalKickActive);
   EXPECT_TRUE(Striker::panicActive);
 
-  inputs().playerRole.roleInt = 1;
-  inputs().fallState.orientation = FallOrientation::fallenForwards;
+  harness->fed<PlayerRole>().roleInt = 1;
+  harness->fed<FallState>().orientation = FallOrientation::fallenForwards;
   cycle();
   EXPECT_TRUE(output().active);
   EXPECT_EQ(request().motionRequest.specialActionRequest, 1);
@@ -177,7 +175,7 @@ TEST_F(StrikerTest, PanicKickPastAnOpponentNearTheKickingLine)
   EXPECT_EQ(Striker::panicSide, 0) << "delta is 0";
   expectPanicKickTo(Vector2<>(0.3, 0.2) * (5.0 / Vector2<>(0.3, 0.2).abs()));
   // Outside play on: past it towards the kick target (delta 0.59 keeps the side).
-  inputs().gamestate.playmodeInt = ownKickIn;
+  harness->fed<Gamestate>().playmodeInt = ownKickIn;
   cycle();
   EXPECT_EQ(Striker::panicSide, 0);
   expectPanicKickTo(Vector2<>(5.0, 0.0));

@@ -5,12 +5,12 @@
 
 #include <memory>
 
-#include "FormationTestInputs.h"
+#include "FormationFeeds.h"
 #include "modules/behavior2/Supporter.h"
 #include "modules/motion/representations/SpecialActionId.h"
 #include "support/ModuleHarness.h"
 
-using formationtest::world;
+using formationtest::feedWorld;
 using formationtest::World;
 using testsupport::ModuleHarness;
 
@@ -25,19 +25,21 @@ protected:
     world().role = PlayerRole::supporter;
     world().rolePose = Pose2D(0.5, -4.0, 2.0);
     world().pose = Pose2D(0.0, -6.0, -1.0);
-    harness = std::make_unique<ModuleHarness>(
-      "[main]\n" +
-      formationtest::worldLines({"FrameInfo", "PlayerInfo", "Gamestate", "RobotPose", "FallState", "PlayerRole"}) +
-      "Supporter SupporterOutput\n");
+    harness = std::make_unique<ModuleHarness>("[main]\nSupporter SupporterOutput\n");
+    harness->setDefaults<FrameInfo, PlayerInfo, Gamestate, RobotPose, FallState, PlayerRole>();
     ASSERT_TRUE(harness->init());
   }
 
   const SupporterOutput& cycle()
   {
+    feedWorld(*harness, world());
     harness->runCycles(1);
     return *harness->get<SupporterOutput>();
   }
 
+  World& world() { return theWorld; }
+
+  World theWorld;
   std::unique_ptr<ModuleHarness> harness;
 };
 

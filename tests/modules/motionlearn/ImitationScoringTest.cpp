@@ -9,12 +9,12 @@
 #include <memory>
 #include <string>
 
-#include "MotionLearnInputs.h"
+#include "MotionLearnFeeds.h"
 #include "modules/motionlearn/representations/MoLePerformance.h"
 #include "modules/motionlearn/representations/MotionFrame.h"
 #include "support/ModuleHarness.h"
 
-using motionlearntest::inputs;
+using namespace motionlearntest;
 using testsupport::ModuleHarness;
 
 namespace
@@ -35,33 +35,31 @@ int lineCount(const std::string& text)
 class EvaluatorTest : public ::testing::Test
 {
 protected:
-  void SetUp() override { inputs() = motionlearntest::Inputs(); }
-
   // Upright recorded as (0, 0, 1) in robot axes; "tail" adds a forward vector.
   void start(const std::string& tail = "0 1 0")
   {
-    harness = std::make_unique<ModuleHarness>(motionlearntest::moduleConfig(
-        {"FrameInfo", "MoLeState", "RobotPose", "TorsoPose", "JointData", "Groundtruth"},
-        {"MoLeFileReader MoLeAngleInput", "MoLeEvaluator MoLePerformance"}));
+    harness = std::make_unique<ModuleHarness>(
+        mainProcessConfig({"MoLeFileReader MoLeAngleInput", "MoLeEvaluator MoLePerformance"}));
+    feed<FrameInfo, MoLeState, RobotPose, TorsoPose, JointData, Groundtruth>(*harness, fillDefaults);
     harness->writeFile("config/MoLeFileReader.cfg", "file=motion.txt\n");
-    harness->writeFile("motion.txt", motionlearntest::motionText(10, recorded, tail));
+    harness->writeFile("motion.txt", motionText(10, recorded, tail));
     harness->writeFile("MoLe.log", "earlier run");
     harness->enableLog();
-    inputs().groundtruthValid = false;
-    inputs().trialActive = true;
+    harness->fed<Groundtruth>().valid = false;
+    harness->fed<MoLeState>().active = true;
     ASSERT_TRUE(harness->init());
   }
 
   // The measured joints equal to recorded frame `frame`.
-  static void measureFrame(int frame)
+  void measureFrame(int frame)
   {
     for(int j = 0; j < 22; ++j)
-      inputs().measuredJoints[j].angle = float(recorded(frame, j) * degree);
+      harness->fed<JointData>().joints[j].angle = float(recorded(frame, j) * degree);
   }
 
   const MoLePerformance& cycle(int frame)
   {
-    inputs().frame = frame;
+    harness->fed<MoLeState>().frame = frame;
     harness->runCycles(1);
     return *harness->get<MoLePerformance>();
   }
@@ -84,16 +82,16 @@ TEST_F(EvaluatorTest, JointAndTorsoErrors)
 
   for(int j = 0; j < 22; ++j)
     if(std::find(validJoints.begin(), validJoints.end(), j) == validJoints.end())
-      inputs().measuredJoints[j].angle = 1.f;
-  inputs().measuredJoints[2].angle += 0.1f;
-  inputs().torsoRotation = RotationMatrix().rotateX(0.3);
+      harness->fed<JointData>().joints[j].angle = 1.f;
+  harness->fed<JointData>().joints[2].angle += 0.1f;
+  harness->fed<TorsoPose>().rotation = RotationMatrix().rotateX(0.3);
   cycle(4);
   EXPECT_NEAR(0.01 / 12, p.jointError, 1e-8) << "only the 12 valid joints count";
   EXPECT_NEAR(0.09, p.torsoError, 1e-9);
   EXPECT_NEAR(p.jointError + p.torsoError, p.error, 1e-12);
 
   measureFrame(9);
-  inputs().measuredJoints[2].angle += 0.1f;
+  harness->fed<JointData>().joints[2].angle += 0.1f;
   EXPECT_NEAR(0.01 / 12, cycle(40).jointError, 1e-8) << "past the end the last frame is the reference";
 }
 
@@ -103,13 +101,13 @@ TEST_F(EvaluatorTest, HeadingFromTheRecordingThenFromGroundTruth)
   start("0 1 0 0 0 -1");
   measureFrame(1);
   // The torso turned by 0.5 rad about the vertical: the recorded heading corrects it.
-  inputs().torsoRotation = RotationMatrix().rotateZ(0.5);
+  harness->fed<TorsoPose>().rotation = RotationMatrix().rotateZ(0.5);
   const std::string before = ModuleHarness::captureOutput([&] { cycle(2); });
   EXPECT_NEAR(0.0, harness->get<MoLePerformance>()->torsoError, 1e-12);
   EXPECT_EQ(std::string::npos, before.find("groundtruth")) << before;
 
-  inputs().groundtruthValid = true;
-  inputs().robotPose = Pose2D(0.0, 0.0, 0.0);
+  harness->fed<Groundtruth>().valid = true;
+  harness->fed<RobotPose>().pose = Pose2D(0.0, 0.0, 0.0);
   const std::string after = ModuleHarness::captureOutput([&] { cycle(2); cycle(3); });
   EXPECT_EQ(after.find("--- Using groundtruth ---"), after.rfind("--- Using groundtruth ---")) << after;
   EXPECT_NE(std::string::npos, after.find("--- Using groundtruth ---")) << after;
@@ -129,48 +127,48 @@ namespace
 class MoLeLogTest : public ::testing::Test
 {
 protected:
-  void SetUp() override { inputs() = motionlearntest::Inputs(); }
-
   void start(int frames, int extra)
   {
     n = frames;
-    inputs().extraFrames = extra;
     harness = std::make_unique<ModuleHarness>(
-        motionlearntest::moduleConfig({"FrameInfo", "MoLeState", "MoLePerformance"},
-                                      {"MoLeFileReader MoLeAngleInput", "MoLeDirectMapping MoLeJointOutput", "MoLeLog"}));
+        mainProcessConfig({"MoLeFileReader MoLeAngleInput", "MoLeDirectMapping MoLeJointOutput", "MoLeLog"}));
+    feed<FrameInfo, MoLeState, MoLePerformance>(*harness, fillDefaults);
+    harness->fed<MoLeState>().extraFrames = extra;
     harness->writeFile("config/MoLeFileReader.cfg", "file=motion.txt\n");
-    harness->writeFile("motion.txt", motionlearntest::motionText(frames, recorded));
+    harness->writeFile("motion.txt", motionText(frames, recorded));
     harness->writeFile("motion.txt_direct_results.log", "other_run_result  MSE 1.0000 (torso 0.5000, joints 0.5000)\n");
     harness->enableLog();
-    inputs().trialActive = true;
+    harness->fed<MoLeState>().active = true;
     ASSERT_TRUE(harness->init());
   }
 
   void cycle()
   {
     harness->runCycles(1);
-    inputs().timeMs += 20;
+    advanceTime(*harness, 20);
   }
 
   // A trial whose frames score (joints, torso), except `badFrame` (error 2).
   std::string trial(double joints, double torso, int badFrame = -1)
   {
+    MoLeState& state = harness->fed<MoLeState>();
+    MoLePerformance& performance = harness->fed<MoLePerformance>();
     return ModuleHarness::captureOutput([&] {
-      inputs().trialRunning = inputs().newTrial = true;
-      inputs().frame = 0;
+      state.trialRunning = state.newTrial = true;
+      state.frame = 0;
       cycle();
-      inputs().newTrial = false;
-      for(int frame = 1; frame <= n - 1 + inputs().extraFrames; ++frame)
+      state.newTrial = false;
+      for(int frame = 1; frame <= n - 1 + state.extraFrames; ++frame)
       {
         const bool bad = frame == badFrame;
-        inputs().frame = frame;
-        inputs().jointError = bad ? 1.0 : joints;
-        inputs().torsoError = bad ? 1.0 : torso;
-        inputs().error = inputs().jointError + inputs().torsoError;
+        state.frame = frame;
+        performance.jointError = bad ? 1.0 : joints;
+        performance.torsoError = bad ? 1.0 : torso;
+        performance.error = performance.jointError + performance.torsoError;
         cycle();
       }
-      inputs().trialRunning = false;
-      inputs().frame = 0;
+      state.trialRunning = false;
+      state.frame = 0;
       cycle();
     });
   }

@@ -8,21 +8,18 @@
 #include <string>
 #include <vector>
 
-#include "MotionLearnInputs.h"
+#include "MotionLearnFeeds.h"
 #include "framework/StopFlag.h"
 #include "modules/motionlearn/SpecialActionOpt.h"
 #include "modules/motionlearn/representations/GeneratedSpecialAction.h"
 #include "modules/simulation/representations/BeamRequest.h"
 #include "support/ModuleHarness.h"
 
-using motionlearntest::inputs;
+using namespace motionlearntest;
 using testsupport::ModuleHarness;
 
 namespace
 {
-const std::vector<std::string> keyframeInputs = {"SimsparkInfo", "FrameInfo", "Gamestate", "PlayerInfo",
-                                                 "Groundtruth",  "FallState", "SkillKickParameters",
-                                                 "SpecialActionsOutput"};
 const std::vector<std::string> keyframeModule = {"SpecialActionOpt SkillRequest", "SpecialActionOpt GeneratedSpecialAction",
                                                  "SpecialActionOpt BeamRequest"};
 
@@ -38,7 +35,6 @@ std::string keyframe(double angle, const std::string& duration)
 class KeyframeMotionTest : public ::testing::Test
 {
 protected:
-  void SetUp() override { inputs() = motionlearntest::Inputs(); }
   void TearDown() override
   {
     harness.reset();
@@ -48,7 +44,9 @@ protected:
 
   std::string start(const std::string& seedName, const std::string& seed, const std::string& extraConfig = "")
   {
-    harness = std::make_unique<ModuleHarness>(motionlearntest::moduleConfig(keyframeInputs, keyframeModule));
+    harness = std::make_unique<ModuleHarness>(mainProcessConfig(keyframeModule));
+    feed<SimsparkInfo, FrameInfo, Gamestate, PlayerInfo, Groundtruth, FallState, SkillKickParameters,
+         SpecialActionsOutput>(*harness, fillDefaults);
     if(!seed.empty())
       harness->writeFile(seedName, seed);
     harness->writeFile("config/SpecialActionOpt.cfg", "seedfile=" + seedName + "\n" + extraConfig);
@@ -66,7 +64,7 @@ protected:
     return ModuleHarness::captureOutput([&] {
       for(int i = 0; i < cycles && !stopRequested; ++i)
       {
-        inputs().timeMs += 20;
+        advanceTime(*harness, 20);
         harness->runCycles(1);
       }
     });
@@ -121,18 +119,18 @@ TEST_F(KeyframeMotionTest, PublishesTheSeedAndWritesTheHeader)
 TEST_F(KeyframeMotionTest, OneTrialGivesTheResultLineAndAnOrderlyStop)
 {
   start("standup_back.txt", keyframe(0, "500"), "reps=1\n");
-  inputs().groundtruthPose = Pose2D(0.0, -3.0, 0.0);
-  inputs().torsoHeight = 0.45;
+  harness->fed<Groundtruth>().myself = Pose2D(0.0, -3.0, 0.0);
+  harness->fed<Groundtruth>().height = 0.45;
   run(60); // 1 s standing at the placement
-  inputs().orientation = FallOrientation::fallenBackwards;
+  setFall(*harness, FallOrientation::fallenBackwards);
   run(2);
-  inputs().specialActionActive = true;
-  inputs().executedSpecialAction = 15;
+  harness->fed<SpecialActionsOutput>().active = true;
+  harness->fed<SpecialActionsOutput>().executedSpecialAction = 15;
   run(2);
   run(50); // the motion plays for a second
-  inputs().specialActionActive = false;
-  inputs().orientation = FallOrientation::upright;
-  inputs().upright = Vector3<>(std::sin(0.1), 0.0, std::cos(0.1)); // tilted 0.1 rad
+  harness->fed<SpecialActionsOutput>().active = false;
+  setFall(*harness, FallOrientation::upright);
+  harness->fed<Groundtruth>().uprightVec = Vector3<>(std::sin(0.1), 0.0, std::cos(0.1)); // tilted 0.1 rad
   std::string output = run(200);
   EXPECT_TRUE(stopRequested.load());
   EXPECT_EQ(0, exitStatus.load());

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "MotionLearnInputs.h"
+#include "MotionLearnFeeds.h"
 #include "framework/Module.h"
 #include "framework/Config.h"
 #include "framework/StopFlag.h"
@@ -20,20 +20,15 @@
 #include "support/FakeSimServer.h"
 #include "support/ModuleHarness.h"
 
-using motionlearntest::inputs;
+using namespace motionlearntest;
 using testsupport::FakeSimServer;
 using testsupport::ModuleHarness;
 
 namespace
 {
-const std::vector<std::string> kickInputs = {"SimsparkInfo", "FrameInfo", "PlayerInfo", "Gamestate",
-                                             "Groundtruth",  "FallState", "RobotPose",  "BallPos",
-                                             "KickMotionOutput", "SpecialActionsOutput"};
-
 class KickExperimentsTest : public ::testing::Test
 {
 public:
-  void SetUp() override { inputs() = motionlearntest::Inputs(); }
   void TearDown() override
   {
     // The connection writes its configuration back when destroyed: still in the
@@ -47,7 +42,9 @@ public:
   // The modules with the stand-in inputs; the monitor connection points at the fake monitor port.
   void start(const std::vector<std::string>& lines, const std::vector<std::pair<std::string, std::string>>& files)
   {
-    harness = std::make_unique<ModuleHarness>(motionlearntest::moduleConfig(kickInputs, lines));
+    harness = std::make_unique<ModuleHarness>(mainProcessConfig(lines));
+    feed<SimsparkInfo, FrameInfo, PlayerInfo, Gamestate, Groundtruth, FallState, RobotPose, BallPos, KickMotionOutput,
+         SpecialActionsOutput>(*harness, fillDefaults);
     harness->writeFile("config/SimSparkConnection.cfg",
                        "ip=127.0.0.1\nport=" + std::to_string(monitorServer.port() - 100) + "\n");
     for(const auto& [path, content] : files)
@@ -61,10 +58,10 @@ public:
   // Cycles of 20 ms until the clock reaches timeMs.
   void runUntil(int timeMs)
   {
-    while(inputs().timeMs < timeMs)
+    while(harness->fed<FrameInfo>().timeMs < timeMs)
     {
       harness->runCycles(1);
-      inputs().timeMs += 20;
+      advanceTime(*harness, 20);
     }
   }
 
@@ -92,10 +89,10 @@ public:
 
 TEST_F(KickExperimentsTest, SkillKickPSOLoadsStoredParametersWithDefaults)
 {
-  inputs().timeMs = 1000;
   std::string output = ModuleHarness::captureOutput([&] {
     start({"SkillKickPSO SkillRequest", "SkillKickPSO BeamRequest", "SkillKickPSO SkillKickParameters"},
           {{"config/SkillKickParameters.0.cfg", "kick2_enabled=1\n"}});
+    setTime(*harness, 1000); // init runs no cycle: the first one sees it
     harness->runCycles(1);
   });
   EXPECT_NE(std::string::npos,
@@ -113,12 +110,12 @@ TEST_F(KickExperimentsTest, SkillKickPSOLoadsStoredParametersWithDefaults)
 
 TEST_F(KickExperimentsTest, SkillKickPSOPlacesRobotAndBallAfterFiveSeconds)
 {
-  inputs().playMode = beforeKickOff;
-  inputs().messageCounter = 0;
   ModuleHarness::captureOutput([&] {
     start({"SkillKickPSO SkillRequest", "SkillKickPSO BeamRequest", "SkillKickPSO SkillKickParameters"}, {});
   });
-  inputs().messageCounter = 1000;
+  harness->fed<Gamestate>().playmodeInt = beforeKickOff;
+  harness->fed<SimsparkInfo>().messageCounter = 0;
+  harness->fed<SimsparkInfo>().messageCounter = 1000;
   runUntil(5000);
   EXPECT_TRUE(monitorCommands().empty()) << "nothing within the first 5 s";
   runUntil(5100);
@@ -128,15 +125,16 @@ TEST_F(KickExperimentsTest, SkillKickPSOPlacesRobotAndBallAfterFiveSeconds)
   EXPECT_EQ(expected, monitorCommands());
 
   // In play the placement repeats once per second until ground truth shows the robot there.
-  inputs().playMode = playOn;
+  harness->fed<Gamestate>().playmodeInt = playOn;
   runUntil(7000);
   // The commands travel over a socket: the first repeated placement may still be on its way.
   EXPECT_TRUE(monitorServer.waitForFrames(6));
   const std::size_t placements = monitorCommands().size() / 2;
   EXPECT_GE(placements, 2u);
   EXPECT_LE(placements, 4u);
-  inputs().groundtruthPose = Pose2D(-pi_4, 0.0, 1.5);
-  inputs().relativeBall = Vector2<>(1.5 * std::sqrt(0.5), -1.5 * std::sqrt(0.5)); // the ball model sees the origin
+  harness->fed<Groundtruth>().myself = Pose2D(-pi_4, 0.0, 1.5);
+  // The ball model sees the origin.
+  harness->fed<BallPos>().relativePos = Vector2<>(1.5 * std::sqrt(0.5), -1.5 * std::sqrt(0.5));
   runUntil(9000);
   const std::size_t settled = agentMoves();
   runUntil(11000);
@@ -163,30 +161,31 @@ public:
       if(std::sscanf(commands[seen].c_str(), "(agent (unum 1) (team Left) (move %lf %lf %lf %lf))", &x, &y, &z,
                      &degrees) == 4)
       {
-        inputs().groundtruthPose = Pose2D(degrees * pi / 180.0 + pi_2, x, y);
-        inputs().ball = Vector3<>();
+        test.harness->fed<Groundtruth>().myself = Pose2D(degrees * pi / 180.0 + pi_2, x, y);
+        setGroundtruthBall(*test.harness, Vector3<>());
       }
     }
-    const Pose2D& me = inputs().groundtruthPose;
-    Vector2<> relative(inputs().ball.x - me.translation.x, inputs().ball.y - me.translation.y);
+    const Groundtruth& truth = test.harness->fed<Groundtruth>();
+    const Pose2D& me = truth.myself;
+    Vector2<> relative(truth.ball3D.x - me.translation.x, truth.ball3D.y - me.translation.y);
     relative.rotate(-me.rotation);
-    inputs().relativeBall = relative;
+    test.harness->fed<BallPos>().relativePos = relative;
   }
 
   // Plays the kick once the skill asks for it; returns false when the run stopped.
   void cycle(const SkillRequest& request, const SkillKickParameters& parameters)
   {
-    const int now = inputs().timeMs;
+    const int now = test.harness->fed<FrameInfo>().timeMs;
     if(request.skill == SkillRequest::kick3 && kickEnds == 0)
     {
       kickEnds = now + 600;
-      inputs().kickActive = true;
+      test.harness->fed<KickMotionOutput>().active = true;
       const double foot = parameters.kicks.at(2).foot.x;
-      inputs().ball = Vector3<>(1.0 + 5.0 * foot, 0.0, 0.0);
+      setGroundtruthBall(*test.harness, Vector3<>(1.0 + 5.0 * foot, 0.0, 0.0));
     }
     if(kickEnds != 0 && now >= kickEnds)
     {
-      inputs().kickActive = false;
+      test.harness->fed<KickMotionOutput>().active = false;
       if(request.skill != SkillRequest::kick3)
         kickEnds = 0;
     }
@@ -200,7 +199,6 @@ private:
 
 TEST_F(KickExperimentsTest, SkillKickPSORunImprovesAndSavesTheKickWithItsMirror)
 {
-  inputs().timeMs = 1000;
   std::string output = ModuleHarness::captureOutput([&] {
     start({"SkillKickPSO SkillRequest", "SkillKickPSO BeamRequest", "SkillKickPSO SkillKickParameters"},
           {{"config/SkillKickParameters.0.cfg", "kick2_enabled=1\nkick2_foot.x=0.05\nkick2_waitBeforeKick=0\n"
@@ -208,6 +206,7 @@ TEST_F(KickExperimentsTest, SkillKickPSORunImprovesAndSavesTheKickWithItsMirror)
            {"config/SkillKickPSO.cfg", "kicksForFinalEvaluation=2\nminKicksPerParticle=1\nmaxKicksPerParticle=2\n"
                                        "iterationsBeforeStop=2\npopulationSize=4\nuseTime=0\n"}});
   });
+  setTime(*harness, 1000);
   KickTrials trials(*this);
   output += ModuleHarness::captureOutput([&] {
     for(int cycle = 0; cycle < 200000 && !stopRequested; ++cycle)
@@ -217,7 +216,7 @@ TEST_F(KickExperimentsTest, SkillKickPSORunImprovesAndSavesTheKickWithItsMirror)
       trials.followMonitor(monitorCommands());
       harness->runCycles(1);
       trials.cycle(*harness->get<SkillRequest>(), *harness->get<SkillKickParameters>());
-      inputs().timeMs += 20;
+      advanceTime(*harness, 20);
     }
   });
   ASSERT_TRUE(stopRequested.load()) << output;
@@ -252,8 +251,8 @@ TEST_F(KickExperimentsTest, SkillKickPSORunImprovesAndSavesTheKickWithItsMirror)
 
 TEST_F(KickExperimentsTest, RepeatKickPlacesAfterTwoSeconds)
 {
-  inputs().playMode = beforeKickOff;
   start({"RepeatKick SkillRequest", "RepeatKick BeamRequest"}, {});
+  harness->fed<Gamestate>().playmodeInt = beforeKickOff;
   runUntil(2000);
   EXPECT_TRUE(monitorCommands().empty());
   runUntil(2100);
@@ -264,7 +263,7 @@ TEST_F(KickExperimentsTest, RepeatKickPlacesAfterTwoSeconds)
   EXPECT_EQ(0, harness->get<SkillRequest>()->motionRequest.specialActionRequest) << "stand";
 
   // The robot's own estimate at the start pose: a second of settling, then a kick request.
-  inputs().robotPose = Pose2D(0.275 * pi, -0.35, 0.0);
+  harness->fed<RobotPose>().pose = Pose2D(0.275 * pi, -0.35, 0.0);
   runUntil(3500);
   const SkillRequest& request = *harness->get<SkillRequest>();
   EXPECT_EQ(SkillRequest::kick3, request.skill);
@@ -274,23 +273,25 @@ TEST_F(KickExperimentsTest, RepeatKickPlacesAfterTwoSeconds)
 
 TEST_F(KickExperimentsTest, KickLogPrintsOneLinePerRequestedKick)
 {
-  harness = std::make_unique<ModuleHarness>(motionlearntest::moduleConfig({"Groundtruth", "MotionRequest"}, {"KickLog"}));
+  harness = std::make_unique<ModuleHarness>(mainProcessConfig({"KickLog"}));
+  feed<Groundtruth, MotionRequest>(*harness, fillDefaults);
   ASSERT_TRUE(harness->init());
-  inputs().ball = Vector3<>(1.0, 2.0, 0.0);
-  inputs().motion = MotionId::KICK_5;
-  inputs().kickSpeed = 0.5;
+  setGroundtruthBall(*harness, Vector3<>(1.0, 2.0, 0.0));
+  harness->fed<MotionRequest>().motion = MotionId::KICK_5;
+  harness->fed<MotionRequest>().kickSpeed = 0.5;
   std::string output = ModuleHarness::captureOutput([&] { harness->runCycles(30); });
   EXPECT_EQ("", output) << "nothing while the kick is still requested";
-  inputs().kickSpeed = 0.75; // a second request before the first result: only the later one is printed
+  // A second request before the first result: only the later one is printed.
+  harness->fed<MotionRequest>().kickSpeed = 0.75;
   harness->runCycles(1);
-  inputs().motion = MotionId::STAND;
+  harness->fed<MotionRequest>().motion = MotionId::STAND;
   output = ModuleHarness::captureOutput([&] { harness->runCycles(10); });
   EXPECT_EQ("", output);
   output = ModuleHarness::captureOutput([&] { harness->runCycles(1); });
   EXPECT_EQ("0.75 1 2\n", output) << "11 cycles after the last request, the ball at rest";
   output = ModuleHarness::captureOutput([&] { harness->runCycles(20); });
   EXPECT_EQ("", output);
-  inputs().motion = MotionId::KICK_2;
+  harness->fed<MotionRequest>().motion = MotionId::KICK_2;
   output = ModuleHarness::captureOutput([&] { harness->runCycles(20); });
   EXPECT_EQ("", output) << "other kicks are not logged";
 }

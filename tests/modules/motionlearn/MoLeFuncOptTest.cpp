@@ -5,12 +5,12 @@
 #include <memory>
 #include <string>
 
-#include "MotionLearnInputs.h"
+#include "MotionLearnFeeds.h"
 #include "modules/motionlearn/MoLeFuncOpt.h"
 #include "modules/motionlearn/representations/MoLeJointOutput.h"
 #include "support/ModuleHarness.h"
 
-using motionlearntest::inputs;
+using namespace motionlearntest;
 using testsupport::ModuleHarness;
 
 namespace
@@ -22,32 +22,31 @@ class MoLeFuncOptTest : public ::testing::Test
 protected:
   static constexpr int frames = 20;
 
-  void SetUp() override { inputs() = motionlearntest::Inputs(); }
-
   // Runs the first cycle (the offline fit); returns what it printed.
   std::string start(const std::string& config, bool stateFolder = true)
   {
-    harness = std::make_unique<ModuleHarness>(motionlearntest::moduleConfig(
-        {"FrameInfo", "MoLeState", "MoLePerformance"},
-        {"MoLeFileReader MoLeAngleInput", "MoLeFuncOpt MoLeJointOutput"}));
+    harness = std::make_unique<ModuleHarness>(
+        mainProcessConfig({"MoLeFileReader MoLeAngleInput", "MoLeFuncOpt MoLeJointOutput"}));
+    feed<FrameInfo, MoLeState, MoLePerformance>(*harness, fillDefaults);
     harness->writeFile("config/MoLeFileReader.cfg", "file=motion.txt\n");
     harness->writeFile("config/MoLeFuncOpt.cfg", config);
-    harness->writeFile("motion.txt", motionlearntest::motionText(frames, curve));
+    harness->writeFile("motion.txt", motionText(frames, curve));
     if(stateFolder)
       harness->writeFile("kinect/keep", "");
     harness->enableLog();
     EXPECT_TRUE(harness->init());
-    inputs().trialActive = true;
+    harness->fed<MoLeState>().active = true;
     return ModuleHarness::captureOutput([&] { harness->runCycles(1); });
   }
 
   // Cycles that each start a trial; returns what they printed.
   std::string startTrials(int count)
   {
-    inputs().trialRunning = inputs().newTrial = true;
-    inputs().frame = 0;
+    MoLeState& trial = harness->fed<MoLeState>();
+    trial.trialRunning = trial.newTrial = true;
+    trial.frame = 0;
     const std::string output = ModuleHarness::captureOutput([&] { harness->runCycles(count); });
-    inputs().newTrial = false;
+    trial.newTrial = false;
     return output;
   }
 
@@ -84,10 +83,10 @@ TEST_F(MoLeFuncOptTest, DefaultsFitEveryJointThenSaveEveryHundredTrials)
   EXPECT_FALSE(harness->readFile("motion.txt_cma_poly5_resume").empty()) << "the CMA-ES stage's resume record";
   EXPECT_EQ(std::string::npos, startTrials(1).find("trials done")) << "nor does the 101st";
 
-  inputs().frame = frames + 10;
+  harness->fed<MoLeState>().frame = frames + 10;
   harness->runCycles(1);
   const float past = output().joints[15].angle;
-  inputs().frame = frames - 1;
+  harness->fed<MoLeState>().frame = frames - 1;
   harness->runCycles(1);
   EXPECT_EQ(past, output().joints[15].angle) << "past the end the last frame";
 }
@@ -97,12 +96,12 @@ TEST_F(MoLeFuncOptTest, BadTrialsAskToAbort)
   start("functionType=sigm\noptType=xnes\n");
   EXPECT_EQ("xnes_sigm8_12", output().mappingName);
   startTrials(1);
-  inputs().performanceValid = true;
-  inputs().error = 1.0;
+  harness->fed<MoLePerformance>().valid = true;
+  harness->fed<MoLePerformance>().error = 1.0;
   for(int frame = 1; frame <= frames + 24; ++frame)
   {
     EXPECT_FALSE(output().abortTrial) << frame;
-    inputs().frame = frame;
+    harness->fed<MoLeState>().frame = frame;
     harness->runCycles(1);
   }
   EXPECT_TRUE(output().abortTrial) << "a stage mean above 0.1";

@@ -7,11 +7,11 @@
 #include <memory>
 #include <string>
 
-#include "MotionLearnInputs.h"
+#include "MotionLearnFeeds.h"
 #include "modules/motionlearn/representations/MoLeJointOutput.h"
 #include "support/ModuleHarness.h"
 
-using motionlearntest::inputs;
+using namespace motionlearntest;
 using testsupport::ModuleHarness;
 
 namespace
@@ -24,22 +24,18 @@ constexpr int extra = 10;
 class MoLeXNESTest : public ::testing::Test
 {
 protected:
-  void SetUp() override
-  {
-    inputs() = motionlearntest::Inputs();
-    inputs().extraFrames = extra;
-  }
-
   // Runs the first cycle (the offline fit); returns what it printed.
   std::string start(const std::string& config = "")
   {
-    harness = std::make_unique<ModuleHarness>(motionlearntest::moduleConfig(
-        {"FrameInfo", "MoLeState", "MoLePerformance"}, {"MoLeFileReader MoLeAngleInput", "MoLeXNES MoLeJointOutput"}));
+    harness = std::make_unique<ModuleHarness>(
+        mainProcessConfig({"MoLeFileReader MoLeAngleInput", "MoLeXNES MoLeJointOutput"}));
+    feed<FrameInfo, MoLeState, MoLePerformance>(*harness, fillDefaults);
+    harness->fed<MoLeState>().extraFrames = extra;
     harness->writeFile("config/MoLeFileReader.cfg", "file=motion.txt\n");
     harness->writeFile("config/MoLeXNES.cfg", config);
-    harness->writeFile("motion.txt", motionlearntest::motionText(frames, curve));
+    harness->writeFile("motion.txt", motionText(frames, curve));
     EXPECT_TRUE(harness->init());
-    inputs().trialActive = true;
+    harness->fed<MoLeState>().active = true;
     return ModuleHarness::captureOutput([&] { harness->runCycles(1); });
   }
 
@@ -47,20 +43,22 @@ protected:
   // `error`, and a rest.
   void trial(double error, int last = frames + extra)
   {
-    inputs().trialRunning = inputs().newTrial = true;
-    inputs().frame = 0;
-    inputs().performanceValid = false;
+    MoLeState& state = harness->fed<MoLeState>();
+    MoLePerformance& performance = harness->fed<MoLePerformance>();
+    state.trialRunning = state.newTrial = true;
+    state.frame = 0;
+    performance.valid = false;
     harness->runCycles(1);
-    inputs().newTrial = false;
-    inputs().performanceValid = true;
-    inputs().error = error;
+    state.newTrial = false;
+    performance.valid = true;
+    performance.error = error;
     for(int frame = 1; frame <= last; ++frame)
     {
-      inputs().frame = frame;
+      state.frame = frame;
       harness->runCycles(1);
     }
-    inputs().trialRunning = inputs().performanceValid = false;
-    inputs().frame = 0;
+    state.trialRunning = performance.valid = false;
+    state.frame = 0;
     harness->runCycles(3);
   }
 
@@ -93,7 +91,7 @@ TEST_F(MoLeXNESTest, HeaderLinesAndTheSameFitOnEveryRun)
   EXPECT_EQ("xnes_sigm_8_12", output().mappingName);
   EXPECT_TRUE(output().active);
   EXPECT_NEAR(curve(5, 4) * 0.017453292519943295, [&] {
-    inputs().frame = 5;
+    harness->fed<MoLeState>().frame = 5;
     harness->runCycles(1);
     return output().joints[4].angle;
   }(), 0.01) << "an arm follows its offline fit";
@@ -109,18 +107,18 @@ TEST_F(MoLeXNESTest, HeaderLinesAndTheSameFitOnEveryRun)
 TEST_F(MoLeXNESTest, EveryTrialScoresOneSampleAndFiftyWriteTheResult)
 {
   start();
-  inputs().frame = 5;
+  harness->fed<MoLeState>().frame = 5;
   harness->runCycles(1);
   const float firstSample = output().joints[14].angle;
   trial(0.5);
-  inputs().frame = 5;
+  harness->fed<MoLeState>().frame = 5;
   harness->runCycles(1);
   const float secondSample = output().joints[14].angle;
   EXPECT_NE(firstSample, secondSample) << "the next trial plays the next sample";
 
   // Cut short after a few frames: the trial still closes when it stops running.
   trial(0.5, 8);
-  inputs().frame = 5;
+  harness->fed<MoLeState>().frame = 5;
   harness->runCycles(1);
   EXPECT_NE(secondSample, output().joints[14].angle);
   EXPECT_TRUE(resultFile().empty());

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "MotionLearnInputs.h"
+#include "MotionLearnFeeds.h"
 #include "support/AgentScenario.h"
 #include "support/ServerTexts.h"
 

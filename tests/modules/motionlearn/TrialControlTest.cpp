@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "MotionLearnInputs.h"
+#include "MotionLearnFeeds.h"
 #include "framework/StopFlag.h"
 #include "modules/motion/representations/JointRequest.h"
 #include "modules/motionlearn/representations/MoLeJointOutput.h"
@@ -15,7 +15,7 @@
 #include "modules/simulation/representations/BeamRequest.h"
 #include "support/ModuleHarness.h"
 
-using motionlearntest::inputs;
+using namespace motionlearntest;
 using testsupport::ModuleHarness;
 
 namespace
@@ -26,7 +26,6 @@ double ramp(int frame, int joint) { return joint == 2 ? frame : 0.0; }
 class TrialControlTest : public ::testing::Test
 {
 protected:
-  void SetUp() override { inputs() = motionlearntest::Inputs(); }
   void TearDown() override
   {
     harness.reset();
@@ -35,13 +34,13 @@ protected:
 
   void start(int frames, const std::string& controlConfig = "")
   {
-    harness = std::make_unique<ModuleHarness>(motionlearntest::moduleConfig(
-        {"FrameInfo", "Gamestate", "PlayerInfo", "Groundtruth", "MoLePerformance", "DeadMotionOutput",
-         "SpecialActionsOutput"},
+    harness = std::make_unique<ModuleHarness>(mainProcessConfig(
         {"MoLeFileReader MoLeAngleInput", "MoLeControl MoLeState", "MoLeControl BeamRequest", "MoLeControl SayMessage",
          "MoLeControl MotionRequest", "MoLeDirectMapping MoLeJointOutput", "MoLeMotionCombinator JointRequest"}));
+    feed<FrameInfo, Gamestate, PlayerInfo, Groundtruth, MoLePerformance, DeadMotionOutput, SpecialActionsOutput>(
+         *harness, fillDefaults);
     harness->writeFile("config/MoLeFileReader.cfg", "file=motion.txt\n");
-    harness->writeFile("motion.txt", motionlearntest::motionText(frames, ramp));
+    harness->writeFile("motion.txt", motionText(frames, ramp));
     harness->writeFile("config/MoLeControl.cfg", controlConfig);
     ASSERT_TRUE(harness->init());
   }
@@ -49,7 +48,7 @@ protected:
   void cycle()
   {
     harness->runCycles(1);
-    inputs().timeMs += 20;
+    advanceTime(*harness, 20);
   }
 
   // Cycles until the predicate holds (at most `limit`); false when it never did.
@@ -72,8 +71,8 @@ protected:
 
 TEST_F(TrialControlTest, OneTrialFrameByFrame)
 {
-  inputs().unum = 3;
   start(10);
+  harness->fed<PlayerInfo>().unum = 3; // init runs no cycle: the first one sees it
   cycle();
   const BeamRequest& beam = *harness->get<BeamRequest>();
   EXPECT_EQ(MotionId::MOTION_COUNT, harness->get<MotionRequest>()->motion);
@@ -81,7 +80,7 @@ TEST_F(TrialControlTest, OneTrialFrameByFrame)
   EXPECT_EQ(-1.0, beam.pose.translation.x);
   EXPECT_EQ(4.0, beam.pose.translation.y) << "player 3 starts 4 m along y";
 
-  inputs().groundtruthPose = Pose2D(0.0, -1.0, 4.0);
+  harness->fed<Groundtruth>().myself = Pose2D(0.0, -1.0, 4.0);
   ASSERT_TRUE(cycleUntil([&] { return state().newTrial; }));
   EXPECT_EQ(0, state().frame);
   EXPECT_TRUE(state().trialRunning);
@@ -105,7 +104,7 @@ TEST_F(TrialControlTest, OneTrialFrameByFrame)
 TEST_F(TrialControlTest, TrialLimitStopsTheRun)
 {
   start(40, "timeLimitMinutes=2\n");
-  inputs().groundtruthPose = Pose2D(0.0, -1.0, 0.0);
+  harness->fed<Groundtruth>().myself = Pose2D(0.0, -1.0, 0.0);
   int trials = 0;
   bool wasRunning = false;
   for(int i = 0; i < 5000 && !stopRequested; ++i)
@@ -122,10 +121,10 @@ TEST_F(TrialControlTest, TrialLimitStopsTheRun)
 TEST_F(TrialControlTest, DeadMotionWinsOverTheReplay)
 {
   start(5);
-  inputs().deadActive = true;
+  harness->fed<DeadMotionOutput>().active = true;
   cycle();
   EXPECT_EQ(-1.f, harness->get<JointRequest>()->joints[2].angle);
-  inputs().deadActive = false;
+  harness->fed<DeadMotionOutput>().active = false;
   cycle();
   EXPECT_EQ(0.f, harness->get<JointRequest>()->joints[2].angle);
   EXPECT_EQ("direct", harness->get<MoLeJointOutput>()->mappingName);

@@ -1,4 +1,4 @@
-#include "ToolsTestInputs.h"
+#include "ToolsFeeds.h"
 
 #include "framework/DebugRegistry.h"
 #include "modules/motion/representations/JointRequest.h"
@@ -18,20 +18,17 @@
 #include "math/Common.h"
 
 using testsupport::ModuleHarness;
-using toolstest::inputs;
+using namespace toolstest;
 
 namespace
 {
 class DialogAgentMotionTest : public ::testing::Test
 {
 protected:
-  void SetUp() override { inputs() = toolstest::Inputs(); }
-
   void start(bool enabled)
   {
-    harness = std::make_unique<ModuleHarness>(toolstest::processConfig(
-      {"ToolsTestInputs HeadMotionRequest", "ToolsTestInputs FrameInfo", "ToolsTestInputs ButtonState",
-       "ToolsTestInputs FallState", "ToolsTestInputs Odometry", "DialogAgentMotion MotionRequest"}));
+    harness = std::make_unique<ModuleHarness>(processConfig({"DialogAgentMotion MotionRequest"}));
+    feed<HeadMotionRequest, FrameInfo, ButtonState, FallState, Odometry>(*harness, fillDefaults);
     harness->writeFile("config/DialogAgentMotion.cfg", enabled ? "enable_motion=1\n" : "enable_motion=0\n");
     ASSERT_TRUE(harness->init());
   }
@@ -42,7 +39,7 @@ protected:
     for(int i = 0; i < count; ++i)
     {
       harness->runCycles(1);
-      inputs().timeMs += 100;
+      advanceTime(*harness, 100);
     }
   }
 
@@ -56,40 +53,41 @@ protected:
 TEST_F(DialogAgentMotionTest, ChestReleasePausesAndFallsOnlyMatterWhenEnabled)
 {
   start(false);
-  inputs().orientation = FallOrientation::fallenForwards;
+  setFall(*harness, FallOrientation::fallenForwards);
   cycle();
   EXPECT_EQ(request().motion, MotionId::STAND); // disabled: always stand
 
+  const int timeMs = harness->fed<FrameInfo>().timeMs; // the clock goes on
   harness.reset();
-  inputs().orientation = FallOrientation::upright;
   start(true);
-  inputs().chest = true;
+  setTime(*harness, timeMs);
+  harness->fed<ButtonState>().chest = true;
   cycle(3);
   EXPECT_FALSE(harness->module<DialogAgentMotion>()->isPaused());
-  inputs().chest = false;
+  harness->fed<ButtonState>().chest = false;
   cycle();
   EXPECT_TRUE(harness->module<DialogAgentMotion>()->isPaused());
-  inputs().orientation = FallOrientation::fallenBackwards;
+  setFall(*harness, FallOrientation::fallenBackwards);
   cycle();
   EXPECT_NE(request().motion, MotionId::SPECIAL_ACTION); // paused: no stand-up
 
-  inputs().chest = true;
+  harness->fed<ButtonState>().chest = true;
   cycle();
-  inputs().chest = false;
+  harness->fed<ButtonState>().chest = false;
   cycle();
   EXPECT_EQ(request().motion, MotionId::SPECIAL_ACTION);
   EXPECT_EQ(request().specialActionRequest, SpecialActionId::STAND_UP_BACK);
   // Up again, the stand-up request stays until another rule writes the motion.
-  inputs().orientation = FallOrientation::upright;
+  setFall(*harness, FallOrientation::upright);
   cycle();
   EXPECT_EQ(request().motion, MotionId::SPECIAL_ACTION);
 }
 
 TEST_F(DialogAgentMotionTest, TurnsTowardsWhereTheHeadLooks)
 {
-  inputs().timeMs = 0; // the head counts as last centred at time 0
   start(true);
-  inputs().headPan = HeadMotionRequest::notRequested; // no head request counts as looking aside
+  setTime(*harness, 0); // the head counts as last centred at time 0
+  harness->fed<HeadMotionRequest>().pan = HeadMotionRequest::notRequested; // no head request counts as looking aside
   cycle(21);
   EXPECT_EQ(state(), DialogAgentMotion::waiting); // 2.0 s aside
   cycle();
@@ -99,7 +97,7 @@ TEST_F(DialogAgentMotionTest, TurnsTowardsWhereTheHeadLooks)
   EXPECT_DOUBLE_EQ(request().complexWalkRequest.speed.rotation, 0.1);
 
   // 0.2 rad of body rotation ends the turn in that cycle.
-  inputs().odometry.rotation = 0.21;
+  harness->fed<Odometry>().pose.rotation = 0.21;
   cycle();
   EXPECT_EQ(state(), DialogAgentMotion::resting);
   EXPECT_EQ(request().motion, MotionId::STAND);
@@ -109,15 +107,15 @@ TEST_F(DialogAgentMotionTest, TurnsTowardsWhereTheHeadLooks)
   EXPECT_EQ(state(), DialogAgentMotion::waiting);
 
   // Turning to the right, until the head is back within 0.1 rad.
-  inputs().headPan = 0.0;
+  harness->fed<HeadMotionRequest>().pan = 0.0;
   cycle();
-  inputs().headPan = -0.5;
+  harness->fed<HeadMotionRequest>().pan = -0.5;
   cycle(20);
   EXPECT_EQ(state(), DialogAgentMotion::waiting);
   cycle();
   ASSERT_EQ(state(), DialogAgentMotion::turning);
   EXPECT_DOUBLE_EQ(request().walkRequest.rotation, -0.1);
-  inputs().headPan = 0.05;
+  harness->fed<HeadMotionRequest>().pan = 0.05;
   cycle();
   EXPECT_EQ(state(), DialogAgentMotion::resting);
 }
@@ -145,11 +143,9 @@ class RaiseArmTest : public ::testing::Test
 protected:
   void SetUp() override
   {
-    inputs() = toolstest::Inputs();
-    inputs().playMode = playOn;
-    harness = std::make_unique<ModuleHarness>(toolstest::processConfig(
-      {"ToolsTestInputs FrameInfo", "ToolsTestInputs Gamestate", "ToolsTestInputs AudioPredictionRepresentation",
-       "RaiseArm JointRequest"}));
+    harness = std::make_unique<ModuleHarness>(processConfig({"RaiseArm JointRequest"}));
+    feed<FrameInfo, Gamestate, AudioPredictionRepresentation>(*harness, fillDefaults);
+    harness->fed<Gamestate>().playmodeInt = playOn;
     ASSERT_TRUE(harness->init());
   }
 
@@ -158,7 +154,7 @@ protected:
     for(int i = 0; i < count; ++i)
     {
       harness->runCycles(1);
-      inputs().timeMs += 20;
+      advanceTime(*harness, 20);
     }
   }
 
@@ -188,14 +184,14 @@ TEST_F(RaiseArmTest, ArmsSinkAfterStartAndRiseOnTheirPrediction)
   // Predictions 1 and 2 in alternate cycles raise both arms up to about 1.2 rad.
   for(int i = 0; i < 100; ++i)
   {
-    inputs().prediction = 1 + i % 2;
+    harness->fed<AudioPredictionRepresentation>().prediction = 1 + i % 2;
     cycle();
   }
   EXPECT_NEAR(request().joints[lShoulderPitch].angle, 1.2, 0.041);
   EXPECT_NEAR(request().joints[rShoulderPitch].angle, 1.2, 0.041);
 
   // 3.5 s after the last prediction they sink again.
-  inputs().prediction = 0;
+  harness->fed<AudioPredictionRepresentation>().prediction = 0;
   cycle(174);
   EXPECT_NEAR(request().joints[lShoulderPitch].angle, 1.2, 0.041);
   cycle(10);
@@ -204,8 +200,8 @@ TEST_F(RaiseArmTest, ArmsSinkAfterStartAndRiseOnTheirPrediction)
 
 TEST_F(RaiseArmTest, BeforeTheFirstGameStateEverythingIsLimp)
 {
-  inputs().playMode = noPlayMode;
-  inputs().prediction = 1;
+  harness->fed<Gamestate>().playmodeInt = noPlayMode;
+  harness->fed<AudioPredictionRepresentation>().prediction = 1;
   cycle(3);
   for(int j = 0; j < numOfJoints; ++j)
     EXPECT_FLOAT_EQ(request().joints[j].hardness, 0.f) << j;

@@ -1,3 +1,4 @@
+#include "modules/motion/representations/HeadMotionRequest.h"
 #include "modules/tools/representations/ExampleRep.h"
 #include "modules/tools/representations/ExampleRep2.h"
 #include "support/ModuleHarness.h"
@@ -62,7 +63,8 @@ TEST(ExampleModulesTest, ExampleRep2TravelsAsEightBytes)
 
 TEST(ExampleModulesTest, SleepSlowsTheCycleDown)
 {
-  ModuleHarness harness("[main]\nToolsTestInputs HeadMotionRequest\nSleep\n");
+  ModuleHarness harness("[main]\nSleep\n");
+  harness.set<HeadMotionRequest>();
   harness.writeFile("config/Sleep.cfg", "sleep_time=30000\n");
   ASSERT_TRUE(harness.init());
   const auto start = std::chrono::steady_clock::now();

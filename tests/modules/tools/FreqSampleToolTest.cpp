@@ -2,7 +2,7 @@
 // and buttons come from the tools' input stand-in, "say" is a script on the
 // PATH that writes its words to a file.
 
-#include "ToolsTestInputs.h"
+#include "ToolsFeeds.h"
 
 #include "modules/tools/FreqSampleTool.h"
 #include "modules/tools/representations/LedRequest.h"
@@ -20,7 +20,7 @@
 #include <vector>
 
 using testsupport::ModuleHarness;
-using toolstest::inputs;
+using namespace toolstest;
 
 namespace
 {
@@ -29,11 +29,9 @@ class FreqSampleToolTest : public ::testing::Test
 protected:
   void SetUp() override
   {
-    inputs() = toolstest::Inputs();
     savedPath = std::getenv("PATH") ? std::getenv("PATH") : "";
-    harness = std::make_unique<ModuleHarness>(toolstest::processConfig(
-      {"ToolsTestInputs FrameInfo", "ToolsTestInputs ButtonState", "ToolsTestInputs JoystickData",
-       "ToolsTestInputs JointData", "ToolsTestInputs MicFrequencies", "FreqSampleTool LedRequest"}));
+    harness = std::make_unique<ModuleHarness>(processConfig({"FreqSampleTool LedRequest"}));
+    feed<FrameInfo, ButtonState, JoystickData, JointData, MicFrequencies>(*harness, fillDefaults);
     harness->writeFile("bin/say", "#!/bin/sh\necho \"$@\" >> '" + harness->workDir() + "/said.txt'\n");
     chmod((harness->workDir() + "/bin/say").c_str(), 0755);
     setenv("PATH", (harness->workDir() + "/bin:" + savedPath).c_str(), 1);
@@ -48,14 +46,14 @@ protected:
   std::string cycle()
   {
     const std::string output = ModuleHarness::captureOutput([&] { harness->runCycles(1); });
-    inputs().timeMs += 20;
+    advanceTime(*harness, 20);
     return output;
   }
 
   /** Sets a joystick button's pressed or released flag for the next cycle, as a cycle with events does. */
   void joystickEvent(int button, bool pressed)
   {
-    JoystickDataRecord& joystick = inputs().joystick;
+    JoystickData& joystick = harness->fed<JoystickData>();
     joystick.connected = true;
     joystick.changed = true;
     for(int b = 0; b < JoystickDataRecord::numOfButtons; ++b)
@@ -63,7 +61,7 @@ protected:
     joystick.pressed[button] = pressed;
     joystick.released[button] = !pressed;
   }
-  void noJoystickEvent() { inputs().joystick.changed = false; }
+  void noJoystickEvent() { harness->fed<JoystickData>().changed = false; }
 
   std::vector<std::string> files(const std::string& prefix) const
   {
@@ -93,22 +91,22 @@ protected:
 TEST_F(FreqSampleToolTest, FootBumpersChooseTheLabelAndRecordWhileHeld)
 {
   ASSERT_TRUE(harness->init());
-  inputs().micSize = 3;
-  inputs().leftFootRight = true;
+  setMicSize(*harness, 3);
+  harness->fed<ButtonState>().leftFootRight = true;
   cycle();
   EXPECT_FLOAT_EQ(leds().colors[8].red, 1.f);
   EXPECT_FLOAT_EQ(leds().colors[15].green, 0.f);
   EXPECT_FLOAT_EQ(leds().colors[0].red, 0.f);
-  inputs().leftFootRight = false;
+  harness->fed<ButtonState>().leftFootRight = false;
 
-  inputs().rightFootLeft = true;
+  harness->fed<ButtonState>().rightFootLeft = true;
   std::string output = cycle();
   EXPECT_EQ(output, "FREQREC  start\nFREQREC  target 1  time 0  size 3\n");
   EXPECT_FLOAT_EQ(leds().colors[0].blue, 1.f);
-  inputs().micSize = 0; // a new size changes the count of the following records
+  setMicSize(*harness, 0); // a new size changes the count of the following records
   output = cycle();
   EXPECT_EQ(output, "FREQREC  target 1  time 20  size 0\n");
-  inputs().rightFootLeft = false;
+  harness->fed<ButtonState>().rightFootLeft = false;
   output = cycle();
   EXPECT_EQ(output, "FREQREC  stop\nFREQREC  count  target 0: 0   target 1: 2\n");
   EXPECT_FLOAT_EQ(leds().colors[7].green, 0.f);
@@ -133,11 +131,11 @@ TEST_F(FreqSampleToolTest, FootBumpersChooseTheLabelAndRecordWhileHeld)
 TEST_F(FreqSampleToolTest, WithAJoystickTheButtonsDriveTheRecorder)
 {
   ASSERT_TRUE(harness->init());
-  inputs().micSize = 2;
+  setMicSize(*harness, 2);
   // Connected: the foot bumpers do nothing.
-  inputs().joystick.connected = true;
-  inputs().rightFootRight = true;
-  inputs().leftFootRight = true;
+  harness->fed<JoystickData>().connected = true;
+  harness->fed<ButtonState>().rightFootRight = true;
+  harness->fed<ButtonState>().leftFootRight = true;
   EXPECT_EQ(cycle(), "");
   EXPECT_FLOAT_EQ(leds().colors[8].green, 1.f);
 

@@ -1,4 +1,4 @@
-#include "ToolsTestInputs.h"
+#include "ToolsFeeds.h"
 
 #include "modules/tools/PlovikLog.h"
 #include "support/ModuleHarness.h"
@@ -11,22 +11,20 @@
 #include <vector>
 
 using testsupport::ModuleHarness;
-using toolstest::inputs;
+using namespace toolstest;
 
 namespace
 {
 class PlovikLogTest : public ::testing::Test
 {
 protected:
-  void SetUp() override { inputs() = toolstest::Inputs(); }
-
-  void start(const std::string& connectionConfig = "")
+  /** The log of player `unum`; init runs no cycle, so the first cycle sees the fed values set after it. */
+  void start(int unum, const std::string& connectionConfig = "")
   {
-    harness = std::make_unique<ModuleHarness>(toolstest::processConfig(
-      {"ToolsTestInputs FrameInfo", "ToolsTestInputs PlayerInfo", "ToolsTestInputs Gamestate",
-       "ToolsTestInputs FallState", "ToolsTestInputs SkillRequest", "ToolsTestInputs StrikerOutput",
-       "ToolsTestInputs GoalieOutput", "ToolsTestInputs RobotPose", "ToolsTestInputs BallPos",
-       "ToolsTestInputs OtherRobots", "PlovikLog"}));
+    harness = std::make_unique<ModuleHarness>(processConfig({"PlovikLog"}));
+    feed<FrameInfo, PlayerInfo, Gamestate, FallState, SkillRequest, StrikerOutput, GoalieOutput, RobotPose, BallPos,
+         OtherRobots>(*harness, fillDefaults);
+    harness->fed<PlayerInfo>().unum = unum;
     if(!connectionConfig.empty())
       harness->writeFile("config/SimSparkConnection.cfg", connectionConfig);
     ASSERT_TRUE(harness->init());
@@ -57,27 +55,26 @@ protected:
 
 TEST_F(PlovikLogTest, OneLinePerCycleIntoThePlayersFile)
 {
-  inputs().playerNumber = 3;
-  start("robotType=2\n");
+  start(3, "robotType=2\n");
   harness->runCycles(1);
 
-  inputs().gameTime = 12.5;
-  inputs().playMode = playOn;
-  inputs().skill = SkillRequest::moveToPos;
-  inputs().moveToRequest.target = Pose2D(0.5, -1.25, 2.0);
-  inputs().strikerDecision = 4;
-  inputs().goalieDecision = 1;
-  inputs().orientation = FallOrientation::fallenBackwards;
-  inputs().robotPose = Pose2D(-0.25, 1.0, -2.0);
-  inputs().ballPos = Vector2<>(3.0, 0.5);
-  inputs().teammates = {robot(2, -4.0, 1.0, 0.5)};
-  inputs().opponents = {robot(7, 5.0, -1.0, 3.0), robot(9, 1.0, 2.0, 0.0)};
+  harness->fed<Gamestate>().gametime = 12.5;
+  harness->fed<Gamestate>().playmodeInt = playOn;
+  harness->fed<SkillRequest>().skill = SkillRequest::moveToPos;
+  harness->fed<SkillRequest>().moveToRequest.target = Pose2D(0.5, -1.25, 2.0);
+  harness->fed<StrikerOutput>().decision = 4;
+  harness->fed<GoalieOutput>().decision = 1;
+  setFall(*harness, FallOrientation::fallenBackwards);
+  harness->fed<RobotPose>().pose = Pose2D(-0.25, 1.0, -2.0);
+  harness->fed<BallPos>().absPos = Vector2<>(3.0, 0.5);
+  harness->fed<OtherRobots>().teammates = {robot(2, -4.0, 1.0, 0.5)};
+  harness->fed<OtherRobots>().opponents = {robot(7, 5.0, -1.0, 3.0), robot(9, 1.0, 2.0, 0.0)};
   harness->runCycles(1);
 
-  inputs().skill = SkillRequest::getBall; // no move-to target then
-  inputs().teammates.clear();
-  inputs().opponents.clear();
-  inputs().playMode = unknownPlayMode;
+  harness->fed<SkillRequest>().skill = SkillRequest::getBall; // no move-to target then
+  harness->fed<OtherRobots>().teammates.clear();
+  harness->fed<OtherRobots>().opponents.clear();
+  harness->fed<Gamestate>().playmodeInt = unknownPlayMode;
   harness->runCycles(1);
 
   const std::vector<std::string> lines = logLines();
@@ -104,14 +101,13 @@ TEST_F(PlovikLogTest, PlayModeNames)
 
 TEST_F(PlovikLogTest, AnOverlongLineEndsTheLog)
 {
-  inputs().playerNumber = 11;
-  start();
+  start(11);
   harness->runCycles(2);
   // About 50 characters per opponent: 300 of them do not fit into 10239.
   for(int i = 0; i < 300; ++i)
-    inputs().opponents.push_back(robot(i, 1.0, 1.0, 0.0));
+    harness->fed<OtherRobots>().opponents.push_back(robot(i, 1.0, 1.0, 0.0));
   harness->runCycles(1);
-  inputs().opponents.clear();
+  harness->fed<OtherRobots>().opponents.clear();
   harness->runCycles(2);
   const std::vector<std::string> lines = logLines("agent11.log");
   ASSERT_EQ(lines.size(), 3u);

@@ -1,4 +1,4 @@
-#include "ToolsTestInputs.h"
+#include "ToolsFeeds.h"
 
 #include "modules/body/representations/Odometry.h"
 #include "modules/modeling/representations/RobotPose.h"
@@ -20,20 +20,21 @@
 #include "math/Common.h"
 
 using testsupport::ModuleHarness;
-using toolstest::inputs;
+using namespace toolstest;
 
 namespace
 {
-// Test2 needs Odometry from another process's provider order: the stand-in
-// provides it, Test2 is selected only for what it replaces.
+// Test2 needs Odometry from another process's provider order: the harness
+// feeds it, Test2 is selected only for what it replaces.
 std::unique_ptr<ModuleHarness> startTest2(const std::string& keys, const std::vector<std::string>& provided)
 {
-  std::vector<std::string> lines = {"ToolsTestInputs FrameInfo", "ToolsTestInputs Odometry"};
+  std::vector<std::string> lines;
   for(const std::string& r : provided)
     lines.push_back("Test2 " + r);
   if(provided.empty())
     lines.push_back("Test2");
-  auto harness = std::make_unique<ModuleHarness>(toolstest::processConfig(lines));
+  auto harness = std::make_unique<ModuleHarness>(processConfig(lines));
+  feed<FrameInfo, Odometry>(*harness, fillDefaults);
   harness->writeFile("config/Test2.cfg", keys);
   EXPECT_TRUE(harness->init());
   return harness;
@@ -42,7 +43,6 @@ std::unique_ptr<ModuleHarness> startTest2(const std::string& keys, const std::ve
 
 TEST(Test2Test, TestPoseIntegratesIncrementsAndWraps)
 {
-  inputs() = toolstest::Inputs();
   auto harness = startTest2("simpleOdometryTest=1\nrotation=0.2\ntranslation.x=0.5\ntranslation.y=-0.25\n",
                             {"RobotPose"});
   for(int i = 0; i < 16; ++i)
@@ -63,9 +63,8 @@ TEST(Test2Test, TargetVectorStaysFixedInTheOdometryFrame)
   const Case cases[] = {{Pose2D(0.0, 1.0, 0.0), Vector2<>(1.0, 0.0)}, {Pose2D(pi_2, 0.0, 0.0), Vector2<>(0.0, -2.0)}};
   for(const Case& c : cases)
   {
-    inputs() = toolstest::Inputs();
-    auto harness = startTest2("", {});
-    inputs().odometry = c.odometry;
+      auto harness = startTest2("", {});
+    harness->fed<Odometry>().pose = c.odometry;
     harness->runCycles(1);
     const Vector2<>& target = harness->module<Test2>()->getTargetVector();
     EXPECT_NEAR(target.x, c.expected.x, 1e-9);
@@ -75,25 +74,23 @@ TEST(Test2Test, TargetVectorStaysFixedInTheOdometryFrame)
 
 TEST(Test2Test, RandomPerceptsKeepTheirGapAndLeaveAloneWhenOff)
 {
-  inputs() = toolstest::Inputs();
   auto harness = startTest2("simpleOdometryTest=1\nBallPercept.random=0\nBallPercept.x=3\n", {"BallPercept"});
-  inputs().timeMs = 1000;
+  setTime(*harness, 1000);
   harness->runCycles(1);
   const BallPercept& percept = *harness->get<BallPercept>();
   ASSERT_TRUE(percept.updated);
   EXPECT_NEAR(percept.pos.x, 3.0, 0.61); // half of twelve terms of at most 0.1 each
   EXPECT_EQ(percept.pos.y, 0.0);
-  inputs().timeMs = 1100;
+  setTime(*harness, 1100);
   harness->runCycles(1);
   EXPECT_FALSE(percept.updated);
-  inputs().timeMs = 1101;
+  setTime(*harness, 1101);
   harness->runCycles(1);
   EXPECT_TRUE(percept.updated);
 
-  inputs() = toolstest::Inputs();
   harness.reset(); // one controller at a time
   harness = startTest2("BallPercept.random=0\n", {"BallPercept", "RobotPose"});
-  inputs().timeMs = 5000;
+  setTime(*harness, 5000);
   harness->runCycles(3);
   EXPECT_FALSE(harness->get<BallPercept>()->updated);
   EXPECT_EQ(harness->get<BallPercept>()->pos, Vector3<>());
@@ -102,26 +99,24 @@ TEST(Test2Test, RandomPerceptsKeepTheirGapAndLeaveAloneWhenOff)
 
 TEST(BallModTest, RecordsSeenModelledAndTrueBall)
 {
-  inputs() = toolstest::Inputs();
   ::unlink(BallMod::ballFile);
   ::unlink(BallMod::poseFile);
-  ModuleHarness harness(toolstest::processConfig({"ToolsTestInputs FrameInfo", "ToolsTestInputs BallPos",
-                                                  "ToolsTestInputs RobotPose", "ToolsTestInputs BallPercept",
-                                                  "ToolsTestInputs Groundtruth", "BallMod"}));
+  ModuleHarness harness(processConfig({"BallMod"}));
+  feed<FrameInfo, BallPos, RobotPose, BallPercept, Groundtruth>(harness, fillDefaults);
   ASSERT_TRUE(harness.init());
-  inputs().robotPose = Pose2D(pi_2, 1.0, 2.0);
-  inputs().ballPercept = Vector3<>(1.0, 0.0, 0.1);
-  inputs().ballPos = Vector2<>(1.5, 3.5);
-  inputs().trueBall = Vector2<>(15.0, 3.0);
-  inputs().truePose = Pose2D(0.5, 1.1, 2.1);
+  harness.fed<RobotPose>().pose = Pose2D(pi_2, 1.0, 2.0);
+  harness.fed<BallPercept>().pos = Vector3<>(1.0, 0.0, 0.1);
+  harness.fed<BallPos>().absPos = Vector2<>(1.5, 3.5);
+  harness.fed<Groundtruth>().ball = Vector2<>(15.0, 3.0);
+  harness.fed<Groundtruth>().myself = Pose2D(0.5, 1.1, 2.1);
   harness.runCycles(1);
-  inputs().trueBall = Vector2<>(15.01, 3.0); // off the field: no ball line
+  harness.fed<Groundtruth>().ball = Vector2<>(15.01, 3.0); // off the field: no ball line
   harness.runCycles(1);
 
-  EXPECT_EQ(toolstest::fileLines(BallMod::ballFile), std::vector<std::string>{" 1.000000 3.000000  1.500000 3.500000  15.000000 "
-                                                               "3.000000  1.100000 2.100000 0.500000 "});
-  EXPECT_EQ(toolstest::fileLines(BallMod::poseFile).size(), 2u);
-  EXPECT_EQ(toolstest::fileLines(BallMod::poseFile)[0], "1.000000 2.000000 1.570796 1.100000 2.100000 0.500000");
+  EXPECT_EQ(fileLines(BallMod::ballFile), std::vector<std::string>{" 1.000000 3.000000  1.500000 3.500000  15.000000 "
+                                                                   "3.000000  1.100000 2.100000 0.500000 "});
+  EXPECT_EQ(fileLines(BallMod::poseFile).size(), 2u);
+  EXPECT_EQ(fileLines(BallMod::poseFile)[0], "1.000000 2.000000 1.570796 1.100000 2.100000 0.500000");
   ::unlink(BallMod::ballFile);
   ::unlink(BallMod::poseFile);
 }

@@ -1,4 +1,4 @@
-#include "ToolsTestInputs.h"
+#include "ToolsFeeds.h"
 
 #include "modules/motion/representations/MotionId.h"
 #include "modules/simulation/representations/BeamRequest.h"
@@ -11,17 +11,18 @@
 #include <memory>
 
 using testsupport::ModuleHarness;
-using toolstest::inputs;
+using namespace toolstest;
 
 namespace
 {
-std::unique_ptr<ModuleHarness> startPlanner()
+/** The planner of player `unum`; init runs no cycle, so the first cycle sees the fed values set after it. */
+std::unique_ptr<ModuleHarness> startPlanner(int unum)
 {
-  auto harness = std::make_unique<ModuleHarness>(toolstest::processConfig(
-    {"ToolsTestInputs PlayerInfo", "ToolsTestInputs ForceData", "ToolsTestInputs Groundtruth",
-     "ToolsTestInputs FallState", "ToolsTestInputs RobotPose", "ToolsTestInputs BallPos", "ToolsTestInputs OtherRobots",
-     "TestBehavior2 SkillRequest", "TestBehavior2 BeamRequest"}));
+  auto harness =
+    std::make_unique<ModuleHarness>(processConfig({"TestBehavior2 SkillRequest", "TestBehavior2 BeamRequest"}));
+  feed<PlayerInfo, ForceData, Groundtruth, FallState, RobotPose, BallPos, OtherRobots>(*harness, fillDefaults);
   EXPECT_TRUE(harness->init());
+  harness->fed<PlayerInfo>().unum = unum;
   return harness;
 }
 
@@ -36,10 +37,8 @@ OtherRobotsData::Robot teammateAt(double x, double y)
 
 TEST(TestBehavior2Test, PlayerOneSearchesThroughTheFreeSpaceEveryCycle)
 {
-  inputs() = toolstest::Inputs();
-  inputs().playerNumber = 1;
-  inputs().robotPose = Pose2D(0.0, -3.0, -1.0);
-  auto harness = startPlanner();
+  auto harness = startPlanner(1);
+  harness->fed<RobotPose>().pose = Pose2D(0.0, -3.0, -1.0);
   const TestBehavior2& planner = *harness->module<TestBehavior2>();
   for(int i = 0; i < 3; ++i) // the same field serves every run
   {
@@ -55,16 +54,14 @@ TEST(TestBehavior2Test, PlayerOneSearchesThroughTheFreeSpaceEveryCycle)
   EXPECT_FALSE(harness->get<BeamRequest>()->active);
 
   // A teammate's nine-gon of radius 20 m covers the whole field: nothing is left.
-  inputs().teammates = {teammateAt(0.0, 0.0)};
+  harness->fed<OtherRobots>().teammates = {teammateAt(0.0, 0.0)};
   harness->runCycles(1);
   EXPECT_EQ(planner.getTriangleCount(), 0u);
 }
 
 TEST(TestBehavior2Test, OtherPlayersOnlyWalkSlowlyBackwards)
 {
-  inputs() = toolstest::Inputs();
-  inputs().playerNumber = 2;
-  auto harness = startPlanner();
+  auto harness = startPlanner(2);
   harness->runCycles(2);
   EXPECT_TRUE(harness->module<TestBehavior2>()->getPath().empty());
   EXPECT_EQ(harness->get<SkillRequest>()->motionRequest.walkRequest, Pose2D(0.0, -8.0, 0.0));

@@ -1,4 +1,4 @@
-#include "ToolsTestInputs.h"
+#include "ToolsFeeds.h"
 
 #include "modules/motion/representations/MotionId.h"
 #include "modules/motion/representations/SpecialActionId.h"
@@ -21,24 +21,25 @@
 #include "math/Common.h"
 
 using testsupport::ModuleHarness;
-using toolstest::inputs;
+using namespace toolstest;
 
 namespace
 {
 class TestBehaviorTest : public ::testing::Test
 {
 protected:
-  void SetUp() override { inputs() = toolstest::Inputs(); }
-
   void start(const std::string& keys)
   {
-    harness = std::make_unique<ModuleHarness>(toolstest::processConfig(
-      {"ToolsTestInputs FrameInfo", "ToolsTestInputs Gamestate", "ToolsTestInputs FieldDimensions",
-       "ToolsTestInputs PlayerInfo", "ToolsTestInputs Groundtruth", "ToolsTestInputs FallState",
-       "ToolsTestInputs RobotPose", "ToolsTestInputs BallPos", "TestBehavior SkillRequest",
-       "TestBehavior BeamRequest"}));
+    makeHarness({"TestBehavior SkillRequest", "TestBehavior BeamRequest"});
     harness->writeFile("config/TestBehavior.cfg", keys);
     ASSERT_TRUE(harness->init());
+  }
+
+  void makeHarness(const std::vector<std::string>& lines)
+  {
+    harness = std::make_unique<ModuleHarness>(processConfig(lines));
+    feed<FrameInfo, Gamestate, FieldDimensions, PlayerInfo, Groundtruth, FallState, RobotPose,
+         BallPos>(*harness, fillDefaults);
   }
 
   /** Changes a key of the running module, as a debug client would. */
@@ -57,7 +58,7 @@ protected:
   void standOn(int i)
   {
     const Pose2D& w = behavior().getWaypoint(i);
-    inputs().robotPose = Pose2D(w.rotation * pi / 180.0, w.translation);
+    harness->fed<RobotPose>().pose = Pose2D(w.rotation * pi / 180.0, w.translation);
   }
 
   std::unique_ptr<ModuleHarness> harness;
@@ -88,10 +89,11 @@ TEST_F(TestBehaviorTest, SquareCourseAdvancesOnlyWhenCloseAndAligned)
     harness->runCycles(1); // settle on the current index
     const int before = behavior().getCurrentIndex();
     const Pose2D& w = behavior().getWaypoint(before);
-    inputs().robotPose = Pose2D(w.rotation * pi / 180.0 + c.heading, w.translation.x + c.dx, w.translation.y);
+    harness->fed<RobotPose>().pose =
+      Pose2D(w.rotation * pi / 180.0 + c.heading, w.translation.x + c.dx, w.translation.y);
     harness->runCycles(1);
     EXPECT_EQ(behavior().getCurrentIndex(), c.advances ? before + 1 : before) << c.dx << " " << c.heading;
-    inputs().robotPose = Pose2D(0.0, 100.0, 100.0);
+    harness->fed<RobotPose>().pose = Pose2D(0.0, 100.0, 100.0);
   }
 
   // The request walks to the current waypoint, heading in rad.
@@ -120,18 +122,19 @@ TEST_F(TestBehaviorTest, TheCourseIsAnEndlessLoop)
 
 TEST_F(TestBehaviorTest, LinesDependOnThePlayerNumberAndGoalToGoalOnTheField)
 {
-  inputs().playerNumber = 3;
   start("square=0\nlines=1\n");
+  harness->fed<PlayerInfo>().unum = 3;
   harness->runCycles(1);
   EXPECT_EQ(behavior().getWaypointCount(), 5);
   EXPECT_EQ(behavior().getWaypoint(4), Pose2D(180, -7, 2));
-  inputs().playerNumber = 5;
+  harness->fed<PlayerInfo>().unum = 5;
   harness->runCycles(1);
   EXPECT_EQ(behavior().getWaypoint(0), Pose2D(0, -7, 0));
 
-  inputs().fieldLength = 30.f;
   harness.reset();
   start("square=0\ngoalToGoal=1\n");
+  harness->fed<PlayerInfo>().unum = 5; // the same player
+  setFieldLength(*harness, 30.f);
   harness->runCycles(1);
   EXPECT_EQ(behavior().getWaypointCount(), 8);
   // No penalty-area depth from the stand-in: a = -15, b = 15.
@@ -148,12 +151,12 @@ TEST_F(TestBehaviorTest, ComplexCourseIsWrittenForPlottingAndSurvivesASwitchOfCo
   ASSERT_EQ(::symlink(target.c_str(), TestBehavior::waypointFile), 0);
   start("square=0\ncomplex=1\n");
   harness->runCycles(1);
-  EXPECT_EQ(toolstest::fileLines(target), std::vector<std::string>{"keep"});
+  EXPECT_EQ(fileLines(target), std::vector<std::string>{"keep"});
   ::unlink(TestBehavior::waypointFile);
   ::unlink(target.c_str());
 
   harness->runCycles(1);
-  const std::vector<std::string> file = toolstest::fileLines(TestBehavior::waypointFile);
+  const std::vector<std::string> file = fileLines(TestBehavior::waypointFile);
   ASSERT_EQ(file.size(), 22u);
   EXPECT_EQ(file[0], "-270.000000 -2.550000 -1.600000  -0.000000 0.100000");
   EXPECT_EQ(behavior().getWaypoint(15).rotation, -180.0);
@@ -186,24 +189,22 @@ TEST_F(TestBehaviorTest, AStandUpComesFirstAndNoCourseIsReported)
 {
   start("");
   harness->runCycles(1);
-  inputs().orientation = FallOrientation::fallenBackwards;
+  setFall(*harness, FallOrientation::fallenBackwards);
   harness->runCycles(1);
   EXPECT_EQ(request().skill, SkillRequest::none);
   EXPECT_EQ(request().motionRequest.motion, MotionId::SPECIAL_ACTION);
   EXPECT_EQ(request().motionRequest.specialActionRequest, SpecialActionId::STAND_UP_BACK);
-  inputs().orientation = FallOrientation::fallenForwards;
+  setFall(*harness, FallOrientation::fallenForwards);
   harness->runCycles(1);
   EXPECT_EQ(request().motionRequest.specialActionRequest, SpecialActionId::STAND_UP_FRONT);
   // Lying on the side gets no stand-up here: the walk goes on.
-  inputs().orientation = FallOrientation::fallenSideways;
+  setFall(*harness, FallOrientation::fallenSideways);
   harness->runCycles(1);
   EXPECT_EQ(request().skill, SkillRequest::moveToPos);
 
   harness.reset();
-  harness = std::make_unique<ModuleHarness>(toolstest::processConfig(
-    {"ToolsTestInputs FrameInfo", "ToolsTestInputs Gamestate", "ToolsTestInputs FieldDimensions",
-     "ToolsTestInputs PlayerInfo", "ToolsTestInputs Groundtruth", "ToolsTestInputs FallState",
-     "ToolsTestInputs RobotPose", "ToolsTestInputs BallPos", "TestBehavior SkillRequest"}));
+  makeHarness({"TestBehavior SkillRequest"});
+  setFall(*harness, FallOrientation::fallenSideways); // still lying
   harness->writeFile("config/TestBehavior.cfg", "square=0\n");
   harness->enableLog();
   const std::string output = ModuleHarness::captureOutput([&] {

@@ -1,4 +1,4 @@
-#include "ToolsTestInputs.h"
+#include "ToolsFeeds.h"
 
 #include "modules/modeling/representations/LocalOtherRobots.h"
 #include "modules/modeling/representations/LocalRobotPose.h"
@@ -34,7 +34,7 @@
 #include <vector>
 
 using testsupport::ModuleHarness;
-using toolstest::inputs;
+using namespace toolstest;
 
 namespace
 {
@@ -43,7 +43,6 @@ class TestModuleTest : public ::testing::Test
 protected:
   void SetUp() override
   {
-    inputs() = toolstest::Inputs();
     ::Test::demoStartTime = 0;
     ::Test::greetingSaid = false;
     ::Test::firstContactTime = -1;
@@ -55,19 +54,20 @@ protected:
       setenv("PATH", savedPath.c_str(), 1);
   }
 
-  /** A harness with Test providing `provided` and the stand-in inputs; config/Test.cfg as given. */
+  /** A harness with Test providing `provided` and the fed inputs; config/Test.cfg as given. */
   void start(const std::vector<std::string>& provided, const std::string& testConfig = "", bool buttons = true,
              bool forces = true)
   {
     harness.reset(); // one harness runs at a time
-    std::vector<std::string> lines = toolstest::requiredInputs;
-    if(buttons)
-      lines.push_back("ToolsTestInputs ButtonState");
-    if(forces)
-      lines.push_back("ToolsTestInputs ForceData");
+    std::vector<std::string> lines;
     for(const std::string& representation : provided)
       lines.push_back("Test " + representation);
-    harness = std::make_unique<ModuleHarness>(toolstest::processConfig(lines));
+    harness = std::make_unique<ModuleHarness>(processConfig(lines));
+    feedTestInputs(*harness);
+    if(buttons)
+      harness->set<ButtonState>();
+    if(forces)
+      harness->set<ForceData>();
     harness->writeFile("config/Test.cfg", testConfig);
     ASSERT_TRUE(harness->init());
   }
@@ -76,15 +76,15 @@ protected:
   void cycle()
   {
     harness->runCycles(1);
-    inputs().timeMs += 20;
+    advanceTime(*harness, 20);
   }
 
   /** Press and release of the chest button: two cycles; the second (release) one switches. */
   void pressChest()
   {
-    inputs().chest = true;
+    harness->fed<ButtonState>().chest = true;
     cycle();
-    inputs().chest = false;
+    harness->fed<ButtonState>().chest = false;
     cycle();
   }
 
@@ -142,11 +142,11 @@ TEST_F(TestModuleTest, StandsWhileStoppedAndTheChestButtonSwitchesTheRun)
   }
 
   // Holding the button changes nothing; releasing it starts the run.
-  inputs().chest = true;
+  harness->fed<ButtonState>().chest = true;
   cycle();
   cycle();
   EXPECT_EQ(motion().motion, MotionId::STAND);
-  inputs().chest = false;
+  harness->fed<ButtonState>().chest = false;
   cycle();
   EXPECT_EQ(motion().motion, MotionId::WALK);
   EXPECT_EQ(motion().walkRequest, Pose2D(0.25, 100.0, -20.0));
@@ -203,7 +203,7 @@ TEST_F(TestModuleTest, RunningRequestByKeysAndFallPosture)
     SCOPED_TRACE(std::string(c.keys) + " orientation " + std::to_string(static_cast<int>(c.orientation)));
     SetUp();
     start({"MotionRequest"}, c.keys);
-    inputs().orientation = c.orientation;
+    setFall(*harness, c.orientation);
     pressChest();
     EXPECT_EQ(motion().motion, c.motion);
     EXPECT_EQ(motion().specialActionRequest, c.specialAction);
@@ -214,11 +214,11 @@ TEST_F(TestModuleTest, DemonstrationTimelineAndGreeting)
 {
   start({"MotionRequest"}, "gafacDemo=1\n");
   const std::string said = installFakeSay();
-  inputs().timeMs = 50000;
-  inputs().chest = true;
+  setTime(*harness, 50000);
+  harness->fed<ButtonState>().chest = true;
   cycle();
-  inputs().chest = false;
-  const int started = inputs().timeMs;
+  harness->fed<ButtonState>().chest = false;
+  const int started = harness->fed<FrameInfo>().timeMs;
   cycle();
   EXPECT_EQ(::Test::demoStartTime.load(), static_cast<unsigned>(started));
 
@@ -232,7 +232,7 @@ TEST_F(TestModuleTest, DemonstrationTimelineAndGreeting)
                         {8000, MotionId::WALK, 0.0}, {8200, MotionId::WALK, 0.0}};
   for(const Step& step : steps)
   {
-    inputs().timeMs = started + step.elapsed;
+    setTime(*harness, started + step.elapsed);
     harness->runCycles(1);
     EXPECT_EQ(motion().motion, step.motion) << step.elapsed;
     if(step.motion == MotionId::WALK)
@@ -242,7 +242,7 @@ TEST_F(TestModuleTest, DemonstrationTimelineAndGreeting)
   }
   EXPECT_FALSE(::Test::greetingSaid.load()) << "not before 8.2 s";
 
-  inputs().timeMs = started + 8201;
+  setTime(*harness, started + 8201);
   harness->runCycles(1);
   EXPECT_TRUE(::Test::greetingSaid.load());
   for(int i = 0; i < 5; ++i)
@@ -257,7 +257,7 @@ TEST_F(TestModuleTest, DemonstrationTimelineAndGreeting)
   pressChest();
   EXPECT_EQ(motion().motion, MotionId::DEAD);
   EXPECT_FALSE(::Test::greetingSaid.load());
-  inputs().timeMs += 9000;
+  advanceTime(*harness, 9000);
   cycle();
   EXPECT_EQ(saidLines(said, 2).size(), 2u);
 }
@@ -268,7 +268,7 @@ TEST_F(TestModuleTest, AMissingSpeechProgramDoesNotMatter)
   savedPath = std::getenv("PATH") ? std::getenv("PATH") : "";
   setenv("PATH", harness->workDir().c_str(), 1); // nothing called "say" there
   pressChest();
-  inputs().timeMs += 9000;
+  advanceTime(*harness, 9000);
   cycle();
   EXPECT_TRUE(::Test::greetingSaid.load());
   cycle();
@@ -280,8 +280,8 @@ TEST_F(TestModuleTest, SkillWaitsForTheFirstContactAndStandsOneSecond)
 {
   start({"SkillRequest"}, "moveTo=1\n");
   // Half a newton on each foot is not yet contact: the sum must exceed 1 N.
-  inputs().forceLeft = Vector3<>(0.0, 0.0, 0.5);
-  inputs().forceRight = Vector3<>(0.0, 0.0, 0.5);
+  harness->fed<ForceData>().vectorLeft = Vector3<>(0.0, 0.0, 0.5);
+  harness->fed<ForceData>().vectorRight = Vector3<>(0.0, 0.0, 0.5);
   for(int i = 0; i < 3; ++i)
   {
     cycle();
@@ -290,17 +290,18 @@ TEST_F(TestModuleTest, SkillWaitsForTheFirstContactAndStandsOneSecond)
   }
   EXPECT_EQ(::Test::firstContactTime.load(), -1);
 
-  inputs().forceRight = Vector3<>(0.3, 0.0, 0.6);
-  const int contact = inputs().timeMs;
+  harness->fed<ForceData>().vectorRight = Vector3<>(0.3, 0.0, 0.6);
+  const int contact = harness->fed<FrameInfo>().timeMs;
   cycle();
   EXPECT_EQ(::Test::firstContactTime.load(), contact);
-  inputs().forceLeft = inputs().forceRight = Vector3<>(); // lifting the feet again changes nothing
-  inputs().timeMs = contact + 999;
+  // Lifting the feet again changes nothing.
+  harness->fed<ForceData>().vectorLeft = harness->fed<ForceData>().vectorRight = Vector3<>();
+  setTime(*harness, contact + 999);
   harness->runCycles(1);
   EXPECT_EQ(skill().skill, SkillRequest::none);
   EXPECT_EQ(skill().motionRequest.motion, MotionId::STAND);
 
-  inputs().timeMs = contact + 1000;
+  setTime(*harness, contact + 1000);
   harness->runCycles(1);
   EXPECT_EQ(skill().skill, SkillRequest::moveToPos);
   const MoveToRequest& request = skill().moveToRequest;
@@ -339,7 +340,7 @@ TEST_F(TestModuleTest, SkillChoiceAndFallReactionFirst)
     SetUp();
     ::Test::firstContactTime = 0; // on the ground long ago
     start({"SkillRequest"}, c.keys);
-    inputs().orientation = c.orientation;
+    setFall(*harness, c.orientation);
     cycle();
     EXPECT_EQ(skill().skill, c.skill);
     EXPECT_EQ(skill().motionRequest.motion, c.motion);
@@ -360,16 +361,18 @@ TEST_F(TestModuleTest, SkillChoiceAndFallReactionFirst)
 TEST_F(TestModuleTest, WithoutForcesTheContactWaitEndsAtOnceAndIsNotRepeated)
 {
   start({"SkillRequest"}, "dribble=1\n", true, false);
-  const int first = inputs().timeMs;
+  const int first = harness->fed<FrameInfo>().timeMs;
   cycle();
   EXPECT_EQ(::Test::firstContactTime.load(), first);
   EXPECT_EQ(skill().motionRequest.motion, MotionId::STAND);
-  inputs().timeMs = first + 1000;
+  setTime(*harness, first + 1000);
   cycle();
   EXPECT_EQ(skill().skill, SkillRequest::dribble);
 
   // A new instance (init again) keeps the program's first contact.
+  const int now = harness->fed<FrameInfo>().timeMs;
   start({"SkillRequest"}, "dribble=1\n", true, true);
+  setTime(*harness, now); // the clock goes on
   cycle();
   EXPECT_EQ(skill().skill, SkillRequest::dribble);
   EXPECT_EQ(::Test::firstContactTime.load(), first);
@@ -460,9 +463,8 @@ void runUnderHostName(const char* hostName, int expected)
   if(unshare(CLONE_NEWUTS) != 0 || sethostname(hostName, std::strlen(hostName)) != 0)
     std::_Exit(2);
   ::Test::firstContactTime = -1;
-  ModuleHarness harness(toolstest::processConfig({"ToolsTestInputs FrameInfo", "ToolsTestInputs JointData",
-                                                  "ToolsTestInputs FallState", "ToolsTestInputs FieldDimensions",
-                                                  "ToolsTestInputs Odometry", "Test PlayerInfo"}));
+  ModuleHarness harness(processConfig({"Test PlayerInfo"}));
+  feedTestInputs(harness);
   harness.enableLog();
   if(!harness.init())
     std::_Exit(3);
@@ -491,19 +493,19 @@ TEST_F(TestModuleTest, LocalRobotPoseFollowsOdometryWithoutWrappingTheAngle)
   // Started at zero, the first advance adds the whole odometry so far; from
   // then on every step is taken in the robot frame of the previous one, so the
   // tracked pose is where odometry says the robot went.
-  inputs().odometry = Pose2D(0.5, 1.0, 0.0);
+  harness->fed<Odometry>().pose = Pose2D(0.5, 1.0, 0.0);
   cycle();
   EXPECT_EQ(pose.pose, Pose2D(0.5, 1.0, 0.0));
   EXPECT_EQ(pose.confidence, 1.0);
   EXPECT_EQ(pose.validity, 0.7);
 
-  inputs().odometry = Pose2D(1.0, 1.0 + std::cos(0.5), std::sin(0.5)); // 1 m ahead, then turned by 0.5 rad
+  harness->fed<Odometry>().pose = Pose2D(1.0, 1.0 + std::cos(0.5), std::sin(0.5)); // 1 m ahead, then turned by 0.5 rad
   cycle();
   EXPECT_NEAR(pose.pose.translation.x, 1.0 + std::cos(0.5), 1e-12);
   EXPECT_NEAR(pose.pose.translation.y, std::sin(0.5), 1e-12);
   EXPECT_DOUBLE_EQ(pose.pose.rotation, 1.0);
 
-  inputs().odometry = Pose2D(4.0, 0.0, 0.0);
+  harness->fed<Odometry>().pose = Pose2D(4.0, 0.0, 0.0);
   cycle();
   EXPECT_DOUBLE_EQ(pose.pose.rotation, 4.0) << "summed, not wrapped to [-pi, pi)";
   EXPECT_NEAR(pose.pose.translation.x, 0.0, 1e-12);
@@ -531,7 +533,7 @@ TEST_F(TestModuleTest, FixedRobotPoseIsTheStartOfTheTrackedPose)
     SCOPED_TRACE(c.keys);
     SetUp();
     start({"LocalRobotPose"}, c.keys);
-    inputs().odometry = c.odometry;
+    harness->fed<Odometry>().pose = c.odometry;
     cycle();
     const Pose2D& pose = harness->get<LocalRobotPose>()->pose;
     EXPECT_NEAR(pose.translation.x, c.expected.translation.x, 1e-12);
@@ -561,13 +563,12 @@ TEST_F(TestModuleTest, LegSolversGetTheLegJointLimitsOnceTheCalibrationExists)
   cycle();
   EXPECT_FALSE(harness->module<::Test>()->hasLegLimits());
 
-  std::vector<std::string> lines = toolstest::requiredInputs;
-  lines.push_back("ToolsTestInputs ButtonState");
-  lines.push_back("ToolsTestInputs ForceData");
-  lines.push_back("MotionConfigLoader JointCalibration");
-  lines.push_back("Test MotionRequest");
+  const int now = harness->fed<FrameInfo>().timeMs;
   harness.reset();
-  harness = std::make_unique<ModuleHarness>(toolstest::processConfig(lines));
+  harness =
+    std::make_unique<ModuleHarness>(processConfig({"MotionConfigLoader JointCalibration", "Test MotionRequest"}));
+  feedTestInputs<ButtonState, ForceData>(*harness);
+  setTime(*harness, now); // the clock goes on
   harness->writeFile("config/JointCalibration.cfg", "min10=-65\nmax10=40\nmin16=-64\nmax16=41\nmin21=-23\nmax21=44\n");
   ASSERT_TRUE(harness->init());
   cycle();

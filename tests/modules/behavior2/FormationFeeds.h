@@ -1,13 +1,13 @@
 #pragma once
 
-// World stand-in for the team-behaviour tests: one module that provides any
-// subset of the inputs of BlockOpponent, Formation, Supporter and
-// BeforeKickOff from one shared record, which a test fills before a cycle.
+// The world of the team-behaviour tests (BlockOpponent, Formation, Supporter,
+// BeforeKickOff): a test keeps one World, feeds the representations its
+// modules read (harness.setDefaults<RobotPose, BallPos>()) and writes the
+// world into them before each cycle (feedWorld), so the ball as the robot
+// sees it always follows the robot's current pose.
 
-#include <string>
 #include <vector>
 
-#include "framework/Module.h"
 #include "modules/behavior2/representations/BlockPosition.h"
 #include "modules/behavior2/representations/PlayerRole.h"
 #include "modules/body/representations/FallState.h"
@@ -22,6 +22,7 @@
 #include "modules/simulation/representations/PlayerInfo.h"
 #include "modules/teamcom/representations/TeamOtherRobots.h"
 #include "modules/teamcom/representations/TeamRobotPose.h"
+#include "support/ModuleHarness.h"
 
 namespace formationtest
 {
@@ -47,50 +48,11 @@ struct World
   Pose2D rolePose;             // supporter target
 };
 
-/** The record the stand-in reads; reset it in SetUp. */
-World& world();
+/** Writes the world into every representation the harness feeds. */
+void feedWorld(testsupport::ModuleHarness& harness, const World& world);
 
 /** A standing robot at (x, y). */
 OtherRobotsData::Robot robot(int unum, double x, double y);
 /** A robot lying at (x, y) (upright z below 0.15). */
 OtherRobotsData::Robot lyingRobot(int unum, double x, double y);
-
-/** Module-configuration lines "FormationWorld <name>" for each representation. */
-std::string worldLines(const std::vector<std::string>& representations);
 } // namespace formationtest
-
-MODULE(FormationWorld)
-  PROVIDES(FieldDimensions)
-  PROVIDES(FrameInfo)
-  PROVIDES(Gamestate)
-  PROVIDES(PlayerInfo)
-  PROVIDES(FallState)
-  PROVIDES(RobotPose)
-  PROVIDES(BallPos)
-  PROVIDES(LocalBallPos)
-  PROVIDES(OtherRobots)
-  PROVIDES(LocalOtherRobots)
-  PROVIDES(TeamRobotPose)
-  PROVIDES(TeamOtherRobots)
-  PROVIDES(BlockPosition)
-  PROVIDES(PlayerRole)
-END_MODULE
-
-class FormationWorld : public FormationWorldBase
-{
-public:
-  void update(FieldDimensions& r) override;
-  void update(FrameInfo& r) override;
-  void update(Gamestate& r) override;
-  void update(PlayerInfo& r) override;
-  void update(FallState& r) override;
-  void update(RobotPose& r) override;
-  void update(BallPos& r) override;
-  void update(LocalBallPos& r) override;
-  void update(OtherRobots& r) override;
-  void update(LocalOtherRobots& r) override;
-  void update(TeamRobotPose& r) override;
-  void update(TeamOtherRobots& r) override;
-  void update(BlockPosition& r) override;
-  void update(PlayerRole& r) override;
-};
