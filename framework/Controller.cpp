@@ -10,6 +10,7 @@
 #include "framework/Config.h"
 #include "framework/ControllerPlugin.h"
 #include "framework/LogProcess.h"
+#include "framework/Logging.h"
 #include "framework/Module.h"
 #include "framework/Process.h"
 #include "framework/StopFlag.h"
@@ -97,7 +98,7 @@ bool Controller::init(const std::string& fileName)
 {
   theController = this;
   holdsModules = true;
-  std::printf("Available modules: %d\n", static_cast<int>(moduleRegistry->size()));
+  logging::info("Available modules: %d\n", static_cast<int>(moduleRegistry->size()));
 
   setupFailed = false;
   readModuleConfiguration(fileName, 0, nullptr);
@@ -120,20 +121,20 @@ bool Controller::init(const std::string& fileName)
     return false;
   for(const auto& process : processes)
     modules += process->loadModules();
-  std::printf("Used modules: %d\n", modules);
+  logging::info("Used modules: %d\n", modules);
   if(setupFailed)
     return false;
 
   int representations = 0;
   for(const auto& process : processes)
     representations += process->loadRepresentations();
-  std::printf("Used representations: %d\n", representations);
+  logging::info("Used representations: %d\n", representations);
 
-  std::printf("Sort modules...\n");
+  logging::info("Sort modules...\n");
   for(const auto& process : processes)
     if(!process->createExecutionOrder())
     {
-      std::printf("Could not initialize %s process!\n", process->getName().c_str());
+      logging::info("Could not initialize %s process!\n", process->getName().c_str());
       return false;
     }
   return true;
@@ -148,7 +149,7 @@ int Controller::run()
     status = 2;
   else
   {
-    std::printf("Executing modules...\n");
+    logging::info("Executing modules...\n");
     if(processes.size() > 1)
     {
       for(const auto& process : processes)
@@ -160,7 +161,7 @@ int Controller::run()
       processes.front()->run();
   }
   if(!setupFailed) // a failed setup has said why, and nothing ran
-    std::printf("Closing...\n");
+    logging::info("Closing...\n");
   LogProcess::endWatcher();
   stop();
   return status;
@@ -175,9 +176,9 @@ bool Controller::overridesAccepted()
   };
   const std::vector<std::string> problems = configOverrides.problems(filePath("config"), notRunning);
   for(const std::string& line : problems)
-    std::fprintf(stderr, "agent: %s\n", line.c_str());
+    logging::error("agent: %s\n", line.c_str());
   if(!problems.empty())
-    std::fputs("Try 'agent -h' for the usage.\n", stderr);
+    logging::error("Try 'agent -h' for the usage.\n");
   return problems.empty();
 }
 
@@ -241,7 +242,7 @@ void Controller::readModuleConfiguration(const std::string& fileName, int pass, 
   FILE* file = std::fopen(filePath(fileName).c_str(), "r");
   if(!file)
   {
-    std::printf("Could not read %s!\n", fileName.c_str());
+    logging::info("Could not read %s!\n", fileName.c_str());
     failSetup();
     return;
   }
@@ -287,13 +288,13 @@ void Controller::handleLine(char* line, int pass, Process*& selected, const std:
     if(value.empty())
     {
       if(pass == 0)
-        std::printf("Missing file name after include in %s!\n", fileName.c_str());
+        logging::info("Missing file name after include in %s!\n", fileName.c_str());
       return;
     }
     if(depth >= maxIncludeDepth)
     {
-      std::printf("Could not read %s: includes nested deeper than %d levels (does a file include itself?)!\n",
-                  value.c_str(), maxIncludeDepth);
+      logging::info("Could not read %s: includes nested deeper than %d levels (does a file include itself?)!\n",
+                    value.c_str(), maxIncludeDepth);
       failSetup();
       return;
     }
@@ -326,7 +327,7 @@ bool Controller::addModule(const std::string& moduleName, const std::string& rep
   if(known != moduleToProcess.end() && known->second != process)
   {
     // One module object cannot run in two threads.
-    std::printf("Module %s already runs in process %s!\n", moduleName.c_str(), known->second->getName().c_str());
+    logging::info("Module %s already runs in process %s!\n", moduleName.c_str(), known->second->getName().c_str());
     return false;
   }
   if(!representationName.empty())
@@ -345,7 +346,7 @@ void Controller::addTransferModule(const std::string& key, const std::string& va
     if(source == selected)
     {
       // The copy would lock the representation its own update step holds.
-      std::printf("Process %s cannot receive %s from itself!\n", key.c_str(), value.c_str());
+      logging::info("Process %s cannot receive %s from itself!\n", key.c_str(), value.c_str());
       return;
     }
     addExtraModule(key + "2" + selected->getName(), value, selected, source, transferLoaderFactory);
@@ -353,7 +354,7 @@ void Controller::addTransferModule(const std::string& key, const std::string& va
   else if(key == "network")
     addExtraModule("network_" + selected->getName(), value, selected, selected, networkLoaderFactory);
   else if(!findModuleEntry(key.c_str()))
-    std::printf("Module %s not found!\n", key.c_str());
+    logging::info("Module %s not found!\n", key.c_str());
 }
 
 void Controller::addExtraModule(const std::string& moduleName, const std::string& representationName,
@@ -369,7 +370,7 @@ void Controller::addExtraModule(const std::string& moduleName, const std::string
     }
   }
   if(!addModule(moduleName, representationName, process))
-    std::printf("Module %s not found!\n", moduleName.c_str());
+    logging::info("Module %s not found!\n", moduleName.c_str());
 }
 
 ModuleRegistryEntry* Controller::findModuleEntry(const char* moduleName)
@@ -398,7 +399,7 @@ void Controller::registerDeclaration(RegistrationKind kind, ObjectLoader<Represe
     // A module built outside the controller (e.g. directly in a test) takes
     // part in no process; its declarations are ignored.
     if(kind == RegistrationKind::provider && theController)
-      std::printf("Provider module %s not found!\n", moduleName);
+      logging::info("Provider module %s not found!\n", moduleName);
     return;
   }
   const int index = process->addRepresentation(registrar);
@@ -447,8 +448,8 @@ Representation* Controller::getRepresentation(const char* representationName, co
     return nullptr;
   if(process->isConstructing())
   {
-    std::printf("Constructor of %s accesses uninitialized representation %s! Use init method.\n", moduleName,
-                representationName);
+    logging::info("Constructor of %s accesses uninitialized representation %s! Use init method.\n", moduleName,
+                  representationName);
     theController->failSetup(); // it has a process of this module
     return nullptr;
   }

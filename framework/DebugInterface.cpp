@@ -6,6 +6,7 @@
 #include "framework/DebugDataText.h"
 #include "framework/DebugModify.h"
 #include "framework/DebugResponse.h"
+#include "framework/Logging.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -65,8 +66,7 @@ bool DebugInterface::listen()
     if(firstPort == 0)
       break;
   }
-  std::printf("[DebugInterface] Could not initialize server.\n");
-  std::fflush(stdout);
+  logging::info("[DebugInterface] Could not initialize server.\n");
   return false;
 }
 
@@ -84,8 +84,7 @@ void DebugInterface::poll()
     DebugClient& client = *clients[i];
     if(!receive(client))
     {
-      std::printf("Client disconnected\n");
-      std::fflush(stdout);
+      logging::info("Client disconnected\n");
       clients.erase(clients.begin() + static_cast<std::ptrdiff_t>(i));
       // A client's buffers may have grown to several megabytes; give them back
       // to the system instead of keeping them for the next client.
@@ -114,8 +113,7 @@ void DebugInterface::accept()
       std::unique_ptr<net::TCPSocket> refused(socket);
       sayGoodbye(*refused, "Too many debug clients (at most " + std::to_string(maxClients) + "), connection closed.");
       refused->close();
-      std::printf("[DebugInterface] Client %s refused: too many clients.\n", peer.c_str());
-      std::fflush(stdout);
+      logging::info("[DebugInterface] Client %s refused: too many clients.\n", peer.c_str());
       continue;
     }
     auto client = std::make_unique<DebugClient>(maxLineLength);
@@ -141,7 +139,7 @@ bool DebugInterface::receive(DebugClient& client)
   if(client.reader.takeBinarySwitch() && client.textMode)
   {
     client.textMode = false;
-    std::printf("client switching to binary mode\n");
+    logging::info("client switching to binary mode\n");
   }
   const bool overflow = client.reader.takeOverflow();
 
@@ -163,9 +161,8 @@ bool DebugInterface::receive(DebugClient& client)
   if(overflow)
   {
     // A line that long is no command of ours: the peer is broken or hostile.
-    std::printf("[DebugInterface] Command from %s longer than %zu bytes, client dropped.\n", client.peer.c_str(),
-                maxLineLength);
-    std::fflush(stdout);
+    logging::info("[DebugInterface] Command from %s longer than %zu bytes, client dropped.\n", client.peer.c_str(),
+                  maxLineLength);
     sayGoodbye(*client.socket, "Command longer than " + std::to_string(maxLineLength) + " bytes, connection closed.");
     return false;
   }
@@ -181,14 +178,8 @@ void DebugInterface::runHandlers(DebugClient& client)
     while(handler->queues.commandLines.consume(line))
       client.commands.emplace(getWord(line, 0), handler.get()); // the first handler keeps a word
     std::pair<std::string, std::string> registration;
-    bool printed = false;
     while(handler->queues.registrations.consume(registration))
-    {
-      std::printf("registered  %s %s\n", registration.first.c_str(), registration.second.c_str());
-      printed = true;
-    }
-    if(printed)
-      std::fflush(stdout);
+      logging::info("registered  %s %s\n", registration.first.c_str(), registration.second.c_str());
   }
 }
 
@@ -233,8 +224,7 @@ void DebugInterface::send(DebugClient& client)
   }
   if(client.dropping && !wasDropping)
   {
-    std::printf("[DebugInterface] Client %s does not keep up, replies dropped.\n", client.peer.c_str());
-    std::fflush(stdout);
+    logging::info("[DebugInterface] Client %s does not keep up, replies dropped.\n", client.peer.c_str());
   }
   if(client.unsent.empty())
     return;

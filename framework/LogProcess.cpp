@@ -89,8 +89,7 @@ LogProcess::LogProcess(bool verbose) : verbose(verbose)
 
 void LogProcess::runSecondProcess(int agent)
 {
-  std::printf("LogProcess started...\n");
-  std::fflush(stdout);
+  logging::info("LogProcess started...\n");
   // The agent is gone when it no longer exists, or when this process was handed
   // to another parent (the agent died but was not reaped yet).
   for(;;)
@@ -99,8 +98,7 @@ void LogProcess::runSecondProcess(int agent)
     if(getppid() != agent || kill(static_cast<pid_t>(agent), 0) != 0)
       break;
   }
-  std::printf("\nLogProcess AGENT TERMINATED\n");
-  std::fflush(stdout);
+  logging::info("\nLogProcess AGENT TERMINATED\n");
   writeCrashLog();
 }
 
@@ -111,13 +109,11 @@ void LogProcess::writeCrashLog()
   if(n == 0)
     return;
   const std::string file = config->getString("file", "crash.log");
-  std::printf("Writing log messages to %s ...\n", file.c_str());
-  std::fflush(stdout);
+  logging::info("Writing log messages to %s ...\n", file.c_str());
   FILE* out = std::fopen(Controller::filePath(file).c_str(), "w");
   if(!out)
   {
-    std::printf("LogProcess: cannot write crash log %s: %s\n", file.c_str(), std::strerror(errno));
-    std::fflush(stdout);
+    logging::info("LogProcess: cannot write crash log %s: %s\n", file.c_str(), std::strerror(errno));
     return;
   }
   do
@@ -196,10 +192,7 @@ void LogProcess::write(const std::string& name, const char* text, int length)
   std::lock_guard<std::mutex> lock(mutex);
   if(verbose)
   {
-    std::fputc('[', stdout);
-    std::fwrite(name.data(), 1, name.size(), stdout);
-    std::fwrite("] ", 1, 2, stdout);
-    std::fwrite(text, 1, static_cast<std::size_t>(length), stdout);
+    logging::info("[%s] %.*s", name.c_str(), length, text);
   }
   if(socket)
   {
@@ -242,8 +235,8 @@ void LogProcess::openPort()
   }
   catch(const net::HostNotFound& e)
   {
-    std::printf("LogProcess: cannot resolve log.allowedHost \"%s\" (%s); log stream only from 127.0.0.1\n",
-                allowedHost.c_str(), e.what());
+    logging::info("LogProcess: cannot resolve log.allowedHost \"%s\" (%s); log stream only from 127.0.0.1\n",
+                  allowedHost.c_str(), e.what());
     allowedAddress.reset();
   }
   auto newSocket = std::make_unique<net::UDPSocket>();
@@ -258,8 +251,8 @@ void LogProcess::openPort()
   }
   catch(const net::HostNotFound& e)
   {
-    std::printf("LogProcess: cannot resolve log.address \"%s\" (%s); log port on 127.0.0.1\n", bindHost.c_str(),
-                e.what());
+    logging::info("LogProcess: cannot resolve log.address \"%s\" (%s); log port on 127.0.0.1\n", bindHost.c_str(),
+                  e.what());
     localAddress = std::make_unique<net::Addr>(port, std::string("127.0.0.1"));
   }
   try
@@ -269,7 +262,7 @@ void LogProcess::openPort()
   catch(const net::BindErr& e)
   {
     // Another agent may hold the port; playing on without a log stream is better than stopping.
-    std::printf("LogProcess: cannot bind UDP log port %d: %s\n", port, e.what());
+    logging::info("LogProcess: cannot bind UDP log port %d: %s\n", port, e.what());
     localAddress.reset();
     return;
   }
@@ -277,7 +270,7 @@ void LogProcess::openPort()
   // The listener sleeps in poll until a datagram comes or the end wakes it through this pipe.
   if(pipe2(wakeDescriptors, O_CLOEXEC) != 0)
   {
-    std::printf("LogProcess: no log control listener: %s\n", std::strerror(errno));
+    logging::info("LogProcess: no log control listener: %s\n", std::strerror(errno));
     wakeDescriptors[0] = wakeDescriptors[1] = -1;
     return;
   }
@@ -322,8 +315,8 @@ void LogProcess::pollControlPort()
     return;
   if(!senderAllowed())
   {
-    std::printf("LogProcess: log control from %s refused (not loopback or log.allowedHost)\n",
-                sender->getHost().c_str());
+    logging::info("LogProcess: log control from %s refused (not loopback or log.allowedHost)\n",
+                  sender->getHost().c_str());
     return;
   }
   if(start)

@@ -4,6 +4,7 @@
 #include "common/communication/NetExceptions.h"
 #include "common/communication/TCPSocket.h"
 #include "framework/Log.h"
+#include "framework/Logging.h"
 #include "framework/Process.h"
 #include "framework/Representation.h"
 #include "framework/StopFlag.h"
@@ -80,8 +81,8 @@ bool NetworkConnection::setUp(const Settings& settings)
   }
   catch(const net::HostNotFound&)
   {
-    std::printf("NetworkModule: remote host %s not found; accepting connections from this machine only.\n",
-                remoteHost.c_str());
+    logging::info("NetworkModule: remote host %s not found; accepting connections from this machine only.\n",
+                  remoteHost.c_str());
   }
 
   for(int i = 0; i < portCount; ++i)
@@ -107,8 +108,7 @@ bool NetworkConnection::setUp(const Settings& settings)
   }
   if(!server)
   {
-    std::printf("NetworkModule: Could not init server socket!\n");
-    std::fflush(stdout);
+    logging::info("NetworkModule: Could not init server socket!\n");
     stopRequested = true;
     return false;
   }
@@ -194,8 +194,7 @@ void NetworkConnection::accept()
     const std::string name = from.getHost() + ":" + std::to_string(from.getPort());
     if(!isAllowed(from.getAddress()))
     {
-      std::printf("NetworkModule: refused connection from %s.\n", name.c_str());
-      std::fflush(stdout);
+      logging::info("NetworkModule: refused connection from %s.\n", name.c_str());
       continue;
     }
     socket->setNonBlocking(true);
@@ -228,8 +227,7 @@ bool NetworkConnection::receiveFrom(Peer& peer, bool incoming)
       handle(message, peer, incoming);
     if(status == NetworkMessageReader::invalid)
     {
-      std::printf("NetworkModule: dropping %s: %s.\n", peer.name.c_str(), peer.reader.error().c_str());
-      std::fflush(stdout);
+      logging::info("NetworkModule: dropping %s: %s.\n", peer.name.c_str(), peer.reader.error().c_str());
       return false;
     }
   }
@@ -291,7 +289,7 @@ void NetworkConnection::appendData(Representation& representation, Peer& peer)
   {
     // Whole messages are dropped, never parts of one, so the peer stays in step.
     if(!peer.dropping)
-      std::printf("NetworkModule: %s does not keep up or %s is too large; data dropped.\n", peer.name.c_str(), name);
+      logging::info("NetworkModule: %s does not keep up or %s is too large; data dropped.\n", peer.name.c_str(), name);
     peer.dropping = true;
     return;
   }
@@ -319,7 +317,7 @@ bool NetworkConnection::flush(Peer& peer)
   {
     if(wouldBlock())
       return true;
-    std::perror("NetworkModule send");
+    logging::error("NetworkModule send: %s\n", std::strerror(errno));
     return false;
   }
   if(sent == 0)
@@ -345,8 +343,7 @@ void NetworkConnection::removeClient(std::size_t index)
                         subscriptions.end());
   }
   clients.erase(clients.begin() + static_cast<std::ptrdiff_t>(index));
-  std::printf("Client removed.\n");
-  std::fflush(stdout);
+  logging::info("Client removed.\n");
 }
 
 void NetworkConnection::closeRemote()
@@ -413,8 +410,7 @@ bool NetworkConnection::connectRemote()
   }
   if(!socket)
   {
-    std::printf("NetworkModule: No connection!\n");
-    std::fflush(stdout);
+    logging::info("NetworkModule: No connection!\n");
     return false;
   }
   std::lock_guard<std::mutex> lock(mutex);
@@ -437,8 +433,7 @@ void NetworkConnection::request(const std::string& name)
       {
         char message[NetworkMessageReader::headerSize + NetworkMessageReader::maxNameLength];
         const int total = NetworkMessageReader::writeRequest(message, name.data(), nameLength);
-        std::printf("NetworkModule: Sending request for %s\n", name.c_str());
-        std::fflush(stdout);
+        logging::info("NetworkModule: Sending request for %s\n", name.c_str());
         // A request is small; should it not go out whole within a second the
         // connection is closed rather than left out of step.
         int sent = 0;
@@ -455,7 +450,7 @@ void NetworkConnection::request(const std::string& name)
           else
           {
             if(result < 0)
-              std::perror("send request");
+              logging::error("send request: %s\n", std::strerror(errno));
             break;
           }
         }
@@ -520,8 +515,7 @@ void NetworkConnection::shutdown()
   std::lock_guard<std::mutex> lock(mutex);
   if(server)
   {
-    std::printf("NetworkModule: closing all connections...\n");
-    std::fflush(stdout);
+    logging::info("NetworkModule: closing all connections...\n");
   }
   clients.clear();
   if(server)

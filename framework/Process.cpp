@@ -8,6 +8,7 @@
 #include "framework/Controller.h"
 #include "framework/ControllerPlugin.h"
 #include "framework/DebugRegistry.h"
+#include "framework/Logging.h"
 #include "framework/Module.h"
 #include "framework/Representation.h"
 #include "framework/StopFlag.h"
@@ -19,7 +20,7 @@ thread_local const Module* runningModule = nullptr;
 
 void logUndeclaredRead(const char* moduleName, const char* representationName)
 {
-  std::fprintf(stderr, "Module %s reads %s without declaring it!\n", moduleName, representationName);
+  logging::error("Module %s reads %s without declaring it!\n", moduleName, representationName);
 }
 
 std::atomic<Process::UndeclaredReadHandler> undeclaredReadHandler{&logUndeclaredRead};
@@ -78,7 +79,16 @@ void RepUpdate::run()
   // exchange (an acquiring read-modify-write) keeps the flag ahead of the
   // writes to the representation.
   representation->updating.exchange(true, std::memory_order_acq_rel);
-  update(module, representation);
+  try
+  {
+    update(module, representation);
+  }
+  catch(...)
+  {
+    // Readers must not wait for an update that will never end.
+    representation->updating.store(false, std::memory_order_release);
+    throw;
+  }
   if(!representation->transferred)
     if(DebugModifyEntry* entry = getDebugModify(watchKey.c_str()))
       applyDebugModify(*entry, *representation);
@@ -167,16 +177,16 @@ int Process::addRepresentation(ObjectLoader<Representation>* registrar)
 int Process::loadModules()
 {
   constructing = true;
-  std::printf("Load modules for process %s\n", name.c_str());
+  logging::info("Load modules for process %s\n", name.c_str());
   int count = 0;
   for(const std::string& moduleName : moduleNames)
   {
     ModuleRegistryEntry* entry = Controller::findModuleEntry(moduleName.c_str());
     if(!entry)
-      std::printf("Module %s not found!\n", moduleName.c_str());
+      logging::info("Module %s not found!\n", moduleName.c_str());
     else if(!entry->loader->instance)
     {
-      std::printf("Create module %s\n", entry->loader->getName());
+      logging::info("Create module %s\n", entry->loader->getName());
       entry->loader->create();
       ++count;
     }
@@ -187,7 +197,7 @@ int Process::loadModules()
 
 int Process::loadRepresentations()
 {
-  std::printf("Load representations for process %s\n", name.c_str());
+  logging::info("Load representations for process %s\n", name.c_str());
   int count = 0;
   for(ObjectLoader<Representation>* loader : representations)
     if(!loader->instance && selectedProviders.count(loader->getName()))
@@ -197,7 +207,7 @@ int Process::loadRepresentations()
     }
   for(const auto& selection : selectedProviders)
     if(findRepresentation(selection.first.c_str()) < 0)
-      std::printf("Representation %s not found!\n", selection.first.c_str());
+      logging::info("Representation %s not found!\n", selection.first.c_str());
   return count;
 }
 
@@ -222,7 +232,7 @@ bool Process::createExecutionOrder()
     const ModuleRegistryEntry* entry = Controller::findModuleEntry(selection->second.c_str());
     if(!entry)
     {
-      std::printf("Module %s not found!\n", selection->second.c_str());
+      logging::info("Module %s not found!\n", selection->second.c_str());
       return false;
     }
     const bool canProvide =
@@ -230,7 +240,7 @@ bool Process::createExecutionOrder()
                     [i](const ProvidedRepresentation& p) { return p.index == static_cast<int>(i); });
     if(!canProvide)
     {
-      std::printf("Module %s not able to provide %s!\n", selection->second.c_str(), selection->first.c_str());
+      logging::info("Module %s not able to provide %s!\n", selection->second.c_str(), selection->first.c_str());
       return false;
     }
     hasProvider[i] = true;
@@ -293,8 +303,8 @@ bool Process::createExecutionOrder()
 void Process::printOrderFailure(const std::vector<bool>& hasProvider, const std::vector<bool>& required,
                                 const std::vector<bool>& scheduled)
 {
-  std::printf("Process %s: Could not create execution order!\n", name.c_str());
-  std::printf("Representations without provider:\n");
+  logging::info("Process %s: Could not create execution order!\n", name.c_str());
+  logging::info("Representations without provider:\n");
   // Modules that wait for a representation, then those that only use it:
   // a used one never blocks, but without provider it stays at its defaults.
   const auto readers = [&](std::size_t i, bool waiting) {
@@ -316,22 +326,22 @@ void Process::printOrderFailure(const std::vector<bool>& hasProvider, const std:
     const std::vector<const char*> users = readers(i, false);
     if(!required[i] && users.empty())
       continue;
-    std::printf("    %s (", representations[i]->getName());
+    logging::info("    %s (", representations[i]->getName());
     if(required[i])
     {
-      std::printf("required by");
+      logging::info("required by");
       for(const char* module : readers(i, true))
-        std::printf(" %s", module);
+        logging::info(" %s", module);
     }
     if(!users.empty())
     {
-      std::printf(required[i] ? "; used by" : "used by");
+      logging::info(required[i] ? "; used by" : "used by");
       for(const char* module : users)
-        std::printf(" %s", module);
+        logging::info(" %s", module);
     }
-    std::printf(")\n");
+    logging::info(")\n");
   }
-  std::printf("Cycles:\n");
+  logging::info("Cycles:\n");
   std::vector<std::string> visited;
   for(std::size_t k = 0; k < moduleNames.size(); ++k)
   {
@@ -339,7 +349,7 @@ void Process::printOrderFailure(const std::vector<bool>& hasProvider, const std:
       continue;
     visited.clear();
     if(findCycle(moduleNames[k], std::string(), visited, hasProvider))
-      std::printf("%s\n", moduleNames[k].c_str());
+      logging::info("%s\n", moduleNames[k].c_str());
   }
 }
 
@@ -348,7 +358,7 @@ bool Process::findCycle(const std::string& start, const std::string& current, st
 {
   if(current == start)
   {
-    std::printf("    ");
+    logging::info("    ");
     return true;
   }
   const std::string& module = current.empty() ? start : current;
@@ -370,7 +380,7 @@ bool Process::findCycle(const std::string& start, const std::string& current, st
       return false;
     if(!findCycle(start, provider, visited, hasProvider))
       return false;
-    std::printf("%s -> %s -> ", provider.c_str(), representation);
+    logging::info("%s -> %s -> ", provider.c_str(), representation);
     return true;
   };
   for(int index : entry->required)
@@ -384,7 +394,7 @@ bool Process::findCycle(const std::string& start, const std::string& current, st
 
 void Process::run()
 {
-  std::printf("Process %s started.\n", name.c_str());
+  logging::info("Process %s started.\n", name.c_str());
   while(!stopRequested.load(std::memory_order_relaxed))
     runCycle();
 }
@@ -405,7 +415,11 @@ void Process::runCycle()
     for(ControllerPlugin* plugin : plugins)
       plugin->beforeAction(this, action);
     log << action->getName() << std::endl;
-    action->run();
+    if(!runStep(*action))
+    {
+      completed = false;
+      break;
+    }
     for(ControllerPlugin* plugin : plugins)
       plugin->afterAction(this, action);
   }
@@ -415,6 +429,23 @@ void Process::runCycle()
   cycleWatch.stop();
   log << name << " thread timing" << "  cpu ms: " << cycleWatch.cpuMilliseconds()
       << "  wall time ms: " << cycleWatch.wallMilliseconds() << std::endl;
+}
+
+bool Process::runStep(Action& action)
+{
+  // A library check that failed in a module (e.g. a learner's broken
+  // invariant) ends the run in order instead of the whole program at once.
+  try
+  {
+    action.run();
+    return true;
+  }
+  catch(const std::exception& failure)
+  {
+    logging::error("Process %s: %s failed: %s\n", name.c_str(), action.getName().c_str(), failure.what());
+    stopWithStatus(1);
+    return false;
+  }
 }
 
 void Process::start()

@@ -92,7 +92,11 @@ public:
 
   /** The cycle loop, until stopRequested. */
   void run();
-  /** One cycle: every step with the plugin hooks, then afterCycle and the timing line. */
+  /**
+   * One cycle: every step with the plugin hooks, then afterCycle and the
+   * timing line. A step that throws is reported as an error and stops the
+   * run with status 1; the cycle ends there.
+   */
   void runCycle();
   /** Runs `run` in a thread of its own with the process's real-time priority. */
   void start();
@@ -123,6 +127,8 @@ public:
 private:
   friend class Controller;
 
+  /** Runs one step; false (reported, run stopped) when it threw. */
+  bool runStep(Action& action);
   /** Index of the registrar's name in the representation list, appending it when new. */
   int addRepresentation(ObjectLoader<Representation>* registrar);
   bool findCycle(const std::string& start, const std::string& current, std::vector<std::string>& visited,

@@ -1,5 +1,7 @@
 #include "framework/Thread.h"
 
+#include "framework/Logging.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -16,7 +18,7 @@ int applyRealtimePriority(pthread_t thread, int processPriority, SetSchedParamFu
   int error = setSchedParam(thread, SCHED_FIFO, &param);
   if(error == 0)
     return requested;
-  std::fprintf(stderr, "pthread_setschedparam: %s\n", std::strerror(error));
+  logging::error("pthread_setschedparam: %s\n", std::strerror(error));
   while(error == EPERM && requested > 1)
   {
     --requested;
@@ -24,7 +26,7 @@ int applyRealtimePriority(pthread_t thread, int processPriority, SetSchedParamFu
     error = setSchedParam(thread, SCHED_FIFO, &param);
     if(error == 0)
     {
-      std::printf("Requested priority not permitted. Changed to %d.\n", requested);
+      logging::info("Requested priority not permitted. Changed to %d.\n", requested);
       return requested;
     }
   }
@@ -50,10 +52,11 @@ void ThreadBase::start(int threadPriority)
     return;
   priority = threadPriority;
   running.store(true, std::memory_order_release);
-  if(pthread_create(&handle, nullptr, &ThreadBase::entry, this) != 0)
+  // pthread_create reports its error as the result; errno is not set.
+  if(const int error = pthread_create(&handle, nullptr, &ThreadBase::entry, this); error != 0)
   {
     running.store(false, std::memory_order_release);
-    std::perror("pthread_create");
+    logging::error("pthread_create: %s\n", std::strerror(error));
     return;
   }
   hasHandle = true;

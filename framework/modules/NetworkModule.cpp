@@ -1,6 +1,7 @@
 #include "framework/modules/NetworkModule.h"
 
 #include "framework/Controller.h"
+#include "framework/Logging.h"
 #include "framework/modules/NetworkModuleLoader.h"
 #include "framework/Process.h"
 #include "framework/RepresentationProbe.h"
@@ -72,8 +73,8 @@ void NetworkModule::checkSelections()
     std::string problem;
     if(!RepresentationProbe::check(*process->getRepresentations()[static_cast<std::size_t>(index)], problem))
     {
-      std::printf("NetworkModule: Representation %s cannot be received over the network: %s.\n",
-                  selection.first.c_str(), problem.c_str());
+      logging::info("NetworkModule: Representation %s cannot be received over the network: %s.\n",
+                    selection.first.c_str(), problem.c_str());
       stopRequested = true;
     }
   }

@@ -1,6 +1,7 @@
 #include "framework/modules/RepTransfer.h"
 
 #include "framework/Controller.h"
+#include "framework/Logging.h"
 #include "framework/Process.h"
 #include "framework/modules/RepTransferLoader.h"
 #include "framework/RepresentationProbe.h"
@@ -86,8 +87,8 @@ void RepTransfer::checkSelections()
     std::string problem;
     if(!RepresentationProbe::check(*source->getRepresentations()[static_cast<std::size_t>(index)], problem))
     {
-      std::printf("[RepTransfer] ERROR: Representation %s cannot be transferred from %s to %s: %s.\n",
-                  representation.c_str(), source->getName().c_str(), process.getName().c_str(), problem.c_str());
+      logging::info("[RepTransfer] ERROR: Representation %s cannot be transferred from %s to %s: %s.\n",
+                    representation.c_str(), source->getName().c_str(), process.getName().c_str(), problem.c_str());
       stopRequested = true;
     }
   }
@@ -108,7 +109,7 @@ void RepTransfer::copy(Representation& destination)
     if(index < 0)
     {
       log << "ERROR: Representation " << representationName << " can not be provided!" << std::endl;
-      std::printf("[RepTransfer] ERROR: Representation %s is not provided.\n", representationName);
+      logging::info("[RepTransfer] ERROR: Representation %s is not provided.\n", representationName);
       stopRequested = true;
       return;
     }
@@ -117,7 +118,7 @@ void RepTransfer::copy(Representation& destination)
   Representation* sourceRepresentation = found->second;
   if(!sourceRepresentation)
   {
-    std::printf("[RepTransfer] ERROR: source representation %s instance is NULL\n", representationName);
+    logging::info("[RepTransfer] ERROR: source representation %s instance is NULL\n", representationName);
     stopRequested = true;
     return;
   }
@@ -145,8 +146,8 @@ void RepTransfer::copy(Representation& destination)
       if(std::find(oversized.begin(), oversized.end(), representationName) == oversized.end())
       {
         oversized.push_back(representationName);
-        std::printf("[RepTransfer] ERROR: Representation %s is larger than %d bytes and is not copied.\n",
-                    representationName, maxBufferSize);
+        logging::info("[RepTransfer] ERROR: Representation %s is larger than %d bytes and is not copied.\n",
+                      representationName, maxBufferSize);
       }
     }
     else if(destination.readFromBufferChecked(buffer.data(), size) != size)

@@ -68,9 +68,9 @@ void FormationRLProgram::persist(const std::string& path) const
   control.persist(path);
 }
 
-void FormationRLProgram::resurrect(const std::string& path)
+bool FormationRLProgram::resurrect(const std::string& path)
 {
-  control.resurrect(path);
+  return control.resurrect(path);
 }
 
 const Tavrel::PVector<double>& FormationRLProgram::criticWeights() const

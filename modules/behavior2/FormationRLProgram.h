@@ -33,7 +33,8 @@ public:
   void proposeAction();
 
   void persist(const std::string& path) const;
-  void resurrect(const std::string& path);
+  /** False (reported) when a weight file is missing or malformed. */
+  bool resurrect(const std::string& path);
 
   int currentActionId() const { return currentAction ? currentAction->id() : -1; }
   Tavrel::PVector<double>& nextState() { return x_tp1; }

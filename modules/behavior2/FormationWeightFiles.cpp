@@ -64,8 +64,7 @@ bool FormationWeightFiles::load(FormationRLProgram& agent, const std::string& ba
       return false;
     }
   }
-  agent.resurrect(Controller::filePath(base));
-  return true;
+  return agent.resurrect(Controller::filePath(base));
 }
 
 void FormationWeightFiles::save(const FormationRLProgram& agent, const std::string& base)

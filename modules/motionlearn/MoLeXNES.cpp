@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "framework/Logging.h"
 #include "modules/motionlearn/representations/MotionFrame.h"
 #include "tools/xnes/Random.h"
 
@@ -98,10 +99,10 @@ bool MoLeXNES::makeCurve(int numFrames)
   for(int k = 0; k <= numParams - 2; ++k)
   {
     curve->centres.push_back(k * spacing);
-    std::printf("%g \n", curve->centres.back());
+    logging::info("%g \n", curve->centres.back());
   }
   curve->width = 0.6 * (curve->centres[1] - curve->centres[0]);
-  std::printf("@@sigma=%g\n", curve->width);
+  logging::info("@@sigma=%g\n", curve->width);
   fitFunction = std::move(curve);
   return true;
 }
@@ -132,19 +133,19 @@ void MoLeXNES::fitOffline(const MoLeAngleInput& input)
       if(++iterations >= maxIterations)
         break;
     }
-    std::printf("id: %i \n", k);
-    std::printf("fitness: %g\n", fit.bestCost());
-    std::printf("xNES mean success (-log10(fitness): %g\n", -std::log10(fit.bestCost()));
-    std::printf("xNES num evaluations: %i rounds: %i oldevals: %i newevals: %i \n", after, iterations, before, after);
-    std::printf("-------------------------- \n");
+    logging::info("id: %i \n", k);
+    logging::info("fitness: %g\n", fit.bestCost());
+    logging::info("xNES mean success (-log10(fitness): %g\n", -std::log10(fit.bestCost()));
+    logging::info("xNES num evaluations: %i rounds: %i oldevals: %i newevals: %i \n", after, iterations, before, after);
+    logging::info("-------------------------- \n");
     const xnes::Matrix& best = fit.best();
     fits[k].assign(best.data(), best.data() + d);
   }
   for(const auto& entry : fits)
   {
     for(double p : entry.second)
-      std::printf("%.4f ", p);
-    std::printf("\n;\n");
+      logging::info("%.4f ", p);
+    logging::info("\n;\n");
   }
 }
 
@@ -162,9 +163,9 @@ void MoLeXNES::startOnline()
       for(double p : entry.second)
         start[next++] = p;
   }
-  std::printf("@@ numParams=%zu\n", fittedParams.size());
-  std::printf("@@ numLearningParams=%u \n", next);
-  std::printf("@@ dim=%u\n", dim);
+  logging::info("@@ numParams=%zu\n", fittedParams.size());
+  logging::info("@@ numLearningParams=%u \n", next);
+  logging::info("@@ dim=%u\n", dim);
   engine = std::make_unique<xnes::Optimizer>(*fitFunction, refreshRate, true, false);
   xnes::Matrix steps = xnes::Matrix::ones(dim, 1);
   steps *= onlineStepSize;
@@ -183,8 +184,8 @@ bool MoLeXNES::start()
     failed = true;
     return false;
   }
-  std::printf("@@paramsPerAngle=%d\n", numParams);
-  std::printf("@@fitFn=%s\n", fitFunction->name());
+  logging::info("@@paramsPerAngle=%d\n", numParams);
+  logging::info("@@fitFn=%s\n", fitFunction->name());
   fitOffline(input);
   startOnline();
   std::fflush(stdout);

@@ -1,6 +1,7 @@
 #include "modules/motionlearn/MotionLearner.h"
 
 #include "framework/Controller.h"
+#include "framework/Logging.h"
 
 #include <algorithm>
 #include <cmath>
@@ -156,15 +157,14 @@ bool FuncFit::initialFit(const MoLeAngleInput& input, const char* resumePath, in
         break;
       previousBest = best;
     }
-    std::printf("[MoLeFuncOpt] init motion curve %d  iter %d  error %g", i, fit.getGeneration(), best);
+    logging::info("[MoLeFuncOpt] init motion curve %d  iter %d  error %g", i, fit.getGeneration(), best);
     fit.applyBest();
-    std::printf("\n");
+    logging::info("\n");
     errorSum += best;
   }
-  std::printf("[MoLeFuncOpt] init errorSum %g\n\n", errorSum);
-  std::fflush(stdout);
+  logging::info("[MoLeFuncOpt] init errorSum %g\n\n", errorSum);
   if(!writeState(input, initStateFile))
-    std::printf("[MoLeFuncOpt] Could not write %s\n", initStateFile);
+    logging::info("[MoLeFuncOpt] Could not write %s\n", initStateFile);
   makeOptimizers(n, resumePath, mode);
   return true;
 }

@@ -48,14 +48,28 @@ bool PerceptionReader::parseMessage(const char* message, std::size_t length, Per
     return false;
   text = message;
   textLength = length;
-  start(messageHandler, true);
-  bool accepted = perceptionWholeparse(*this) == 0;
-  if(!accepted)
+  bool accepted = false;
+  try
   {
-    const unsigned delivered = callbacks;
-    start(messageHandler, false);
-    skippedCallbacks = delivered;
-    accepted = perceptionparse(*this) == 0;
+    start(messageHandler, true);
+    accepted = perceptionWholeparse(*this) == 0;
+    if(!accepted)
+    {
+      const unsigned delivered = callbacks;
+      start(messageHandler, false);
+      skippedCallbacks = delivered;
+      accepted = perceptionparse(*this) == 0;
+    }
+  }
+  catch(const PerceptionScannerError& failure)
+  {
+    // The scanner's state is unknown after its own failure: it is dropped and
+    // every later message refused, as without a scanner at all.
+    logging::error("%s\n", failure.what());
+    stopWithStatus(2);
+    perceptionScannerDestroy(scannerState);
+    scannerState = nullptr;
+    accepted = false;
   }
   currentHandler = nullptr;
   text = nullptr;
@@ -116,6 +130,6 @@ void PerceptionReader::reportError(const char* message)
   logging::info("%s", "Parser error: ");
   logging::info("%s", message);
   logging::info("%s", " \n Msg_Excerpt: ");
-  std::fwrite(text + begin, 1, end - begin, stdout);
+  logging::info("%.*s", static_cast<int>(end - begin), text + begin);
   logging::info("%s", " \n");
 }

@@ -3,7 +3,20 @@
 // Interface of the generated perception scanner (PerceptionScanner.l) for the
 // grammar and for PerceptionReader. One scanner state per reader.
 
+#include <stdexcept>
+
 class PerceptionReader;
+
+/**
+ * A failure of the scanner itself (no memory for a buffer, a broken buffer),
+ * as opposed to a message it cannot read. The generated code would end the
+ * program for it; the reader reports it and stops the run instead.
+ */
+class PerceptionScannerError : public std::runtime_error
+{
+public:
+  using std::runtime_error::runtime_error;
+};
 
 // Value of one token: a number or a word, or the numbers (and name) of a
 // whole item that the scanner reads in one go.
@@ -69,4 +82,5 @@ void perceptionScannerDestroy(void* scanner);
 // message. With whole items, the commonest items come as one token each.
 void perceptionScannerRestart(void* scanner, bool wholeItems);
 // Returns the next token and stores its value; 0 at the end of the text.
+// Restart and scan throw PerceptionScannerError when the scanner itself fails.
 int perceptionScan(PerceptionValue* value, void* scanner);

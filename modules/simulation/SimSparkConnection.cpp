@@ -295,7 +295,7 @@ void SimSparkConnection::giveUp()
   else if(messageCounter > 0 || teamInfoSeen)
   {
     // Gone in the middle of a game: the server crashed or the network broke.
-    std::fprintf(stderr, "agent: connection to %s lost\n", server.c_str());
+    logging::error("agent: connection to %s lost\n", server.c_str());
     stopWithStatus(1);
   }
   else

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "framework/DebugContext.h"
+#include "framework/Logging.h"
 #include "math/Pose2D.h"
 
 namespace
@@ -49,12 +50,12 @@ void ExampleModule1::execute()
     applyDebugModify(*testPoseEntry, testPose);
 
   if(getDebugRequest("printPose"))
-    std::printf("testPose = %lf %lf %lf \n", testPose.rotation, testPose.translation.x, testPose.translation.y);
+    logging::info("testPose = %lf %lf %lf \n", testPose.rotation, testPose.translation.x, testPose.translation.y);
   if(getDebugRequest("printPose"))
-    std::printf("more response for PrintPose\n");
+    logging::info("more response for PrintPose\n");
   if(DebugRequest* printOnce = getDebugRequest("printOnce"))
   {
-    std::printf("This is printed only once.\n");
+    logging::info("This is printed only once.\n");
     printOnce->mode = 1;
   }
 }
@@ -62,7 +63,7 @@ void ExampleModule1::execute()
 void ExampleModule1::update(ExampleRep& exampleRep)
 {
   exampleRep.x += 0.5;
-  std::printf("ExampleMod2 in thread\n");
+  logging::info("ExampleMod2 in thread\n");
   if(debugContext)
     debugContext->drawing.circle("ExampleMod2.test", 255, 255, 255, 1, static_cast<float>(exampleRep.x), 0.f, 1.f,
                                  5.f);

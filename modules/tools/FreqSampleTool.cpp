@@ -8,6 +8,7 @@
 
 #include "framework/Controller.h"
 #include "framework/DebugRegistry.h"
+#include "framework/Logging.h"
 
 namespace
 {
@@ -48,10 +49,10 @@ bool keepPreviousRecording(const char* path)
     std::snprintf(name, sizeof(name), "%s_%s_kept%d", path, stamp, i);
   if(std::rename(file.c_str(), Controller::filePath(name).c_str()) == 0)
   {
-    std::printf("FREQREC  previous recording kept as %s\n", name);
+    logging::info("FREQREC  previous recording kept as %s\n", name);
     return true;
   }
-  std::printf("FREQREC  cannot move the previous recording %s aside; nothing is recorded\n", path);
+  logging::info("FREQREC  cannot move the previous recording %s aside; nothing is recorded\n", path);
   return false;
 }
 } // namespace
@@ -69,7 +70,7 @@ std::vector<Sample> load(const char* path)
   {
     if(sample.header.version != fileVersion)
     {
-      std::printf("Error loading samples: file version %d, required version %d\n", sample.header.version, fileVersion);
+      logging::info("Error loading samples: file version %d, required version %d\n", sample.header.version, fileVersion);
       break;
     }
     // A count the file cannot hold is cut to what is there.
@@ -96,14 +97,14 @@ FreqSampleTool::~FreqSampleTool()
     std::fclose(file);
   file = nullptr;
   sample.values.clear();
-  std::printf("samples loaded: %d\n", static_cast<int>(FreqSamples::load(dataFile).size()));
+  logging::info("samples loaded: %d\n", static_cast<int>(FreqSamples::load(dataFile).size()));
 }
 
 void FreqSampleTool::openDataFile()
 {
   file = std::fopen(Controller::filePath(dataFile).c_str(), "wb");
   if(!file)
-    std::printf("FREQREC  cannot open %s; nothing is recorded\n", dataFile);
+    logging::info("FREQREC  cannot open %s; nothing is recorded\n", dataFile);
 }
 
 void FreqSampleTool::runCommand(const char* command) const
@@ -129,7 +130,7 @@ bool FreqSampleTool::idleCycle()
     runCommand(save ? saveCommand : resetCommand);
     openDataFile();
     counts[0] = counts[1] = 0;
-    std::printf("FREQREC  reset\n");
+    logging::info("FREQREC  reset\n");
   }
   if(!joystick.connected)
   {
@@ -152,7 +153,7 @@ bool FreqSampleTool::idleCycle()
                      (!joystick.connected && (buttons.rightFootLeft || buttons.rightFootRight));
   if(!start)
     return false;
-  std::printf("FREQREC  start\n");
+  logging::info("FREQREC  start\n");
   recording = true;
   startTime = getFrameInfo()->timeMs;
   return true;
@@ -165,8 +166,8 @@ bool FreqSampleTool::recordCycle()
   if((!joystick.connected && !buttons.rightFootLeft && !buttons.rightFootRight) ||
      (joystick.changed && joystick.released[recordButton]))
   {
-    std::printf("FREQREC  stop\n");
-    std::printf("FREQREC  count  target 0: %d   target 1: %d\n", counts[0], counts[1]);
+    logging::info("FREQREC  stop\n");
+    logging::info("FREQREC  count  target 0: %d   target 1: %d\n", counts[0], counts[1]);
     recording = false;
     return false;
   }
@@ -178,7 +179,7 @@ bool FreqSampleTool::recordCycle()
   }
   sample.header.time = getFrameInfo()->timeMs - startTime;
   sample.header.target = target;
-  std::printf("FREQREC  target %d  time %d  size %d\n", target, sample.header.time, sample.header.count);
+  logging::info("FREQREC  target %d  time %d  size %d\n", target, sample.header.time, sample.header.count);
   for(int channel = 0; channel < MicFrequencies::numOfChannels; ++channel)
   {
     sample.header.channel = channel;

@@ -1,5 +1,7 @@
 #include "modules/tools/Joystick.h"
 
+#include "framework/Logging.h"
+
 #include <fcntl.h>
 #include <linux/joystick.h>
 #include <sys/ioctl.h>
@@ -35,7 +37,7 @@ bool Joystick::open()
   if(ioctl(descriptor, JSIOCGNAME(sizeof(name)), name) < 0)
     std::strcpy(name, "Unknown");
   name[sizeof(name) - 1] = '\0';
-  std::printf("Name: %s Axes: %d Buttons: %d\n", name, axisCount, buttonCount);
+  logging::info("Name: %s Axes: %d Buttons: %d\n", name, axisCount, buttonCount);
   poll();
   return true;
 }
@@ -58,13 +60,13 @@ bool Joystick::poll()
     {
       if(errno == EAGAIN || errno == EINTR)
         return eventRead;
-      std::fprintf(stderr, "joystick read failed: %s\n", std::strerror(errno));
+      logging::error("joystick read failed: %s\n", std::strerror(errno));
       close();
       return eventRead;
     }
     if(count != static_cast<ssize_t>(sizeof(event)))
     {
-      std::printf("Unexpected bytes from joystick: %d\n", static_cast<int>(count));
+      logging::info("Unexpected bytes from joystick: %d\n", static_cast<int>(count));
       return eventRead;
     }
     // The driver's initial events (JS_EVENT_INIT) count as ordinary ones.

@@ -10,6 +10,7 @@
 
 #include "common/communication/Addr.h"
 #include "common/communication/NetExceptions.h"
+#include "framework/Logging.h"
 #include "framework/StopFlag.h"
 #include "math/Common.h"
 #include "modules/simulation/representations/JointId.h"
@@ -37,8 +38,8 @@ void KinectController::init()
   }
   catch(const net::NetError& error)
   {
-    std::printf("KinectController: cannot listen on %s:%d for sender %s: %s\n", address.get().c_str(), port,
-                sender.get().c_str(), error.what());
+    logging::info("KinectController: cannot listen on %s:%d for sender %s: %s\n", address.get().c_str(), port,
+                  sender.get().c_str(), error.what());
     socket.reset();
     stopWithStatus(1);
   }

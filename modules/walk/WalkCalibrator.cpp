@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "framework/Controller.h"
+#include "framework/Logging.h"
 #include "math/Common.h"
 #include "modules/motion/representations/MotionId.h"
 #include "modules/motion/representations/MotionRequest.h"
@@ -164,7 +165,7 @@ void WalkCalibrator::execute()
   if(next != state)
   {
     state = next;
-    std::printf("WalkCalibration  state = %s\n", stateName(state));
+    logging::info("WalkCalibration  state = %s\n", stateName(state));
     stateSince = now;
   }
   if(state == INIT && getTorsoAngles()->calibrated)
@@ -181,8 +182,8 @@ void WalkCalibrator::chooseReferenceLine()
     referenceLine = line;
     referenceLine.alpha = static_cast<float>(a);
     referenceDistance = dist;
-    std::printf("reference line  distance %lf  alpha %lf  d %lf\n", static_cast<double>(dist), a,
-                static_cast<double>(line.d));
+    logging::info("reference line  distance %lf  alpha %lf  d %lf\n", static_cast<double>(dist), a,
+                  static_cast<double>(line.d));
   }
   referenceLine.alpha = 0.f;
   referenceLine.d = static_cast<float>(referenceLine.d > 0.f ? referenceLineDistance : -referenceLineDistance);
@@ -199,8 +200,8 @@ WalkCalibrator::CalibrationState WalkCalibrator::endLeg()
   distErrors.add(distError);
   rotationErrors.add(rotationError);
   driftErrors.add(drift);
-  std::printf("distanceWalked = %lf  angleError = %lf  distError = %lf   odo err %lf %lf    f %lf  odo f %lf\n",
-              distanceWalked, angleError, distError, rotationError, drift, rotationFactor, odometryRotationFactor);
+  logging::info("distanceWalked = %lf  angleError = %lf  distError = %lf   odo err %lf %lf    f %lf  odo f %lf\n",
+                distanceWalked, angleError, distError, rotationError, drift, rotationFactor, odometryRotationFactor);
   CalibrationState next = TURN180;
   if(angleErrors.isFull())
   {
@@ -210,8 +211,8 @@ WalkCalibrator::CalibrationState WalkCalibrator::endLeg()
     if(converged)
     {
       saveFactors();
-      std::printf("DONE  rotationFactor = %lf   odometryRotationFactor = %lf\n", rotationFactor,
-                  odometryRotationFactor);
+      logging::info("DONE  rotationFactor = %lf   odometryRotationFactor = %lf\n", rotationFactor,
+                    odometryRotationFactor);
       next = DEAD;
     }
     else
@@ -220,7 +221,7 @@ WalkCalibrator::CalibrationState WalkCalibrator::endLeg()
         rotationFactor += rotationGain * distErrors.mean();
       if(!driftErrors.isEmpty())
         odometryRotationFactor += odometryRotationGain * driftErrors.mean();
-      std::printf("-------------------\n");
+      logging::info("-------------------\n");
     }
     angleErrors.clear();
   }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "framework/Logging.h"
 #include "tools/files/TraceFile.h"
 
 namespace
@@ -83,7 +84,7 @@ void WalkLog::execute()
   {
     char line[512];
     formatLine(line, sizeof(line));
-    std::printf("%s\n", line);
+    logging::info("%s\n", line);
     if(std::FILE* f = openTraceFile(fileName, true))
     {
       std::fprintf(f, "%d %s\n", frame.timeMs, line);
@@ -101,7 +102,7 @@ void WalkLog::logStep()
   Vector2<> target = current.walkAction.swingTarget;
   if(sup >= 2)
   {
-    std::printf("WalkLog  sup >= 2. Bug?\n");
+    logging::info("WalkLog  sup >= 2. Bug?\n");
     sup = 0;
     target = Vector2<>();
   }

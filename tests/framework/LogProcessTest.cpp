@@ -86,6 +86,16 @@ protected:
     return nullptr;
   }
 
+  // A receiver for the stream (see makeReceiver) and a log configuration
+  // without the second process whose stream goes to it.
+  void configureStream(unsigned host, int playerNumber)
+  {
+    receiver = makeReceiver(host, playerNumber, udpPort);
+    ASSERT_TRUE(receiver);
+    configOverrides.add("log", "secondProcess", "0");
+    configOverrides.add("log", "udpPort", std::to_string(udpPort));
+  }
+
   // Sends a control datagram and gives the log process's listener time to take it.
   static void control(unsigned fromHost, int port, const std::string& text)
   {
@@ -96,28 +106,26 @@ protected:
   }
 
   // What arrives within a short wait (empty when nothing does).
-  static std::string datagram(net::UDPSocket& receiver)
+  static std::string datagram(net::UDPSocket& udp)
   {
     char buffer[16384];
     net::Addr from;
-    if(!receiver.canRead(300000L))
+    if(!udp.canRead(300000L))
       return "";
-    const int n = receiver.receive(buffer, sizeof(buffer), from, 0, net::Socket::SINGLE_ATTEMPT);
+    const int n = udp.receive(buffer, sizeof(buffer), from, 0, net::Socket::SINGLE_ATTEMPT);
     return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : "";
   }
 
   std::string directory;
   char previous[4096];
+  std::unique_ptr<net::UDPSocket> receiver;
+  int udpPort = 0;
 };
 }
 
 TEST_F(LogProcessTest, LineReachesConsoleAndStreamInItsForms)
 {
-  int udpPort = 0;
-  auto receiver = makeReceiver(loopback, 7, udpPort);
-  ASSERT_TRUE(receiver);
-  configOverrides.add("log", "secondProcess", "0");
-  configOverrides.add("log", "udpPort", std::to_string(udpPort));
+  ASSERT_NO_FATAL_FAILURE(configureStream(loopback, 7));
 
   LogProcess logProcess(true);
   EXPECT_EQ(LogProcess::instance(), &logProcess);
@@ -149,11 +157,7 @@ TEST_F(LogProcessTest, LineReachesConsoleAndStreamInItsForms)
 
 TEST_F(LogProcessTest, StreamControlOnlyFromLoopbackOrTheConfiguredHost)
 {
-  int udpPort = 0;
-  auto receiver = makeReceiver(loopback2, 1, udpPort);
-  ASSERT_TRUE(receiver);
-  configOverrides.add("log", "secondProcess", "0");
-  configOverrides.add("log", "udpPort", std::to_string(udpPort));
+  ASSERT_NO_FATAL_FAILURE(configureStream(loopback2, 1));
   {
     LogProcess logProcess(false);
     LogProcess::setPlayerNumber(0); // stored as 1
@@ -186,11 +190,7 @@ TEST_F(LogProcessTest, StreamControlOnlyFromLoopbackOrTheConfiguredHost)
 
 TEST_F(LogProcessTest, ControlDatagramsAreJudgedByTheirOwnFirstBytes)
 {
-  int udpPort = 0;
-  auto receiver = makeReceiver(loopback, 2, udpPort);
-  ASSERT_TRUE(receiver);
-  configOverrides.add("log", "secondProcess", "0");
-  configOverrides.add("log", "udpPort", std::to_string(udpPort));
+  ASSERT_NO_FATAL_FAILURE(configureStream(loopback, 2));
   LogProcess logProcess(false);
   LogProcess::setPlayerNumber(2);
   Log log("Ctl");
@@ -231,11 +231,7 @@ TEST_F(LogProcessTest, NoPortWithUdpOffAndNoStreamAfterDestruction)
 
 TEST_F(LogProcessTest, EndDoesNotWaitForTheSleepingControlListener)
 {
-  int udpPort = 0;
-  auto receiver = makeReceiver(loopback, 4, udpPort);
-  ASSERT_TRUE(receiver);
-  configOverrides.add("log", "secondProcess", "0");
-  configOverrides.add("log", "udpPort", std::to_string(udpPort));
+  ASSERT_NO_FATAL_FAILURE(configureStream(loopback, 4));
   auto logProcess = std::make_unique<LogProcess>(false);
   LogProcess::setPlayerNumber(4);
   ASSERT_EQ(logProcess->getUdpPort(), udpPort + 4);
@@ -434,11 +430,7 @@ std::string boundUdpAddress(int port)
 
 TEST_F(LogProcessTest, LogPortListensOnLoopbackOrTheConfiguredAddress)
 {
-  int udpPort = 0;
-  auto receiver = makeReceiver(loopback, 4, udpPort);
-  ASSERT_TRUE(receiver);
-  configOverrides.add("log", "secondProcess", "0");
-  configOverrides.add("log", "udpPort", std::to_string(udpPort));
+  ASSERT_NO_FATAL_FAILURE(configureStream(loopback, 4));
   const struct
   {
     const char* address; // empty: the default

@@ -1,6 +1,7 @@
 #include "tools/paramopt/ClientOpt.h"
 
 #include "framework/Config.h"
+#include "framework/Logging.h"
 #include "framework/StopFlag.h"
 
 #include <arpa/inet.h>
@@ -13,7 +14,6 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -39,11 +39,17 @@ struct Server
 };
 Server server;
 
-[[noreturn]] void fail(const char* text)
+bool connected() { return server.socket >= 0; }
+
+// A broken connection or protocol ends the optimisation: the connection is
+// closed, so every later call finds no server, and the run stops with status 1.
+void fail(const char* text)
 {
-  std::printf("%s\n", text);
-  std::fflush(stdout);
-  std::exit(1);
+  logging::info("%s\n", text);
+  if(connected())
+    ::close(server.socket);
+  server.socket = -1;
+  stopWithStatus(1);
 }
 
 // Interruptions are retried; every other socket error ends the connection.
@@ -53,7 +59,7 @@ void sendAll(const void* data, std::size_t size)
 {
   const char* bytes = static_cast<const char*>(data);
   std::size_t sent = 0;
-  while(sent < size)
+  while(sent < size && connected())
   {
     const ssize_t n = ::send(server.socket, bytes + sent, size - sent, MSG_NOSIGNAL);
     if(n > 0)
@@ -66,13 +72,17 @@ void sendAll(const void* data, std::size_t size)
 void sendFrame(const void* payload, std::int32_t size)
 {
   if(size <= 0)
+  {
     fail("\n[CLOPT]Server disconnected!");
+    return;
+  }
   sendAll(&size, sizeof(size));
   sendAll(payload, std::size_t(size));
 }
 
 // Reads one frame of exactly `expected` bytes into target. False when the
-// read failed before any byte of the length arrived (the caller reads again).
+// read failed before any byte of the length arrived (the caller reads again
+// while connected()) or when the connection failed.
 bool receiveFrame(void* target, std::int32_t expected)
 {
   std::int32_t length = 0;
@@ -80,6 +90,8 @@ bool receiveFrame(void* target, std::int32_t expected)
   std::size_t got = 0;
   while(got < sizeof(length))
   {
+    if(!connected())
+      return false;
     const ssize_t n = ::recv(server.socket, lengthBytes + got, sizeof(length) - got, 0);
     if(n > 0)
       got += std::size_t(n);
@@ -90,14 +102,18 @@ bool receiveFrame(void* target, std::int32_t expected)
   }
   if(length != expected)
   {
-    std::printf("[CLOPT] MISMATCHING SIZE!!! expected %d, received %d\n", int(expected), int(length));
-    std::fflush(stdout);
-    std::exit(1);
+    char text[80];
+    std::snprintf(text, sizeof(text), "[CLOPT] MISMATCHING SIZE!!! expected %d, received %d", int(expected),
+                  int(length));
+    fail(text);
+    return false;
   }
   char* bytes = static_cast<char*>(target);
   got = 0;
   while(got < std::size_t(expected))
   {
+    if(!connected())
+      return false;
     const ssize_t n = ::recv(server.socket, bytes + got, std::size_t(expected) - got, 0);
     if(n > 0)
       got += std::size_t(n);
@@ -105,15 +121,20 @@ bool receiveFrame(void* target, std::int32_t expected)
       fail("\n[CLOPT]Server disconnected!");
   }
   if(expected <= 0)
+  {
     fail("\n[CLOPT]Server disconnected!");
-  return true;
+    return false;
+  }
+  return connected();
 }
 
-void receiveInt(std::int32_t& value)
+// False when the connection failed.
+bool receiveInt(std::int32_t& value)
 {
-  while(!receiveFrame(&value, sizeof(value)))
-  {
-  }
+  while(connected())
+    if(receiveFrame(&value, sizeof(value)))
+      return true;
+  return false;
 }
 
 void copyPadded(char* field, std::size_t size, const char* text)
@@ -133,13 +154,13 @@ bool readAddress(sockaddr_in& address)
   address.sin_family = AF_INET;
   if(port <= 0 || port > 65535)
   {
-    std::printf("[CLOPT] config/clopt.cfg: port %d is not a TCP port\n", port);
+    logging::info("[CLOPT] config/clopt.cfg: port %d is not a TCP port\n", port);
     return false;
   }
   address.sin_port = htons(std::uint16_t(port));
   if(inet_pton(AF_INET, ip.c_str(), &address.sin_addr) != 1)
   {
-    std::printf("[CLOPT] config/clopt.cfg: ip \"%s\" is not a dotted IPv4 address\n", ip.c_str());
+    logging::info("[CLOPT] config/clopt.cfg: ip \"%s\" is not a dotted IPv4 address\n", ip.c_str());
     return false;
   }
   return true;
@@ -166,9 +187,8 @@ bool connectWithRetry(const sockaddr_in& address)
     const auto now = std::chrono::steady_clock::now();
     if(now - lastReport >= std::chrono::seconds(reminderSeconds))
     {
-      std::printf("[CLOPT] cannot connect to optimiser server %s:%d (%s), retrying\n", peer,
-                  int(ntohs(address.sin_port)), std::strerror(error));
-      std::fflush(stdout);
+      logging::info("[CLOPT] cannot connect to optimiser server %s:%d (%s), retrying\n", peer,
+                    int(ntohs(address.sin_port)), std::strerror(error));
       lastReport = now;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
@@ -194,7 +214,7 @@ bool ClientOpt::init(const char* algorithm, int newDim, const double* stepSizes,
   sockaddr_in address;
   if(dim <= 0)
   {
-    std::printf("[CLOPT] dimension %d: nothing to optimise\n", newDim);
+    logging::info("[CLOPT] dimension %d: nothing to optimise\n", newDim);
     return false;
   }
   if(!readAddress(address) || !connectWithRetry(address))
@@ -208,7 +228,8 @@ bool ClientOpt::init(const char* algorithm, int newDim, const double* stepSizes,
   sendFrame(hello, sizeof(hello));
 
   std::int32_t reply = 0;
-  receiveInt(reply);
+  if(!receiveInt(reply))
+    return false;
   helloReply = reply;
   if(helloReply == sendStartReply)
   {
@@ -217,41 +238,47 @@ bool ClientOpt::init(const char* algorithm, int newDim, const double* stepSizes,
     sendFrame(start ? start : zeros.data(), std::int32_t(sizeof(double) * dim));
   }
   std::int32_t status = 0;
-  receiveInt(status);
+  if(!receiveInt(status))
+    return false;
   if(status == rejected)
+  {
     fail("[CLOPT] Connection rejected by server!");
+    return false;
+  }
   return true;
 }
 
 bool ClientOpt::waitFor(int type)
 {
-  if(server.socket < 0)
+  if(!connected())
   {
-    std::printf("[CLOPT] not connected to an optimiser server\n");
-    std::fflush(stdout);
+    logging::info("[CLOPT] not connected to an optimiser server\n");
     return false;
   }
-  for(;;)
+  while(connected())
   {
     std::int32_t received = 0;
     if(!receiveFrame(&received, typeSize))
       continue;
     if(received == candidateMessage)
     {
-      receiveFrame(candidate.data(), std::int32_t(sizeof(double) * dim));
+      if(!receiveFrame(candidate.data(), std::int32_t(sizeof(double) * dim)))
+        return false;
       candidatePending = true;
     }
     else if(received == bestMessage)
     {
       char record[bestRecordSize];
-      receiveFrame(bestParameters.data(), std::int32_t(sizeof(double) * dim));
-      receiveFrame(record, bestRecordSize);
+      if(!receiveFrame(bestParameters.data(), std::int32_t(sizeof(double) * dim)) ||
+         !receiveFrame(record, bestRecordSize))
+        return false;
       std::memcpy(&server.bestValue, record, sizeof(double));
       std::memcpy(&server.generation, record + sizeof(double), sizeof(std::int32_t));
     }
     if(received == type)
       return true;
   }
+  return false;
 }
 
 const double* ClientOpt::nextCandidate()

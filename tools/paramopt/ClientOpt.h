@@ -15,8 +15,9 @@
 //
 // The server's address comes from configuration "clopt" ("ip", "port"). One
 // connection serves the whole process: a second init replaces it for every
-// ClientOpt. A rejected client or a broken connection ends the program with
-// status 1, after a line on standard output.
+// ClientOpt. A rejected client or a broken connection is reported with a line
+// on standard output, closes the connection (the optimiser then hands out the
+// last candidate) and stops the run with status 1.
 class ClientOpt : public ParamOpt
 {
 public:

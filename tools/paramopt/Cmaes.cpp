@@ -1,5 +1,7 @@
 #include "tools/paramopt/Cmaes.h"
 
+#include "framework/Logging.h"
+
 #include "tools/xnes/Matrix.h"
 
 #include <algorithm>
@@ -114,7 +116,7 @@ double* cmaes_init(cmaes_t* state, int dim, const double* start, const double* s
 {
   cmaes_t& s = *state;
   if(parameterFile && std::strcmp(parameterFile, "non") != 0)
-    std::fprintf(stderr, "cmaes: parameter file \"%s\" ignored, only \"non\" is supported\n", parameterFile);
+    logging::error("cmaes: parameter file \"%s\" ignored, only \"non\" is supported\n", parameterFile);
   const int n = std::max(dim, 1);
   s.dim = n;
   s.lambda = lambda > 1 ? lambda : 4 + int(std::floor(3.0 * std::log(double(n))));
@@ -266,7 +268,7 @@ double cmaes_Get(const cmaes_t* state, const char* key)
     return s.dim;
   if(std::strcmp(key, "sigma") == 0)
     return s.sigma;
-  std::fprintf(stderr, "cmaes_Get: unknown key \"%s\"\n", key);
+  logging::error("cmaes_Get: unknown key \"%s\"\n", key);
   return 0.0;
 }
 
@@ -279,7 +281,7 @@ const double* cmaes_GetPtr(const cmaes_t* state, const char* key)
     return s.xmean.data();
   if(std::strcmp(key, "stddev") == 0)
     return s.stddev.data();
-  std::fprintf(stderr, "cmaes_GetPtr: unknown key \"%s\"\n", key);
+  logging::error("cmaes_GetPtr: unknown key \"%s\"\n", key);
   return nullptr;
 }
 
@@ -288,13 +290,13 @@ bool cmaes_WriteToFile(const cmaes_t* state, const char* key, const char* path)
   const cmaes_t& s = *state;
   if(std::strcmp(key, resumeTag) != 0)
   {
-    std::fprintf(stderr, "cmaes_WriteToFile: unknown key \"%s\"\n", key);
+    logging::error("cmaes_WriteToFile: unknown key \"%s\"\n", key);
     return false;
   }
   std::ofstream out(path, std::ios::app);
   if(!out)
   {
-    std::fprintf(stderr, "cmaes_WriteToFile: cannot open \"%s\" for appending\n", path);
+    logging::error("cmaes_WriteToFile: cannot open \"%s\" for appending\n", path);
     return false;
   }
   out.precision(17);
@@ -315,7 +317,7 @@ bool cmaes_WriteToFile(const cmaes_t* state, const char* key, const char* path)
   out.flush();
   if(!out)
   {
-    std::fprintf(stderr, "cmaes_WriteToFile: writing \"%s\" failed\n", path);
+    logging::error("cmaes_WriteToFile: writing \"%s\" failed\n", path);
     return false;
   }
   return true;
@@ -342,7 +344,7 @@ bool cmaes_resume_distribution(cmaes_t* state, const char* path)
   std::ifstream file(path);
   if(!file)
   {
-    std::fprintf(stderr, "cmaes_resume_distribution: cannot open \"%s\"\n", path);
+    logging::error("cmaes_resume_distribution: cannot open \"%s\"\n", path);
     return false;
   }
   std::stringstream buffer;
@@ -354,14 +356,14 @@ bool cmaes_resume_distribution(cmaes_t* state, const char* path)
       at = p;
   if(at == std::string::npos)
   {
-    std::fprintf(stderr, "cmaes_resume_distribution: no resume record in \"%s\"\n", path);
+    logging::error("cmaes_resume_distribution: no resume record in \"%s\"\n", path);
     return false;
   }
   std::istringstream in(text.substr(at + std::strlen(resumeTag)));
   long dim = 0;
   if(!(in >> dim) || dim != s.dim)
   {
-    std::fprintf(stderr, "cmaes_resume_distribution: record in \"%s\" has dimension %ld, expected %d\n", path, dim,
+    logging::error("cmaes_resume_distribution: record in \"%s\" has dimension %ld, expected %d\n", path, dim,
                  s.dim);
     return false;
   }
@@ -370,7 +372,7 @@ bool cmaes_resume_distribution(cmaes_t* state, const char* path)
   if(!readNamed(in, "xmean", xmean, n) || !readNamed(in, "pc", pc, n) || !readNamed(in, "ps", ps, n) ||
      !readNamed(in, "sigma", sigma, 1) || !readNamed(in, "C", lower, n * (n + 1) / 2) || sigma[0] <= 0.0)
   {
-    std::fprintf(stderr, "cmaes_resume_distribution: incomplete or malformed resume record in \"%s\"\n", path);
+    logging::error("cmaes_resume_distribution: incomplete or malformed resume record in \"%s\"\n", path);
     return false;
   }
   s.xmean = xmean;

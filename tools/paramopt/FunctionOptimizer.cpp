@@ -1,5 +1,7 @@
 #include "tools/paramopt/FunctionOptimizer.h"
 
+#include "framework/Logging.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -112,7 +114,7 @@ void FunctionOptimizer::init(bool fromCurrent, const char* resumeFile, int mode,
   default:
   {
     if(mode != cmaes)
-      std::printf("FunctionOptimizer: optimiser mode %d unknown (0 to 6), using CMA-ES\n", mode);
+      logging::info("FunctionOptimizer: optimiser mode %d unknown (0 to 6), using CMA-ES\n", mode);
     auto cmaesOptimiser = std::make_unique<CmaesWrapper>();
     if(!resumable || !cmaesOptimiser->resume(d, populationSize, resumePath.c_str()))
       cmaesOptimiser->init(d, populationSize, start.data(), steps.data());

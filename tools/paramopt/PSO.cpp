@@ -1,5 +1,7 @@
 #include "tools/paramopt/PSO.h"
 
+#include "framework/Logging.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -20,7 +22,7 @@ FILE* openLog(const char* name)
 {
   FILE* file = std::fopen(name, "a");
   if(!file)
-    std::fprintf(stderr, "PSO: cannot open \"%s\" for appending\n", name);
+    logging::error("PSO: cannot open \"%s\" for appending\n", name);
   return file;
 }
 
@@ -197,7 +199,7 @@ void PSO::logStep(double fitSum, double fitSum2, double bestSum, double bestSum2
                 "[PSO] i %d gbest %f current(avg %f stdv %f) best(avg %f stdv %f) new(pStdv %f avgVel %f)", iteration,
                 best.bestFitness, fitSum / n, sampleStdDev(fitSum, fitSum2, n), bestSum / n,
                 sampleStdDev(bestSum, bestSum2, n), positionSpread, sumVelocity / (double(n) * dim));
-  std::printf("%s\n", line);
+  logging::info("%s\n", line);
   std::fflush(stdout);
   if(FILE* log = openLog(logName))
   {

@@ -1,11 +1,11 @@
 #include "tools/paramopt/XNesWrapper.h"
 
+#include "framework/Logging.h"
+#include "framework/StopFlag.h"
 #include "tools/xnes/Optimizer.h"
 #include "tools/xnes/Random.h"
 
-#include <cstdio>
 #include <algorithm>
-#include <cstdlib>
 
 namespace
 {
@@ -15,10 +15,12 @@ constexpr unsigned seedPerDimension = 123;
 
 double XNesWrapperFunction::evaluate(const xnes::Matrix&, unsigned index, const void* data, const int* mode)
 {
+  // The engine never asks for a mode; a caller that does has a cost of another
+  // kind in mind, so the run stops after this cost.
   if(mode)
   {
-    std::fprintf(stderr, "ERROR: This mode is not implemented in the Wrapper\n");
-    std::exit(-1);
+    logging::error("ERROR: This mode is not implemented in the Wrapper\n");
+    stopWithStatus(1);
   }
   return static_cast<const std::vector<double>*>(data)->at(index);
 }
@@ -112,4 +114,4 @@ const double* XNesWrapper::getBestParameters()
 
 int XNesWrapper::getGeneration() { return engine->generation(); }
 
-void XNesWrapper::save(const char*) { std::fprintf(stderr, "WARNING: not implemented!\n"); }
+void XNesWrapper::save(const char*) { logging::error("WARNING: not implemented!\n"); }

@@ -26,7 +26,8 @@ class ParameterizedFunction
 public:
   virtual ~ParameterizedFunction() = default;
   virtual void persist(const std::string& fileName) const = 0;
-  virtual void resurrect(const std::string& fileName) = 0;
+  /** False (reported) when a file is missing or malformed; the files after it are not read. */
+  virtual bool resurrect(const std::string& fileName) = 0;
 };
 
 template <class T>
@@ -121,7 +122,7 @@ public:
 
   /** Only v is stored; w restarts from what it holds. */
   void persist(const std::string& fileName) const override { v.persist(fileName); }
-  void resurrect(const std::string& fileName) override { v.resurrect(fileName); }
+  bool resurrect(const std::string& fileName) override { return v.resurrect(fileName); }
   Vector<T>* weights() override { return &v; }
 
   double lastDelta() const { return delta; }
@@ -166,10 +167,12 @@ public:
       parameters[i]->persist(fileName + "." + std::to_string(i));
   }
 
-  void resurrect(const std::string& fileName) override
+  bool resurrect(const std::string& fileName) override
   {
     for(std::size_t i = 0; i < parameters.size(); ++i)
-      parameters[i]->resurrect(fileName + "." + std::to_string(i));
+      if(!parameters[i]->resurrect(fileName + "." + std::to_string(i)))
+        return false;
+    return true;
   }
 
   void initialize() override { initialized = true; }
@@ -282,10 +285,9 @@ public:
     actor->persist(path + ".actor");
   }
 
-  void resurrect(const std::string& path) override
+  bool resurrect(const std::string& path) override
   {
-    critic->resurrect(path + ".critic");
-    actor->resurrect(path + ".actor");
+    return critic->resurrect(path + ".critic") && actor->resurrect(path + ".actor");
   }
 
   /** Starts an episode: traces cleared, weights kept; returns the behaviour policy's first action. */

@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <stdexcept>
+
+#include "framework/Logging.h"
 
 // Shared ground of the Tavrel reinforcement-learning library: the one way a
 // library check fails, the numeric checks of probabilities and learning
@@ -13,21 +16,34 @@
 
 namespace Tavrel
 {
+/** A library check failed; what() is the checked expression. */
+class CheckFailed : public std::logic_error
+{
+public:
+  using std::logic_error::logic_error;
+};
+
+/** The line of a failed library check, for checks whose operation can report the failure itself. */
+inline void reportFailedCheck(const char* func, const char* file, unsigned line, const char* expression)
+{
+  logging::info("Failed assertion! __func=%s __file=%s  __lineno=%u __sexp=%s \n", func, file, line, expression);
+}
+
 /**
  * A library check failed: one line on standard output naming the checking
- * operation, the library file, the line and the checked expression, then the
- * process aborts. The checks guard invariants whose violation would corrupt
- * learned weights silently, so no caller is expected to recover.
+ * operation, the library file, the line and the checked expression, then
+ * CheckFailed is thrown. The checks guard invariants whose violation would
+ * corrupt learned weights silently, so the operation is not carried out; the
+ * program decides whether it can go on (a module's run stops).
  */
 [[noreturn]] inline void failedAssertion(const char* func, const char* file, unsigned line, const char* expression)
 {
-  std::printf("Failed assertion! __func=%s __file=%s  __lineno=%u __sexp=%s \n", func, file, line, expression);
-  std::fflush(stdout);
-  std::abort();
+  reportFailedCheck(func, file, line, expression);
+  throw CheckFailed(expression);
 }
 } // namespace Tavrel
 
-/** Checks `condition`; on failure reports `func`, `file`, this line and `text` and aborts. */
+/** Checks `condition`; on failure reports `func`, `file`, this line and `text` and throws CheckFailed. */
 #define TAVREL_CHECK(condition, func, file, text) \
   do \
   { \

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <iostream>
 #include <memory>
 
 #include "tools/rl/Vector.h"
@@ -100,7 +99,7 @@ public:
   {
     Vector<T>* v = trace->traceVector();
     if(!v || !v->asSparse())
-      std::cerr << "MaxLengthTraces supports only traces SparseVector<T>" << std::endl;
+      logging::error("MaxLengthTraces supports only traces SparseVector<T>\n");
   }
 
   void update(double lambda, const Vector<T>& phi, double scale) override

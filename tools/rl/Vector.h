@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,8 +60,11 @@ public:
   virtual std::unique_ptr<Vector<T>> newVector(int dimension) const = 0;
   /** Writes the vector file; an unwritable file is reported and skipped, the old file stays. */
   virtual void persist(const std::string& fileName) const = 0;
-  /** Reads the vector file; a missing or malformed file ends the process with status 255. */
-  virtual void resurrect(const std::string& fileName) = 0;
+  /**
+   * Reads the vector file. A missing or malformed file is reported and
+   * false returned; the vector then keeps what it held.
+   */
+  virtual bool resurrect(const std::string& fileName) = 0;
 
   int kind() const { return kindValue; }
   /** This vector as sparse storage, or null for a dense one. */
@@ -92,8 +94,8 @@ void printSummary(const char* kindName, const Vector<T>& v, const char* action, 
   const T maxNorm = v.maxNorm();
   const T l1Norm = v.l1Norm();
   const T sum = v.sum();
-  std::cout << "## " << kindName << " (sum=" << sum << ", l1Norm=" << l1Norm << ", " << maxNormLabel << maxNorm << ") "
-            << action << "=" << fileName << std::endl;
+  logging::info("## %s (sum=%g, l1Norm=%g, %s%g) %s=%s\n", kindName, static_cast<double>(sum),
+                static_cast<double>(l1Norm), maxNormLabel, static_cast<double>(maxNorm), action, fileName.c_str());
 }
 } // namespace detail
 
@@ -202,14 +204,22 @@ public:
     detail::printSummary("DenseVector", *this, "persisted", fileName, "maxNorm=");
   }
 
-  void resurrect(const std::string& fileName) override
+  bool resurrect(const std::string& fileName) override
   {
     VectorFileReader reader(fileName);
     const std::int32_t vectorType = reader.readInt();
-    TAVREL_CHECK(vectorType == 0, "resurrect", vectorFile, "vectorType == 0");
+    if(!reader.ok())
+      return false;
+    if(vectorType != 0)
+    {
+      reportFailedCheck("resurrect", vectorFile, static_cast<unsigned>(__LINE__), "vectorType == 0");
+      return false;
+    }
     const std::int32_t readCapacity = reader.readInt();
     reader.requireLength(readCapacity, 8 + static_cast<long long>(readCapacity) * static_cast<long long>(sizeof(T)));
-    std::printf("vectorType=%i rcapacity=%i \n", vectorType, readCapacity);
+    if(!reader.ok())
+      return false;
+    logging::info("vectorType=%i rcapacity=%i \n", vectorType, readCapacity);
     // The length is checked, so the read cannot stop half-way; a vector of the
     // same size is read in place (no 16 MB allocation in a playing cycle).
     if(readCapacity != capacity)
@@ -219,6 +229,7 @@ public:
     }
     reader.readBlock(data.data(), data.size() * sizeof(T));
     detail::printSummary("DenseVector", *this, "resurrected", fileName, "maxNorm=");
+    return reader.ok();
   }
 
 protected:
@@ -468,7 +479,7 @@ public:
       writer.commit();
       return;
     }
-    std::printf("vectorType=%i capacity=%i nbActive=%i\n", 1, capacity, active);
+    logging::info("vectorType=%i capacity=%i nbActive=%i\n", 1, capacity, active);
     writer.writeInt(1);
     writer.writeInt(capacity);
     writer.writeInt(active);
@@ -483,16 +494,24 @@ public:
     detail::printSummary("SparseVector", *this, "persisted", fileName, "maxNorm=");
   }
 
-  void resurrect(const std::string& fileName) override
+  bool resurrect(const std::string& fileName) override
   {
     VectorFileReader reader(fileName);
     const std::int32_t vectorType = reader.readInt();
-    TAVREL_CHECK(vectorType == 1, "resurrect", vectorFile, "vectorType == 1");
+    if(!reader.ok())
+      return false;
+    if(vectorType != 1)
+    {
+      reportFailedCheck("resurrect", vectorFile, static_cast<unsigned>(__LINE__), "vectorType == 1");
+      return false;
+    }
     const std::int32_t readCapacity = reader.readInt();
     const std::int32_t readActive = reader.readInt();
     if(readActive < 0 || readActive > readCapacity)
       reader.reject("more active entries than the capacity");
     reader.requireLength(readCapacity, 12 + static_cast<long long>(readActive) * 12);
+    if(!reader.ok())
+      return false;
     std::vector<std::int32_t> indices(static_cast<std::size_t>(readActive));
     reader.readBlock(indices.data(), indices.size() * sizeof(std::int32_t));
     std::vector<double> readValues(static_cast<std::size_t>(readActive));
@@ -502,11 +521,13 @@ public:
     {
       if(index < 0 || index >= readCapacity)
         reader.reject("an index outside the capacity");
-      if(newPositions[static_cast<std::size_t>(index)] >= 0)
+      else if(newPositions[static_cast<std::size_t>(index)] >= 0)
         reader.reject("a repeated index");
+      if(!reader.ok())
+        return false;
       newPositions[static_cast<std::size_t>(index)] = 0;
     }
-    std::printf("vectorType=%i rcapacity=%i rnbActive=%i\n", vectorType, readCapacity, readActive);
+    logging::info("vectorType=%i rcapacity=%i rnbActive=%i\n", vectorType, readCapacity, readActive);
     std::fill(newPositions.begin(), newPositions.end(), -1);
     capacity = readCapacity;
     positions.swap(newPositions);
@@ -514,6 +535,7 @@ public:
     for(std::size_t k = 0; k < indices.size(); ++k)
       append(indices[k], static_cast<T>(readValues[k]));
     detail::printSummary("SparseVector", *this, "resurrected", fileName, "maxNorm");
+    return true;
   }
 
 protected:

@@ -1,7 +1,6 @@
 #include "tools/rl/VectorFile.h"
 
-#include <cstdlib>
-#include <iostream>
+#include "framework/Logging.h"
 
 namespace Tavrel
 {
@@ -49,7 +48,7 @@ bool VectorFileWriter::commit()
       std::remove(tempName.c_str());
   }
   if(!ok)
-    std::cerr << "ERROR! (persist) file=" << fileName << std::endl;
+    logging::error("ERROR! (persist) file=%s\n", fileName.c_str());
   return ok;
 }
 
@@ -58,8 +57,9 @@ VectorFileReader::VectorFileReader(const std::string& fileName) : fileName(fileN
   file = std::fopen(fileName.c_str(), "rb");
   if(!file)
   {
-    std::cerr << "ERROR! (resurrect) file=" << fileName << std::endl;
-    std::exit(255);
+    logging::error("ERROR! (resurrect) file=%s\n", fileName.c_str());
+    failed = true;
+    return;
   }
   length = fileLength(file);
 }
@@ -79,7 +79,7 @@ std::int32_t VectorFileReader::readInt()
 
 void VectorFileReader::readBlock(void* data, std::size_t bytes)
 {
-  if(bytes > 0 && std::fread(data, 1, bytes, file) != bytes)
+  if(!failed && bytes > 0 && std::fread(data, 1, bytes, file) != bytes)
     reject("shorter than its header announces");
 }
 
@@ -87,14 +87,16 @@ void VectorFileReader::requireLength(std::int32_t capacity, long long expectedBy
 {
   if(capacity < 0)
     reject("negative capacity");
-  if(length != expectedBytes)
+  else if(length != expectedBytes)
     reject("length does not match its header");
 }
 
 void VectorFileReader::reject(const char* reason)
 {
-  std::cerr << "ERROR! (resurrect) file=" << fileName << " (" << reason << ")" << std::endl;
-  std::exit(255);
+  if(failed)
+    return;
+  logging::error("ERROR! (resurrect) file=%s (%s)\n", fileName.c_str(), reason);
+  failed = true;
 }
 
 bool inspectDenseVectorFile(const std::string& fileName, int capacity, std::size_t elementSize, std::string& reason)

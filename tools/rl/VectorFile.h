@@ -45,11 +45,11 @@ private:
 
 /**
  * Reads a vector file. A file that cannot be opened or is malformed (size
- * not matching its header, negative capacity, bad indices) ends the process
- * with status 255 after "ERROR! (resurrect) file=<name>" on standard error:
- * loading has no way to report failure to its caller, and learning on from
- * half-read weights would be worse. Callers that must survive a bad file
- * check it first with inspectVectorFile.
+ * not matching its header, negative capacity, bad indices) is reported once
+ * as "ERROR! (resurrect) file=<name>" on standard error and makes ok() false;
+ * reads after that leave their target as it was. Learning on from half-read
+ * weights would be worse than none, so callers check ok() before they change
+ * anything.
  */
 class VectorFileReader
 {
@@ -59,16 +59,21 @@ public:
   VectorFileReader(const VectorFileReader&) = delete;
   VectorFileReader& operator=(const VectorFileReader&) = delete;
 
+  /** False once the file could not be opened or was rejected. */
+  bool ok() const { return !failed; }
+  /** The next int, or 0 once the reader failed. */
   std::int32_t readInt();
   void readBlock(void* data, std::size_t bytes);
   /** Rejects a negative capacity or a file whose length is not `expectedBytes`. */
   void requireLength(std::int32_t capacity, long long expectedBytes);
-  [[noreturn]] void reject(const char* reason);
+  /** Reports `reason` (only the first failure of a file is reported) and fails the reader. */
+  void reject(const char* reason);
 
 private:
   std::string fileName;
   std::FILE* file = nullptr;
   long long length = 0;
+  bool failed = false;
 };
 
 /** What the header of a vector file announces. */

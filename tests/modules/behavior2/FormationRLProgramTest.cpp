@@ -3,9 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdio>
 #include <set>
 
 #include "modules/behavior2/FormationProjector.h"
@@ -56,18 +53,16 @@ TEST(FormationProjector, StateReachesFeaturesOnlyThroughIntegerParts)
   EXPECT_EQ(activeIndices(*twin.project(a, 7)), activeIndices(*projector.project(a, 7)));
 }
 
-TEST(FormationProjectorDeathTest, StateOfAnotherSizeEndsTheProcess)
+TEST(FormationProjector, StateOfAnotherSizeFailsItsCheck)
 {
   Tavrel::RandomSource random = formationSeed();
   FormationProjector projector(28, &random);
   Tavrel::PVector<double> wrong(27);
-  EXPECT_DEATH(
-    {
-      std::fflush(stdout);
-      dup2(2, 1);
-      projector.project(wrong, 1);
-    },
-    "__func=project __file=modules/behavior2/FormationRLProgram  __lineno=40 __sexp=x->dimension\\(\\) == numStateVars");
+  testing::internal::CaptureStdout();
+  EXPECT_THROW(projector.project(wrong, 1), Tavrel::CheckFailed);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "Failed assertion! __func=project __file=modules/behavior2/FormationRLProgram  __lineno=40 "
+            "__sexp=x->dimension() == numStateVars \n");
 }
 
 TEST(FormationRLProgram, LearnsFromRewardAndKeepsWeightsAcrossEpisodes)

@@ -3,7 +3,6 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -12,11 +11,11 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "framework/StopFlag.h"
 #include "support/OutputCapture.h"
 #include "tools/paramopt/ClientOpt.h"
 
@@ -118,37 +117,6 @@ std::vector<double> doubles(const std::string& frame)
   std::vector<double> values(frame.size() / sizeof(double));
   std::memcpy(values.data(), frame.data(), values.size() * sizeof(double));
   return values;
-}
-
-struct ChildResult
-{
-  int exitStatus = -1;
-  std::string output;
-};
-
-// Runs body in a child process with standard output captured (the client ends
-// the program on a fatal protocol error).
-ChildResult inChild(const std::function<void()>& body)
-{
-  char path[] = "/tmp/cloptXXXXXX";
-  const int fd = mkstemp(path);
-  std::fflush(stdout);
-  const pid_t child = fork();
-  if(child == 0)
-  {
-    dup2(fd, 1);
-    body();
-    std::fflush(stdout);
-    _exit(0);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  ::close(fd);
-  std::remove(path);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text.str()};
 }
 
 // Runs each test in a temporary working directory whose config/clopt.cfg
@@ -262,24 +230,26 @@ TEST_F(ClientOptTest, HelloReplyOtherThanOneSkipsTheStartPoint)
   EXPECT_EQ(1, as<std::int32_t>(afterHello)) << "the cost frame follows the hello directly";
 }
 
-TEST_F(ClientOptTest, FatalProtocolErrorsEndTheProgram)
+TEST_F(ClientOptTest, FatalProtocolErrorsCloseTheConnectionAndStopTheRun)
 {
   struct Case
   {
     const char* name;
     std::function<void(int)> script;
-    const char* output;
+    std::string output;
   };
+  // A failure in init leaves the client without a server for the candidate asked next.
+  const std::string notConnected = "[CLOPT] not connected to an optimiser server\n";
   const Case cases[] = {
       {"rejected", [](int fd) { readFrame(fd); writeInt(fd, 0); writeInt(fd, -1); },
-       "[CLOPT] Connection rejected by server!\n"},
+       "[CLOPT] Connection rejected by server!\n" + notConnected},
       {"hello reply of 12 bytes",
        [](int fd) {
          readFrame(fd);
          const char twelve[12] = {};
          writeFrame(fd, twelve, 12);
        },
-       "[CLOPT] MISMATCHING SIZE!!! expected 4, received 12\n"},
+       "[CLOPT] MISMATCHING SIZE!!! expected 4, received 12\n" + notConnected},
       {"candidate of 12 bytes for d = 1",
        [](int fd) {
          readFrame(fd);
@@ -298,14 +268,19 @@ TEST_F(ClientOptTest, FatalProtocolErrorsEndTheProgram)
     SCOPED_TRACE(c.name);
     StandInServer server(c.script);
     configure("127.0.0.1", server.port);
-    const ChildResult result = inChild([] {
-      const double one = 1.0;
-      ClientOpt client;
-      client.init("XNES", 1, &one, "test", &one);
-      client.nextCandidate();
-    });
-    EXPECT_EQ(1, result.exitStatus);
-    EXPECT_EQ(c.output, result.output);
+    testsupport::OutputCapture capture;
+    const double one = 1.0;
+    ClientOpt client;
+    client.init("XNES", 1, &one, "test", &one);
+    const double candidate = client.nextCandidate()[0];
+    client.setFitness(2.0); // nothing sent, nothing waited for
+    const std::string output = capture.finish();
+    EXPECT_EQ(0.0, candidate) << "no candidate arrived";
+    EXPECT_EQ(1, exitStatus.load());
+    EXPECT_TRUE(stopRequested.load());
+    EXPECT_EQ(c.output, output);
+    exitStatus = 0;
+    stopRequested = false;
   }
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "TestFunctions.h"
+#include "framework/StopFlag.h"
 #include "tools/paramopt/XNesWrapper.h"
 #include "tools/xnes/Random.h"
 
@@ -120,4 +121,21 @@ TEST(XNesWrapper, SaveOnlyWarnsAndResetRestarts)
   for(int i = 0; i < 5; ++i)
     chosen.setFitness(sphere(chosen.nextCandidate(), d));
   EXPECT_EQ(2, chosen.getGeneration());
+}
+
+TEST(XNesWrapperFunction, AModeIsReportedAndStopsTheRunAfterTheCost)
+{
+  XNesWrapperFunction function;
+  const std::vector<double> costs{3.0, 5.0};
+  const xnes::Matrix x;
+  EXPECT_EQ(5.0, function.evaluate(x, 1, &costs, nullptr));
+  EXPECT_FALSE(stopRequested.load());
+  const int mode = 1;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(5.0, function.evaluate(x, 1, &costs, &mode));
+  EXPECT_EQ("ERROR: This mode is not implemented in the Wrapper\n", testing::internal::GetCapturedStderr());
+  EXPECT_TRUE(stopRequested.load());
+  EXPECT_EQ(1, exitStatus.load());
+  stopRequested = false;
+  exitStatus = 0;
 }

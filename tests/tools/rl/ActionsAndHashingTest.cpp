@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -80,14 +81,16 @@ TEST(ActionArray, IdsValuesAndErase)
   EXPECT_EQ(actions.dimension(), 2);
 }
 
-TEST(ActionArrayDeathTest, UpperBoundChecked)
+TEST(ActionArray, UpperBoundChecked)
 {
   ActionArray<double> actions(2);
-  EXPECT_DEATH({ rltest::stdoutToStderr(); actions.push_back(2, 1.0); },
-               "__func=push_back __file=\\./tools/rl/Action  __lineno=[0-9]+ "
-               "__sexp=index < static_cast<int>\\(Base::actions.size\\(\\)\\)");
-  EXPECT_DEATH({ rltest::stdoutToStderr(); actions.update(0, 0, 1.0); },
-               "__func=update __file=\\./tools/rl/Action .*__sexp=i < static_cast<int>\\(values.size\\(\\)\\)");
+  EXPECT_THAT(rltest::failedCheckOutput([&] { actions.push_back(2, 1.0); }),
+              testing::MatchesRegex("Failed assertion! __func=push_back __file=\\./tools/rl/Action  __lineno=[0-9]+ "
+                                    "__sexp=index < static_cast<int>\\(Base::actions.size\\(\\)\\) \n"));
+  EXPECT_THAT(rltest::failedCheckOutput([&] { actions.update(0, 0, 1.0); }),
+              testing::MatchesRegex("Failed assertion! __func=update __file=\\./tools/rl/Action .*"
+                                    "__sexp=i < static_cast<int>\\(values.size\\(\\)\\) \n"));
+  EXPECT_EQ(actions.dimension(), 2);
 }
 
 namespace

@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -155,7 +156,7 @@ TEST(GTDLambda, FirstUpdateReturnsRewardAndLearnsAlongTrace)
   EXPECT_EQ(critic.weights()->l1Norm(), 0.0);
 }
 
-TEST(ActorLambdaOffPolicyDeathTest, UpdateBeforeInitializeEndsTheProcess)
+TEST(ActorLambdaOffPolicy, UpdateBeforeInitializeFailsItsCheck)
 {
   RandomSource random(1, 2, 3, 4);
   ActionArray<double> actions(2);
@@ -164,8 +165,9 @@ TEST(ActorLambdaOffPolicyDeathTest, UpdateBeforeInitializeEndsTheProcess)
   std::vector<Trace<double>*> traces{&trace};
   ActorLambdaOffPolicy<double> actor(&target, 0.1, 0.2, &traces);
   FixedFeatures f(2);
-  EXPECT_DEATH({ rltest::stdoutToStderr(); actor.update(f.phis, *actions[0], 1.0, 1.0); },
-               "__func=update __file=\\./tools/rl/ControlAlgorithm  __lineno=[0-9]+ __sexp=Base::initialized");
+  EXPECT_THAT(rltest::failedCheckOutput([&] { actor.update(f.phis, *actions[0], 1.0, 1.0); }),
+              testing::MatchesRegex("Failed assertion! __func=update __file=\\./tools/rl/ControlAlgorithm  "
+                                    "__lineno=[0-9]+ __sexp=Base::initialized \n"));
 }
 
 namespace
@@ -224,10 +226,11 @@ TEST(OffPAC, LearnsFromRewardAndPersistsCriticAndActor)
   EXPECT_EQ(agent.target.weights().l1Norm(), 0.0);
 }
 
-TEST(OffPACDeathTest, MissingCriticFileEndsBeforeTheActor)
+TEST(OffPAC, MissingCriticFileIsReportedAndTheActorNotRead)
 {
   rltest::ScratchDir dir;
   SmallAgent agent;
-  EXPECT_EXIT(agent.control.resurrect(dir.path("none")), testing::ExitedWithCode(255),
-              "ERROR! \\(resurrect\\) file=" + dir.path("none") + "\\.critic\n$");
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(agent.control.resurrect(dir.path("none")));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "ERROR! (resurrect) file=" + dir.path("none") + ".critic\n");
 }

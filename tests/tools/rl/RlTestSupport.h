@@ -1,13 +1,16 @@
 #pragma once
 
-#include <unistd.h>
+#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
+
+#include "tools/rl/Math.h"
 
 // Helpers of the Tavrel tests: a scratch folder and raw file access.
 
@@ -45,10 +48,24 @@ inline void writeBytes(const std::string& file, const std::string& bytes)
   std::ofstream(file, std::ios::binary) << bytes;
 }
 
-/** Library checks report on standard output; death tests match standard error. */
-inline void stdoutToStderr()
+/**
+ * Runs an operation whose library check must fail: what it wrote on standard
+ * output (the check's line), and a test failure unless it threw CheckFailed.
+ */
+inline std::string failedCheckOutput(const std::function<void()>& operation)
 {
-  std::fflush(stdout);
-  dup2(STDERR_FILENO, STDOUT_FILENO);
+  testing::internal::CaptureStdout();
+  bool thrown = false;
+  try
+  {
+    operation();
+  }
+  catch(const Tavrel::CheckFailed&)
+  {
+    thrown = true;
+  }
+  const std::string output = testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(thrown) << "no failed check";
+  return output;
 }
 } // namespace rltest

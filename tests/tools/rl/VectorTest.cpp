@@ -1,6 +1,8 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 #include "RlTestSupport.h"
 #include "tools/rl/Vector.h"
@@ -217,42 +219,80 @@ TEST(VectorFile, FailedSaveKeepsTheOldFile)
   EXPECT_EQ(doubleAt(rltest::readBytes(dir.path("weights")), 8), 1.0);
 }
 
-TEST(VectorFileDeathTest, BadFilesEndTheProcess)
+TEST(VectorFile, BadFilesAreReportedAndLeaveTheVectorAsItWas)
 {
   rltest::ScratchDir dir;
-  PVector<double> v(2);
-  EXPECT_EXIT(v.resurrect(dir.path("none")), testing::ExitedWithCode(255),
-              "ERROR! \\(resurrect\\) file=" + dir.path("none"));
-
   testing::internal::CaptureStdout();
   PVector<double>(3).persist(dir.path("dense3"));
   sparseOf(5, {{1, 1.0}}).persist(dir.path("sparse"));
   testing::internal::GetCapturedStdout();
-  EXPECT_DEATH({ rltest::stdoutToStderr(); v.resurrect(dir.path("sparse")); },
-               "Failed assertion! __func=resurrect __file=\\./tools/rl/Vector  __lineno=[0-9]+ __sexp=vectorType == 0");
-
   const std::string full = rltest::readBytes(dir.path("dense3"));
   rltest::writeBytes(dir.path("short"), full.substr(0, 20));
-  EXPECT_EXIT(v.resurrect(dir.path("short")), testing::ExitedWithCode(255), "file=" + dir.path("short") + " \\(");
-
   std::string repeated = rltest::readBytes(dir.path("sparse"));
   repeated.replace(4, 4, std::string("\x02\x00\x00\x00", 4)); // capacity 2 while the index is 1: fine
-  rltest::writeBytes(dir.path("ok"), repeated);
   std::string outside = repeated;
   outside.replace(12, 4, std::string("\x07\x00\x00\x00", 4));
   rltest::writeBytes(dir.path("outside"), outside);
-  SVector<double> s(2);
-  EXPECT_EXIT(s.resurrect(dir.path("outside")), testing::ExitedWithCode(255), "index outside the capacity");
+
+  struct Case
+  {
+    const char* file;
+    bool sparse;
+    const char* errorPattern;  // on standard error
+    const char* outputPattern; // on standard output
+  };
+  const Case cases[] = {
+      {"none", false, "^ERROR! \\(resurrect\\) file=.*/none\n$", "^$"},
+      {"sparse", false, "^$",
+       "^Failed assertion! __func=resurrect __file=\\./tools/rl/Vector  __lineno=[0-9]+ __sexp=vectorType == 0 \n$"},
+      {"short", false, "^ERROR! \\(resurrect\\) file=.*/short \\(length does not match its header\\)\n$", "^$"},
+      {"outside", true, "^ERROR! \\(resurrect\\) file=.*/outside \\(an index outside the capacity\\)\n$", "^$"},
+  };
+  for(const Case& c : cases)
+  {
+    SCOPED_TRACE(c.file);
+    PVector<double> dense(2);
+    dense.setEntry(1, 4.0);
+    SVector<double> sparse(2);
+    sparse.setEntry(0, 3.0);
+    Vector<double>& v = c.sparse ? static_cast<Vector<double>&>(sparse) : dense;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const bool loaded = v.resurrect(dir.path(c.file));
+    const std::string errors = testing::internal::GetCapturedStderr();
+    const std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(loaded);
+    EXPECT_THAT(errors, testing::MatchesRegex(c.errorPattern));
+    EXPECT_THAT(output, testing::MatchesRegex(c.outputPattern));
+    EXPECT_EQ(v.dimension(), 2);
+    EXPECT_EQ(v.sum(), c.sparse ? 3.0 : 4.0) << "the vector keeps what it held";
+  }
 }
 
-TEST(VectorDeathTest, ChecksNameOperationFileAndExpression)
+TEST(Vector, FailedChecksNameOperationFileAndExpressionAndThrow)
 {
   PVector<double> a(3), b(4);
-  EXPECT_DEATH({ rltest::stdoutToStderr(); a.getEntry(3); },
-               "Failed assertion! __func=getEntry __file=\\./tools/rl/Vector  __lineno=[0-9]+ "
-               "__sexp=index >= 0 && index < capacity \n");
-  EXPECT_DEATH({ rltest::stdoutToStderr(); a.dot(b); },
-               "__func=dot __file=\\./tools/rl/Vector  __lineno=[0-9]+ __sexp=this->dimension\\(\\) == that->dimension\\(\\)");
   SVector<double> s(3);
-  EXPECT_DEATH({ rltest::stdoutToStderr(); s.set(b); }, "__func=set ");
+  struct Case
+  {
+    const char* name;
+    std::function<void()> operation;
+    const char* pattern;
+  };
+  const Case cases[] = {
+      {"getEntry", [&] { a.getEntry(3); },
+       "^Failed assertion! __func=getEntry __file=\\./tools/rl/Vector  __lineno=[0-9]+ "
+       "__sexp=index >= 0 && index < capacity \n$"},
+      {"dot", [&] { a.dot(b); },
+       "^Failed assertion! __func=dot __file=\\./tools/rl/Vector  __lineno=[0-9]+ "
+       "__sexp=this->dimension\\(\\) == that->dimension\\(\\) \n$"},
+      {"set", [&] { s.set(b); }, "^Failed assertion! __func=set .*\n$"},
+  };
+  for(const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    EXPECT_THAT(rltest::failedCheckOutput(c.operation), testing::MatchesRegex(c.pattern));
+  }
+  EXPECT_EQ(a.sum(), 0.0);
+  EXPECT_EQ(s.sum(), 0.0);
 }
