@@ -71,6 +71,11 @@ Pose3D partAtJointMm(const RobotModel& model, int joint, double hipOffsetZ)
 
 constexpr int leftAnkleRoll = 15;
 constexpr int rightAnkleRoll = 21;
+
+// The walk steps only while the motion selection gives it (all but) the whole body.
+constexpr float fullWalkRatio = 0.999f;
+// rad^2: the torso's squared tilt under which walking may start from standing.
+constexpr float maxStartTiltSquare = 0.0001f;
 } // namespace
 
 QuenmarWalkingEngine::QuenmarWalkingEngine()
@@ -90,8 +95,9 @@ QuenmarWalkingEngine::QuenmarWalkingEngine()
   for(const WalkOverride& walkOverride : walkOverrides)
     getDebugRequest(walkOverride.name);
 
-  observedPendulumPlayer.attach(parameters, *this);
-  pendulumPlayer.attach(parameters, *this);
+  planner.attach(parameters, kickPlayer, observedPendulumPlayer, stepOffset, config);
+  observedPendulumPlayer.attach(parameters, planner);
+  pendulumPlayer.attach(parameters, planner);
   kickPlayer.loadKicks();
 }
 
@@ -318,7 +324,22 @@ void QuenmarWalkingEngine::updateBalanceStepSize()
 void QuenmarWalkingEngine::processRequest()
 {
   const MotionRequest& motionRequest = *getMotionRequest();
+  const Pose2D requestedWalk = walkOfRequest(motionRequest);
+
+  bool instable = stance.isInstable(); // a client may set the flag
+  serveDebugValue(instableEntry, instable);
+  stance.setInstable(instable);
+
+  const MotionType requestedMotionType = motionTypeOfRequest(motionRequest);
+  reportUnusableKick(motionRequest.complexWalkRequest.kickType);
+  plot(plotRequestedMotionType, static_cast<double>(requestedMotionType));
+  feedPlanner(requestedMotionType, requestedWalk);
+}
+
+Pose2D QuenmarWalkingEngine::walkOfRequest(const MotionRequest& motionRequest)
+{
   const WalkRequest& walkRequest = motionRequest.complexWalkRequest;
+  Pose2D requestedWalk = planner.currentRequest().walk;
   if(motionRequest.motion == MotionId::WALK)
   {
     if(walkRequest.mode == WalkRequest::targetMode)
@@ -338,33 +359,34 @@ void QuenmarWalkingEngine::processRequest()
       requestedWalk = walkOverride.walk;
       request->mode = 1;
     }
+  return requestedWalk;
+}
 
-  bool instable = stance.isInstable(); // a client may set the flag
-  serveDebugValue(instableEntry, instable);
-  stance.setInstable(instable);
+QuenmarWalkingEngine::MotionType QuenmarWalkingEngine::motionTypeOfRequest(const MotionRequest& motionRequest) const
+{
+  const TorsoAngles& torsoAngles = *getTorsoAngles();
+  if(!torsoAngles.calibrated || !getGroundContactState()->contact ||
+     getMotionSelection()->ratios[MotionId::WALK] <= fullWalkRatio || stance.isInstable() ||
+     motionRequest.motion != MotionId::WALK)
+    return MotionType::stand;
 
-  requestedMotionType = [&] {
-    const TorsoAngles& torsoAngles = *getTorsoAngles();
-    if(!torsoAngles.calibrated || !getGroundContactState()->contact ||
-       getMotionSelection()->ratios[MotionId::WALK] <= 0.999f || stance.isInstable() || motionRequest.motion != MotionId::WALK)
-      return MotionType::stand;
+  // From standing, walking starts only with the torso upright.
+  if(currentMotionType == MotionType::stand &&
+     (parameters.standBodyRotation * torsoPoseMm.pose.rotation).getRotationVector().squareAbs() >= maxStartTiltSquare)
+    return MotionType::stand;
 
-    // From standing, walking starts only with the torso upright.
-    if(currentMotionType == MotionType::stand &&
-       (parameters.standBodyRotation * torsoPoseMm.pose.rotation).getRotationVector().squareAbs() >= 0.0001f)
-      return MotionType::stand;
+  // A kick that is played standing asks for the one-leg stand: on the
+  // right leg for the odd (left-foot) kicks.
+  const int kick = requestedKickType();
+  if(kick != 0 && kickPlayer.isStandingKick(kick))
+    return kick % 2 == 1 ? MotionType::standRight : MotionType::standLeft;
+  return MotionType::stepping;
+}
 
-    // A kick that is played standing asks for the one-leg stand: on the
-    // right leg for the odd (left-foot) kicks.
-    const int kick = requestedKickType();
-    if(kick != 0 && kickPlayer.isStandingKick(kick))
-      return kick % 2 == 1 ? MotionType::standRight : MotionType::standLeft;
-    return MotionType::stepping;
-  }();
-
+void QuenmarWalkingEngine::reportUnusableKick(int kickType)
+{
   // A kick type that selects no playable description is no kick; said once
   // per run of such requests.
-  const int kickType = walkRequest.kickType;
   if(kickType != 0 && requestedKickType() == 0)
   {
     if(kickType != reportedKickType)
@@ -375,10 +397,31 @@ void QuenmarWalkingEngine::processRequest()
   }
   else
     reportedKickType = 0;
-  plot(plotRequestedMotionType, static_cast<double>(requestedMotionType));
+}
+
+void QuenmarWalkingEngine::feedPlanner(MotionType requestedMotionType, const Pose2D& requestedWalk)
+{
+  QuenmarStepPlanner::Request request;
+  request.motionType = requestedMotionType;
+  request.walk = requestedWalk;
+  request.walkRequest = getMotionRequest()->complexWalkRequest;
+  request.balanceStepSize = balanceStepSize;
+  planner.setRequest(request);
+  planner.setInstable(stance.isInstable());
+}
+
+int QuenmarWalkingEngine::requestedKickType() const
+{
+  return kickPlayer.usableKickType(getMotionRequest()->complexWalkRequest.kickType);
 }
 
 void QuenmarWalkingEngine::getStandStance(LegStance& stance) const
+{
+  getStandStance(currentMotionType, activeRefX, parameters, stance);
+}
+
+void QuenmarWalkingEngine::getStandStance(MotionType currentMotionType, float activeRefX, const Parameters& parameters,
+                                          LegStance& stance)
 {
   WALKING_ENGINE_ASSERT(currentMotionType == MotionType::standLeft || currentMotionType == MotionType::standRight ||
                         currentMotionType == MotionType::stand);
@@ -425,9 +468,9 @@ void QuenmarWalkingEngine::fillOutput(WalkingEngineOutput& output)
   else
     output.speed = Pose2D();
 
-  output.odometryOffset = odometryOffsetMm;
-  output.upcomingOdometryOffset = upcomingOdometryOffsetMm;
-  output.upcomingOdometryOffsetValid = upcomingOdometryOffsetValid;
+  output.odometryOffset = walkOdometry.offset();
+  output.upcomingOdometryOffset = walkOdometry.upcomingOffset();
+  output.upcomingOdometryOffsetValid = walkOdometry.isUpcomingOffsetValid();
 
   output.standing = output.isLeavingPossible = currentMotionType == MotionType::stand;
 
@@ -472,6 +515,17 @@ void QuenmarWalkingEngine::toBodyConvention(JointValues& joints, int first, int 
     joints[i].angle = static_cast<float>(joints[i].angle * static_cast<double>(calibration.joints[i].factor) * jointSigns[i]);
   if(last > LegJointConversion::firstLegJoint)
     LegJointConversion::toBody(joints, &calibration);
+}
+
+void QuenmarWalkingEngine::updateOdometryOffsets()
+{
+  walkOdometry.update({observedPendulumPlayer, pendulumPlayer, stepOffset, torsoPoseMm.pose, torsoPoseMm.offset},
+                      parameters);
+  const Pose2D& upcoming = walkOdometry.upcomingOffset();
+  plot(plotUpcomingOdometryOffsetX, upcoming.translation.x);
+  plot(plotUpcomingOdometryOffsetY, upcoming.translation.y);
+  plot(plotUpcomingOdometryOffsetR, upcoming.rotation);
+  planner.followRobot(walkOdometry.offset());
 }
 
 // ---------------------------------------------------------------------------

@@ -13,6 +13,7 @@ void QuenmarWalkingEngine::updateObservedPendulumPlayer()
   if(observed.active)
     observed.passTime(static_cast<float>(getFrameInfo()->cycleTime));
 
+  const MotionType requestedMotionType = planner.currentRequest().motionType;
   if(currentMotionType == MotionType::stepping || kickPlayer.isKickRunning() ||
      requestedMotionType == currentMotionType)
     return;
@@ -24,12 +25,11 @@ void QuenmarWalkingEngine::updateObservedPendulumPlayer()
   {
     // The first step shifts the weight onto the leg away from the way to go.
     leg = requestedMotionType == MotionType::standRight ||
-                  (requestedMotionType == MotionType::stepping && requestedWalk.translation.y > 0.)
+                  (requestedMotionType == MotionType::stepping && planner.currentRequest().walk.translation.y > 0.)
               ? SupportLeg::left
               : SupportLeg::right;
     const double sign = leg == SupportLeg::right ? 1. : -1.;
-    plannedStepLeg = leg;
-    lastStepPairSize = Pose2D();
+    planner.startWalk(leg);
     // The centre of mass at rest on the line between the feet.
     observed.init(StepType::startStep, startTime, leg, Vector2<>(activeRefX, -sign * p.walkRefY),
                   Vector2<>(0., sign * p.walkRefY), p.walkK);
@@ -42,8 +42,7 @@ void QuenmarWalkingEngine::updateObservedPendulumPlayer()
     const double sign = leg == SupportLeg::right ? 1. : -1.;
     const double side = p.standComPosition.y - p.kickComPosition.y;
     const Vector2<> start(activeRefX + p.kickComPosition.x - p.standComPosition.x, -sign * side);
-    plannedStepLeg = leg;
-    lastStepPairSize = Pose2D();
+    planner.startWalk(leg);
     observed.init(StepType::startStep, startTime, leg, Vector2<>(activeRefX, -sign * p.walkRefY),
                   Vector2<>(0., sign * p.walkRefY), p.walkK, start);
   }
@@ -149,7 +148,7 @@ void QuenmarWalkingEngine::updateKickPlayer()
     return;
   }
   const int k = requestedKickType();
-  if(k == 0 || currentMotionType != requestedMotionType ||
+  if(k == 0 || currentMotionType != planner.currentRequest().motionType ||
      (currentMotionType != MotionType::standLeft && currentMotionType != MotionType::standRight))
     return;
   kickPlayer.startKick(k, request.kickBallPosition, request.kickTarget);
