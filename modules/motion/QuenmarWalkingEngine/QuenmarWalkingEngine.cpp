@@ -38,8 +38,16 @@ const char* const plotNames[] = {
   "requestedMotionType",
   "upcomingOdometryOffset:X", "upcomingOdometryOffset:Y", "upcomingOdometryOffset:R"};
 
+// The walk test starts once the walk has (all but) the whole body.
+constexpr float walkTestStartRatio = 0.99f;
+// mm: the run-up before the speed measurement, and the measured stretch (to
+// where the robot is lifted from the ground).
+constexpr double walkTestRunUpMm = 550.;
+constexpr double walkTestStretchMm = 1800.;
+
 // Walk-test speeds (x, y in mm/s, rotation in rad/s), one per test run.
-const Pose2D walkTestSpeeds[5] = {Pose2D(0., 0., 0.), Pose2D(0.5, 0., 0.), Pose2D(0., 200., 0.),
+constexpr int walkTestSpeedCount = 5;
+const Pose2D walkTestSpeeds[walkTestSpeedCount] = {Pose2D(0., 0., 0.), Pose2D(0.5, 0., 0.), Pose2D(0., 200., 0.),
                                   Pose2D(0., 30., 0.), Pose2D(0., 0., 200.)};
 
 // The debug requests that replace the requested walk (x, y in mm/s, rotation
@@ -594,54 +602,60 @@ void QuenmarWalkingEngine::runWalkTest()
 
   const Pose2D& speed = walkTestSpeeds[walkTestIndex];
   const double height = parameters.standComPosition.z;
+  if(getGroundContactState()->contact)
+    driveWalkTest(speed, height);
+  else if(walkTestRunning)
+    reportWalkTest(speed, height);
+}
+
+void QuenmarWalkingEngine::driveWalkTest(const Pose2D& speed, double height)
+{
   const Odometry* odometry = getOdometry();
   const Pose2D odometryPose = odometry ? odometry->pose : Pose2D();
-  if(getGroundContactState()->contact)
+  if(!walkTestRunning && getMotionSelection()->ratios[MotionId::WALK] > walkTestStartRatio)
   {
-    if(!walkTestRunning && getMotionSelection()->ratios[MotionId::WALK] > 0.99f)
+    walkTestRunning = true;
+    speedMeasurementStart = 0;
+    walkTestStartOdometry = odometryPose;
+    logging::info("testing: Started walk test with x=%g, y=%g, r=%g, h=%g\n", speed.translation.x,
+                speed.translation.y, speed.rotation, height);
+  }
+  if(walkTestRunning)
+  {
+    // The test drives the robot itself through the request.
+    MotionRequest& motionRequest = const_cast<MotionRequest&>(*getMotionRequest());
+    motionRequest.complexWalkRequest.mode = WalkRequest::speedMode;
+    motionRequest.complexWalkRequest.speed = speed;
+    // Odometry is in metres.
+    if(speedMeasurementStart == 0 &&
+       (odometryPose - walkTestStartOdometry).translation.abs() * 1000. >= walkTestRunUpMm)
     {
-      walkTestRunning = true;
-      speedMeasurementStart = 0;
-      walkTestStartOdometry = odometryPose;
-      logging::info("testing: Started walk test with x=%g, y=%g, r=%g, h=%g\n", speed.translation.x,
-                  speed.translation.y, speed.rotation, height);
-    }
-    if(walkTestRunning)
-    {
-      // The test drives the robot itself through the request.
-      MotionRequest& motionRequest = const_cast<MotionRequest&>(*getMotionRequest());
-      motionRequest.complexWalkRequest.mode = WalkRequest::speedMode;
-      motionRequest.complexWalkRequest.speed = speed;
-      // Odometry is in metres; the run-up before the measurement is 550 mm,
-      // and the measured stretch (to where the robot is lifted) 1800 mm.
-      if(speedMeasurementStart == 0 && (odometryPose - walkTestStartOdometry).translation.abs() * 1000. >= 550.)
-      {
-        speedMeasurementStart = getFrameInfo()->timeMs;
-        logging::info("testing: Started speed measurement\n");
-      }
+      speedMeasurementStart = getFrameInfo()->timeMs;
+      logging::info("testing: Started speed measurement\n");
     }
   }
-  else if(walkTestRunning)
+}
+
+void QuenmarWalkingEngine::reportWalkTest(const Pose2D& speed, double height)
+{
+  const float avgError = testErrorLengths.average();
+  const float stdDev = std::sqrt(testErrorSquares.average());
+  const float current = testJointSums.average();
+  std::string measured;
+  if(speedMeasurementStart != 0)
   {
-    const float avgError = testErrorLengths.average();
-    const float stdDev = std::sqrt(testErrorSquares.average());
-    const float current = testJointSums.average();
-    std::string measured;
-    if(speedMeasurementStart != 0)
-    {
-      const double measuredSpeed = 1800. / ((getFrameInfo()->timeMs - speedMeasurementStart) * 0.001); // mm/s
-      logging::info("testing: Stopped speed measurement\n");
-      char text[64];
-      std::snprintf(text, sizeof(text), ": speed=%g", measuredSpeed);
-      measured = text;
-    }
-    logging::info("testing: Results for walking with x=%g, y=%g, r=%g, h=%g%s, avgError=%g, stdDev=%g, current=%g\n",
-                speed.translation.x, speed.translation.y, speed.rotation, height, measured.c_str(), avgError, stdDev,
-                current);
-    walkTestRunning = false;
-    walkTestIndex = (walkTestIndex + 1) % 5;
-    logging::info("mv -60 0 400 0 0\n");
+    const double measuredSpeed = walkTestStretchMm / ((getFrameInfo()->timeMs - speedMeasurementStart) * 0.001); // mm/s
+    logging::info("testing: Stopped speed measurement\n");
+    char text[64];
+    std::snprintf(text, sizeof(text), ": speed=%g", measuredSpeed);
+    measured = text;
   }
+  logging::info("testing: Results for walking with x=%g, y=%g, r=%g, h=%g%s, avgError=%g, stdDev=%g, current=%g\n",
+              speed.translation.x, speed.translation.y, speed.rotation, height, measured.c_str(), avgError, stdDev,
+              current);
+  walkTestRunning = false;
+  walkTestIndex = (walkTestIndex + 1) % walkTestSpeedCount;
+  logging::info("mv -60 0 400 0 0\n");
 }
 
 MAKE_MODULE(QuenmarWalkingEngine)

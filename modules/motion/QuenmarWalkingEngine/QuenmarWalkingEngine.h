@@ -271,6 +271,12 @@ private:
   void runActiveCycle(WalkingEngineOutput& output);
   void applyStepFactors(WalkingEngineOutput& output);
   void runWalkTest();
+  void driveWalkTest(const Pose2D& speed, double height);
+  void reportWalkTest(const Pose2D& speed, double height);
+  // The steps of updatePendulumPlayer.
+  void plotObservation(const ObservedPendulumPlayer::Observation& o);
+  void plotObservedStep();
+  void endWalk();
   void handleParameterDebugging();
   void loadParameters();
   void bindPlayerKeys(int unum);

@@ -58,20 +58,36 @@ void QuenmarWalkingEngine::updatePendulumPlayer()
   if(parameters.balance)
   {
     observed.applyObservation(stance.leftError(), stance.rightError(), static_cast<float>(getFrameInfo()->cycleTime));
-    const ObservedPendulumPlayer::Observation& o = observed.lastObservation();
-    plot(plotUsedErrorX, o.usedError.x);
-    plot(plotUsedErrorY, o.usedError.y);
-    plot(plotExpectedQToComX, o.planned.x);
-    plot(plotExpectedQToComY, o.planned.y);
-    plot(plotMeasuredQToComX, o.planned.x + o.usedError.x);
-    plot(plotMeasuredQToComY, o.planned.y + o.usedError.y);
-    plot(plotFilteredQToComX, o.corrected.x);
-    plot(plotFilteredQToComY, o.corrected.y);
+    plotObservation(observed.lastObservation());
   }
 
   // Again, now on the corrected observed player.
   updateExpectedStance();
+  plotObservedStep();
 
+  // The copy runs one measurement delay ahead: it is what the body executes
+  // now, and its step switches plan the steps.
+  pendulumPlayer = static_cast<const PendulumPlayer&>(observed);
+  pendulumPlayer.passTime(0.001f * parameters.observerMeasurementDelay);
+  if(!pendulumPlayer.active)
+    endWalk();
+}
+
+void QuenmarWalkingEngine::plotObservation(const ObservedPendulumPlayer::Observation& o)
+{
+  plot(plotUsedErrorX, o.usedError.x);
+  plot(plotUsedErrorY, o.usedError.y);
+  plot(plotExpectedQToComX, o.planned.x);
+  plot(plotExpectedQToComY, o.planned.y);
+  plot(plotMeasuredQToComX, o.planned.x + o.usedError.x);
+  plot(plotMeasuredQToComY, o.planned.y + o.usedError.y);
+  plot(plotFilteredQToComX, o.corrected.x);
+  plot(plotFilteredQToComY, o.corrected.y);
+}
+
+void QuenmarWalkingEngine::plotObservedStep()
+{
+  const ObservedPendulumPlayer& observed = observedPendulumPlayer;
   plot(plotExpectedFootSpanX, expectedLeftToCom.x - expectedRightToCom.x);
   plot(plotMeasuredFootSpanX, measuredLeftToCom.x - measuredRightToCom.x);
   const bool walking = observed.active;
@@ -81,14 +97,10 @@ void QuenmarWalkingEngine::updatePendulumPlayer()
   plot(plotNextSY, walking ? observed.next.s.translation.y : 0.);
   plot(plotX0X, walking ? observed.x0.x : 0.);
   plot(plotX0Y, walking ? observed.x0.y : 0.);
+}
 
-  // The copy runs one measurement delay ahead: it is what the body executes
-  // now, and its step switches plan the steps.
-  pendulumPlayer = static_cast<const PendulumPlayer&>(observed);
-  pendulumPlayer.passTime(0.001f * parameters.observerMeasurementDelay);
-  if(pendulumPlayer.active)
-    return;
-
+void QuenmarWalkingEngine::endWalk()
+{
   // The executed walk is over; the observed player ends one delay later.
   activeRefX = static_cast<float>(pendulumPlayer.next.r.x);
   switch(pendulumPlayer.stepType)
