@@ -236,23 +236,7 @@ void QuenmarWalkingEngine::update(WalkingEngineOutput& walkingEngineOutput)
   const bool active =
       motionSelection.ratios[MotionId::WALK] > 0.f || motionSelection.ratios[MotionId::STAND] > 0.f;
   if(active)
-  {
-    try
-    {
-      runActiveCycle(walkingEngineOutput);
-      matrixFaultReported = false;
-    }
-    catch(const MVException& exception)
-    {
-      // A singular matrix must not end the program: the cycle is dropped and
-      // the output keeps the previous cycle's joints.
-      if(!matrixFaultReported)
-      {
-        logging::info("QuenmarWalkingEngine: %s, cycle skipped\n", exception.getDescription());
-        matrixFaultReported = true;
-      }
-    }
-  }
+    runActiveCycleOrSkipIt(walkingEngineOutput);
   else
   {
     currentMotionType = MotionType::stand;
@@ -265,6 +249,25 @@ void QuenmarWalkingEngine::update(WalkingEngineOutput& walkingEngineOutput)
 
   serveWatchOnly(requestedSpeedEntry, walkingEngineOutput.executedWalk.speed);
   serveWatchOnly(currentSpeedEntry, walkingEngineOutput.speed);
+}
+
+void QuenmarWalkingEngine::runActiveCycleOrSkipIt(WalkingEngineOutput& output)
+{
+  try
+  {
+    runActiveCycle(output);
+    matrixFaultReported = false;
+  }
+  catch(const MVException& exception)
+  {
+    // A singular matrix must not end the program: the cycle is dropped and
+    // the output keeps the previous cycle's joints.
+    if(!matrixFaultReported)
+    {
+      logging::info("QuenmarWalkingEngine: %s, cycle skipped\n", exception.getDescription());
+      matrixFaultReported = true;
+    }
+  }
 }
 
 void QuenmarWalkingEngine::runActiveCycle(WalkingEngineOutput& output)
@@ -545,7 +548,14 @@ void QuenmarWalkingEngine::applyStepFactors(WalkingEngineOutput& output)
   const double right = rightStepFactor.get();
   if(!((left < 1. || right < 1.) && output.active))
     return;
+  advanceStepFactorTransition(output.standing);
+  if(!(stepFactorTransition < 1.))
+    return;
+  shortenSteps(left, right, output);
+}
 
+void QuenmarWalkingEngine::advanceStepFactorTransition(bool standing)
+{
   if(!transitionChangePerSecond.isBound())
   {
     transitionChangePerSecond = config.bindDouble("transitionChangePerSecond", 0.1);
@@ -556,13 +566,14 @@ void QuenmarWalkingEngine::applyStepFactors(WalkingEngineOutput& output)
   const double delay = transitionDelayInSeconds.get();
   // While standing the blend is held `delay` seconds above 1, so the factors
   // start to act that long after the robot started walking.
-  if(output.standing)
+  if(standing)
     stepFactorTransition = delay * change / cycleTime + 1.;
   else
     stepFactorTransition -= change;
-  if(!(stepFactorTransition < 1.))
-    return;
+}
 
+void QuenmarWalkingEngine::shortenSteps(double left, double right, WalkingEngineOutput& output)
+{
   const FKModel& fkModel = *getFKModel();
   if(!stepFactorModelReady)
   {

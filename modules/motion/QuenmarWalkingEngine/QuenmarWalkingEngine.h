@@ -269,7 +269,12 @@ private:
   void updateInputs();
   void updateBalanceStepSize();
   void runActiveCycle(WalkingEngineOutput& output);
+  // A cycle that meets a singular matrix is skipped, said once per run of them.
+  void runActiveCycleOrSkipIt(WalkingEngineOutput& output);
   void applyStepFactors(WalkingEngineOutput& output);
+  void advanceStepFactorTransition(bool standing);
+  // Each foot's forward distance from the centre of mass shrinks by its factor.
+  void shortenSteps(double left, double right, WalkingEngineOutput& output);
   void runWalkTest();
   void driveWalkTest(const Pose2D& speed, double height);
   void reportWalkTest(const Pose2D& speed, double height);
