@@ -121,7 +121,9 @@ template <class Body> void runWalkBenchmark(benchmark::State& benchmarkState, Bo
     WalkRequest& walkRequest = harness.get<MotionRequest>()->complexWalkRequest;
     if(walking)
     {
-      engine.parameters.walkComBodyRotation = 0.f;
+      QuenmarWalkingEngine::Parameters parameters = engine.getParameters();
+      parameters.walkComBodyRotation = 0.f;
+      engine.setParameters(parameters);
       walkRequest.speed = Pose2D(0.2, 100., 0.);
     }
 
@@ -142,9 +144,9 @@ template <class Body> void runWalkBenchmark(benchmark::State& benchmarkState, Bo
       fkProvider.update(fkModel);
       body(engine, output);
     };
-    for(int i = 0; i < 100 || (walking && i < 1000 && engine.currentMotionType != QuenmarWalkingEngine::MotionType::stepping); ++i)
+    for(int i = 0; i < 100 || (walking && i < 1000 && engine.motionType() != QuenmarWalkingEngine::MotionType::stepping); ++i)
       cycle();
-    if(walking && engine.currentMotionType != QuenmarWalkingEngine::MotionType::stepping)
+    if(walking && engine.motionType() != QuenmarWalkingEngine::MotionType::stepping)
     {
       benchmarkState.SkipWithError("the walking engine did not start walking");
       return;
@@ -174,7 +176,7 @@ BENCHMARK(BM_WalkingEngineWalkingCycle)->Unit(benchmark::kMicrosecond);
 static void BM_WalkingEngineJointGeneration(benchmark::State& benchmarkState)
 {
   runWalkBenchmark(benchmarkState, [](QuenmarWalkingEngine& engine, WalkingEngineOutput&) {
-    engine.stance.forceErrorX(0.);
+    engine.stanceMonitor().forceErrorX(0.);
     engine.updateJointAngles();
   });
 }

@@ -51,70 +51,11 @@ void ObservedPendulumPlayer::init(StepType type, float startTime, SupportLeg leg
 
 void ObservedPendulumPlayer::applyObservation(const Vector3<>& errorLeft, const Vector3<>& errorRight, float dt)
 {
-  const QuenmarWalkingEngineParameters& p = *parameters;
-
-  Vector2<> e;
-  switch(p.observerErrorModeInt)
-  {
-    case 0: // of the support foot
-    {
-      const Vector3<>& error = supportLeg == SupportLeg::left ? errorLeft : errorRight;
-      e = Vector2<>(error.x, error.y);
-      break;
-    }
-    case 1: // of the swinging foot
-    {
-      const Vector3<>& error = supportLeg == SupportLeg::left ? errorRight : errorLeft;
-      e = Vector2<>(error.x, error.y);
-      break;
-    }
-    default:
-      e = Vector2<>((errorLeft.x + errorRight.x) * 0.5, (errorLeft.y + errorRight.y) * 0.5);
-      break;
-  }
-
+  const Vector2<> e = usedError(errorLeft, errorRight);
   if(!modelReady)
-  {
-    a = Matrix<4, 4, float>::identity();
-    a.c[2][0] = dt;
-    a.c[3][1] = dt;
-    h = Matrix<2, 4, float>();
-    h.c[0][0] = 1.f;
-    h.c[1][1] = 1.f;
-    modelReady = true;
-  }
-
-  // Prediction.
-  Matrix<4, 4, float>& P = covariance;
-  P = a * P * a.transpose();
-  const Vector<4, float>& d = p.observerProcessDeviation;
-  for(int i = 0; i < 4; ++i)
-    P.c[i][i] += d[i] * d[i];
-
-  // Measurement noise: larger while unstable, blended towards its value at
-  // full speed for forward steps.
-  Vector<2, float> m;
-  if(planner->isInstable())
-    m = p.observerMeasurementDeviationWhenInstable;
-  else
-  {
-    m = p.observerMeasurementDeviation;
-    if(next.s.translation.x > 0.)
-    {
-      const float fraction = static_cast<float>(std::abs(static_cast<int>(next.s.translation.x)) /
-                                                (0.5 * p.speedMax.translation.x));
-      const Vector<2, float>& full = p.observerMeasurementDeviationAtFullSpeedX;
-      for(int i = 0; i < 2; ++i)
-        m[i] += (full[i] - m[i]) * fraction;
-    }
-  }
-
-  // Update.
-  Matrix<2, 2, float> innovation = h * P * h.transpose();
-  innovation.c[0][0] += m[0] * m[0];
-  innovation.c[1][1] += m[1] * m[1];
-  const Matrix<4, 2, float> gain = P * h.transpose() * innovation.invert();
-  P = P - gain * (h * P);
+    buildModel(dt);
+  predict();
+  const Matrix<4, 2, float> gain = update();
 
   // The planned state now, corrected by the weighted error.
   const Vector2<> planned(positionAt(0, t), positionAt(1, t));
@@ -130,4 +71,74 @@ void ObservedPendulumPlayer::applyObservation(const Vector3<>& errorLeft, const 
 
   computeSwapTimes(t, static_cast<float>(corrected.y), static_cast<float>(correctedVelocity.y), static_cast<float>(e.y));
   computeNextStep(t, static_cast<float>(corrected.x), static_cast<float>(correctedVelocity.x), static_cast<float>(e.x));
+}
+
+Vector2<> ObservedPendulumPlayer::usedError(const Vector3<>& errorLeft, const Vector3<>& errorRight) const
+{
+  switch(parameters->observerErrorModeInt)
+  {
+    case 0: // of the support foot
+    {
+      const Vector3<>& error = supportLeg == SupportLeg::left ? errorLeft : errorRight;
+      return Vector2<>(error.x, error.y);
+    }
+    case 1: // of the swinging foot
+    {
+      const Vector3<>& error = supportLeg == SupportLeg::left ? errorRight : errorLeft;
+      return Vector2<>(error.x, error.y);
+    }
+    default:
+      return Vector2<>((errorLeft.x + errorRight.x) * 0.5, (errorLeft.y + errorRight.y) * 0.5);
+  }
+}
+
+void ObservedPendulumPlayer::buildModel(float dt)
+{
+  a = Matrix<4, 4, float>::identity();
+  a.c[2][0] = dt;
+  a.c[3][1] = dt;
+  h = Matrix<2, 4, float>();
+  h.c[0][0] = 1.f;
+  h.c[1][1] = 1.f;
+  modelReady = true;
+}
+
+void ObservedPendulumPlayer::predict()
+{
+  Matrix<4, 4, float>& P = covariance;
+  P = a * P * a.transpose();
+  const Vector<4, float>& d = parameters->observerProcessDeviation;
+  for(int i = 0; i < 4; ++i)
+    P.c[i][i] += d[i] * d[i];
+}
+
+Vector<2, float> ObservedPendulumPlayer::measurementDeviation() const
+{
+  // Larger while unstable, blended towards its value at full speed for
+  // forward steps (whose size is a share of half the pair's speed limit).
+  const QuenmarWalkingEngineParameters& p = *parameters;
+  if(planner->isInstable())
+    return p.observerMeasurementDeviationWhenInstable;
+  Vector<2, float> m = p.observerMeasurementDeviation;
+  if(next.s.translation.x > 0.)
+  {
+    const float fraction = static_cast<float>(std::abs(static_cast<int>(next.s.translation.x)) /
+                                              (0.5 * p.speedMax.translation.x));
+    const Vector<2, float>& full = p.observerMeasurementDeviationAtFullSpeedX;
+    for(int i = 0; i < 2; ++i)
+      m[i] += (full[i] - m[i]) * fraction;
+  }
+  return m;
+}
+
+Matrix<4, 2, float> ObservedPendulumPlayer::update()
+{
+  Matrix<4, 4, float>& P = covariance;
+  const Vector<2, float> m = measurementDeviation();
+  Matrix<2, 2, float> innovation = h * P * h.transpose();
+  innovation.c[0][0] += m[0] * m[0];
+  innovation.c[1][1] += m[1] * m[1];
+  const Matrix<4, 2, float> gain = P * h.transpose() * innovation.invert();
+  P = P - gain * (h * P);
+  return gain;
 }

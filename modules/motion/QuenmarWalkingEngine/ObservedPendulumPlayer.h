@@ -44,6 +44,14 @@ public:
   const Observation& lastObservation() const { return observation; }
 
 private:
+  // The steps of applyObservation: the error the mode selects, the
+  // prediction, the measurement noise and the update (which gives the gain).
+  Vector2<> usedError(const Vector3<>& errorLeft, const Vector3<>& errorRight) const;
+  void buildModel(float dt);
+  void predict();
+  Vector<2, float> measurementDeviation() const;
+  Matrix<4, 2, float> update();
+
   // Built at the first correction with its dt, kept from then on.
   bool modelReady = false;
   Matrix<4, 4, float> a;  // constant velocity over dt

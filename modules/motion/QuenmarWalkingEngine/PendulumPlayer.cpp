@@ -33,6 +33,9 @@ double sh(double k, float t)
 {
   return std::sinh(k * static_cast<double>(t));
 }
+
+// s: the active step is not re-solved in its last 5 ms.
+constexpr float minSolveTimeLeft = 0.005f;
 } // namespace
 
 void PendulumPlayer::passTime(float dt)
@@ -72,29 +75,12 @@ void PendulumPlayer::switchStep()
 
 void PendulumPlayer::computeSwapTimes(float ts, float ps, float vs, float e)
 {
-  if(te - ts < 0.005f)
+  if(te - ts < minSolveTimeLeft)
     return;
-  const double ky = k.y;
 
   if(hasMovingPivotY())
   {
-    // Pivot and pendulum so that the step passes (ps, vs) at ts and ends in
-    // the next step's start state: unknowns r, rv, x0, xv0.
-    const Matrix4f a(Vector4f(1.f, 0.f, 1.f, 0.f), Vector4f(te, 1.f, ts, 1.f),
-                     Vector4f(f(ch(ky, te)), f(ky * sh(ky, te)), f(ch(ky, ts)), f(ky * sh(ky, ts))),
-                     Vector4f(f(sh(ky, te) / ky), f(ch(ky, te)), f(sh(ky, ts) / ky), f(ch(ky, ts))));
-    const Vector4f b(f(next.s.translation.y + next.startPosition.y), f(next.startVelocity.y), ps, vs);
-    Vector4f x;
-    if(!a.solve(b, x))
-    {
-      // Keep the previous pendulum; the walk goes on.
-      WALKING_ENGINE_ASSERT(false);
-      return;
-    }
-    r.y = x[0];
-    rv.y = x[1];
-    x0.y = x[2];
-    xv0.y = x[3];
+    solveMovingPivot(1, ts, ps, vs);
     return;
   }
 
@@ -114,152 +100,171 @@ void PendulumPlayer::computeSwapTimes(float ts, float ps, float vs, float e)
 
   WALKING_ENGINE_ASSERT(next.xv0.y == 0.f);
 
-  // Fixed pivot: unknowns r, x0, xv0.
-  const Matrix3f a(Vector3f(0.f, 1.f, 0.f), Vector3f(f(ky * sh(ky, te)), f(ch(ky, ts)), f(ky * sh(ky, ts))),
-                   Vector3f(f(ch(ky, te)), f(sh(ky, ts) / ky), f(ch(ky, ts))));
-  const Vector3f b(f(next.startVelocity.y), ps, vs);
-  Vector3f x;
-  if(!a.solve(b, x))
-  {
-    WALKING_ENGINE_ASSERT(false);
+  if(!solveFixedPivot(1, ts, ps, vs))
     return;
-  }
-  r.y = x[0];
-  x0.y = x[1];
-  xv0.y = x[2];
-  rv.y = 0.;
   // The next frame lies where the centre of mass arrives at the next start.
   next.s.translation.y = f(positionAt(1, te)) - next.startPosition.y;
 }
 
 void PendulumPlayer::computeNextStep(float ts, float ps, float vs, float e)
 {
-  if(te - ts < 0.005f)
+  if(te - ts < minSolveTimeLeft)
     return;
-  const double kx = k.x;
 
   if(hasMovingPivotX())
   {
-    const Matrix4f a(Vector4f(1.f, 0.f, 1.f, 0.f), Vector4f(te, 1.f, ts, 1.f),
-                     Vector4f(f(ch(kx, te)), f(kx * sh(kx, te)), f(ch(kx, ts)), f(kx * sh(kx, ts))),
-                     Vector4f(f(sh(kx, te) / kx), f(ch(kx, te)), f(sh(kx, ts) / kx), f(ch(kx, ts))));
-    const Vector4f b(f(next.s.translation.x + next.startPosition.x), f(next.startVelocity.x), ps, vs);
-    Vector4f x;
-    if(!a.solve(b, x))
-    {
-      WALKING_ENGINE_ASSERT(false);
-      return;
-    }
-    r.x = x[0];
-    rv.x = x[1];
-    x0.x = x[2];
-    xv0.x = x[3];
+    solveMovingPivot(0, ts, ps, vs);
     return;
   }
 
-  const QuenmarWalkingEngineParameters& p = *parameters;
-  const double nk = next.k.x;
   if(e != 0.f && planner->activeBalanceStepSize().x != 0. && kickType == 0)
-  {
-    // The next step starts with its start offset from the pivot shifted by
-    // -b*e/2: a faster or slower step.
-    WALKING_ENGINE_ASSERT(next.x0.x == 0.f);
-    const double b = planner->isInstable() ? p.balanceStepSizeWhenInstable.x : planner->activeBalanceStepSize().x;
-    const double shNext = sh(nk, next.tb);
-    const float q = f(next.xv0.x * shNext / (-0.5 * nk));
-    next.xv0.x = f(b * e + q) * -0.5 * nk / shNext;
-    next.startPosition.x = shNext * next.xv0.x / nk + next.r.x;
-    next.startVelocity.x = ch(nk, next.tb) * next.xv0.x;
-  }
+    shiftNextStartX(e);
 
   WALKING_ENGINE_ASSERT(next.x0.x == 0.f);
 
-  const Matrix3f a(Vector3f(0.f, 1.f, 0.f), Vector3f(f(kx * sh(kx, te)), f(ch(kx, ts)), f(kx * sh(kx, ts))),
-                   Vector3f(f(ch(kx, te)), f(sh(kx, ts) / kx), f(ch(kx, ts))));
-  const Vector3f b(f(next.startVelocity.x), ps, vs);
-  Vector3f x;
-  if(!a.solve(b, x))
-  {
-    WALKING_ENGINE_ASSERT(false);
+  if(!solveFixedPivot(0, ts, ps, vs))
     return;
-  }
-  r.x = x[0];
-  x0.x = x[1];
-  xv0.x = x[2];
-  rv.x = 0.;
-
-  // Hand-over: the next step starts with x0 = 0 and this step's end velocity;
-  // its frame lies so that the positions meet.
-  float u = 0.f;
-  float ve = 0.f;
-  float q = 0.f;
-  const auto handOver = [&] {
-    const float pe = f(positionAt(0, te));
-    ve = f(velocityAt(0, te));
-    u = f(ve / ch(nk, next.tb));
-    q = f(u * sh(nk, next.tb) / nk + next.r.x);
-    next.s.translation.x = pe - q;
-  };
-  handOver();
-
-  // Pivot limit: with the pivot held at its bound, only the pendulum is re-solved.
-  if(!refXRange.isInside(f(r.x)))
-  {
-    r.x = refXRange.limit(f(r.x));
-    const Matrix2f pendulum(Vector2f(f(ch(kx, ts)), f(kx * sh(kx, ts))), Vector2f(f(sh(kx, ts) / kx), f(ch(kx, ts))));
-    const Vector2f start(f(ps - r.x), vs);
-    Vector2f solution;
-    if(!pendulum.solve(start, solution))
-    {
-      WALKING_ENGINE_ASSERT(false);
-      return;
-    }
-    x0.x = solution[0];
-    xv0.x = solution[1];
-    handOver();
-    if(stepType == StepType::normalStep)
-    {
-      next.xv0.x = u;
-      next.startVelocity.x = ve;
-      next.startPosition.x = q;
-    }
-  }
-
-  // Step-size limit: the next step's size is held at its bound and the pivot
-  // is free again; unknowns r, x0, xv0 and the next step's xv0 (w).
-  if(!nextStepSizeXRange.isInside(f(next.s.translation.x)))
-  {
-    next.s.translation.x = nextStepSizeXRange.limit(f(next.s.translation.x));
-    const Matrix4f a4(Vector4f(1.f, 0.f, 0.f, 1.f),
-                      Vector4f(f(ch(kx, ts)), f(kx * sh(kx, ts)), f(kx * sh(kx, te)), f(ch(kx, te))),
-                      Vector4f(f(sh(kx, ts) / kx), f(ch(kx, ts)), f(ch(kx, te)), f(sh(kx, te) / kx)),
-                      Vector4f(0.f, 0.f, f(-ch(nk, next.tb)), f(-sh(nk, next.tb) / nk)));
-    const Vector4f b4(ps, vs, 0.f, f(next.s.translation.x + next.r.x));
-    Vector4f x4;
-    if(!a4.solve(b4, x4))
-    {
-      WALKING_ENGINE_ASSERT(false);
-      return;
-    }
-    r.x = x4[0];
-    x0.x = x4[1];
-    xv0.x = x4[2];
-    if(stepType == StepType::normalStep)
-    {
-      next.startVelocity.x = velocityAt(0, te);
-      next.xv0.x = next.startVelocity.x / ch(nk, next.tb);
-      next.startPosition.x = sh(nk, next.tb) * next.xv0.x / nk + next.r.x;
-    }
-  }
+  handOverX();
+  if(!refXRange.isInside(f(r.x)) && !holdPivotXAtLimit(ts, ps, vs))
+    return;
+  if(!nextStepSizeXRange.isInside(f(next.s.translation.x)) && !holdNextStepSizeXAtLimit(ts, ps, vs))
+    return;
 
   // After its first solve a walking step may use the hard pivot range; the
   // observer's corrections no longer adapt the next step's start.
   if(stepType == StepType::normalStep)
   {
+    const QuenmarWalkingEngineParameters& p = *parameters;
     refXRange.max = std::min(refX + p.walkRefXLimit.max, p.walkRefXLimit.max + p.walkRefXAtFullSpeedX);
     refXRange.min = refX + p.walkRefXLimit.min;
     stepType = StepType::solvedStep;
   }
+}
+
+void PendulumPlayer::solveMovingPivot(int axis, float ts, float ps, float vs)
+{
+  // Pivot and pendulum so that the step passes (ps, vs) at ts and ends in
+  // the next step's start state: unknowns r, rv, x0, xv0. A failed solve
+  // keeps the previous pendulum; the walk goes on.
+  const double ka = k[axis];
+  const Matrix4f a(Vector4f(1.f, 0.f, 1.f, 0.f), Vector4f(te, 1.f, ts, 1.f),
+                   Vector4f(f(ch(ka, te)), f(ka * sh(ka, te)), f(ch(ka, ts)), f(ka * sh(ka, ts))),
+                   Vector4f(f(sh(ka, te) / ka), f(ch(ka, te)), f(sh(ka, ts) / ka), f(ch(ka, ts))));
+  const Vector4f b(f(next.s.translation[axis] + next.startPosition[axis]), f(next.startVelocity[axis]), ps, vs);
+  Vector4f x;
+  if(!a.solve(b, x))
+  {
+    WALKING_ENGINE_ASSERT(false);
+    return;
+  }
+  r[axis] = x[0];
+  rv[axis] = x[1];
+  x0[axis] = x[2];
+  xv0[axis] = x[3];
+}
+
+void PendulumPlayer::shiftNextStartX(float e)
+{
+  // The next step starts with its start offset from the pivot shifted by
+  // -b*e/2: a faster or slower step.
+  const QuenmarWalkingEngineParameters& p = *parameters;
+  const double nk = next.k.x;
+  WALKING_ENGINE_ASSERT(next.x0.x == 0.f);
+  const double b = planner->isInstable() ? p.balanceStepSizeWhenInstable.x : planner->activeBalanceStepSize().x;
+  const double shNext = sh(nk, next.tb);
+  const float q = f(next.xv0.x * shNext / (-0.5 * nk));
+  next.xv0.x = f(b * e + q) * -0.5 * nk / shNext;
+  next.startPosition.x = shNext * next.xv0.x / nk + next.r.x;
+  next.startVelocity.x = ch(nk, next.tb) * next.xv0.x;
+}
+
+bool PendulumPlayer::solveFixedPivot(int axis, float ts, float ps, float vs)
+{
+  // The pivot holds still: unknowns r, x0, xv0.
+  const double ka = k[axis];
+  const Matrix3f a(Vector3f(0.f, 1.f, 0.f), Vector3f(f(ka * sh(ka, te)), f(ch(ka, ts)), f(ka * sh(ka, ts))),
+                   Vector3f(f(ch(ka, te)), f(sh(ka, ts) / ka), f(ch(ka, ts))));
+  const Vector3f b(f(next.startVelocity[axis]), ps, vs);
+  Vector3f x;
+  if(!a.solve(b, x))
+  {
+    WALKING_ENGINE_ASSERT(false);
+    return false;
+  }
+  r[axis] = x[0];
+  x0[axis] = x[1];
+  xv0[axis] = x[2];
+  rv[axis] = 0.;
+  return true;
+}
+
+PendulumPlayer::HandOver PendulumPlayer::handOverX()
+{
+  // The next step starts with x0 = 0 and this step's end velocity; its frame
+  // lies so that the positions meet.
+  const double nk = next.k.x;
+  HandOver handOver;
+  const float pe = f(positionAt(0, te));
+  handOver.endVelocity = f(velocityAt(0, te));
+  handOver.xv0 = f(handOver.endVelocity / ch(nk, next.tb));
+  handOver.startPosition = f(handOver.xv0 * sh(nk, next.tb) / nk + next.r.x);
+  next.s.translation.x = pe - handOver.startPosition;
+  return handOver;
+}
+
+bool PendulumPlayer::holdPivotXAtLimit(float ts, float ps, float vs)
+{
+  // With the pivot held at its bound, only the pendulum is re-solved.
+  const double kx = k.x;
+  r.x = refXRange.limit(f(r.x));
+  const Matrix2f pendulum(Vector2f(f(ch(kx, ts)), f(kx * sh(kx, ts))), Vector2f(f(sh(kx, ts) / kx), f(ch(kx, ts))));
+  const Vector2f start(f(ps - r.x), vs);
+  Vector2f solution;
+  if(!pendulum.solve(start, solution))
+  {
+    WALKING_ENGINE_ASSERT(false);
+    return false;
+  }
+  x0.x = solution[0];
+  xv0.x = solution[1];
+  const HandOver handOver = handOverX();
+  if(stepType == StepType::normalStep)
+  {
+    next.xv0.x = handOver.xv0;
+    next.startVelocity.x = handOver.endVelocity;
+    next.startPosition.x = handOver.startPosition;
+  }
+  return true;
+}
+
+bool PendulumPlayer::holdNextStepSizeXAtLimit(float ts, float ps, float vs)
+{
+  // The next step's size is held at its bound and the pivot is free again;
+  // unknowns r, x0, xv0 and the next step's xv0 (w).
+  const double kx = k.x;
+  const double nk = next.k.x;
+  next.s.translation.x = nextStepSizeXRange.limit(f(next.s.translation.x));
+  const Matrix4f a4(Vector4f(1.f, 0.f, 0.f, 1.f),
+                    Vector4f(f(ch(kx, ts)), f(kx * sh(kx, ts)), f(kx * sh(kx, te)), f(ch(kx, te))),
+                    Vector4f(f(sh(kx, ts) / kx), f(ch(kx, ts)), f(ch(kx, te)), f(sh(kx, te) / kx)),
+                    Vector4f(0.f, 0.f, f(-ch(nk, next.tb)), f(-sh(nk, next.tb) / nk)));
+  const Vector4f b4(ps, vs, 0.f, f(next.s.translation.x + next.r.x));
+  Vector4f x4;
+  if(!a4.solve(b4, x4))
+  {
+    WALKING_ENGINE_ASSERT(false);
+    return false;
+  }
+  r.x = x4[0];
+  x0.x = x4[1];
+  xv0.x = x4[2];
+  if(stepType == StepType::normalStep)
+  {
+    next.startVelocity.x = velocityAt(0, te);
+    next.xv0.x = next.startVelocity.x / ch(nk, next.tb);
+    next.startPosition.x = sh(nk, next.tb) * next.xv0.x / nk + next.r.x;
+  }
+  return true;
 }
 
 float PendulumPlayer::fadeInShape(float x) const
@@ -280,14 +285,10 @@ float PendulumPlayer::fadeInShape(float x) const
   }
 }
 
-void PendulumPlayer::getStance(LegStance& stance, float* leftArmAngle, float* rightArmAngle,
-                               StepSize* stepOffset) const
+void PendulumPlayer::phaseShares(float& m, float& l) const
 {
   const QuenmarWalkingEngineParameters& p = *parameters;
-  const PendulumParameters& n = next;
-
   const float phase = (t - tb) / (te - tb);
-  float m;
   if(phase < p.walkMovePhase.start)
     m = 0.f;
   else if(phase > p.walkMovePhase.start + p.walkMovePhase.duration)
@@ -296,17 +297,35 @@ void PendulumPlayer::getStance(LegStance& stance, float* leftArmAngle, float* ri
     m = fadeInShape((phase - p.walkMovePhase.start) / p.walkMovePhase.duration);
 
   // The lift rises in the first half of its window and falls in the second.
-  float l = 0.f;
+  l = 0.f;
   if(phase >= p.walkLiftPhase.start && phase <= p.walkLiftPhase.start + p.walkLiftPhase.duration)
     l = fadeInShape(2.f * (phase - p.walkLiftPhase.start) / p.walkLiftPhase.duration);
+}
 
-  // Centre of mass relative to the support leg's origin.
+Vector3<> PendulumPlayer::centreOfMassAt(float l) const
+{
+  // Relative to the support leg's origin, raised by the anti-lift.
+  const QuenmarWalkingEngineParameters& p = *parameters;
+  const PendulumParameters& n = next;
   const double time = t;
   Vector3<> com;
   com.x = r.x + rv.x * time + x0.x * std::cosh(k.x * time) + xv0.x * std::sinh(k.x * time) / k.x +
           p.standComPosition.x + n.antiLift.x * l;
   com.y = r.y + rv.y * time + x0.y * std::cosh(k.y * time) + xv0.y * std::sinh(k.y * time) / k.y + n.antiLift.y * l;
   com.z = p.standComPosition.z + n.antiLift.z * l;
+  return com;
+}
+
+void PendulumPlayer::getStance(LegStance& stance, float* leftArmAngle, float* rightArmAngle,
+                               StepSize* stepOffset) const
+{
+  const QuenmarWalkingEngineParameters& p = *parameters;
+  const PendulumParameters& n = next;
+
+  float m; // share of the swinging foot's move made
+  float l; // share of its lift
+  phaseShares(m, l);
+  const Vector3<> com = centreOfMassAt(l);
 
   // h: how much of the previous step the swinging foot still has to make up.
   const float h = 1.f - m;

@@ -47,6 +47,29 @@ public:
   float fadeInShape(float x) const;
 
 protected:
+  // How this step ends and the next one starts (forward): the end velocity
+  // (mm/s), the next step's xv0 and start position (mm).
+  struct HandOver
+  {
+    float endVelocity = 0.f;
+    float xv0 = 0.f;
+    float startPosition = 0.f;
+  };
+
+  // The steps of getStance: the shares of the swinging foot's move and lift
+  // at the current phase, and the centre of mass with lift share l.
+  void phaseShares(float& m, float& l) const;
+  Vector3<> centreOfMassAt(float l) const;
+
+  // The steps of computeSwapTimes (axis 1) and computeNextStep (axis 0);
+  // those that solve say whether they could.
+  void solveMovingPivot(int axis, float ts, float ps, float vs);
+  bool solveFixedPivot(int axis, float ts, float ps, float vs);
+  void shiftNextStartX(float e);
+  HandOver handOverX();
+  bool holdPivotXAtLimit(float ts, float ps, float vs);
+  bool holdNextStepSizeXAtLimit(float ts, float ps, float vs);
+
   const QuenmarWalkingEngineParameters* parameters = nullptr;
   StepPlanner* planner = nullptr;
 };

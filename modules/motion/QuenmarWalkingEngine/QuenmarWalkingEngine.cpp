@@ -38,8 +38,16 @@ const char* const plotNames[] = {
   "requestedMotionType",
   "upcomingOdometryOffset:X", "upcomingOdometryOffset:Y", "upcomingOdometryOffset:R"};
 
+// The walk test starts once the walk has (all but) the whole body.
+constexpr float walkTestStartRatio = 0.99f;
+// mm: the run-up before the speed measurement, and the measured stretch (to
+// where the robot is lifted from the ground).
+constexpr double walkTestRunUpMm = 550.;
+constexpr double walkTestStretchMm = 1800.;
+
 // Walk-test speeds (x, y in mm/s, rotation in rad/s), one per test run.
-const Pose2D walkTestSpeeds[5] = {Pose2D(0., 0., 0.), Pose2D(0.5, 0., 0.), Pose2D(0., 200., 0.),
+constexpr int walkTestSpeedCount = 5;
+const Pose2D walkTestSpeeds[walkTestSpeedCount] = {Pose2D(0., 0., 0.), Pose2D(0.5, 0., 0.), Pose2D(0., 200., 0.),
                                   Pose2D(0., 30., 0.), Pose2D(0., 0., 200.)};
 
 // The debug requests that replace the requested walk (x, y in mm/s, rotation
@@ -71,6 +79,11 @@ Pose3D partAtJointMm(const RobotModel& model, int joint, double hipOffsetZ)
 
 constexpr int leftAnkleRoll = 15;
 constexpr int rightAnkleRoll = 21;
+
+// The walk steps only while the motion selection gives it (all but) the whole body.
+constexpr float fullWalkRatio = 0.999f;
+// rad^2: the torso's squared tilt under which walking may start from standing.
+constexpr float maxStartTiltSquare = 0.0001f;
 } // namespace
 
 QuenmarWalkingEngine::QuenmarWalkingEngine()
@@ -90,8 +103,9 @@ QuenmarWalkingEngine::QuenmarWalkingEngine()
   for(const WalkOverride& walkOverride : walkOverrides)
     getDebugRequest(walkOverride.name);
 
-  observedPendulumPlayer.attach(parameters, *this);
-  pendulumPlayer.attach(parameters, *this);
+  planner.attach(parameters, kickPlayer, observedPendulumPlayer, stepOffset, config);
+  observedPendulumPlayer.attach(parameters, planner);
+  pendulumPlayer.attach(parameters, planner);
   kickPlayer.loadKicks();
 }
 
@@ -222,23 +236,7 @@ void QuenmarWalkingEngine::update(WalkingEngineOutput& walkingEngineOutput)
   const bool active =
       motionSelection.ratios[MotionId::WALK] > 0.f || motionSelection.ratios[MotionId::STAND] > 0.f;
   if(active)
-  {
-    try
-    {
-      runActiveCycle(walkingEngineOutput);
-      matrixFaultReported = false;
-    }
-    catch(const MVException& exception)
-    {
-      // A singular matrix must not end the program: the cycle is dropped and
-      // the output keeps the previous cycle's joints.
-      if(!matrixFaultReported)
-      {
-        logging::info("QuenmarWalkingEngine: %s, cycle skipped\n", exception.getDescription());
-        matrixFaultReported = true;
-      }
-    }
-  }
+    runActiveCycleOrSkipIt(walkingEngineOutput);
   else
   {
     currentMotionType = MotionType::stand;
@@ -251,6 +249,25 @@ void QuenmarWalkingEngine::update(WalkingEngineOutput& walkingEngineOutput)
 
   serveWatchOnly(requestedSpeedEntry, walkingEngineOutput.executedWalk.speed);
   serveWatchOnly(currentSpeedEntry, walkingEngineOutput.speed);
+}
+
+void QuenmarWalkingEngine::runActiveCycleOrSkipIt(WalkingEngineOutput& output)
+{
+  try
+  {
+    runActiveCycle(output);
+    matrixFaultReported = false;
+  }
+  catch(const MVException& exception)
+  {
+    // A singular matrix must not end the program: the cycle is dropped and
+    // the output keeps the previous cycle's joints.
+    if(!matrixFaultReported)
+    {
+      logging::info("QuenmarWalkingEngine: %s, cycle skipped\n", exception.getDescription());
+      matrixFaultReported = true;
+    }
+  }
 }
 
 void QuenmarWalkingEngine::runActiveCycle(WalkingEngineOutput& output)
@@ -318,7 +335,22 @@ void QuenmarWalkingEngine::updateBalanceStepSize()
 void QuenmarWalkingEngine::processRequest()
 {
   const MotionRequest& motionRequest = *getMotionRequest();
+  const Pose2D requestedWalk = walkOfRequest(motionRequest);
+
+  bool instable = stance.isInstable(); // a client may set the flag
+  serveDebugValue(instableEntry, instable);
+  stance.setInstable(instable);
+
+  const MotionType requestedMotionType = motionTypeOfRequest(motionRequest);
+  reportUnusableKick(motionRequest.complexWalkRequest.kickType);
+  plot(plotRequestedMotionType, static_cast<double>(requestedMotionType));
+  feedPlanner(requestedMotionType, requestedWalk);
+}
+
+Pose2D QuenmarWalkingEngine::walkOfRequest(const MotionRequest& motionRequest)
+{
   const WalkRequest& walkRequest = motionRequest.complexWalkRequest;
+  Pose2D requestedWalk = planner.currentRequest().walk;
   if(motionRequest.motion == MotionId::WALK)
   {
     if(walkRequest.mode == WalkRequest::targetMode)
@@ -338,33 +370,34 @@ void QuenmarWalkingEngine::processRequest()
       requestedWalk = walkOverride.walk;
       request->mode = 1;
     }
+  return requestedWalk;
+}
 
-  bool instable = stance.isInstable(); // a client may set the flag
-  serveDebugValue(instableEntry, instable);
-  stance.setInstable(instable);
+QuenmarWalkingEngine::MotionType QuenmarWalkingEngine::motionTypeOfRequest(const MotionRequest& motionRequest) const
+{
+  const TorsoAngles& torsoAngles = *getTorsoAngles();
+  if(!torsoAngles.calibrated || !getGroundContactState()->contact ||
+     getMotionSelection()->ratios[MotionId::WALK] <= fullWalkRatio || stance.isInstable() ||
+     motionRequest.motion != MotionId::WALK)
+    return MotionType::stand;
 
-  requestedMotionType = [&] {
-    const TorsoAngles& torsoAngles = *getTorsoAngles();
-    if(!torsoAngles.calibrated || !getGroundContactState()->contact ||
-       getMotionSelection()->ratios[MotionId::WALK] <= 0.999f || stance.isInstable() || motionRequest.motion != MotionId::WALK)
-      return MotionType::stand;
+  // From standing, walking starts only with the torso upright.
+  if(currentMotionType == MotionType::stand &&
+     (parameters.standBodyRotation * torsoPoseMm.pose.rotation).getRotationVector().squareAbs() >= maxStartTiltSquare)
+    return MotionType::stand;
 
-    // From standing, walking starts only with the torso upright.
-    if(currentMotionType == MotionType::stand &&
-       (parameters.standBodyRotation * torsoPoseMm.pose.rotation).getRotationVector().squareAbs() >= 0.0001f)
-      return MotionType::stand;
+  // A kick that is played standing asks for the one-leg stand: on the
+  // right leg for the odd (left-foot) kicks.
+  const int kick = requestedKickType();
+  if(kick != 0 && kickPlayer.isStandingKick(kick))
+    return kick % 2 == 1 ? MotionType::standRight : MotionType::standLeft;
+  return MotionType::stepping;
+}
 
-    // A kick that is played standing asks for the one-leg stand: on the
-    // right leg for the odd (left-foot) kicks.
-    const int kick = requestedKickType();
-    if(kick != 0 && kickPlayer.isStandingKick(kick))
-      return kick % 2 == 1 ? MotionType::standRight : MotionType::standLeft;
-    return MotionType::stepping;
-  }();
-
+void QuenmarWalkingEngine::reportUnusableKick(int kickType)
+{
   // A kick type that selects no playable description is no kick; said once
   // per run of such requests.
-  const int kickType = walkRequest.kickType;
   if(kickType != 0 && requestedKickType() == 0)
   {
     if(kickType != reportedKickType)
@@ -375,10 +408,31 @@ void QuenmarWalkingEngine::processRequest()
   }
   else
     reportedKickType = 0;
-  plot(plotRequestedMotionType, static_cast<double>(requestedMotionType));
+}
+
+void QuenmarWalkingEngine::feedPlanner(MotionType requestedMotionType, const Pose2D& requestedWalk)
+{
+  QuenmarStepPlanner::Request request;
+  request.motionType = requestedMotionType;
+  request.walk = requestedWalk;
+  request.walkRequest = getMotionRequest()->complexWalkRequest;
+  request.balanceStepSize = balanceStepSize;
+  planner.setRequest(request);
+  planner.setInstable(stance.isInstable());
+}
+
+int QuenmarWalkingEngine::requestedKickType() const
+{
+  return kickPlayer.usableKickType(getMotionRequest()->complexWalkRequest.kickType);
 }
 
 void QuenmarWalkingEngine::getStandStance(LegStance& stance) const
+{
+  getStandStance(currentMotionType, activeRefX, parameters, stance);
+}
+
+void QuenmarWalkingEngine::getStandStance(MotionType currentMotionType, float activeRefX, const Parameters& parameters,
+                                          LegStance& stance)
 {
   WALKING_ENGINE_ASSERT(currentMotionType == MotionType::standLeft || currentMotionType == MotionType::standRight ||
                         currentMotionType == MotionType::stand);
@@ -425,9 +479,9 @@ void QuenmarWalkingEngine::fillOutput(WalkingEngineOutput& output)
   else
     output.speed = Pose2D();
 
-  output.odometryOffset = odometryOffsetMm;
-  output.upcomingOdometryOffset = upcomingOdometryOffsetMm;
-  output.upcomingOdometryOffsetValid = upcomingOdometryOffsetValid;
+  output.odometryOffset = walkOdometry.offset();
+  output.upcomingOdometryOffset = walkOdometry.upcomingOffset();
+  output.upcomingOdometryOffsetValid = walkOdometry.isUpcomingOffsetValid();
 
   output.standing = output.isLeavingPossible = currentMotionType == MotionType::stand;
 
@@ -474,6 +528,17 @@ void QuenmarWalkingEngine::toBodyConvention(JointValues& joints, int first, int 
     LegJointConversion::toBody(joints, &calibration);
 }
 
+void QuenmarWalkingEngine::updateOdometryOffsets()
+{
+  walkOdometry.update({observedPendulumPlayer, pendulumPlayer, stepOffset, torsoPoseMm.pose, torsoPoseMm.offset},
+                      parameters);
+  const Pose2D& upcoming = walkOdometry.upcomingOffset();
+  plot(plotUpcomingOdometryOffsetX, upcoming.translation.x);
+  plot(plotUpcomingOdometryOffsetY, upcoming.translation.y);
+  plot(plotUpcomingOdometryOffsetR, upcoming.rotation);
+  planner.followRobot(walkOdometry.offset());
+}
+
 // ---------------------------------------------------------------------------
 // Step-length factors
 
@@ -483,7 +548,14 @@ void QuenmarWalkingEngine::applyStepFactors(WalkingEngineOutput& output)
   const double right = rightStepFactor.get();
   if(!((left < 1. || right < 1.) && output.active))
     return;
+  advanceStepFactorTransition(output.standing);
+  if(!(stepFactorTransition < 1.))
+    return;
+  shortenSteps(left, right, output);
+}
 
+void QuenmarWalkingEngine::advanceStepFactorTransition(bool standing)
+{
   if(!transitionChangePerSecond.isBound())
   {
     transitionChangePerSecond = config.bindDouble("transitionChangePerSecond", 0.1);
@@ -494,13 +566,14 @@ void QuenmarWalkingEngine::applyStepFactors(WalkingEngineOutput& output)
   const double delay = transitionDelayInSeconds.get();
   // While standing the blend is held `delay` seconds above 1, so the factors
   // start to act that long after the robot started walking.
-  if(output.standing)
+  if(standing)
     stepFactorTransition = delay * change / cycleTime + 1.;
   else
     stepFactorTransition -= change;
-  if(!(stepFactorTransition < 1.))
-    return;
+}
 
+void QuenmarWalkingEngine::shortenSteps(double left, double right, WalkingEngineOutput& output)
+{
   const FKModel& fkModel = *getFKModel();
   if(!stepFactorModelReady)
   {
@@ -540,54 +613,60 @@ void QuenmarWalkingEngine::runWalkTest()
 
   const Pose2D& speed = walkTestSpeeds[walkTestIndex];
   const double height = parameters.standComPosition.z;
+  if(getGroundContactState()->contact)
+    driveWalkTest(speed, height);
+  else if(walkTestRunning)
+    reportWalkTest(speed, height);
+}
+
+void QuenmarWalkingEngine::driveWalkTest(const Pose2D& speed, double height)
+{
   const Odometry* odometry = getOdometry();
   const Pose2D odometryPose = odometry ? odometry->pose : Pose2D();
-  if(getGroundContactState()->contact)
+  if(!walkTestRunning && getMotionSelection()->ratios[MotionId::WALK] > walkTestStartRatio)
   {
-    if(!walkTestRunning && getMotionSelection()->ratios[MotionId::WALK] > 0.99f)
+    walkTestRunning = true;
+    speedMeasurementStart = 0;
+    walkTestStartOdometry = odometryPose;
+    logging::info("testing: Started walk test with x=%g, y=%g, r=%g, h=%g\n", speed.translation.x,
+                speed.translation.y, speed.rotation, height);
+  }
+  if(walkTestRunning)
+  {
+    // The test drives the robot itself through the request.
+    MotionRequest& motionRequest = const_cast<MotionRequest&>(*getMotionRequest());
+    motionRequest.complexWalkRequest.mode = WalkRequest::speedMode;
+    motionRequest.complexWalkRequest.speed = speed;
+    // Odometry is in metres.
+    if(speedMeasurementStart == 0 &&
+       (odometryPose - walkTestStartOdometry).translation.abs() * 1000. >= walkTestRunUpMm)
     {
-      walkTestRunning = true;
-      speedMeasurementStart = 0;
-      walkTestStartOdometry = odometryPose;
-      logging::info("testing: Started walk test with x=%g, y=%g, r=%g, h=%g\n", speed.translation.x,
-                  speed.translation.y, speed.rotation, height);
-    }
-    if(walkTestRunning)
-    {
-      // The test drives the robot itself through the request.
-      MotionRequest& motionRequest = const_cast<MotionRequest&>(*getMotionRequest());
-      motionRequest.complexWalkRequest.mode = WalkRequest::speedMode;
-      motionRequest.complexWalkRequest.speed = speed;
-      // Odometry is in metres; the run-up before the measurement is 550 mm,
-      // and the measured stretch (to where the robot is lifted) 1800 mm.
-      if(speedMeasurementStart == 0 && (odometryPose - walkTestStartOdometry).translation.abs() * 1000. >= 550.)
-      {
-        speedMeasurementStart = getFrameInfo()->timeMs;
-        logging::info("testing: Started speed measurement\n");
-      }
+      speedMeasurementStart = getFrameInfo()->timeMs;
+      logging::info("testing: Started speed measurement\n");
     }
   }
-  else if(walkTestRunning)
+}
+
+void QuenmarWalkingEngine::reportWalkTest(const Pose2D& speed, double height)
+{
+  const float avgError = testErrorLengths.average();
+  const float stdDev = std::sqrt(testErrorSquares.average());
+  const float current = testJointSums.average();
+  std::string measured;
+  if(speedMeasurementStart != 0)
   {
-    const float avgError = testErrorLengths.average();
-    const float stdDev = std::sqrt(testErrorSquares.average());
-    const float current = testJointSums.average();
-    std::string measured;
-    if(speedMeasurementStart != 0)
-    {
-      const double measuredSpeed = 1800. / ((getFrameInfo()->timeMs - speedMeasurementStart) * 0.001); // mm/s
-      logging::info("testing: Stopped speed measurement\n");
-      char text[64];
-      std::snprintf(text, sizeof(text), ": speed=%g", measuredSpeed);
-      measured = text;
-    }
-    logging::info("testing: Results for walking with x=%g, y=%g, r=%g, h=%g%s, avgError=%g, stdDev=%g, current=%g\n",
-                speed.translation.x, speed.translation.y, speed.rotation, height, measured.c_str(), avgError, stdDev,
-                current);
-    walkTestRunning = false;
-    walkTestIndex = (walkTestIndex + 1) % 5;
-    logging::info("mv -60 0 400 0 0\n");
+    const double measuredSpeed = walkTestStretchMm / ((getFrameInfo()->timeMs - speedMeasurementStart) * 0.001); // mm/s
+    logging::info("testing: Stopped speed measurement\n");
+    char text[64];
+    std::snprintf(text, sizeof(text), ": speed=%g", measuredSpeed);
+    measured = text;
   }
+  logging::info("testing: Results for walking with x=%g, y=%g, r=%g, h=%g%s, avgError=%g, stdDev=%g, current=%g\n",
+              speed.translation.x, speed.translation.y, speed.rotation, height, measured.c_str(), avgError, stdDev,
+              current);
+  walkTestRunning = false;
+  walkTestIndex = (walkTestIndex + 1) % walkTestSpeedCount;
+  logging::info("mv -60 0 400 0 0\n");
 }
 
 MAKE_MODULE(QuenmarWalkingEngine)

@@ -24,7 +24,8 @@
 #include "modules/motion/QuenmarWalkingEngine/QuenmarPhaseParameters.h"
 #include "modules/motion/QuenmarWalkingEngine/QuenmarWalkingEngineParameters.h"
 #include "modules/motion/QuenmarWalkingEngine/StanceMonitor.h"
-#include "modules/motion/QuenmarWalkingEngine/StepPlanner.h"
+#include "modules/motion/QuenmarWalkingEngine/QuenmarOdometry.h"
+#include "modules/motion/QuenmarWalkingEngine/QuenmarStepPlanner.h"
 #include "modules/motion/QuenmarWalkingEngine/SummingRing.h"
 #include "modules/motion/QuenmarWalkingEngine/TargetStance.h"
 #include "modules/motion/representations/HeadMotionRequest.h"
@@ -80,23 +81,18 @@ END_MODULE
  * so step durations and the measurement delay are simulated time.
  *
  * The pendulum players get the engine's parameters and its step planner
- * (the StepPlanner interface), nothing else of the engine.
+ * (QuenmarStepPlanner, which the engine feeds the request every cycle),
+ * nothing else of the engine; the odometry is a component of its own
+ * (QuenmarOdometry).
  */
-class QuenmarWalkingEngine : public QuenmarWalkingEngineBase, public StepPlanner
+class QuenmarWalkingEngine : public QuenmarWalkingEngineBase
 {
 public:
   using Parameters = QuenmarWalkingEngineParameters;
   using PhaseParameters = QuenmarPhaseParameters;
   using PIDCorrector = QuenmarPIDCorrector;
   using StepSize = PendulumParameters::StepSize;
-
-  enum class MotionType : int
-  {
-    stand = 0,
-    standLeft = 1,  // centre of mass over the left foot (standing kick)
-    standRight = 2, // centre of mass over the right foot (standing kick)
-    stepping = 3
-  };
+  using MotionType = QuenmarMotionType;
 
   // The torso pose in mm with its origin moved from the torso to the hip centre.
   struct TorsoPoseMm
@@ -112,16 +108,15 @@ public:
   void update(WalkingEngineOutput& walkingEngineOutput) override;
   void update(WalkingEngineStandOutput& walkingEngineStandOutput) override;
 
-  // Stand stance of the current stand motion type (stand, standLeft or standRight).
-  void getStandStance(LegStance& stance) const;
+  // Stand stance of a stand motion type (stand, standLeft or standRight)
+  // with the stand reference x `activeRefX` (mm).
+  static void getStandStance(MotionType currentMotionType, float activeRefX, const Parameters& parameters,
+                             LegStance& stance);
 
+  // The steps of a cycle.
   void processRequest();
   // The request's kick type when it selects a playable kick, else 0.
   int requestedKickType() const;
-  // The step planner of both pendulum players.
-  void generateNextStepSize(SupportLeg leg, StepType stepType, int kickType, PendulumParameters& next) override;
-  Vector2<> activeBalanceStepSize() const override { return balanceStepSize; }
-  bool isInstable() const override { return stance.isInstable(); }
   void updateObservedPendulumPlayer();
   void updatePendulumPlayer();
   void updateKickPlayer();
@@ -134,8 +129,52 @@ public:
   void fillOutput(WalkingEngineOutput& output);
   void fillNeutralOutput(WalkingEngineOutput& output);
 
+  // The record the engine walks with; the debug port's "parameters" entry sets it as well.
+  const Parameters& getParameters() const { return parameters; }
+  void setParameters(const Parameters& record) { parameters = record; }
   // Stores the record under "params" and writes the configuration file now.
   void saveParameters();
+
+  // The step planner of both pendulum players, fed the request every cycle.
+  QuenmarStepPlanner& stepPlanner() { return planner; }
+  const QuenmarStepPlanner& stepPlanner() const { return planner; }
+  // Measured minus expected stance and the stability that blocks the start of walking.
+  StanceMonitor& stanceMonitor() { return stance; }
+  const StanceMonitor& stanceMonitor() const { return stance; }
+  const QuenmarOdometry& odometry() const { return walkOdometry; }
+
+  MotionType motionType() const { return currentMotionType; }
+  float standRefX() const { return activeRefX; } // mm, x offset of the stand stance
+  const TargetStance& currentTargetStance() const { return targetStance; }
+  const JointValues& engineJoints() const { return jointRequest; } // engine convention, left by joint generation
+  const ObservedPendulumPlayer& observedPlayer() const { return observedPendulumPlayer; }
+  const PendulumPlayer& executedPlayer() const { return pendulumPlayer; }
+  const KickPlayer& kicks() const { return kickPlayer; }
+  Vector2<> activeBalanceStepSize() const { return balanceStepSize; }
+  bool isInstable() const { return stance.isInstable(); }
+
+  // Stances (mm): centre of mass relative to each sole.
+  const Vector3<>& measuredLeftCom() const { return measuredLeftToCom; }
+  const Vector3<>& measuredRightCom() const { return measuredRightToCom; }
+  const Vector3<>& expectedLeftCom() const { return expectedLeftToCom; }
+  const Vector3<>& expectedRightCom() const { return expectedRightToCom; }
+  const StepSize& swingOffset() const { return stepOffset; } // within the observed step; 0 when not walking
+
+  // Joint generation: the last accepted offset from the hip centre to the
+  // planned centre of mass, the ankles' midpoint of the previous cycle (mm),
+  // the balance controller of the left foot per axis.
+  const Vector3<>& comOffset() const { return comCorrection; }
+  const Vector3<>& ankleMid() const { return lastAnkleMid; }
+  const PIDCorrector& leftComControl(int axis) const { return leftComCorrector[axis]; }
+
+  // Step-length factors: the blend from 1 towards the per-player factors.
+  double stepFactorBlend() const { return stepFactorTransition; }
+
+  // Walk test ("module:WalkingEngine:testing").
+  bool isWalkTestRunning() const { return walkTestRunning; }
+  int walkTestRun() const { return walkTestIndex; }
+  int walkTestMeasurementStart() const { return speedMeasurementStart; } // ms
+  int walkTestJointSamples() const { return testJointSums.getCount(); }
 
   // Output sign of each joint between the engine's angles and the simulated
   // body's joint convention. The engine's pitch joints turn about +y; those
@@ -145,62 +184,6 @@ public:
   // conversion (LegJointConversion), which also adds the thigh's zero offset.
   static constexpr double jointSigns[22] = {1,  -1, 1,  1,  1,  1, 1,  -1, -1, -1, 1,
                                             -1, -1, -1, -1, -1, 1, 1,  -1, -1, -1, 1};
-
-  // Inputs of this cycle (mm, origin at the hip centre).
-  TorsoPoseMm torsoPoseMm;
-
-  Parameters parameters;
-
-  MotionType currentMotionType = MotionType::stand;
-  float activeRefX = 0.f; // mm, x offset of the stand stance
-  TargetStance targetStance;
-  JointValues jointRequest; // engine convention, left by joint generation
-
-  ObservedPendulumPlayer observedPendulumPlayer; // corrected by the observer, one delay behind
-  PendulumPlayer pendulumPlayer;                 // its copy one delay ahead: drives the target stance
-  KickPlayer kickPlayer;
-
-  // Walk test ("module:WalkingEngine:testing").
-  bool walkTestRunning = false;
-  int walkTestIndex = 0;
-  int speedMeasurementStart = 0; // ms
-  SummingRing<500> testJointSums;
-
-  MotionType requestedMotionType = MotionType::stand;
-  Pose2D requestedWalk;           // speed, or in target mode the target relative to the robot (mm, rad)
-  Vector2<> balanceStepSize;       // interpolated between balanceStepSize and its pedantic value
-
-  // Stances (mm): centre of mass relative to each sole.
-  Vector3<> expectedLeftToCom;
-  Vector3<> expectedRightToCom;
-  Vector3<> measuredLeftToCom;
-  Vector3<> measuredRightToCom;
-  StepSize stepOffset; // swing-foot offset within the observed step; 0 when not walking
-
-  StanceMonitor stance; // measured minus expected, and the stability that blocks the start of walking
-
-
-  // Joint generation.
-  PIDCorrector leftComCorrector[3];
-  Vector3<> comCorrection; // mm, last accepted offset from the hip centre to the planned centre of mass
-  Vector3<> lastAnkleMid;  // mm, midpoint of the ankle targets in the previous cycle
-
-  // Step planning.
-  SupportLeg plannedStepLeg = SupportLeg::left; // of the most recently planned step
-  PendulumParameters plannedStep;                // its copy, returned when asked again
-  Pose2D lastStepPairSize;                       // mm, rad: the last two planned steps together
-  int previousKickType = 0;                      // of the last walk kick started; 0 once the request has none
-
-  // Odometry offsets (mm, rad), published by the output.
-  Pose2D odometryOffsetMm;        // motion since the previous cycle
-  Pose3D lastTorsoPose;           // torsoPoseMm.pose of the previous active cycle
-  SupportLeg lastSupportLeg = SupportLeg::left;
-  StepSize lastStepOffset;
-  Pose2D upcomingOdometryOffsetMm; // motion still to come until the end of the next step
-  bool upcomingOdometryOffsetValid = false;
-
-  // Step-length factors: blend from 1 towards the per-player factors.
-  double stepFactorTransition = 1.0;
 
   // One debug plot "module:WalkingEngine:<name>"; the names are in the source.
   enum Plot : int
@@ -228,26 +211,77 @@ public:
   void plot(Plot which, double value);
 
 private:
+  // Stand stance of the current stand motion type.
+  void getStandStance(LegStance& stance) const;
+  // The steps of processRequest.
+  Pose2D walkOfRequest(const MotionRequest& motionRequest);
+  MotionType motionTypeOfRequest(const MotionRequest& motionRequest) const;
+  void reportUnusableKick(int kickType);
+  void feedPlanner(MotionType requestedMotionType, const Pose2D& requestedWalk);
+
+  // Inputs of this cycle (mm, origin at the hip centre).
+  TorsoPoseMm torsoPoseMm;
+
+  Parameters parameters;
+
+  MotionType currentMotionType = MotionType::stand;
+  float activeRefX = 0.f;
+  TargetStance targetStance;
+  JointValues jointRequest;
+
+  ObservedPendulumPlayer observedPendulumPlayer; // corrected by the observer, one delay behind
+  PendulumPlayer pendulumPlayer;                 // its copy one delay ahead: drives the target stance
+  KickPlayer kickPlayer;
+  QuenmarStepPlanner planner;
+  QuenmarOdometry walkOdometry;
+
+  bool walkTestRunning = false;
+  int walkTestIndex = 0;
+  int speedMeasurementStart = 0; // ms
+  SummingRing<500> testJointSums;
+
+  Vector2<> balanceStepSize; // interpolated between balanceStepSize and its pedantic value
+
+  Vector3<> expectedLeftToCom;
+  Vector3<> expectedRightToCom;
+  Vector3<> measuredLeftToCom;
+  Vector3<> measuredRightToCom;
+  StepSize stepOffset;
+
+  StanceMonitor stance;
+
+  PIDCorrector leftComCorrector[3];
+  Vector3<> comCorrection;
+  Vector3<> lastAnkleMid;
+
+  double stepFactorTransition = 1.0;
+
   // Angles of joints first .. last - 1 from the engine's convention to the
   // body's: the calibration factor and the output sign; the legs through the
   // leg inverse kinematics' conversion.
   void toBodyConvention(JointValues& joints, int first, int last) const;
+  // Joint generation: the steps of updateJointAngles.
+  void balanceCom(float dt, Vector3<>& leftCom, Vector3<>& rightCom);
+  void setHeadAndArms();
+  RotationMatrix balancedBodyRotation(float dt);
+  void fitCom(const Pose3D& left0, const Pose3D& right0, Pose3D& left, Pose3D& right);
+  Vector3<> modelAnkleMid();
   void updateInputs();
-  // Step planning: the steps of generateNextStepSize.
-  void startFromRestingStep(SupportLeg leg, PendulumParameters& next) const;
-  void planRestAfterStop(StepType stopType, PendulumParameters& next) const;
-  bool planStop(SupportLeg leg, const StepSize& previous, PendulumParameters& next) const;
-  void planStepSize(SupportLeg leg, int kickType, PendulumParameters& next);
-  void planKickStep(int kick, bool preStep, PendulumParameters& next) const;
-  void planWalkStep(SupportLeg leg, PendulumParameters& next) const;
-  Pose2D requestedStepPairSize(const WalkRequest& request, Pose2D& target) const;
-  void limitStepPairSize(bool targetMode, const Pose2D& fraction, Pose2D& v) const;
-  void planGait(SupportLeg leg, const Pose2D& v, PendulumParameters& next) const;
-  void planLift(SupportLeg leg, PendulumParameters& next);
   void updateBalanceStepSize();
   void runActiveCycle(WalkingEngineOutput& output);
+  // A cycle that meets a singular matrix is skipped, said once per run of them.
+  void runActiveCycleOrSkipIt(WalkingEngineOutput& output);
   void applyStepFactors(WalkingEngineOutput& output);
+  void advanceStepFactorTransition(bool standing);
+  // Each foot's forward distance from the centre of mass shrinks by its factor.
+  void shortenSteps(double left, double right, WalkingEngineOutput& output);
   void runWalkTest();
+  void driveWalkTest(const Pose2D& speed, double height);
+  void reportWalkTest(const Pose2D& speed, double height);
+  // The steps of updatePendulumPlayer.
+  void plotObservation(const ObservedPendulumPlayer::Observation& o);
+  void plotObservedStep();
+  void endWalk();
   void handleParameterDebugging();
   void loadParameters();
   void bindPlayerKeys(int unum);
@@ -289,7 +323,6 @@ private:
   ConfigValue<double> transitionChangePerSecond;
   ConfigValue<double> transitionDelayInSeconds;
   ConfigValue<double> measuredComBiasX;
-  ConfigValue<double> liftZAtFullSpeedX;
 
   bool matrixFaultReported = false; // one line per run of failing cycles
   int reportedKickType = 0;         // the unusable kick type reported last; 0 after a usable request

@@ -13,6 +13,7 @@ void QuenmarWalkingEngine::updateObservedPendulumPlayer()
   if(observed.active)
     observed.passTime(static_cast<float>(getFrameInfo()->cycleTime));
 
+  const MotionType requestedMotionType = planner.currentRequest().motionType;
   if(currentMotionType == MotionType::stepping || kickPlayer.isKickRunning() ||
      requestedMotionType == currentMotionType)
     return;
@@ -24,12 +25,11 @@ void QuenmarWalkingEngine::updateObservedPendulumPlayer()
   {
     // The first step shifts the weight onto the leg away from the way to go.
     leg = requestedMotionType == MotionType::standRight ||
-                  (requestedMotionType == MotionType::stepping && requestedWalk.translation.y > 0.)
+                  (requestedMotionType == MotionType::stepping && planner.currentRequest().walk.translation.y > 0.)
               ? SupportLeg::left
               : SupportLeg::right;
     const double sign = leg == SupportLeg::right ? 1. : -1.;
-    plannedStepLeg = leg;
-    lastStepPairSize = Pose2D();
+    planner.startWalk(leg);
     // The centre of mass at rest on the line between the feet.
     observed.init(StepType::startStep, startTime, leg, Vector2<>(activeRefX, -sign * p.walkRefY),
                   Vector2<>(0., sign * p.walkRefY), p.walkK);
@@ -42,8 +42,7 @@ void QuenmarWalkingEngine::updateObservedPendulumPlayer()
     const double sign = leg == SupportLeg::right ? 1. : -1.;
     const double side = p.standComPosition.y - p.kickComPosition.y;
     const Vector2<> start(activeRefX + p.kickComPosition.x - p.standComPosition.x, -sign * side);
-    plannedStepLeg = leg;
-    lastStepPairSize = Pose2D();
+    planner.startWalk(leg);
     observed.init(StepType::startStep, startTime, leg, Vector2<>(activeRefX, -sign * p.walkRefY),
                   Vector2<>(0., sign * p.walkRefY), p.walkK, start);
   }
@@ -59,20 +58,36 @@ void QuenmarWalkingEngine::updatePendulumPlayer()
   if(parameters.balance)
   {
     observed.applyObservation(stance.leftError(), stance.rightError(), static_cast<float>(getFrameInfo()->cycleTime));
-    const ObservedPendulumPlayer::Observation& o = observed.lastObservation();
-    plot(plotUsedErrorX, o.usedError.x);
-    plot(plotUsedErrorY, o.usedError.y);
-    plot(plotExpectedQToComX, o.planned.x);
-    plot(plotExpectedQToComY, o.planned.y);
-    plot(plotMeasuredQToComX, o.planned.x + o.usedError.x);
-    plot(plotMeasuredQToComY, o.planned.y + o.usedError.y);
-    plot(plotFilteredQToComX, o.corrected.x);
-    plot(plotFilteredQToComY, o.corrected.y);
+    plotObservation(observed.lastObservation());
   }
 
   // Again, now on the corrected observed player.
   updateExpectedStance();
+  plotObservedStep();
 
+  // The copy runs one measurement delay ahead: it is what the body executes
+  // now, and its step switches plan the steps.
+  pendulumPlayer = static_cast<const PendulumPlayer&>(observed);
+  pendulumPlayer.passTime(0.001f * parameters.observerMeasurementDelay);
+  if(!pendulumPlayer.active)
+    endWalk();
+}
+
+void QuenmarWalkingEngine::plotObservation(const ObservedPendulumPlayer::Observation& o)
+{
+  plot(plotUsedErrorX, o.usedError.x);
+  plot(plotUsedErrorY, o.usedError.y);
+  plot(plotExpectedQToComX, o.planned.x);
+  plot(plotExpectedQToComY, o.planned.y);
+  plot(plotMeasuredQToComX, o.planned.x + o.usedError.x);
+  plot(plotMeasuredQToComY, o.planned.y + o.usedError.y);
+  plot(plotFilteredQToComX, o.corrected.x);
+  plot(plotFilteredQToComY, o.corrected.y);
+}
+
+void QuenmarWalkingEngine::plotObservedStep()
+{
+  const ObservedPendulumPlayer& observed = observedPendulumPlayer;
   plot(plotExpectedFootSpanX, expectedLeftToCom.x - expectedRightToCom.x);
   plot(plotMeasuredFootSpanX, measuredLeftToCom.x - measuredRightToCom.x);
   const bool walking = observed.active;
@@ -82,14 +97,10 @@ void QuenmarWalkingEngine::updatePendulumPlayer()
   plot(plotNextSY, walking ? observed.next.s.translation.y : 0.);
   plot(plotX0X, walking ? observed.x0.x : 0.);
   plot(plotX0Y, walking ? observed.x0.y : 0.);
+}
 
-  // The copy runs one measurement delay ahead: it is what the body executes
-  // now, and its step switches plan the steps.
-  pendulumPlayer = static_cast<const PendulumPlayer&>(observed);
-  pendulumPlayer.passTime(0.001f * parameters.observerMeasurementDelay);
-  if(pendulumPlayer.active)
-    return;
-
+void QuenmarWalkingEngine::endWalk()
+{
   // The executed walk is over; the observed player ends one delay later.
   activeRefX = static_cast<float>(pendulumPlayer.next.r.x);
   switch(pendulumPlayer.stepType)
@@ -149,7 +160,7 @@ void QuenmarWalkingEngine::updateKickPlayer()
     return;
   }
   const int k = requestedKickType();
-  if(k == 0 || currentMotionType != requestedMotionType ||
+  if(k == 0 || currentMotionType != planner.currentRequest().motionType ||
      (currentMotionType != MotionType::standLeft && currentMotionType != MotionType::standRight))
     return;
   kickPlayer.startKick(k, request.kickBallPosition, request.kickTarget);

@@ -107,6 +107,7 @@ void QuenmarWalkingEngine::updateStanceError()
   situation.supportLeg = observedPendulumPlayer.supportLeg;
   situation.timeMs = getFrameInfo()->timeMs;
   stance.update(measuredLeftToCom, measuredRightToCom, expectedLeftToCom, expectedRightToCom, situation, parameters);
+  planner.setInstable(stance.isInstable());
 
   if(situation.upright && getDebugRequest("module:WalkingEngine:testing"))
   {

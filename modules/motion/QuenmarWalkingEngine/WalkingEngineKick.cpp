@@ -388,7 +388,6 @@ float WalkingEngineKick::getValue(int track, float currentValue)
   std::vector<Phase>& phases = tracks[track];
   const int phasesSize = static_cast<int>(phases.size());
   int& phase = currentPhase[track];
-  const bool standing = kickLength < 0.f;
 
   const bool first = phase < 0;
   if(first)
@@ -398,30 +397,52 @@ float WalkingEngineKick::getValue(int track, float currentValue)
     return currentValue;
 
   if(first)
+    prepareFirstPhases(phases, currentValue);
+  if(!advancePhase(phases, phase, currentValue))
+    return currentValue;
+
+  Phase& from = phases[phase];
+  Phase& to = phases[phase + 1];
+  if(!from.posValue)
+    from.value = currentValue;
+  if(!to.posValue)
+    to.value = currentValue;
+  return hermite(from, to, (kickTime - from.start) / from.duration);
+}
+
+void WalkingEngineKick::prepareFirstPhases(std::vector<Phase>& phases, float currentValue) const
+{
+  // The first two phases, and the third with the tangent it gives the second.
+  const bool standing = kickLength < 0.f;
+  if(standing)
+  {
+    timePhase(phases, 0);
+    timePhase(phases, 1);
+  }
+  evaluatePhase(phases[0], currentValue);
+  evaluatePhase(phases[1], currentValue);
+  if(phases.size() > 2)
   {
     if(standing)
-    {
-      timePhase(phases, 0);
-      timePhase(phases, 1);
-    }
-    evaluatePhase(phases[0], currentValue);
-    evaluatePhase(phases[1], currentValue);
-    if(phasesSize > 2)
-    {
-      if(standing)
-        timePhase(phases, 2);
-      evaluatePhase(phases[2], currentValue);
-      computeVelocity(phases, 1);
-    }
+      timePhase(phases, 2);
+    evaluatePhase(phases[2], currentValue);
+    computeVelocity(phases, 1);
   }
+}
 
+bool WalkingEngineKick::advancePhase(std::vector<Phase>& phases, int& phase, float currentValue) const
+{
+  // On to the phase that holds the kick time, preparing the one after the
+  // next on the way; false once the track is over.
+  const bool standing = kickLength < 0.f;
+  const int phasesSize = static_cast<int>(phases.size());
   while(kickTime >= phases[phase].end)
   {
     if(phase + 2 >= phasesSize)
     {
       const Phase* nextPhase = &phases[phase + 1];
       WALKING_ENGINE_ASSERT(nextPhase->posValue == 0);
-      return currentValue;
+      return false;
     }
     ++phase;
     if(phase + 2 < phasesSize)
@@ -432,14 +453,11 @@ float WalkingEngineKick::getValue(int track, float currentValue)
       computeVelocity(phases, phase + 1);
     }
   }
+  return true;
+}
 
-  Phase& from = phases[phase];
-  Phase& to = phases[phase + 1];
-  if(!from.posValue)
-    from.value = currentValue;
-  if(!to.posValue)
-    to.value = currentValue;
-
+float WalkingEngineKick::hermite(const Phase& from, const Phase& to, float s)
+{
   // Cubic Hermite curve from P to Q with the end tangents M and N per unit
   // of s (the tangents are slopes per ms, unscaled by the duration, so over
   // phases of some hundred ms the curve is close to a smooth step).
@@ -447,7 +465,6 @@ float WalkingEngineKick::getValue(int track, float currentValue)
   const float Q = to.value;
   const float M = from.velocity;
   const float N = to.velocity;
-  const float s = (kickTime - from.start) / from.duration;
   const float D = Q - M - P;
   const float A = -2.f * D + (N - M);
   return P + M * s + (D - A) * s * s + A * s * s * s;

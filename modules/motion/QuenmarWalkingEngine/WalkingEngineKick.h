@@ -188,6 +188,10 @@ private:
   // The tangent of phase `index` from the slopes on both sides; a phase of
   // zero duration contributes no slope.
   static void computeVelocity(std::vector<Phase>& phases, int index);
+  // The steps of getValue.
+  void prepareFirstPhases(std::vector<Phase>& phases, float currentValue) const;
+  bool advancePhase(std::vector<Phase>& phases, int& phase, float currentValue) const;
+  static float hermite(const Phase& from, const Phase& to, float s);
 
   std::vector<std::unique_ptr<Value>> formulas; // every node, in creation order
   StepSizeFormulas preStepSize;

@@ -12,25 +12,6 @@
 
 using MotionType = QuenmarWalkingEngine::MotionType;
 
-namespace
-{
-ArmContact& armContactStandIn()
-{
-  static ArmContact value;
-  return value;
-}
-} // namespace
-
-MODULE(WalkStandInArmContact)
-  PROVIDES(ArmContact)
-END_MODULE
-class WalkStandInArmContact : public WalkStandInArmContactBase
-{
-public:
-  void update(ArmContact& armContact) override { armContact = armContactStandIn(); }
-};
-MAKE_MODULE(WalkStandInArmContact)
-
 class JointGenerationTest : public WalkingEngineFixture
 {
 protected:
@@ -86,17 +67,19 @@ TEST_F(JointGenerationTest, StandingPutsTheBodysCentreOfMassWhereTheStanceWantsI
   EXPECT_NEAR(joints[11].angle, -joints[17].angle, 1e-5f);
 
   // The fit accepted its offset; the ankles' midpoint is remembered.
-  EXPECT_NE(engine->comCorrection.x, 0.);
-  EXPECT_NEAR(engine->lastAnkleMid.x, -6.5, 1e-9);
-  EXPECT_NEAR(engine->lastAnkleMid.z, -258. + 50., 1e-9);
+  EXPECT_NE(engine->comOffset().x, 0.);
+  EXPECT_NEAR(engine->ankleMid().x, -6.5, 1e-9);
+  EXPECT_NEAR(engine->ankleMid().z, -258. + 50., 1e-9);
 }
 
 TEST_F(JointGenerationTest, AnkleHardnessFromTheParameters)
 {
   start();
   run(1);
-  engine->parameters.standHardnessAnklePitch = 0.6f;
-  engine->parameters.standHardnessAnkleRoll = 0.4f;
+  changeParameters([](QuenmarWalkingEngine::Parameters& p) {
+    p.standHardnessAnklePitch = 0.6f;
+    p.standHardnessAnkleRoll = 0.4f;
+  });
   run(1);
   const JointValues& joints = output().joints;
   EXPECT_EQ(joints[14].hardness, 0.6f);
@@ -118,7 +101,8 @@ TEST_F(JointGenerationTest, BalanceMovesTheCentreOfMassAgainstTheError)
   const double baseline = left.x;
 
   // P gain 0.5 on a forced forward error of 4 mm: 2 mm back.
-  engine->parameters.balanceCom.x = QuenmarPIDCorrector::Parameters(0.5f, 0.f, 0.f, 100.f);
+  changeParameters(
+      [](QuenmarWalkingEngine::Parameters& p) { p.balanceCom.x = QuenmarPIDCorrector::Parameters(0.5f, 0.f, 0.f, 100.f); });
   setDebugValue("module:WalkingEngine:errorX", "4", 2);
   run(4);
   comOverAnkles(left, right);
@@ -126,12 +110,12 @@ TEST_F(JointGenerationTest, BalanceMovesTheCentreOfMassAgainstTheError)
   EXPECT_NEAR(right.x, baseline - 2., 0.1);
 
   // Balance off: the stance as it is; the controllers keep their state.
-  engine->parameters.balance = false;
-  const float lastError = engine->leftComCorrector[0].lastError;
+  changeParameters([](QuenmarWalkingEngine::Parameters& p) { p.balance = false; });
+  const float lastError = engine->leftComControl(0).lastError;
   run(4);
   comOverAnkles(left, right);
   EXPECT_NEAR(left.x, baseline, 0.1);
-  EXPECT_EQ(engine->leftComCorrector[0].lastError, lastError);
+  EXPECT_EQ(engine->leftComControl(0).lastError, lastError);
   setDebugValue("module:WalkingEngine:errorX", "", 0);
 }
 
@@ -146,69 +130,81 @@ TEST_F(JointGenerationTest, UnreachableStanceIsNeverAccepted)
   out.writeObject(parameters);
   start("params=" + text + "\n");
   run(2);
-  EXPECT_EQ(engine->comCorrection.x, 0.);
-  EXPECT_EQ(engine->comCorrection.y, 0.);
-  EXPECT_EQ(engine->comCorrection.z, 0.);
+  EXPECT_EQ(engine->comOffset().x, 0.);
+  EXPECT_EQ(engine->comOffset().y, 0.);
+  EXPECT_EQ(engine->comOffset().z, 0.);
   // The legs are stretched towards the targets; the angles are written anyway.
-  EXPECT_NEAR(engine->jointRequest[13].angle, 0.f, 1e-3f);
+  EXPECT_NEAR(engine->engineJoints()[13].angle, 0.f, 1e-3f);
   EXPECT_TRUE(output().active);
 }
 
 TEST_F(JointGenerationTest, ArmsGoLimpOnContactAndStiffenOver200Cycles)
 {
-  armContactStandIn() = ArmContact();
-  start(shippedEngineConfig(), "WalkStandInArmContact ArmContact\n");
-  armContactStandIn().directionRight = 1;
+  inputs.withArmContact = true;
+  start();
+  inputs.armContact.directionRight = 1;
   run(1);
   for(int i = 6; i < 10; ++i)
     EXPECT_EQ(output().joints[i].hardness, 0.f) << i;
   for(int i = 2; i < 6; ++i)
     EXPECT_EQ(output().joints[i].hardness, 1.f) << i;
 
-  armContactStandIn().directionRight = 0;
-  armContactStandIn().directionLeft = 2;
+  inputs.armContact.directionRight = 0;
+  inputs.armContact.directionLeft = 2;
   run(10);
   EXPECT_NEAR(output().joints[6].hardness, 0.05f, 1e-6f);
   EXPECT_EQ(output().joints[2].hardness, 0.f);
-  armContactStandIn().directionLeft = 0;
+  inputs.armContact.directionLeft = 0;
   run(200);
   EXPECT_EQ(output().joints[6].hardness, 1.f);
   EXPECT_EQ(output().joints[5].hardness, 1.f);
 
   // Player 6 keeps its arms as they are.
-  walkStandIns().playerInfo.unum = 6;
-  armContactStandIn().directionRight = 1;
+  inputs.playerInfo.unum = 6;
+  inputs.armContact.directionRight = 1;
   run(1);
   EXPECT_EQ(output().joints[6].hardness, 1.f);
-  armContactStandIn() = ArmContact();
 }
 
 TEST_F(JointGenerationTest, SwingingSideSinksByTheLiftJerk)
 {
   start();
   run(1);
-  // A step in place on the left foot, the swinging foot not lifted by the
-  // stance, but the step has a lift: the swinging side sinks by the jerk.
-  // The executed player is the observed one advanced by the measurement
-  // delay (40 ms); without balance control the observed one is not corrected.
-  PendulumPlayer& player = engine->observedPendulumPlayer;
-  player.active = true;
-  player.supportLeg = SupportLeg::left;
-  player.tb = -0.125f;
-  player.te = 0.125f;
-  player.t = -0.04f;
-  player.k = engine->parameters.walkK;
-  player.lift = Vector3<>(0., 0., 17.);
-  engine->parameters.balance = false;
-  engine->parameters.walkLiftOffsetJerk = 5.f;
-  engine->currentMotionType = MotionType::stepping;
+  // Steps in place on the left foot, the swinging foot not lifted by the
+  // stance (its lift window is the second half of the step), but the step
+  // has a lift: the swinging side sinks by the jerk. Balance control off,
+  // no sideways body roll; the stability flag is forced off so that the
+  // engine walks.
+  changeParameters([](QuenmarWalkingEngine::Parameters& p) {
+    p.balance = false;
+    p.walkComBodyRotation = 0.f;
+    p.walkLiftPhase = QuenmarPhaseParameters(0.5f, 0.5f);
+    p.walkLiftOffsetJerk = 5.f;
+  });
+  setDebugValue("module:WalkingEngine:instable", "false", 2);
+  struct ForcedStable
+  {
+    ~ForcedStable() { setDebugValue("module:WalkingEngine:instable", "", 0); }
+  } forcedStable;
+  const auto inFirstThirdOnTheLeftFoot = [&] {
+    const PendulumPlayer& player = engine->executedPlayer();
+    return engine->motionType() == MotionType::stepping && player.stepType != StepType::startStep &&
+           player.supportLeg == SupportLeg::left && player.lift.z != 0. &&
+           (player.t - player.tb) / (player.te - player.tb) < 0.3f;
+  };
   watch("module:WalkingEngine:leftTargetZ", 1);
   watch("module:WalkingEngine:rightTargetZ", 1);
-  run(1);
+  int cycles = 0;
+  for(run(1); cycles < 200 && !inFirstThirdOnTheLeftFoot(); ++cycles)
+    run(1);
+  ASSERT_LT(cycles, 200);
   EXPECT_NEAR(watched("module:WalkingEngine:rightTargetZ") - watched("module:WalkingEngine:leftTargetZ"), 5., 1e-5);
 
-  engine->parameters.walkLiftOffsetJerk = 0.f;
+  changeParameters([](QuenmarWalkingEngine::Parameters& p) { p.walkLiftOffsetJerk = 0.f; });
   run(1);
+  ASSERT_LT((engine->executedPlayer().t - engine->executedPlayer().tb) /
+                (engine->executedPlayer().te - engine->executedPlayer().tb),
+            0.5f);
   EXPECT_NEAR(watched("module:WalkingEngine:rightTargetZ") - watched("module:WalkingEngine:leftTargetZ"), 0., 1e-5);
   watch("module:WalkingEngine:leftTargetZ", 0);
   watch("module:WalkingEngine:rightTargetZ", 0);

@@ -43,12 +43,12 @@ protected:
   PendulumPlayer walkingStep(SupportLeg supportLeg)
   {
     PendulumPlayer player;
-    player.attach(engine->parameters, *engine);
+    player.attach(engine->getParameters(), engine->stepPlanner());
     player.supportLeg = supportLeg;
     player.active = true;
     player.tb = -0.125f;
     player.te = 0.125f;
-    player.k = engine->parameters.walkK;
+    player.k = engine->getParameters().walkK;
     player.r = Vector2<>(15., supportLeg == SupportLeg::left ? -2. : 2.);
     player.x0 = Vector2<>(0., 20.);
     player.xv0 = Vector2<>(100., 0.);
@@ -65,7 +65,7 @@ protected:
 
 TEST_F(LegStanceTest, StandStancePerMotionType)
 {
-  engine->activeRefX = 3.f;
+  const float activeRefX = 3.f;
   struct Case
   {
     MotionType type;
@@ -76,9 +76,10 @@ TEST_F(LegStanceTest, StandStancePerMotionType)
                         {MotionType::standRight, Vector3<>(23., -50., 245.)}};
   for(const Case& c : cases)
   {
-    engine->currentMotionType = c.type;
     LegStance stance;
-    EXPECT_EQ(testsupport::ModuleHarness::captureOutput([&] { engine->getStandStance(stance); }), "");
+    EXPECT_EQ(testsupport::ModuleHarness::captureOutput(
+                  [&] { QuenmarWalkingEngine::getStandStance(c.type, activeRefX, engine->getParameters(), stance); }),
+              "");
     EXPECT_TRUE(isNear(stance.leftFootPose.translation, Vector3<>(0., 50., 0.)));
     EXPECT_TRUE(isNear(stance.rightFootPose.translation, Vector3<>(0., -50., 0.)));
     EXPECT_EQ(stance.leftFootPose.rotation, RotationMatrix());
@@ -87,9 +88,10 @@ TEST_F(LegStanceTest, StandStancePerMotionType)
   }
 
   // Outside the stand types the condition is reported and the stand stance given.
-  engine->currentMotionType = MotionType::stepping;
   LegStance stance;
-  const std::string printed = testsupport::ModuleHarness::captureOutput([&] { engine->getStandStance(stance); });
+  const std::string printed = testsupport::ModuleHarness::captureOutput([&] {
+    QuenmarWalkingEngine::getStandStance(MotionType::stepping, activeRefX, engine->getParameters(), stance);
+  });
   EXPECT_NE(printed.find("QuenmarWalkingEngine.cpp:"), std::string::npos) << printed;
   EXPECT_NE(printed.find(" ASSERT(currentMotionType == MotionType::standLeft || currentMotionType == "
                          "MotionType::standRight || currentMotionType == MotionType::stand) failed\n"),
@@ -100,20 +102,20 @@ TEST_F(LegStanceTest, StandStancePerMotionType)
 TEST_F(LegStanceTest, FadeInShapes)
 {
   const PendulumPlayer player = walkingStep(SupportLeg::left);
-  engine->parameters.walkFadeInShapeInt = 1;
+  changeParameters([&](QuenmarWalkingEngine::Parameters& p) { p.walkFadeInShapeInt = 1; });
   EXPECT_FLOAT_EQ(player.fadeInShape(0.25f), 0.125f);
   EXPECT_FLOAT_EQ(player.fadeInShape(0.5f), 0.5f);
   EXPECT_FLOAT_EQ(player.fadeInShape(0.75f), 0.875f);
   EXPECT_FLOAT_EQ(player.fadeInShape(1.5f), 0.5f);
   EXPECT_FLOAT_EQ(player.fadeInShape(2.f), 0.f);
 
-  engine->parameters.walkFadeInShapeInt = 0;
+  changeParameters([&](QuenmarWalkingEngine::Parameters& p) { p.walkFadeInShapeInt = 0; });
   EXPECT_NEAR(player.fadeInShape(0.f), 0.f, 1e-7f);
   EXPECT_NEAR(player.fadeInShape(0.5f), 0.5f, 1e-7f);
   EXPECT_NEAR(player.fadeInShape(1.f), 1.f, 1e-7f);
   EXPECT_NEAR(player.fadeInShape(1.5f), 0.5f, 1e-6f);
 
-  engine->parameters.walkFadeInShapeInt = 2;
+  changeParameters([&](QuenmarWalkingEngine::Parameters& p) { p.walkFadeInShapeInt = 2; });
   float value = 1.f;
   const std::string printed = testsupport::ModuleHarness::captureOutput([&] { value = player.fadeInShape(0.5f); });
   EXPECT_EQ(value, 0.f);
@@ -123,9 +125,11 @@ TEST_F(LegStanceTest, FadeInShapes)
 
 TEST_F(LegStanceTest, WalkingStepBeforeAndAfterTheSwing)
 {
-  QuenmarWalkingEngine::Parameters& p = engine->parameters;
-  p.walkMovePhase = QuenmarPhaseParameters(0.2f, 0.6f);
-  p.walkLiftPhase = QuenmarPhaseParameters(0.2f, 0.6f);
+  changeParameters([](QuenmarWalkingEngine::Parameters& p) {
+    p.walkMovePhase = QuenmarPhaseParameters(0.2f, 0.6f);
+    p.walkLiftPhase = QuenmarPhaseParameters(0.2f, 0.6f);
+  });
+  const QuenmarWalkingEngine::Parameters& p = engine->getParameters();
   PendulumPlayer player = walkingStep(SupportLeg::left);
 
   // Phase 0.1: below the move window, nothing lifted.
@@ -165,7 +169,7 @@ TEST_F(LegStanceTest, WalkingStepBeforeAndAfterTheSwing)
   EXPECT_NEAR(offset.rotation, 0.1f, 1e-7);
 
   // Phase 0.5 with the quadratic shape: half way, fully lifted.
-  p.walkFadeInShapeInt = 1;
+  changeParameters([](QuenmarWalkingEngine::Parameters& changed) { changed.walkFadeInShapeInt = 1; });
   player.t = 0.f;
   player.getStance(stance, nullptr, nullptr, nullptr);
   const double h = 0.5;
@@ -193,8 +197,8 @@ TEST_F(LegStanceTest, WalkingStepOnTheRightFootIsMirrored)
 
 TEST_F(LegStanceTest, MeasuredStanceFromTheBodyModel)
 {
-  walkStandIns().jointData.joints[13].angle = -0.6f;
-  walkStandIns().jointData.joints[19].angle = -0.6f;
+  inputs.jointData.joints[13].angle = -0.6f;
+  inputs.jointData.joints[19].angle = -0.6f;
   run(1);
   // The sole below each ankle (body model, m -> mm), seen from the centre of
   // mass. The shipped configuration takes the simulated body for its model:
@@ -205,23 +209,23 @@ TEST_F(LegStanceTest, MeasuredStanceFromTheBodyModel)
       model.jointPoses[15].translation * 1000. + model.bodyPartPoses[16].rotation * Vector3<>(0., 0., -50.);
   const Vector3<> rightSole =
       model.jointPoses[21].translation * 1000. + model.bodyPartPoses[22].rotation * Vector3<>(0., 0., -50.);
-  EXPECT_TRUE(isNear(engine->measuredLeftToCom, com - leftSole, 1e-9));
-  EXPECT_TRUE(isNear(engine->measuredRightToCom, com - rightSole, 1e-9));
+  EXPECT_TRUE(isNear(engine->measuredLeftCom(), com - leftSole, 1e-9));
+  EXPECT_TRUE(isNear(engine->measuredRightCom(), com - rightSole, 1e-9));
 
   // A tilted torso turns the measurement into the ground frame.
   const RotationMatrix tilt = RotationMatrix::fromRollPitchYaw(0., 0.1, 0.);
-  walkStandIns().torsoPose.rotation = tilt;
+  inputs.torsoPose.rotation = tilt;
   run(1);
-  EXPECT_TRUE(isNear(engine->measuredLeftToCom, tilt * (com - leftSole), 1e-9));
+  EXPECT_TRUE(isNear(engine->measuredLeftCom(), tilt * (com - leftSole), 1e-9));
 
   // The second method levels by the support foot's tilt.
-  engine->parameters.observerMeasurementModeInt = 1;
+  changeParameters([&](QuenmarWalkingEngine::Parameters& p) { p.observerMeasurementModeInt = 1; });
   run(1);
   const RotationMatrix footInTorso = model.bodyPartPoses[16].rotation;
   const RotationMatrix torsoInFoot = footInTorso.invert();
   const RotationMatrix level = RotationMatrix::fromRotationVector(
       Vector3<>(std::atan2(torsoInFoot[2][1], torsoInFoot[2][2]), std::atan2(-torsoInFoot[2][0], torsoInFoot[2][2]), 0.));
-  EXPECT_TRUE(isNear(engine->measuredLeftToCom, level * (com - leftSole), 1e-9));
+  EXPECT_TRUE(isNear(engine->measuredLeftCom(), level * (com - leftSole), 1e-9));
 }
 
 TEST_F(LegStanceTest, ConfiguredComBiasShiftsOnlyTheTorsoFrameMeasurement)
@@ -234,11 +238,11 @@ TEST_F(LegStanceTest, ConfiguredComBiasShiftsOnlyTheTorsoFrameMeasurement)
   ASSERT_NE(config.find(shipped), std::string::npos) << config;
   config.replace(config.find(shipped), shipped.size(), "measuredComBiasX=10\n");
   harness.reset();
-  resetWalkStandIns();
+  inputs = WalkInputs::defaults();
   start(config);
-  walkStandIns().jointData.joints[13].angle = -0.6f;
-  walkStandIns().jointData.joints[19].angle = -0.6f;
-  walkStandIns().torsoPose.rotation = RotationMatrix::fromRollPitchYaw(0., 0.1, 0.);
+  inputs.jointData.joints[13].angle = -0.6f;
+  inputs.jointData.joints[19].angle = -0.6f;
+  inputs.torsoPose.rotation = RotationMatrix::fromRollPitchYaw(0., 0.1, 0.);
   run(1);
   const FKModel& model = fkModel();
   const Vector3<> com = model.centerOfMass * 1000.;
@@ -246,25 +250,25 @@ TEST_F(LegStanceTest, ConfiguredComBiasShiftsOnlyTheTorsoFrameMeasurement)
       model.jointPoses[15].translation * 1000. + model.bodyPartPoses[16].rotation * Vector3<>(0., 0., -50.);
   const Vector3<> rightSole =
       model.jointPoses[21].translation * 1000. + model.bodyPartPoses[22].rotation * Vector3<>(0., 0., -50.);
-  const RotationMatrix& tilt = walkStandIns().torsoPose.rotation;
+  const RotationMatrix& tilt = inputs.torsoPose.rotation;
   // Taken off after the turn into the ground frame.
-  EXPECT_TRUE(isNear(engine->measuredLeftToCom, tilt * (com - leftSole) - Vector3<>(10., 0., 0.), 1e-9));
-  EXPECT_TRUE(isNear(engine->measuredRightToCom, tilt * (com - rightSole) - Vector3<>(10., 0., 0.), 1e-9));
+  EXPECT_TRUE(isNear(engine->measuredLeftCom(), tilt * (com - leftSole) - Vector3<>(10., 0., 0.), 1e-9));
+  EXPECT_TRUE(isNear(engine->measuredRightCom(), tilt * (com - rightSole) - Vector3<>(10., 0., 0.), 1e-9));
 
   // The foot-levelled measurement has no bias.
-  engine->parameters.observerMeasurementModeInt = 1;
+  changeParameters([&](QuenmarWalkingEngine::Parameters& p) { p.observerMeasurementModeInt = 1; });
   run(1);
   const RotationMatrix torsoInFoot = model.bodyPartPoses[16].rotation.invert();
   const RotationMatrix level = RotationMatrix::fromRotationVector(
       Vector3<>(std::atan2(torsoInFoot[2][1], torsoInFoot[2][2]), std::atan2(-torsoInFoot[2][0], torsoInFoot[2][2]), 0.));
-  EXPECT_TRUE(isNear(engine->measuredLeftToCom, level * (com - leftSole), 1e-9));
+  EXPECT_TRUE(isNear(engine->measuredLeftCom(), level * (com - leftSole), 1e-9));
 }
 
 TEST_F(LegStanceTest, ExpectedStanceIsTheTargetStanceOneMeasurementDelayBefore)
 {
   // Fresh engine: the first cycle compares with the stand stance.
-  EXPECT_TRUE(isNear(engine->expectedLeftToCom, Vector3<>(6.5, -50., 258.)));
-  EXPECT_EQ(engine->stepOffset.rotation, 0.f);
+  EXPECT_TRUE(isNear(engine->expectedLeftCom(), Vector3<>(6.5, -50., 258.)));
+  EXPECT_EQ(engine->swingOffset().rotation, 0.f);
 
   // The ring is counted in cycles, so the delay (ms) is turned into cycles
   // of FrameInfo's cycle time: the simulator's 20 ms, or any other.
@@ -278,21 +282,24 @@ TEST_F(LegStanceTest, ExpectedStanceIsTheTargetStanceOneMeasurementDelayBefore)
   for(const Case& c : cases)
   {
     harness.reset();
-    resetWalkStandIns();
-    walkStandIns().frameInfo.cycleTime = c.cycleTime;
+    inputs = WalkInputs::defaults();
+    inputs.frameInfo.cycleTime = c.cycleTime;
     start();
     run(1);
-    engine->parameters.observerMeasurementDelay = c.delay;
-    // Mark every cycle's target stance by its stand reference x.
+    changeParameters([&](QuenmarWalkingEngine::Parameters& p) { p.observerMeasurementDelay = c.delay; });
+    // Mark every cycle's target stance by its stand centre of mass: at
+    // x = 100 * cycle + 3.5 (stand reference x 3 plus the stand position).
+    const float refX = engine->standRefX();
+    ASSERT_EQ(refX, 3.f);
     for(int cycle = 1; cycle <= 8; ++cycle)
     {
-      engine->activeRefX = static_cast<float>(100 * cycle);
+      changeParameters([&](QuenmarWalkingEngine::Parameters& p) { p.standComPosition.x = 100. * cycle - refX + 3.5; });
       run(1);
-      // At cycle c the history holds the targets of cycles 0 (activeRefX 3)
-      // to c - 1, at most the oldest.
+      // At cycle c the history holds the targets of cycles 0 (centre of mass
+      // at 3 + 3.5) to c - 1, at most the oldest.
       const int source = std::max(0, cycle - c.cyclesBack);
-      const double refX = source == 0 ? 3. : 100. * source;
-      EXPECT_NEAR(engine->expectedLeftToCom.x, refX + 3.5, 1e-9)
+      const double markedRefX = source == 0 ? 3. : 100. * source;
+      EXPECT_NEAR(engine->expectedLeftCom().x, markedRefX + 3.5, 1e-9)
         << "cycle " << cycle << ", " << c.cycleTime << " s per cycle, delay " << c.delay << " ms";
     }
   }
@@ -321,24 +328,24 @@ TEST_F(LegStanceTest, WithoutGroundContactOrFallenTheErrorIsZeroButAClientCanFor
 {
   // All joints at 0 against the stand stance: a large error while upright.
   run(1);
-  EXPECT_FALSE(isNear(engine->stance.leftError(), Vector3<>(), 1.));
+  EXPECT_FALSE(isNear(engine->stanceMonitor().leftError(), Vector3<>(), 1.));
 
-  walkStandIns().groundContactState.contact = false;
+  inputs.groundContactState.contact = false;
   run(1);
-  EXPECT_TRUE(isNear(engine->stance.leftError(), Vector3<>()));
-  walkStandIns().groundContactState.contact = true;
-  walkStandIns().fallState.orientation = FallOrientation::fallenForwards;
+  EXPECT_TRUE(isNear(engine->stanceMonitor().leftError(), Vector3<>()));
+  inputs.groundContactState.contact = true;
+  inputs.fallState.orientation = FallOrientation::fallenForwards;
   run(1);
-  EXPECT_TRUE(isNear(engine->stance.rightError(), Vector3<>()));
+  EXPECT_TRUE(isNear(engine->stanceMonitor().rightError(), Vector3<>()));
 
   // A client can force the forward error, even then.
   setDebugValue("module:WalkingEngine:errorX", "4.5", 1);
   run(1);
-  EXPECT_EQ(engine->stance.leftError().x, 4.5);
-  EXPECT_EQ(engine->stance.rightError().x, 4.5);
-  EXPECT_EQ(engine->stance.rightError().y, 0.);
+  EXPECT_EQ(engine->stanceMonitor().leftError().x, 4.5);
+  EXPECT_EQ(engine->stanceMonitor().rightError().x, 4.5);
+  EXPECT_EQ(engine->stanceMonitor().rightError().y, 0.);
   run(1);
-  EXPECT_EQ(engine->stance.leftError().x, 0.);
+  EXPECT_EQ(engine->stanceMonitor().leftError().x, 0.);
 }
 
 TEST(StanceMonitorTest, StabilityNeedsALowErrorForLongerThanTheDelay)

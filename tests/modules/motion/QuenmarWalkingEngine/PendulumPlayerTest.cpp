@@ -17,21 +17,36 @@ protected:
   {
     WalkingEngineFixture::SetUp();
     start();
-    // Inactive: the engine's state is set by the tests, the request (a walk
-    // at speed 0) is published.
-    walkStandIns().motionSelection.ratios[MotionId::WALK] = 0.f;
+    // Inactive: the engine stands, its planner is fed by the tests, the
+    // request (a walk at speed 0) is published.
+    inputs.motionSelection.ratios[MotionId::WALK] = 0.f;
     run(1);
-    engine->requestedMotionType = MotionType::stepping;
-    engine->stance.setInstable(false);
+    feedPlanner(MotionType::stepping, Pose2D());
   }
 
-  /** Starts a walk on the observed player from the stand, as the engine does. */
+  /** Feeds the step planner the request of a stable engine. */
+  void feedPlanner(MotionType motionType, const Pose2D& walk)
+  {
+    QuenmarStepPlanner::Request request = engine->stepPlanner().currentRequest();
+    request.motionType = motionType;
+    request.walk = walk;
+    request.walkRequest = inputs.motionRequest.complexWalkRequest;
+    request.balanceStepSize = engine->activeBalanceStepSize();
+    engine->stepPlanner().setRequest(request);
+    engine->stepPlanner().setInstable(false);
+  }
+
+  /**
+   * Starts a walk on the engine's observed player from the stand, as the
+   * engine does, and returns a copy of it (same parameters and planner).
+   */
   ObservedPendulumPlayer& startWalk(double walkY = 0.)
   {
-    engine->currentMotionType = MotionType::stand;
-    engine->requestedWalk = Pose2D(0., 0., walkY);
+    run(1); // inactive: back to the stand
+    feedPlanner(MotionType::stepping, Pose2D(0., 0., walkY));
     engine->updateObservedPendulumPlayer();
-    return engine->observedPendulumPlayer;
+    observed = engine->observedPlayer();
+    return observed;
   }
 
   /** Runs the observed player until its first walking step is active. */
@@ -42,6 +57,8 @@ protected:
       player.passTime(0.01f);
     return player;
   }
+
+  ObservedPendulumPlayer observed;
 };
 
 TEST_F(PendulumPlayerTest, AWalkStartsFromRestOnTheLegAwayFromTheWay)
@@ -53,17 +70,17 @@ TEST_F(PendulumPlayerTest, AWalkStartsFromRestOnTheLegAwayFromTheWay)
   };
   for(const Case& c : {Case{0., SupportLeg::right}, Case{-10., SupportLeg::right}, Case{10., SupportLeg::left}})
   {
-    engine->lastStepPairSize = Pose2D(0.5, 50., 10.);
+    engine->stepPlanner().startWalk(SupportLeg::left, Pose2D(0.5, 50., 10.));
     const ObservedPendulumPlayer& player = startWalk(c.walkY);
     EXPECT_EQ(player.supportLeg, c.first) << c.walkY;
-    EXPECT_EQ(engine->currentMotionType, MotionType::stepping);
-    EXPECT_EQ(engine->plannedStepLeg, c.first == SupportLeg::left ? SupportLeg::right : SupportLeg::left);
+    EXPECT_EQ(engine->motionType(), MotionType::stepping);
+    EXPECT_EQ(engine->stepPlanner().plannedLeg(), c.first == SupportLeg::left ? SupportLeg::right : SupportLeg::left);
     EXPECT_TRUE(player.active);
     EXPECT_TRUE(player.launching);
     EXPECT_EQ(player.stepType, StepType::startStep);
     EXPECT_FLOAT_EQ(player.t, -0.125f - 0.04f); // one measurement delay before the first step
     // From rest at (activeRefX, 0): the sideways pivot moves under the support foot.
-    EXPECT_NEAR(player.positionAt(0, player.tb), engine->activeRefX, 1e-4);
+    EXPECT_NEAR(player.positionAt(0, player.tb), engine->standRefX(), 1e-4);
     EXPECT_NEAR(player.positionAt(1, player.tb), 0., 1e-4);
     EXPECT_NEAR(player.velocityAt(1, player.tb), 0., 1e-3);
     EXPECT_NE(player.rv.y, 0.);
@@ -109,7 +126,7 @@ TEST_F(PendulumPlayerTest, SolvesHandOverContinuouslyAndNotInTheLastFiveMillisec
   ObservedPendulumPlayer& player = walkingStep();
   // A solved step: the pivot range widened for the rest of the step.
   EXPECT_EQ(player.stepType, StepType::solvedStep);
-  const QuenmarWalkingEngine::Parameters& p = engine->parameters;
+  const QuenmarWalkingEngine::Parameters& p = engine->getParameters();
   EXPECT_FLOAT_EQ(player.refXRange.min, player.refX + p.walkRefXLimit.min);
   EXPECT_FLOAT_EQ(player.refXRange.max,
                   std::min(player.refX + p.walkRefXLimit.max, p.walkRefXLimit.max + p.walkRefXAtFullSpeedX));
@@ -160,7 +177,7 @@ TEST_F(PendulumPlayerTest, NextStepSizeLimitKeepsTheSwitchContinuous)
 TEST_F(PendulumPlayerTest, StopStepComesToRestAtTheEmptyStepsStart)
 {
   ObservedPendulumPlayer& player = walkingStep();
-  engine->requestedMotionType = MotionType::stand;
+  feedPlanner(MotionType::stand, Pose2D());
   // Walk until the stop step is active.
   for(int i = 0; i < 200 && player.stepType != StepType::stopStep; ++i)
     player.passTime(0.01f);
@@ -216,9 +233,11 @@ TEST_F(PendulumPlayerTest, ObserverCorrectsByTheErrorItIsSetToUse)
         player.passTime(0.01f);
     }
     player.passTime(0.05f);
-    engine->parameters.observerErrorModeInt = c.mode;
-    // A precise measurement, so that one correction moves the state visibly.
-    engine->parameters.observerMeasurementDeviation = Vector<2, float>(1.f, 1.f);
+    changeParameters([&](QuenmarWalkingEngine::Parameters& p) {
+      p.observerErrorModeInt = c.mode;
+      // A precise measurement, so that one correction moves the state visibly.
+      p.observerMeasurementDeviation = Vector<2, float>(1.f, 1.f);
+    });
     const double planned = player.positionAt(0, player.t);
     player.applyObservation(c.left, c.right, 0.01f);
     const double corrected = player.positionAt(0, player.t);
@@ -231,81 +250,94 @@ TEST_F(PendulumPlayerTest, ObserverCorrectsByTheErrorItIsSetToUse)
 
 TEST_F(PendulumPlayerTest, FootBasedOdometry)
 {
-  QuenmarWalkingEngine::Parameters& p = engine->parameters;
+  QuenmarWalkingEngine::Parameters p = engine->getParameters();
   p.odometryUseTorsoMatrix = false;
   ObservedPendulumPlayer& observed = walkingStep();
   observed.s.translation = Vector3<>(40., 10., 0.);
   observed.s.rotation = 0.2f;
-  engine->pendulumPlayer = observed;
-  engine->lastSupportLeg = observed.supportLeg;
-  engine->lastStepOffset = engine->stepOffset = PendulumParameters::StepSize();
+  const PendulumPlayer executed = observed;
+  PendulumParameters::StepSize stepOffset;
+  const Pose3D torso;
+  QuenmarOdometry odometry;
+  const auto update = [&](const PendulumPlayer& on) { odometry.update({on, executed, stepOffset, torso, torso}, p); };
+  update(observed); // remembers the support leg and the swing foot
 
   // Same support leg, the swing foot where it was: no motion.
-  engine->updateOdometryOffsets();
-  EXPECT_EQ(engine->odometryOffsetMm, Pose2D());
+  update(observed);
+  EXPECT_EQ(odometry.offset(), Pose2D());
 
   // The swing foot came 10 mm forward: half of it (scaled by 1.2 in x).
-  engine->stepOffset.translation.x = 10.;
-  engine->updateOdometryOffsets();
-  EXPECT_NEAR(engine->odometryOffsetMm.translation.x, 5. * 1.2, 1e-4);
+  stepOffset.translation.x = 10.;
+  update(observed);
+  EXPECT_NEAR(odometry.offset().translation.x, 5. * 1.2, 1e-4);
 
   // At the change of the support leg the whole step counts once.
-  engine->lastSupportLeg = observed.supportLeg == SupportLeg::left ? SupportLeg::right : SupportLeg::left;
-  engine->lastStepOffset = engine->stepOffset;
-  engine->updateOdometryOffsets();
-  EXPECT_NEAR(engine->odometryOffsetMm.translation.x, 40. * 1.2, 1e-4);
-  EXPECT_NEAR(engine->odometryOffsetMm.translation.y, 10., 1e-6);
-  EXPECT_NEAR(engine->odometryOffsetMm.rotation, 0.2, 1e-6);
-  engine->updateOdometryOffsets();
-  EXPECT_NEAR(engine->odometryOffsetMm.translation.x, 0., 1e-6);
+  PendulumPlayer otherLeg = observed;
+  otherLeg.supportLeg = observed.supportLeg == SupportLeg::left ? SupportLeg::right : SupportLeg::left;
+  update(otherLeg);
+  update(observed);
+  EXPECT_NEAR(odometry.offset().translation.x, 40. * 1.2, 1e-4);
+  EXPECT_NEAR(odometry.offset().translation.y, 10., 1e-6);
+  EXPECT_NEAR(odometry.offset().rotation, 0.2, 1e-6);
+  update(observed);
+  EXPECT_NEAR(odometry.offset().translation.x, 0., 1e-6);
 }
 
 TEST_F(PendulumPlayerTest, TorsoBasedOdometryAndTheTargetFollowingTheRobot)
 {
-  QuenmarWalkingEngine::Parameters& p = engine->parameters;
+  QuenmarWalkingEngine::Parameters p = engine->getParameters();
   p.odometryScale = Pose2D(1., 1., 1.);
-  walkStandIns().motionRequest.complexWalkRequest.mode = WalkRequest::targetMode;
+  ASSERT_TRUE(p.odometryUseTorsoMatrix);
+  inputs.motionRequest.complexWalkRequest.mode = WalkRequest::targetMode;
   run(1);
   ObservedPendulumPlayer& observed = walkingStep();
-  engine->pendulumPlayer = observed;
-  engine->torsoPoseMm.pose = Pose3D(0., 0., 300.);
-  engine->torsoPoseMm.offset = Pose3D(10., 0., 0.); // 10 mm forward since the previous cycle
+  const PendulumPlayer executed = observed;
+  const PendulumParameters::StepSize stepOffset;
+  const Pose3D torsoPose(0., 0., 300.);
+  const Pose3D torsoOffset(10., 0., 0.); // 10 mm forward since the previous cycle
+  QuenmarOdometry odometry;
+  QuenmarStepPlanner& planner = engine->stepPlanner();
 
   // The first cycle only remembers the pose.
-  engine->lastTorsoPose = Pose3D();
-  engine->odometryOffsetMm = Pose2D();
-  engine->requestedWalk = Pose2D(0., 100., 0.);
-  engine->updateOdometryOffsets();
-  EXPECT_EQ(engine->odometryOffsetMm, Pose2D());
-  EXPECT_EQ(engine->requestedWalk, Pose2D(0., 100., 0.));
+  feedPlanner(MotionType::stepping, Pose2D(0., 100., 0.));
+  odometry.update({observed, executed, stepOffset, torsoPose, torsoOffset}, p);
+  planner.followRobot(odometry.offset());
+  EXPECT_EQ(odometry.offset(), Pose2D());
+  EXPECT_EQ(planner.currentRequest().walk, Pose2D(0., 100., 0.));
 
   // In target mode the target stays relative to the moved robot.
-  engine->requestedWalk = Pose2D(0., 100., 0.);
-  engine->updateOdometryOffsets();
-  EXPECT_NEAR(engine->odometryOffsetMm.translation.x, 10., 1e-9);
-  EXPECT_NEAR(engine->odometryOffsetMm.translation.y, 0., 1e-9);
-  EXPECT_NEAR(engine->requestedWalk.translation.x, 90., 1e-9);
+  feedPlanner(MotionType::stepping, Pose2D(0., 100., 0.));
+  odometry.update({observed, executed, stepOffset, torsoPose, torsoOffset}, p);
+  planner.followRobot(odometry.offset());
+  EXPECT_NEAR(odometry.offset().translation.x, 10., 1e-9);
+  EXPECT_NEAR(odometry.offset().translation.y, 0., 1e-9);
+  EXPECT_NEAR(planner.currentRequest().walk.translation.x, 90., 1e-9);
 }
 
 TEST_F(PendulumPlayerTest, UpcomingOdometryIsValidOnlyWhileBothPlayersAgree)
 {
+  const QuenmarWalkingEngine::Parameters& p = engine->getParameters();
   ObservedPendulumPlayer& observed = walkingStep();
-  engine->pendulumPlayer = observed;
+  PendulumPlayer executed = observed;
+  const PendulumParameters::StepSize stepOffset;
+  const Pose3D torso;
+  QuenmarOdometry odometry;
+  const auto update = [&] { odometry.update({observed, executed, stepOffset, torso, torso}, p); };
   observed.t = observed.te - 0.05f;
-  engine->updateOdometryOffsets();
-  EXPECT_TRUE(engine->upcomingOdometryOffsetValid);
+  update();
+  EXPECT_TRUE(odometry.isUpcomingOffsetValid());
   observed.t = observed.te - 0.04f;
-  engine->updateOdometryOffsets();
-  EXPECT_FALSE(engine->upcomingOdometryOffsetValid);
+  update();
+  EXPECT_FALSE(odometry.isUpcomingOffsetValid());
 
   // The executed player has switched already: its next step comes on top.
   observed.t = observed.te - 0.05f;
-  engine->updateOdometryOffsets();
-  const Pose2D agreed = engine->upcomingOdometryOffsetMm;
-  engine->pendulumPlayer.supportLeg = observed.supportLeg == SupportLeg::left ? SupportLeg::right : SupportLeg::left;
-  engine->pendulumPlayer.next.s.translation = Vector3<>(30., 0., 0.);
-  engine->pendulumPlayer.next.s.rotation = 0.f;
-  engine->updateOdometryOffsets();
-  EXPECT_FALSE(engine->upcomingOdometryOffsetValid);
-  EXPECT_NEAR(engine->upcomingOdometryOffsetMm.translation.x - agreed.translation.x, 30. * 1.8, 0.5);
+  update();
+  const Pose2D agreed = odometry.upcomingOffset();
+  executed.supportLeg = observed.supportLeg == SupportLeg::left ? SupportLeg::right : SupportLeg::left;
+  executed.next.s.translation = Vector3<>(30., 0., 0.);
+  executed.next.s.rotation = 0.f;
+  update();
+  EXPECT_FALSE(odometry.isUpcomingOffsetValid());
+  EXPECT_NEAR(odometry.upcomingOffset().translation.x - agreed.translation.x, 30. * 1.8, 0.5);
 }

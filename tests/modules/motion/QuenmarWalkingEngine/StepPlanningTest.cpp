@@ -44,27 +44,47 @@ protected:
   void startPlanning(const std::string& engineConfig)
   {
     start(engineConfig, "", {{"Kicks/walkkick1.cfg", testKick}});
-    // Inactive: the engine's state is set by the tests, the request is published.
-    walkStandIns().motionSelection.ratios[MotionId::WALK] = 0.f;
+    // Inactive: the engine stands; its step planner is fed by the tests.
+    inputs.motionSelection.ratios[MotionId::WALK] = 0.f;
     run(1);
-    engine->requestedMotionType = MotionType::stepping;
-    engine->stance.setInstable(false);
+    planner = &engine->stepPlanner();
+    motionType = MotionType::stepping;
+    planner->setInstable(false);
   }
 
-  /** Plans the step supported by `leg` after an active step of the given type, kick and size. */
+  /**
+   * Plans the step supported by `leg` after an active step of the given type,
+   * kick and size, on the request and `walk` (the target in target mode);
+   * the last step pair stays as it was unless `lastPair` is given.
+   */
   PendulumParameters plan(SupportLeg leg, const WalkRequest& request, const StepSize& previous = StepSize(),
                           StepType activeType = StepType::solvedStep, int activeKick = 0)
   {
-    walkStandIns().motionRequest.complexWalkRequest = request;
-    run(1);
-    engine->plannedStepLeg = leg == SupportLeg::left ? SupportLeg::right : SupportLeg::left; // no reuse
+    QuenmarStepPlanner::Request fed;
+    fed.motionType = motionType;
+    fed.walk = walk;
+    fed.walkRequest = request;
+    fed.balanceStepSize = engine->activeBalanceStepSize();
+    planner->setRequest(fed);
+    // The other leg's step was the last one planned: no reuse.
+    planner->startWalk(leg == SupportLeg::left ? SupportLeg::right : SupportLeg::left, planner->stepPairSize());
     PendulumParameters next;
     next.s = previous;
     next.stepType = activeType;
     next.kickType = activeKick;
-    engine->generateNextStepSize(leg, activeType, activeKick, next);
+    planner->generateNextStepSize(leg, activeType, activeKick, next);
     return next;
   }
+
+  /** The last step pair had the size `pair` (the walk's speed). */
+  void walkingAt(const Pose2D& pair)
+  {
+    planner->startWalk(planner->plannedLeg(), pair);
+  }
+
+  QuenmarStepPlanner* planner = nullptr;
+  MotionType motionType = MotionType::stepping; // requested
+  Pose2D walk;                                  // requested: the target in target mode
 };
 
 TEST_F(StepPlanningTest, SpeedRequestsUnderTheLimits)
@@ -107,7 +127,7 @@ TEST_F(StepPlanningTest, SpeedRequestsUnderTheLimits)
   };
   for(const Case& c : cases)
   {
-    engine->lastStepPairSize = c.lastPair;
+    walkingAt(c.lastPair);
     const PendulumParameters step = plan(c.leg, c.request);
     EXPECT_NEAR(step.s.translation.x, c.x, 1e-4) << c.name;
     EXPECT_NEAR(step.s.translation.y, c.y, 1e-4) << c.name;
@@ -138,8 +158,8 @@ TEST_F(StepPlanningTest, TargetModeNeverPlansBeyondTheTarget)
   };
   for(const Case& c : cases)
   {
-    engine->requestedWalk = c.target;
-    engine->lastStepPairSize = Pose2D();
+    walk = c.target;
+    walkingAt(Pose2D());
     WalkRequest request = speedRequest(c.fraction, WalkRequest::targetMode);
     request.target = c.target;
     const PendulumParameters step = plan(c.leg, request);
@@ -155,19 +175,20 @@ TEST_F(StepPlanningTest, TargetModeNeverPlansBeyondTheTarget)
 TEST_F(StepPlanningTest, TheSameLegGetsTheStoredStep)
 {
   const PendulumParameters first = plan(SupportLeg::right, speedRequest(Pose2D(0., 100., 0.)));
-  walkStandIns().motionRequest.complexWalkRequest = speedRequest(Pose2D(0., -100., 0.));
-  run(1);
+  QuenmarStepPlanner::Request request = planner->currentRequest();
+  request.walkRequest = speedRequest(Pose2D(0., -100., 0.));
+  planner->setRequest(request);
   PendulumParameters again;
-  engine->generateNextStepSize(SupportLeg::right, StepType::solvedStep, 0, again);
+  planner->generateNextStepSize(SupportLeg::right, StepType::solvedStep, 0, again);
   EXPECT_EQ(again.s.translation, first.s.translation);
   EXPECT_EQ(again.te, first.te);
   EXPECT_EQ(again.r, first.r);
-  EXPECT_EQ(engine->lastStepPairSize.translation.x, 50.); // not planned again
+  EXPECT_EQ(planner->stepPairSize().translation.x, 50.); // not planned again
 }
 
 TEST_F(StepPlanningTest, GaitAndPendulumOfAStep)
 {
-  const QuenmarWalkingEngine::Parameters& p = engine->parameters;
+  const QuenmarWalkingEngine::Parameters& p = engine->getParameters();
   // At rest: the pivot at walkRefX beside the support foot, the step from -te to te.
   const PendulumParameters rest = plan(SupportLeg::right, speedRequest(Pose2D()));
   EXPECT_EQ(rest.r, Vector2<>(15., -50.));
@@ -183,7 +204,7 @@ TEST_F(StepPlanningTest, GaitAndPendulumOfAStep)
 
   // At full forward speed: shorter steps, the pivot moves inwards and to
   // walkRefXAtFullSpeedX (which the shipped record keeps at walkRefX).
-  engine->lastStepPairSize = Pose2D(0., 270., 0.);
+  walkingAt(Pose2D(0., 270., 0.));
   const PendulumParameters fast = plan(SupportLeg::right, speedRequest(Pose2D(0., 270., 0.)));
   EXPECT_NEAR(fast.te, p.teAtFullSpeedX, 1e-6);
   EXPECT_NEAR(fast.r.x, p.walkRefXAtFullSpeedX, 1e-5);
@@ -191,10 +212,10 @@ TEST_F(StepPlanningTest, GaitAndPendulumOfAStep)
   // Forward it starts half a step behind the pivot.
   EXPECT_NEAR(fast.startPosition.x - fast.r.x, -67.5 * std::sinh(fast.k.x * fast.tb) / std::sinh(-fast.k.x * fast.te),
               1e-4);
-  EXPECT_EQ(engine->lastStepPairSize.translation.x, 135.); // the previous step (0) and this one
+  EXPECT_EQ(planner->stepPairSize().translation.x, 135.); // the previous step (0) and this one
 
   // A sideways step begins when the sideways pendulum is at -s.y / 2.
-  engine->lastStepPairSize = Pose2D(0., 0., 40.);
+  walkingAt(Pose2D(0., 0., 40.));
   const PendulumParameters side = plan(SupportLeg::left, speedRequest(Pose2D(0., 0., 40.)));
   EXPECT_NEAR(side.s.translation.y, 40., 1e-9);
   EXPECT_NEAR(side.positionAt(1, side.tb), -20., 1e-3);
@@ -232,13 +253,13 @@ TEST_F(StepPlanningTest, ForwardStepsSwingHigherTheLongerTheyAre)
     if(!keyShipped)
     {
       harness.reset();
-      resetWalkStandIns();
+      inputs = WalkInputs::defaults();
       startPlanning(withoutKey);
     }
     double forwardLift = 0.;
     for(const Case& c : cases)
     {
-      engine->lastStepPairSize = c.speed;
+      walkingAt(c.speed);
       const PendulumParameters step = plan(c.leg, speedRequest(c.speed));
       EXPECT_NEAR(step.s.translation.x, 0.5 * c.speed.translation.x, 1e-4) << c.name;
       EXPECT_NEAR(step.s.translation.y, c.speed.translation.y, 1e-4) << c.name;
@@ -255,7 +276,7 @@ TEST_F(StepPlanningTest, ForwardStepsSwingHigherTheLongerTheyAre)
 
 TEST_F(StepPlanningTest, StandEndsTheWalkWithAStopStepAndAnEmptyStep)
 {
-  engine->requestedMotionType = MotionType::stand;
+  motionType = MotionType::stand;
   StepSize previous;
   previous.translation.x = 135.; // exactly half the maximum pair: short enough
   const PendulumParameters stop = plan(SupportLeg::left, speedRequest(Pose2D(0., 100., 0.)), previous);
@@ -281,7 +302,7 @@ TEST_F(StepPlanningTest, StandEndsTheWalkWithAStopStepAndAnEmptyStep)
 
 TEST_F(StepPlanningTest, WhileUnstableTheRobotStepsInPlace)
 {
-  engine->stance.setInstable(true);
+  planner->setInstable(true);
   const PendulumParameters step = plan(SupportLeg::left, speedRequest(Pose2D(0.5, 100., 40.)));
   EXPECT_EQ(step.s.translation, Vector3<>());
   EXPECT_EQ(step.s.rotation, 0.f);
@@ -301,7 +322,7 @@ TEST_F(StepPlanningTest, WalkKicksStartOnceOnTheirLegAndSizeTheFollowingStep)
   EXPECT_FLOAT_EQ(step.s.rotation, 0.1f);
   EXPECT_FLOAT_EQ(step.te, 0.15f); // a quarter of the 600 ms
   EXPECT_FLOAT_EQ(step.refX, 12.f);
-  EXPECT_EQ(engine->previousKickType, 1);
+  EXPECT_EQ(planner->startedKick(), 1);
 
   // The step after the kicking step has the kick's step size.
   const PendulumParameters after = plan(SupportLeg::left, request, step.s, StepType::solvedStep, 1);
@@ -311,7 +332,7 @@ TEST_F(StepPlanningTest, WalkKicksStartOnceOnTheirLegAndSizeTheFollowingStep)
   // Not twice for the same request; again once the request dropped the kick.
   EXPECT_EQ(plan(SupportLeg::right, request).kickType, 0);
   plan(SupportLeg::left, speedRequest(Pose2D(0., 100., 0.)));
-  EXPECT_EQ(engine->previousKickType, 0);
+  EXPECT_EQ(planner->startedKick(), 0);
   EXPECT_EQ(plan(SupportLeg::right, request).kickType, 1);
 
   // Kick 2 plays it mirrored on a left-supported step.
@@ -324,15 +345,13 @@ TEST_F(StepPlanningTest, WalkKicksStartOnceOnTheirLegAndSizeTheFollowingStep)
   // Not while unstable; and kick types without a description are no kick.
   for(const int kickType : {3, 4, 7, -1})
   {
-    request.kickType = kickType;
-    engine->previousKickType = 0;
+    request.kickType = kickType; // selects no kick: the kick memory is cleared
     const SupportLeg leg = kickType % 2 == 0 ? SupportLeg::left : SupportLeg::right;
     step = plan(leg, request);
     EXPECT_EQ(step.kickType, 0) << kickType;
     EXPECT_EQ(step.s.translation.x, 50.) << kickType;
   }
   request.kickType = 1;
-  engine->previousKickType = 0;
-  engine->stance.setInstable(true);
+  planner->setInstable(true);
   EXPECT_EQ(plan(SupportLeg::right, request).kickType, 0);
 }

@@ -270,9 +270,9 @@ TEST(WalkingEngineAgentTest, HandEditedRecordWithMisspeltLabelsLoads)
     ASSERT_TRUE(session.started);
     for(int i = 0; i < 3; ++i)
       session.cycle();
-    EXPECT_EQ(session.engine()->parameters.standStandbyRefX, 5.5f);
-    EXPECT_EQ(session.engine()->parameters.walkRefY, 44.f);
-    EXPECT_NEAR(session.engine()->parameters.walkK.x, 6.1652, 1e-4);
+    EXPECT_EQ(session.engine()->getParameters().standStandbyRefX, 5.5f);
+    EXPECT_EQ(session.engine()->getParameters().walkRefY, 44.f);
+    EXPECT_NEAR(session.engine()->getParameters().walkK.x, 6.1652, 1e-4);
   });
   EXPECT_EQ(printed.find("No parameters loaded"), std::string::npos);
 }
@@ -326,8 +326,8 @@ TEST(WalkingEngineAgentTest, InstableUntilTheStanceHasBeenSteadyForLongerThanThe
     ASSERT_LT(cycles, 400);
     // Cleared in the first cycle more than 200 ms after the error fell low.
     const int now = session.harness->get<FrameInfo>()->timeMs;
-    EXPECT_GT(now - session.engine()->stance.stableSince(), 200);
-    EXPECT_LE(now - session.engine()->stance.stableSince(), 200 + 21); // one cycle, give or take the truncated millisecond
+    EXPECT_GT(now - session.engine()->stanceMonitor().stableSince(), 200);
+    EXPECT_LE(now - session.engine()->stanceMonitor().stableSince(), 200 + 21); // one cycle, give or take the truncated millisecond
     EXPECT_NE(session.command("get module:WalkingEngine:instable\n").find("instable false"), std::string::npos);
   });
 }

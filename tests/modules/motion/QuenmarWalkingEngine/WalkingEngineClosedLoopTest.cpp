@@ -34,14 +34,8 @@ protected:
                      {"Kicks/walkkick1.cfg", testsupport::shippedFile("Kicks/walkkick1.cfg")},
                      {"Kicks/walkkick3.cfg", testsupport::shippedFile("Kicks/walkkick3.cfg")}})
   {
-    std::string configuration = walkingEngineConfiguration();
-    const std::string torso = "WalkStandInTorsoPose TorsoPose\n";
-    configuration.replace(configuration.find(torso), torso.size(),
-                          "TorsoPoseProvider TorsoPose\nTorsoPoseProvider Odometry\n");
-    harness = std::make_unique<testsupport::ModuleHarness>(configuration);
-    harness->writeFile("config/QuenmarWalkingEngine.cfg", shippedEngineConfig());
-    for(const auto& file : files)
-      harness->writeFile(file.first, file.second);
+    inputs.withTorsoPose = false;
+    create(shippedEngineConfig(), "TorsoPoseProvider TorsoPose\nTorsoPoseProvider Odometry\n", files);
     loadOutput = testsupport::ModuleHarness::captureOutput([&] { ASSERT_TRUE(harness->init()); });
     engine = harness->module<QuenmarWalkingEngine>();
     ASSERT_NE(engine, nullptr);
@@ -50,12 +44,12 @@ protected:
   /** One cycle of the body; sums the engine's odometry and checks the joints. */
   void step()
   {
-    harness->runCycles(1);
+    cycle();
     const WalkingEngineOutput& out = output();
-    walkStandIns().jointData.joints = out.joints;
+    inputs.jointData.joints = out.joints;
     engineOdometry.translation += Vector2<>(out.odometryOffset.translation).rotate(engineOdometry.rotation) * 0.001;
     engineOdometry.rotation += out.odometryOffset.rotation; // not normalised: whole turns count
-    const JointCalibration& calibration = walkStandIns().jointCalibration;
+    const JointCalibration& calibration = inputs.jointCalibration;
     for(int i = 0; i < 22; ++i)
     {
       const float angle = out.joints[i].angle;
@@ -75,11 +69,11 @@ protected:
   /** Walks with the request until the engine steps; the cycles it took, or -1. */
   int startWalking(const Pose2D& speed)
   {
-    walkStandIns().motionRequest.complexWalkRequest.speed = speed;
+    inputs.motionRequest.complexWalkRequest.speed = speed;
     for(int i = 0; i < 300; ++i)
     {
       step();
-      if(engine->currentMotionType == MotionType::stepping)
+      if(engine->motionType() == MotionType::stepping)
         return i;
     }
     return -1;
@@ -105,13 +99,13 @@ TEST_F(WalkingEngineClosedLoopTest, WalksForwardAndStopsWithAStopStep)
   const Pose2D engineBefore = engineOdometry;
   const Pose2D bodyBefore = bodyOdometry();
   int switches = 0;
-  SupportLeg leg = engine->observedPendulumPlayer.supportLeg;
+  SupportLeg leg = engine->observedPlayer().supportLeg;
   for(int i = 0; i < cyclesOf(3.); ++i)
   {
     step();
-    if(engine->observedPendulumPlayer.supportLeg != leg)
+    if(engine->observedPlayer().supportLeg != leg)
     {
-      leg = engine->observedPendulumPlayer.supportLeg;
+      leg = engine->observedPlayer().supportLeg;
       ++switches;
     }
   }
@@ -130,16 +124,16 @@ TEST_F(WalkingEngineClosedLoopTest, WalksForwardAndStopsWithAStopStep)
   EXPECT_FALSE(engine->isInstable());
 
   // Stand: the walk slows down and ends with a stop step.
-  walkStandIns().motionRequest.motion = MotionId::STAND;
+  inputs.motionRequest.motion = MotionId::STAND;
   StepType lastStep = StepType::normalStep;
   int cycles = 0;
-  for(; cycles < cyclesOf(4.) && engine->currentMotionType == MotionType::stepping; ++cycles)
+  for(; cycles < cyclesOf(4.) && engine->motionType() == MotionType::stepping; ++cycles)
   {
-    lastStep = engine->pendulumPlayer.stepType;
+    lastStep = engine->executedPlayer().stepType;
     step();
   }
   EXPECT_LT(cycles, cyclesOf(1.));
-  EXPECT_EQ(engine->currentMotionType, MotionType::stand);
+  EXPECT_EQ(engine->motionType(), MotionType::stand);
   EXPECT_EQ(lastStep, StepType::stopStep);
   EXPECT_TRUE(output().standing);
   EXPECT_TRUE(output().isLeavingPossible);
@@ -165,7 +159,7 @@ TEST_F(WalkingEngineClosedLoopTest, TurnsAndWalksSideways)
   EXPECT_LT(turned, 3.5);
   EXPECT_LT((engineOdometry.translation - before.translation).abs(), 0.1);
 
-  walkStandIns().motionRequest.complexWalkRequest.speed = Pose2D(0., 0., -40.);
+  inputs.motionRequest.complexWalkRequest.speed = Pose2D(0., 0., -40.);
   steps(cyclesOf(1.));
   const Pose2D sideways = engineOdometry;
   steps(cyclesOf(3.));
@@ -186,15 +180,15 @@ TEST_F(WalkingEngineClosedLoopTest, StillUprightRobotIsStableSoAForwardWalkStart
   // constant offset of 10 mm alone would hold it at about 100 mm^2, right on
   // that threshold, and the robot would read itself as falling backwards.
   startBody();
-  walkStandIns().motionRequest.motion = MotionId::STAND;
+  inputs.motionRequest.motion = MotionId::STAND;
   steps(cyclesOf(3.)); // the ring of the last 100 squared errors forgets the start from lying joints
-  ASSERT_EQ(engine->currentMotionType, MotionType::stand);
-  const float offThreshold = engine->parameters.stabilizerOffThreshold;
+  ASSERT_EQ(engine->motionType(), MotionType::stand);
+  const float offThreshold = engine->getParameters().stabilizerOffThreshold;
   float worst = 0.f;
   for(int i = 0; i < cyclesOf(2.); ++i)
   {
     step();
-    worst = std::max(worst, engine->stance.averageErrorSquare());
+    worst = std::max(worst, engine->stanceMonitor().averageErrorSquare());
   }
   EXPECT_LT(worst, 0.01f * offThreshold); // mm^2
   EXPECT_FALSE(engine->isInstable());
@@ -202,21 +196,21 @@ TEST_F(WalkingEngineClosedLoopTest, StillUprightRobotIsStableSoAForwardWalkStart
   // Asked to walk forward it steps at once, and forward: every step planned
   // from the request is half the pair, and once the start step (which
   // leaves the rest) is over every step the observer executes goes forward.
-  walkStandIns().motionRequest.motion = MotionId::WALK;
+  inputs.motionRequest.motion = MotionId::WALK;
   const int waited = startWalking(Pose2D(0., 100., 0.));
   ASSERT_GE(waited, 0);
   EXPECT_LE(waited, 1);
   const Pose2D engineBefore = engineOdometry;
   const Pose2D bodyBefore = bodyOdometry();
-  const ObservedPendulumPlayer& player = engine->observedPendulumPlayer;
+  const ObservedPendulumPlayer& player = engine->observedPlayer();
   double shortestPlanned = 1000.; // mm
   double longestPlanned = -1000.;
   double shortestExecuted = 1000.;
   for(int i = 0; i < cyclesOf(2.); ++i)
   {
     step();
-    shortestPlanned = std::min(shortestPlanned, engine->plannedStep.s.translation.x);
-    longestPlanned = std::max(longestPlanned, engine->plannedStep.s.translation.x);
+    shortestPlanned = std::min(shortestPlanned, engine->stepPlanner().lastPlan().s.translation.x);
+    longestPlanned = std::max(longestPlanned, engine->stepPlanner().lastPlan().s.translation.x);
     if(player.stepType != StepType::startStep)
       shortestExecuted = std::min(shortestExecuted, player.next.s.translation.x);
   }
@@ -241,12 +235,12 @@ TEST_F(WalkingEngineClosedLoopTest, StepsLastTheirPlannedDurationInSimulatedTime
   {
     SCOPED_TRACE(testing::Message() << "speed x " << speed.translation.x << ", y " << speed.translation.y);
     harness.reset();
-    resetWalkStandIns();
+    inputs = WalkInputs::defaults();
     startBody();
     ASSERT_GE(startWalking(speed), 0);
     steps(cyclesOf(2.)); // up to speed
 
-    const ObservedPendulumPlayer& player = engine->observedPendulumPlayer;
+    const ObservedPendulumPlayer& player = engine->observedPlayer();
     SupportLeg leg = player.supportLeg;
     int switchedCycle = -1;
     double switchedAt = 0.; // s of FrameInfo time
@@ -289,7 +283,7 @@ TEST_F(WalkingEngineClosedLoopTest, FullSpeedForwardStepsLiftTheSwingingFootHigh
   // of walking at each full speed.
   const auto peakLift = [&](const Pose2D& speed) {
     harness.reset();
-    resetWalkStandIns();
+    inputs = WalkInputs::defaults();
     startBody();
     EXPECT_GE(startWalking(speed), 0);
     steps(cyclesOf(2.)); // up to speed
@@ -297,8 +291,8 @@ TEST_F(WalkingEngineClosedLoopTest, FullSpeedForwardStepsLiftTheSwingingFootHigh
     for(int i = 0; i < cyclesOf(2.); ++i)
     {
       step();
-      peak = std::max({peak, engine->targetStance.leftFootPose.translation.z,
-                       engine->targetStance.rightFootPose.translation.z});
+      peak = std::max({peak, engine->currentTargetStance().leftFootPose.translation.z,
+                       engine->currentTargetStance().rightFootPose.translation.z});
     }
     return peak;
   };
@@ -319,7 +313,7 @@ TEST_F(WalkingEngineClosedLoopTest, KicksWithEitherFootWhileWalking)
   startBody();
   ASSERT_GE(startWalking(Pose2D(0., 60., 0.)), 0);
   steps(100);
-  WalkRequest& request = walkStandIns().motionRequest.complexWalkRequest;
+  WalkRequest& request = inputs.motionRequest.complexWalkRequest;
   request.kickBallPosition = Vector2<>(150., 50.);
   request.kickTarget = Vector2<>(3000., 0.);
   for(const int kick : {1, 4, 3, 2})
@@ -328,11 +322,11 @@ TEST_F(WalkingEngineClosedLoopTest, KicksWithEitherFootWhileWalking)
     double reach = 0.; // how far the kicking foot swings ahead of the supporting one
     for(int i = 0; i < 150 && kicksPlayed.count(kick) == 0; ++i)
       step();
-    for(int i = 0; i < 60 && engine->kickPlayer.isKickRunning(); ++i)
+    for(int i = 0; i < 60 && engine->kicks().isKickRunning(); ++i)
     {
       step();
       const bool left = kick % 2 == 1;
-      const Pose3D& kicking = left ? engine->targetStance.leftFootPose : engine->targetStance.rightFootPose;
+      const Pose3D& kicking = left ? engine->currentTargetStance().leftFootPose : engine->currentTargetStance().rightFootPose;
       reach = std::max(reach, kicking.translation.x);
     }
     EXPECT_EQ(kicksPlayed.count(kick), 1u) << kick;
@@ -340,7 +334,7 @@ TEST_F(WalkingEngineClosedLoopTest, KicksWithEitherFootWhileWalking)
     request.kickType = 0;
     steps(100);
   }
-  EXPECT_EQ(engine->currentMotionType, MotionType::stepping);
+  EXPECT_EQ(engine->motionType(), MotionType::stepping);
   EXPECT_FALSE(engine->isInstable());
   EXPECT_EQ(jointsOutside, 0);
 }
@@ -358,14 +352,14 @@ TEST_F(WalkingEngineClosedLoopTest, FaultyKickFileMeansNoKick)
   std::string printed;
   for(const int kick : {1, 7, 2})
   {
-    walkStandIns().motionRequest.complexWalkRequest.kickType = kick;
+    inputs.motionRequest.complexWalkRequest.kickType = kick;
     printed += testsupport::ModuleHarness::captureOutput([&] { steps(150); });
   }
   EXPECT_TRUE(kicksPlayed.empty());
   EXPECT_EQ(printed, "QuenmarWalkingEngine: kick type 1 selects no kick description, no kick\n"
                      "QuenmarWalkingEngine: kick type 7 selects no kick description, no kick\n"
                      "QuenmarWalkingEngine: kick type 2 selects no kick description, no kick\n");
-  EXPECT_EQ(engine->currentMotionType, MotionType::stepping);
+  EXPECT_EQ(engine->motionType(), MotionType::stepping);
   EXPECT_GT(engineOdometry.translation.x - before.translation.x, 0.5);
   EXPECT_EQ(jointsOutside, 0);
 }
@@ -376,19 +370,19 @@ TEST_F(WalkingEngineClosedLoopTest, StandingKickOnOneLegAndBackToWalking)
   startBody({{"Kicks/walkkick1.cfg", "setType standing\nproceed 200\nsetLeg 30 0 20 0 0 0\nproceed 200\n"}});
   ASSERT_GE(startWalking(Pose2D()), 0);
   steps(50);
-  walkStandIns().motionRequest.complexWalkRequest.kickType = 1;
+  inputs.motionRequest.complexWalkRequest.kickType = 1;
   int cycles = 0;
-  for(; cycles < 200 && !engine->kickPlayer.isKickRunning(); ++cycles)
+  for(; cycles < 200 && !engine->kicks().isKickRunning(); ++cycles)
     step();
   ASSERT_LT(cycles, 200);
-  EXPECT_EQ(engine->currentMotionType, MotionType::standRight);
+  EXPECT_EQ(engine->motionType(), MotionType::standRight);
   EXPECT_EQ(output().executedWalk.kickType, 1);
   steps(10);
-  EXPECT_GT(engine->targetStance.leftFootPose.translation.x, 5.); // the left foot swings forward
+  EXPECT_GT(engine->currentTargetStance().leftFootPose.translation.x, 5.); // the left foot swings forward
 
-  walkStandIns().motionRequest.complexWalkRequest.kickType = 0;
-  walkStandIns().motionRequest.complexWalkRequest.speed = Pose2D(0., 60., 0.);
+  inputs.motionRequest.complexWalkRequest.kickType = 0;
+  inputs.motionRequest.complexWalkRequest.speed = Pose2D(0., 60., 0.);
   steps(600);
-  EXPECT_EQ(engine->currentMotionType, MotionType::stepping);
+  EXPECT_EQ(engine->motionType(), MotionType::stepping);
   EXPECT_EQ(jointsOutside, 0);
 }

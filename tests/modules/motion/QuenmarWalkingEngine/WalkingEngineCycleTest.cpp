@@ -35,7 +35,7 @@ using WalkingEngineCycleTest = WalkingEngineFixture;
 
 TEST_F(WalkingEngineCycleTest, NothingHappensUntilThePlayerIsKnown)
 {
-  walkStandIns().playerInfo.isValid = false;
+  inputs.playerInfo.isValid = false;
   start();
   run(3);
   EXPECT_FALSE(output().active);
@@ -46,9 +46,9 @@ TEST_F(WalkingEngineCycleTest, NothingHappensUntilThePlayerIsKnown)
 
 TEST_F(WalkingEngineCycleTest, StandingOutput)
 {
-  walkStandIns().motionRequest.complexWalkRequest.kickType = 3;
-  walkStandIns().motionRequest.complexWalkRequest.speed = Pose2D(0.1, 20., 5.);
-  walkStandIns().motionRequest.complexWalkRequest.pedantic = true;
+  inputs.motionRequest.complexWalkRequest.kickType = 3;
+  inputs.motionRequest.complexWalkRequest.speed = Pose2D(0.1, 20., 5.);
+  inputs.motionRequest.complexWalkRequest.pedantic = true;
   start();
   run(2);
   const WalkingEngineOutput& out = output();
@@ -62,12 +62,12 @@ TEST_F(WalkingEngineCycleTest, StandingOutput)
   EXPECT_EQ(out.executedWalk.speed, Pose2D(0.1, 20., 5.));
   EXPECT_TRUE(out.executedWalk.pedantic);
   EXPECT_EQ(out.executedWalk.kickType, 0);
-  EXPECT_EQ(engine->currentMotionType, MotionType::stand);
+  EXPECT_EQ(engine->motionType(), MotionType::stand);
 }
 
 TEST_F(WalkingEngineCycleTest, HeadAndArmsLeaveInTheBodyConvention)
 {
-  WalkStandInValues& in = walkStandIns();
+  WalkInputs& in = inputs;
   in.headMotionRequest.pan = 2.5;  // beyond the pan limit: not clamped
   in.headMotionRequest.tilt = 1.0; // beyond the tilt limit of 45 degrees: clamped
   in.jointCalibration.joints[3].factor = 2.f;
@@ -90,8 +90,8 @@ TEST_F(WalkingEngineCycleTest, HeadAndArmsLeaveInTheBodyConvention)
   EXPECT_FALSE(standOutput.active);
   for(int i = 0; i < JointValues::numOfEntries; ++i)
   {
-    EXPECT_EQ(standOutput.joints[i].angle, engine->jointRequest[i].angle) << i;
-    EXPECT_EQ(standOutput.joints[i].hardness, engine->jointRequest[i].hardness) << i;
+    EXPECT_EQ(standOutput.joints[i].angle, engine->engineJoints()[i].angle) << i;
+    EXPECT_EQ(standOutput.joints[i].hardness, engine->engineJoints()[i].hardness) << i;
   }
   EXPECT_FLOAT_EQ(standOutput.joints[1].angle, static_cast<float>(-fromDegrees(45.)));
 }
@@ -105,7 +105,7 @@ TEST_F(WalkingEngineCycleTest, LegSignsFollowTheInverseKinematicsConversion)
       << i;
   start();
   run(1);
-  JointValues converted = engine->jointRequest;
+  JointValues converted = engine->engineJoints();
   LegJointConversion::toBody(converted, nullptr);
   for(int i = 10; i < 22; ++i)
     EXPECT_EQ(output().joints[i].angle, converted[i].angle) << i;
@@ -116,16 +116,27 @@ TEST_F(WalkingEngineCycleTest, LegSignsFollowTheInverseKinematicsConversion)
 
 TEST_F(WalkingEngineCycleTest, InactiveEngineWritesTheNeutralOutputAndClearsActive)
 {
+  // An engine that stands 7 mm ahead (its standby reference) and walks: the
+  // stability flag is forced off.
   start();
+  QuenmarWalkingEngine::Parameters parameters = engine->getParameters();
+  parameters.standStandbyRefX = 7.f;
+  std::string text;
+  StringStream stream(text);
+  OutStream(stream, false).writeObject(parameters);
+  harness.reset();
+  start(shippedEngineConfigWith("params", text));
+  setDebugValue("module:WalkingEngine:instable", "false", 2);
   run(2);
+  setDebugValue("module:WalkingEngine:instable", "", 0);
   ASSERT_TRUE(output().active);
+  ASSERT_EQ(engine->motionType(), MotionType::stepping);
+  ASSERT_EQ(engine->standRefX(), 7.f);
   const JointValues lastJoints = output().joints;
 
-  WalkStandInValues& in = walkStandIns();
+  WalkInputs& in = inputs;
   in.motionSelection.ratios[MotionId::WALK] = 0.f;
   in.motionSelection.ratios[MotionId::SPECIAL_ACTION] = 1.f;
-  engine->currentMotionType = MotionType::standLeft;
-  engine->activeRefX = 7.f;
   run(1);
   const WalkingEngineOutput& out = output();
   // The joints are not this cycle's: active is cleared (the torso pose must
@@ -138,14 +149,16 @@ TEST_F(WalkingEngineCycleTest, InactiveEngineWritesTheNeutralOutputAndClearsActi
   EXPECT_EQ(out.executedWalk.mode, 0);
   for(int i = 0; i < 22; ++i)
     EXPECT_EQ(out.joints[i].angle, lastJoints[i].angle) << i;
-  EXPECT_EQ(engine->currentMotionType, MotionType::stand);
-  EXPECT_EQ(engine->activeRefX, 7.f);
+  EXPECT_EQ(engine->motionType(), MotionType::stand);
+  EXPECT_EQ(engine->standRefX(), 7.f);
 
   // The dead motion resets the stand reference.
+  parameters.standStandbyRefX = 3.f;
+  engine->setParameters(parameters);
   in.motionSelection.ratios[MotionId::SPECIAL_ACTION] = 0.f;
   in.motionSelection.ratios[MotionId::DEAD] = 1.f;
   run(1);
-  EXPECT_EQ(engine->activeRefX, 3.f);
+  EXPECT_EQ(engine->standRefX(), 3.f);
 
   // Standing alone keeps the engine active.
   in.motionSelection.ratios[MotionId::DEAD] = 0.f;
@@ -159,75 +172,75 @@ TEST_F(WalkingEngineCycleTest, RequestStepAsksForSteppingOnlyWhenEverythingAllow
   struct Case
   {
     const char* name;
-    void (*change)(WalkStandInValues&);
+    void (*change)(WalkInputs&);
     bool instable;
     MotionType expected;
   };
   const Case cases[] = {
-    {"all conditions met", [](WalkStandInValues&) {}, false, MotionType::stepping},
-    {"instable", [](WalkStandInValues&) {}, true, MotionType::stand},
-    {"torso angles not calibrated", [](WalkStandInValues& v) { v.torsoAngles.calibrated = false; }, false,
+    {"all conditions met", [](WalkInputs&) {}, false, MotionType::stepping},
+    {"instable", [](WalkInputs&) {}, true, MotionType::stand},
+    {"torso angles not calibrated", [](WalkInputs& v) { v.torsoAngles.calibrated = false; }, false,
      MotionType::stand},
-    {"no ground contact", [](WalkStandInValues& v) { v.groundContactState.contact = false; }, false, MotionType::stand},
-    {"walk ratio 0.999", [](WalkStandInValues& v) { v.motionSelection.ratios[MotionId::WALK] = 0.999f; }, false,
+    {"no ground contact", [](WalkInputs& v) { v.groundContactState.contact = false; }, false, MotionType::stand},
+    {"walk ratio 0.999", [](WalkInputs& v) { v.motionSelection.ratios[MotionId::WALK] = 0.999f; }, false,
      MotionType::stand},
-    {"walk ratio 0.9995", [](WalkStandInValues& v) { v.motionSelection.ratios[MotionId::WALK] = 0.9995f; }, false,
+    {"walk ratio 0.9995", [](WalkInputs& v) { v.motionSelection.ratios[MotionId::WALK] = 0.9995f; }, false,
      MotionType::stepping},
-    {"stand requested", [](WalkStandInValues& v) { v.motionRequest.motion = MotionId::STAND; }, false,
+    {"stand requested", [](WalkInputs& v) { v.motionRequest.motion = MotionId::STAND; }, false,
      MotionType::stand},
     {"torso tilted 0.011 rad",
-     [](WalkStandInValues& v) { v.torsoPose.rotation = RotationMatrix::fromRollPitchYaw(0.011, 0., 0.); }, false,
+     [](WalkInputs& v) { v.torsoPose.rotation = RotationMatrix::fromRollPitchYaw(0.011, 0., 0.); }, false,
      MotionType::stand},
     {"torso tilted 0.009 rad",
-     [](WalkStandInValues& v) { v.torsoPose.rotation = RotationMatrix::fromRollPitchYaw(0., 0.009, 0.); }, false,
+     [](WalkInputs& v) { v.torsoPose.rotation = RotationMatrix::fromRollPitchYaw(0., 0.009, 0.); }, false,
      MotionType::stepping},
   };
   for(const Case& c : cases)
   {
     harness.reset();
-    resetWalkStandIns();
+    inputs = WalkInputs::defaults();
     start();
     run(1);
-    c.change(walkStandIns());
-    engine->stance.setInstable(c.instable);
+    c.change(inputs);
+    engine->stanceMonitor().setInstable(c.instable);
     run(1);
-    EXPECT_EQ(engine->requestedMotionType, c.expected) << c.name;
+    EXPECT_EQ(engine->stepPlanner().currentRequest().motionType, c.expected) << c.name;
     // A walk starts in the same cycle, from the stand.
-    EXPECT_EQ(engine->currentMotionType, c.expected) << c.name;
+    EXPECT_EQ(engine->motionType(), c.expected) << c.name;
   }
 }
 
 TEST_F(WalkingEngineCycleTest, RequestedWalkFromSpeedTargetAndDebugOverrides)
 {
-  WalkRequest& walk = walkStandIns().motionRequest.complexWalkRequest;
+  WalkRequest& walk = inputs.motionRequest.complexWalkRequest;
   walk.speed = Pose2D(0.2, 40., 10.);
   start();
   run(1);
-  EXPECT_EQ(engine->requestedWalk, Pose2D(0.2, 40., 10.));
+  EXPECT_EQ(engine->stepPlanner().currentRequest().walk, Pose2D(0.2, 40., 10.));
 
   walk.mode = WalkRequest::targetMode;
   walk.target = Pose2D(0.5, 300., -100.);
   run(1);
-  EXPECT_EQ(engine->requestedWalk, Pose2D(0.5, 300., -100.));
+  EXPECT_EQ(engine->stepPlanner().currentRequest().walk, Pose2D(0.5, 300., -100.));
   // A zero target keeps the previous one.
   walk.target = Pose2D();
   run(1);
-  EXPECT_EQ(engine->requestedWalk, Pose2D(0.5, 300., -100.));
+  EXPECT_EQ(engine->stepPlanner().currentRequest().walk, Pose2D(0.5, 300., -100.));
   // Another motion keeps it too.
-  walkStandIns().motionRequest.motion = MotionId::STAND;
+  inputs.motionRequest.motion = MotionId::STAND;
   walk.target = Pose2D(0., 1., 1.);
   run(1);
-  EXPECT_EQ(engine->requestedWalk, Pose2D(0.5, 300., -100.));
+  EXPECT_EQ(engine->stepPlanner().currentRequest().walk, Pose2D(0.5, 300., -100.));
 
   switchDebugRequest("module:WalkingEngine:walk500L", 2);
   run(1);
-  EXPECT_EQ(engine->requestedWalk, Pose2D(0., 0., 500.));
+  EXPECT_EQ(engine->stepPlanner().currentRequest().walk, Pose2D(0., 0., 500.));
   EXPECT_EQ(findDebugRequest("module:WalkingEngine:walk500L")->mode.load(), 1);
   // Two on at once: the later one in the list wins.
   switchDebugRequest("module:WalkingEngine:rotate180R", 2);
   run(1);
-  EXPECT_DOUBLE_EQ(engine->requestedWalk.rotation, -3.1405926535897932);
-  EXPECT_EQ(engine->requestedWalk.translation, Vector2<>());
+  EXPECT_DOUBLE_EQ(engine->stepPlanner().currentRequest().walk.rotation, -3.1405926535897932);
+  EXPECT_EQ(engine->stepPlanner().currentRequest().walk.translation, Vector2<>());
   switchDebugRequest("module:WalkingEngine:walk500L", 0);
   switchDebugRequest("module:WalkingEngine:rotate180R", 0);
 }
@@ -236,33 +249,45 @@ TEST_F(WalkingEngineCycleTest, BalanceStepSizeCreepsTowardsThePedanticValue)
 {
   start();
   run(1);
-  EXPECT_EQ(engine->activeBalanceStepSize(), engine->parameters.balanceStepSize);
+  EXPECT_EQ(engine->activeBalanceStepSize(), engine->getParameters().balanceStepSize);
 
-  walkStandIns().motionRequest.complexWalkRequest.pedantic = true;
+  inputs.motionRequest.complexWalkRequest.pedantic = true;
   run(1);
   // Limit |0.08 - 0.04| * 0.1 per cycle.
   EXPECT_NEAR(engine->activeBalanceStepSize().x, 0.076, 1e-7);
   EXPECT_NEAR(engine->activeBalanceStepSize().y, -0.038, 1e-7);
 
   // Once exactly at the pedantic value the limit is 0: it never moves again.
-  engine->balanceStepSize = engine->parameters.balanceStepSizeWhenPedantic;
-  walkStandIns().motionRequest.complexWalkRequest.pedantic = false;
+  // (An engine started with the pedantic value as its balance step size,
+  // then given the shipped record.)
+  const QuenmarWalkingEngine::Parameters shipped = engine->getParameters();
+  QuenmarWalkingEngine::Parameters startingPedantic = shipped;
+  startingPedantic.balanceStepSize = shipped.balanceStepSizeWhenPedantic;
+  std::string text;
+  StringStream stream(text);
+  OutStream(stream, false).writeObject(startingPedantic);
+  harness.reset();
+  start(shippedEngineConfigWith("params", text));
+  run(1);
+  engine->setParameters(shipped);
+  ASSERT_EQ(engine->activeBalanceStepSize(), engine->getParameters().balanceStepSizeWhenPedantic);
+  inputs.motionRequest.complexWalkRequest.pedantic = false;
   run(5);
-  EXPECT_EQ(engine->activeBalanceStepSize(), engine->parameters.balanceStepSizeWhenPedantic);
+  EXPECT_EQ(engine->activeBalanceStepSize(), engine->getParameters().balanceStepSizeWhenPedantic);
 }
 
 TEST_F(WalkingEngineCycleTest, PerPlayerWalkRefXReplacesTheStoredValue)
 {
   start(shippedEngineConfigWith("nao2_walkRefX_overwrite", "11.5"));
   run(1);
-  EXPECT_EQ(engine->parameters.walkRefX, 11.5f);
+  EXPECT_EQ(engine->getParameters().walkRefX, 11.5f);
 }
 
 TEST_F(WalkingEngineCycleTest, StepFactorsOfOneLeaveTheTransitionAlone)
 {
   start();
   run(3);
-  EXPECT_EQ(engine->stepFactorTransition, 1.0);
+  EXPECT_EQ(engine->stepFactorBlend(), 1.0);
   const std::string file = harness->readFile("config/QuenmarWalkingEngine.cfg");
   EXPECT_EQ(file.find("transition"), std::string::npos) << file;
 }
@@ -272,20 +297,36 @@ TEST_F(WalkingEngineCycleTest, StepFactorShortensTheStepOfItsFootOnly)
   start(shippedEngineConfigWith("nao2_leftStepFactor", "0.5"));
   run(3);
   // While standing the blend is held above 1 (delay 2 s at 0.1 per second).
-  EXPECT_NEAR(engine->stepFactorTransition, 1.2, 1e-12);
+  EXPECT_NEAR(engine->stepFactorBlend(), 1.2, 1e-12);
 
   // Not standing: the transition falls by 0.1 per second of FrameInfo's
   // cycle time (20 ms: 0.002 per cycle), and once below 1 each foot's forward
   // distance from the centre of mass is scaled by the transition, but never
-  // below its factor.
-  engine->stepFactorTransition = 0.5005;
-  engine->currentMotionType = MotionType::standLeft;
-  harness->runCycles(1);
-  EXPECT_NEAR(engine->stepFactorTransition, 0.4985, 1e-12);
+  // below its factor. The engine steps in place (the stability flag forced
+  // off, balance control off) with its centre of mass 20 mm further ahead of
+  // the feet: 15 ms and 349 cycles of 20 ms bring the transition to 0.5005.
+  changeParameters([](QuenmarWalkingEngine::Parameters& p) {
+    p.balance = false;
+    p.standComPosition.x = 20.;
+  });
+  setDebugValue("module:WalkingEngine:instable", "false", 2);
+  struct ForcedStable
+  {
+    ~ForcedStable() { setDebugValue("module:WalkingEngine:instable", "", 0); }
+  } forcedStable;
+  inputs.frameInfo.cycleTime = 0.015;
+  run(1);
+  ASSERT_EQ(engine->motionType(), MotionType::stepping);
+  inputs.frameInfo.cycleTime = 0.02;
+  run(349);
+  ASSERT_EQ(engine->motionType(), MotionType::stepping);
+  EXPECT_NEAR(engine->stepFactorBlend(), 0.5005, 1e-12);
+  run(1);
+  EXPECT_NEAR(engine->stepFactorBlend(), 0.4985, 1e-12);
 
   // The output before and after the adjustment, through the body model (the
   // inverse kinematics' idealised thigh differs from the body's by 0.1 mm).
-  JointValues unscaled = engine->jointRequest;
+  JointValues unscaled = engine->engineJoints();
   for(int i = 0; i < 10; ++i)
     unscaled[i].angle = static_cast<float>(unscaled[i].angle * QuenmarWalkingEngine::jointSigns[i]);
   LegJointConversion::toBody(unscaled, nullptr);
@@ -301,10 +342,10 @@ TEST_F(WalkingEngineCycleTest, StepFactorShortensTheStepOfItsFootOnly)
   EXPECT_NEAR(model.jointPoses[21].translation.x, rightX, 2e-4);
 
   // While inactive the output is not active: nothing is adjusted.
-  walkStandIns().motionSelection.ratios[MotionId::WALK] = 0.f;
-  walkStandIns().motionSelection.ratios[MotionId::SPECIAL_ACTION] = 1.f;
-  harness->runCycles(3);
-  EXPECT_NEAR(engine->stepFactorTransition, 0.4985, 1e-12);
+  inputs.motionSelection.ratios[MotionId::WALK] = 0.f;
+  inputs.motionSelection.ratios[MotionId::SPECIAL_ACTION] = 1.f;
+  run(3);
+  EXPECT_NEAR(engine->stepFactorBlend(), 0.4985, 1e-12);
 
   harness->stop();
   const std::string file = harness->readFile("config/QuenmarWalkingEngine.cfg");
@@ -316,7 +357,7 @@ TEST_F(WalkingEngineCycleTest, ParameterRecordSetFromOutsideIsCheckedFirst)
 {
   start();
   run(1);
-  QuenmarWalkingEngine::Parameters changed = engine->parameters;
+  QuenmarWalkingEngine::Parameters changed = engine->getParameters();
   changed.walkRefY = 45.f;
   changed.walkHeight = Vector2<>(250., 300.);
   std::string text;
@@ -327,8 +368,8 @@ TEST_F(WalkingEngineCycleTest, ParameterRecordSetFromOutsideIsCheckedFirst)
   }
   setDebugValue("module:WalkingEngine:parameters", text, 1);
   EXPECT_EQ(run(1), "");
-  EXPECT_EQ(engine->parameters.walkRefY, 45.f);
-  EXPECT_NEAR(engine->parameters.walkK.x, std::sqrt(9806.650390625 / 250.), 1e-12);
+  EXPECT_EQ(engine->getParameters().walkRefY, 45.f);
+  EXPECT_NEAR(engine->getParameters().walkK.x, std::sqrt(9806.650390625 / 250.), 1e-12);
 
   // A record with a zero height would give infinite constants: refused with
   // one line, also when it is set permanently, and the running one kept.
@@ -343,8 +384,8 @@ TEST_F(WalkingEngineCycleTest, ParameterRecordSetFromOutsideIsCheckedFirst)
   setDebugValue("module:WalkingEngine:parameters", text, 2);
   EXPECT_EQ(run(3), "module:WalkingEngine:parameters: record refused (walkHeight must be positive), the previous one "
                     "is kept\n");
-  EXPECT_EQ(engine->parameters.walkRefY, 45.f);
-  EXPECT_EQ(engine->parameters.walkHeight.x, 250.);
+  EXPECT_EQ(engine->getParameters().walkRefY, 45.f);
+  EXPECT_EQ(engine->getParameters().walkHeight.x, 250.);
   EXPECT_TRUE(output().active);
 }
 
@@ -353,50 +394,31 @@ TEST_F(WalkingEngineCycleTest, SpeedMaxChangeThroughQmacc)
   start();
   setDebugValue("qmacc", "12.5", 1);
   run(1);
-  EXPECT_EQ(engine->parameters.speedMaxChange.translation.x, 12.5);
+  EXPECT_EQ(engine->getParameters().speedMaxChange.translation.x, 12.5);
 }
-
-namespace
-{
-Pose2D& odometryStandIn()
-{
-  static Pose2D pose;
-  return pose;
-}
-} // namespace
-
-MODULE(WalkStandInOdometry)
-  PROVIDES(Odometry)
-END_MODULE
-class WalkStandInOdometry : public WalkStandInOdometryBase
-{
-public:
-  void update(Odometry& odometry) override { odometry.pose = odometryStandIn(); }
-};
-MAKE_MODULE(WalkStandInOdometry)
 
 TEST_F(WalkingEngineCycleTest, WalkTestDrivesTheRequestAndReportsWhenLifted)
 {
-  odometryStandIn() = Pose2D();
-  start(shippedEngineConfig(), "WalkStandInOdometry Odometry\n");
+  inputs.withOdometry = true;
+  start();
   run(1);
   switchDebugRequest("module:WalkingEngine:testing", 2);
   EXPECT_EQ(run(1), "testing: Started walk test with x=0, y=0, r=0, h=258\n");
-  EXPECT_TRUE(engine->walkTestRunning);
-  EXPECT_EQ(engine->testJointSums.getCount(), 1);
+  EXPECT_TRUE(engine->isWalkTestRunning());
+  EXPECT_EQ(engine->walkTestJointSamples(), 1);
 
   // 0.5 m from the start: not yet; 0.6 m: the speed is measured from now.
-  odometryStandIn() = Pose2D(0., 0.5, 0.);
+  inputs.odometry.pose = Pose2D(0., 0.5, 0.);
   EXPECT_EQ(run(1), "");
-  odometryStandIn() = Pose2D(0., 0.6, 0.);
-  walkStandIns().frameInfo.timeMs = 50000;
+  inputs.odometry.pose = Pose2D(0., 0.6, 0.);
+  inputs.frameInfo.timeMs = 50000;
   EXPECT_EQ(run(1), "testing: Started speed measurement\n");
-  EXPECT_EQ(engine->speedMeasurementStart, 50000);
+  EXPECT_EQ(engine->walkTestMeasurementStart(), 50000);
   EXPECT_EQ(harness->get<MotionRequest>()->complexWalkRequest.mode, WalkRequest::speedMode);
 
   // Lifted from the ground 3 s later: the results, and the next test speed.
-  walkStandIns().frameInfo.timeMs = 53000;
-  walkStandIns().groundContactState.contact = false;
+  inputs.frameInfo.timeMs = 53000;
+  inputs.groundContactState.contact = false;
   const std::string printed = run(1);
   EXPECT_EQ(0u, printed.find("testing: Stopped speed measurement\n"
                              "testing: Results for walking with x=0, y=0, r=0, h=258: speed=600, avgError="))
@@ -404,11 +426,11 @@ TEST_F(WalkingEngineCycleTest, WalkTestDrivesTheRequestAndReportsWhenLifted)
   EXPECT_NE(printed.find(", stdDev="), std::string::npos);
   EXPECT_NE(printed.find(", current="), std::string::npos);
   EXPECT_NE(printed.find("\nmv -60 0 400 0 0\n"), std::string::npos) << printed;
-  EXPECT_FALSE(engine->walkTestRunning);
-  EXPECT_EQ(engine->walkTestIndex, 1);
+  EXPECT_FALSE(engine->isWalkTestRunning());
+  EXPECT_EQ(engine->walkTestRun(), 1);
 
   // Back on the ground: the second speed turns on the spot.
-  walkStandIns().groundContactState.contact = true;
+  inputs.groundContactState.contact = true;
   EXPECT_EQ(run(1), "testing: Started walk test with x=0, y=0, r=0.5, h=258\n");
   EXPECT_EQ(harness->get<MotionRequest>()->complexWalkRequest.speed, Pose2D(0.5, 0., 0.));
   switchDebugRequest("module:WalkingEngine:testing", 0);
@@ -427,6 +449,7 @@ TEST_F(WalkingEngineCycleTest, ShippedRecordLoadsSilentlyAndWhole)
   // Every field of the record is read: written again it is the same text.
   std::string loaded;
   StringStream loadedStream(loaded);
-  OutStream(loadedStream, false).writeObject(engine->parameters);
+  QuenmarWalkingEngine::Parameters parameters = engine->getParameters();
+  OutStream(loadedStream, false).writeObject(parameters);
   EXPECT_EQ(loaded, record);
 }

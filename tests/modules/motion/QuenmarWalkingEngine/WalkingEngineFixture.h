@@ -1,15 +1,16 @@
 #pragma once
 
 // The walking engine in the real controller with stand-in inputs (see
-// WalkingEngineStandIns.h), one fresh working directory per test.
+// WalkingEngineInputs.h), one fresh working directory per test.
 
+#include <cmath>
 #include <map>
 #include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "WalkingEngineStandIns.h"
+#include "WalkingEngineInputs.h"
 #include "framework/DebugRegistry.h"
 #include "modules/body/representations/FKModel.h"
 #include "modules/motion/QuenmarWalkingEngine/QuenmarWalkingEngine.h"
@@ -19,13 +20,7 @@
 class WalkingEngineFixture : public ::testing::Test
 {
 protected:
-  void SetUp() override { resetWalkStandIns(); }
-
-  void TearDown() override
-  {
-    harness.reset();
-    resetWalkStandIns();
-  }
+  void TearDown() override { harness.reset(); }
 
   /** The engine's configuration as shipped (config/QuenmarWalkingEngine.cfg), which users start with. */
   static std::string shippedEngineConfig()
@@ -48,32 +43,42 @@ protected:
   }
 
   /**
-   * Creates the controller; `engineConfig` becomes config/QuenmarWalkingEngine.cfg
-   * when not empty (otherwise the engine creates it at its first cycle,
-   * printing its message). `extraModules` are added before the engine;
-   * `files` (relative path -> content) are written before the start, e.g.
-   * kick files.
+   * Creates the controller with the forward kinematics and the engine, fed
+   * `inputs`; `engineConfig` becomes config/QuenmarWalkingEngine.cfg when not
+   * empty (otherwise the engine creates it at its first cycle, printing its
+   * message). `extraModules` are added before the engine; `files` (relative
+   * path -> content) are written before the start, e.g. kick files.
    */
   void start(const std::string& engineConfig = shippedEngineConfig(), const std::string& extraModules = "",
              const std::map<std::string, std::string>& files = {})
   {
-    std::string configuration = walkingEngineConfiguration();
-    const std::size_t engineLine = configuration.find("QuenmarWalkingEngine WalkingEngineOutput");
-    configuration.insert(engineLine, extraModules);
-    harness = std::make_unique<testsupport::ModuleHarness>(configuration);
-    if(!engineConfig.empty())
-      harness->writeFile("config/QuenmarWalkingEngine.cfg", engineConfig);
-    for(const auto& file : files)
-      harness->writeFile(file.first, file.second);
+    create(engineConfig, extraModules, files);
     ASSERT_TRUE(harness->init());
     engine = harness->module<QuenmarWalkingEngine>();
     ASSERT_NE(engine, nullptr);
   }
 
+  /** The controller of start(), not yet initialised. */
+  void create(const std::string& engineConfig, const std::string& extraModules,
+              const std::map<std::string, std::string>& files)
+  {
+    harness = std::make_unique<testsupport::ModuleHarness>("[main]\nRobotModelProvider FKModel\n" + extraModules +
+                                                           "QuenmarWalkingEngine WalkingEngineOutput\n"
+                                                           "QuenmarWalkingEngine WalkingEngineStandOutput\n");
+    if(!engineConfig.empty())
+      harness->writeFile("config/QuenmarWalkingEngine.cfg", engineConfig);
+    for(const auto& file : files)
+      harness->writeFile(file.first, file.second);
+    feedInputs();
+  }
+
   /** Runs cycles and returns what they printed. */
   std::string run(int cycles = 1)
   {
-    return testsupport::ModuleHarness::captureOutput([&] { harness->runCycles(cycles); });
+    return testsupport::ModuleHarness::captureOutput([&] {
+      for(int i = 0; i < cycles; ++i)
+        cycle();
+    });
   }
 
   /** Runs cycles in which the measured joints are the previous cycle's output (an ideal servo). */
@@ -81,9 +86,52 @@ protected:
   {
     for(int i = 0; i < cycles; ++i)
     {
-      harness->runCycles(1);
-      walkStandIns().jointData.joints = output().joints;
+      cycle();
+      inputs.jointData.joints = output().joints;
     }
+  }
+
+  /** One cycle on the inputs; FrameInfo then advances by its cycle time, as the simulator's clock. */
+  void cycle()
+  {
+    feedInputs();
+    harness->runCycles(1);
+    if(inputs.advanceTime)
+    {
+      inputs.frameInfo.timeMs += static_cast<int>(std::lround(inputs.frameInfo.cycleTime * 1000.));
+      inputs.frameInfo.time = inputs.frameInfo.timeMs / 1000.;
+    }
+  }
+
+  void feedInputs()
+  {
+    testsupport::ModuleHarness& h = *harness;
+    h.set(inputs.frameInfo);
+    h.set(inputs.playerInfo);
+    h.set(inputs.fallState);
+    h.set(inputs.headMotionRequest);
+    if(inputs.withTorsoPose)
+      h.set(inputs.torsoPose);
+    h.set(inputs.jointData);
+    h.set(inputs.torsoAngles);
+    h.set(inputs.robotDimensions);
+    h.set(inputs.jointCalibration);
+    h.set(inputs.motionRequest);
+    h.set(inputs.motionSelection);
+    h.set(inputs.groundContactState);
+    if(inputs.withArmContact)
+      h.set(inputs.armContact);
+    if(inputs.withOdometry)
+      h.set(inputs.odometry);
+  }
+
+  /** Sets the engine's parameter record through `change`. */
+  template <class Change>
+  void changeParameters(Change change)
+  {
+    QuenmarWalkingEngine::Parameters p = engine->getParameters();
+    change(p);
+    engine->setParameters(p);
   }
 
   const WalkingEngineOutput& output() const { return *harness->get<WalkingEngineOutput>(); }
@@ -104,6 +152,7 @@ protected:
     findDebugRequest(name)->mode = mode;
   }
 
+  WalkInputs inputs = WalkInputs::defaults();
   std::unique_ptr<testsupport::ModuleHarness> harness;
   QuenmarWalkingEngine* engine = nullptr;
 };

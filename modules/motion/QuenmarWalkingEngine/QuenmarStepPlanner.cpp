@@ -10,7 +10,7 @@
 #include <climits>
 #include <cmath>
 
-#include "modules/motion/QuenmarWalkingEngine/QuenmarWalkingEngine.h"
+#include "modules/motion/QuenmarWalkingEngine/QuenmarStepPlanner.h"
 
 namespace
 {
@@ -111,12 +111,29 @@ void solvePendulum(PendulumParameters& next)
 }
 } // namespace
 
-int QuenmarWalkingEngine::requestedKickType() const
+void QuenmarStepPlanner::attach(const Parameters& parameters, const KickPlayer& kicks, const PendulumPlayer& observed,
+                                const StepSize& stepOffset, Config& config)
 {
-  return kickPlayer.usableKickType(getMotionRequest()->complexWalkRequest.kickType);
+  this->parameters = &parameters;
+  this->kicks = &kicks;
+  this->observed = &observed;
+  this->stepOffset = &stepOffset;
+  this->config = &config;
 }
 
-void QuenmarWalkingEngine::generateNextStepSize(SupportLeg leg, StepType stepType, int kickType,
+void QuenmarStepPlanner::startWalk(SupportLeg leg, const Pose2D& stepPairSize)
+{
+  plannedStepLeg = leg;
+  lastStepPairSize = stepPairSize;
+}
+
+void QuenmarStepPlanner::followRobot(const Pose2D& motion)
+{
+  if(request.walkRequest.mode == WalkRequest::targetMode)
+    request.walk -= motion;
+}
+
+void QuenmarStepPlanner::generateNextStepSize(SupportLeg leg, StepType stepType, int kickType,
                                                 PendulumParameters& next)
 {
   // The delayed copy plans first; the observed player gets the same step.
@@ -146,9 +163,9 @@ void QuenmarWalkingEngine::generateNextStepSize(SupportLeg leg, StepType stepTyp
   plannedStep = next;
 }
 
-void QuenmarWalkingEngine::startFromRestingStep(SupportLeg leg, PendulumParameters& next) const
+void QuenmarStepPlanner::startFromRestingStep(SupportLeg leg, PendulumParameters& next) const
 {
-  const Parameters& p = parameters;
+  const Parameters& p = *parameters;
   const double sign = sideSign(leg);
   next.stepType = StepType::normalStep;
   next.kickType = 0;
@@ -165,12 +182,12 @@ void QuenmarWalkingEngine::startFromRestingStep(SupportLeg leg, PendulumParamete
   setRefXRange(next, p);
 }
 
-void QuenmarWalkingEngine::planRestAfterStop(StepType stopType, PendulumParameters& next) const
+void QuenmarStepPlanner::planRestAfterStop(StepType stopType, PendulumParameters& next) const
 {
   // The empty step in whose frame the centre of mass comes to rest, between
   // the feet, or over one foot for a standing kick (where the one-leg stand
   // holds it: kickComPosition instead of standComPosition).
-  const Parameters& p = parameters;
+  const Parameters& p = *parameters;
   Vector2<> rest(p.walkRefX, 0.);
   if(stopType != StepType::stopStep)
   {
@@ -185,23 +202,23 @@ void QuenmarWalkingEngine::planRestAfterStop(StepType stopType, PendulumParamete
   next.startVelocity = Vector2<>();
 }
 
-bool QuenmarWalkingEngine::planStop(SupportLeg leg, const StepSize& previous, PendulumParameters& next) const
+bool QuenmarStepPlanner::planStop(SupportLeg leg, const StepSize& previous, PendulumParameters& next) const
 {
   // The walk ends once the previous step is short enough; a one-leg stand
   // for a standing kick ends on the step supported by that leg.
-  if(!(absInt(previous.translation.x) <= 0.5 * parameters.speedMax.translation.x))
+  if(!(absInt(previous.translation.x) <= 0.5 * parameters->speedMax.translation.x))
     return false;
-  if(requestedMotionType == MotionType::stand)
+  if(request.motionType == QuenmarMotionType::stand)
   {
     next.stepType = StepType::stopStep;
     return true;
   }
-  if(requestedMotionType == MotionType::standLeft && leg == SupportLeg::left)
+  if(request.motionType == QuenmarMotionType::standLeft && leg == SupportLeg::left)
   {
     next.stepType = StepType::stopStepToStandLeft;
     return true;
   }
-  if(requestedMotionType == MotionType::standRight && leg == SupportLeg::right)
+  if(request.motionType == QuenmarMotionType::standRight && leg == SupportLeg::right)
   {
     next.stepType = StepType::stopStepToStandRight;
     return true;
@@ -209,14 +226,14 @@ bool QuenmarWalkingEngine::planStop(SupportLeg leg, const StepSize& previous, Pe
   return false;
 }
 
-void QuenmarWalkingEngine::planStepSize(SupportLeg leg, int kickType, PendulumParameters& next)
+void QuenmarStepPlanner::planStepSize(SupportLeg leg, int kickType, PendulumParameters& next)
 {
   // Odd kicks (left foot) are played on a step supported by the right leg,
   // even kicks on one supported by the left leg; a kick is not started twice
   // for the same request.
-  const int k = requestedKickType();
+  const int k = kicks->usableKickType(request.walkRequest.kickType);
   const bool kickFitsLeg = ((k - 1) % 2 == 1) == (leg == SupportLeg::left);
-  if(!stance.isInstable() && k != 0 && !kickPlayer.isStandingKick(k) && kickFitsLeg && k != previousKickType)
+  if(!instable && k != 0 && !kicks->isStandingKick(k) && kickFitsLeg && k != previousKickType)
   {
     previousKickType = k;
     next.kickType = k;
@@ -224,7 +241,7 @@ void QuenmarWalkingEngine::planStepSize(SupportLeg leg, int kickType, PendulumPa
   }
   else if(kickType != 0)
     planKickStep(kickType, false, next); // the step after the kick
-  else if(!stance.isInstable()) // unstable: step in place
+  else if(!instable) // unstable: step in place
   {
     if(k == 0)
       previousKickType = 0;
@@ -232,16 +249,16 @@ void QuenmarWalkingEngine::planStepSize(SupportLeg leg, int kickType, PendulumPa
   }
 }
 
-void QuenmarWalkingEngine::planKickStep(int kick, bool preStep, PendulumParameters& next) const
+void QuenmarStepPlanner::planKickStep(int kick, bool preStep, PendulumParameters& next) const
 {
   // Its size, pivot x and duration from the kick's description.
   if(preStep)
-    kickPlayer.evaluatePreStepSize(kick, next.s.rotation, next.s.translation);
+    kicks->evaluatePreStepSize(kick, next.s.rotation, next.s.translation);
   else
-    kickPlayer.evaluateStepSize(kick, next.s.rotation, next.s.translation);
-  next.r.x = kickPlayer.evaluateRefX(kick, static_cast<float>(next.r.x));
-  setRefXRange(next, parameters);
-  const float duration = kickPlayer.evaluateDuration(kick);
+    kicks->evaluateStepSize(kick, next.s.rotation, next.s.translation);
+  next.r.x = kicks->evaluateRefX(kick, static_cast<float>(next.r.x));
+  setRefXRange(next, *parameters);
+  const float duration = kicks->evaluateDuration(kick);
   if(duration != 0.f)
   {
     next.te = kickStepEndPerDuration * duration;
@@ -249,36 +266,36 @@ void QuenmarWalkingEngine::planKickStep(int kick, bool preStep, PendulumParamete
   }
 }
 
-Pose2D QuenmarWalkingEngine::requestedStepPairSize(const WalkRequest& request, Pose2D& target) const
+Pose2D QuenmarStepPlanner::requestedStepPairSize(const WalkRequest& walkRequest, Pose2D& target) const
 {
-  const Parameters& p = parameters;
-  if(request.mode == WalkRequest::targetMode)
+  const Parameters& p = *parameters;
+  if(walkRequest.mode == WalkRequest::targetMode)
   {
     // What is left of the target after the steps already planned.
     const Pose2D& upcomingScale = p.odometryUpcomingScale;
-    const StepSize& n = observedPendulumPlayer.next.s;
-    const double rho = sideSign(observedPendulumPlayer.supportLeg);
-    Pose2D upcoming((n.rotation - 0.5 * stepOffset.rotation) * upcomingScale.rotation,
-                    (n.translation.x - 0.5 * stepOffset.translation.x) * upcomingScale.translation.x,
-                    (n.translation.y - 0.5 * stepOffset.translation.y) * upcomingScale.translation.y);
+    const StepSize& n = observed->next.s;
+    const double rho = sideSign(observed->supportLeg);
+    Pose2D upcoming((n.rotation - 0.5 * stepOffset->rotation) * upcomingScale.rotation,
+                    (n.translation.x - 0.5 * stepOffset->translation.x) * upcomingScale.translation.x,
+                    (n.translation.y - 0.5 * stepOffset->translation.y) * upcomingScale.translation.y);
     const Pose2D& offset = p.odometryUpcomingOffset;
     const Pose2D upcomingOffset(rho * offset.rotation, offset.translation.x, rho * offset.translation.y);
     upcoming = upcoming + upcomingOffset;
-    target = requestedWalk - upcoming - upcomingOffset; // the offset is taken off twice
+    target = request.walk - upcoming - upcomingOffset; // the offset is taken off twice
     return Pose2D(2. * target.rotation / upcomingScale.rotation, 2. * target.translation.x / upcomingScale.translation.x,
                   2. * target.translation.y / upcomingScale.translation.y);
   }
-  if(request.mode == WalkRequest::percentageSpeedMode)
-    return Pose2D(request.speed.rotation * p.speedMax.rotation,
-                  request.speed.translation.x *
-                      (request.speed.translation.x < 0. ? p.speedMaxBackwards : p.speedMax.translation.x),
-                  request.speed.translation.y * p.speedMax.translation.y);
-  return request.speed;
+  if(walkRequest.mode == WalkRequest::percentageSpeedMode)
+    return Pose2D(walkRequest.speed.rotation * p.speedMax.rotation,
+                  walkRequest.speed.translation.x *
+                      (walkRequest.speed.translation.x < 0. ? p.speedMaxBackwards : p.speedMax.translation.x),
+                  walkRequest.speed.translation.y * p.speedMax.translation.y);
+  return walkRequest.speed;
 }
 
-void QuenmarWalkingEngine::limitStepPairSize(bool targetMode, const Pose2D& fraction, Pose2D& v) const
+void QuenmarStepPlanner::limitStepPairSize(bool targetMode, const Pose2D& fraction, Pose2D& v) const
 {
-  const Parameters& p = parameters;
+  const Parameters& p = *parameters;
 
   // Speed ellipse: a request outside it lowers the limits to its scaled size.
   PairSpeedLimits max{v.translation.x < 0. ? p.speedMaxBackwards : p.speedMax.translation.x, p.speedMax.translation.y,
@@ -324,13 +341,13 @@ void QuenmarWalkingEngine::limitStepPairSize(bool targetMode, const Pose2D& frac
   }
 }
 
-void QuenmarWalkingEngine::planWalkStep(SupportLeg leg, PendulumParameters& next) const
+void QuenmarStepPlanner::planWalkStep(SupportLeg leg, PendulumParameters& next) const
 {
-  const WalkRequest& request = getMotionRequest()->complexWalkRequest;
-  const bool targetMode = request.mode == WalkRequest::targetMode;
+  const WalkRequest& walkRequest = request.walkRequest;
+  const bool targetMode = walkRequest.mode == WalkRequest::targetMode;
   Pose2D target; // target mode: the rest of the way
-  Pose2D v = requestedStepPairSize(request, target);
-  limitStepPairSize(targetMode, request.speed, v);
+  Pose2D v = requestedStepPairSize(walkRequest, target);
+  limitStepPairSize(targetMode, walkRequest.speed, v);
 
   next.s.translation = Vector3<>(static_cast<float>(0.5 * v.translation.x), static_cast<float>(v.translation.y), 0.);
   next.s.rotation = static_cast<float>(v.rotation);
@@ -344,17 +361,17 @@ void QuenmarWalkingEngine::planWalkStep(SupportLeg leg, PendulumParameters& next
 
   if(targetMode)
   {
-    const Pose2D& upcomingScale = parameters.odometryUpcomingScale;
+    const Pose2D& upcomingScale = parameters->odometryUpcomingScale;
     next.s.translation.x = noOvershoot(next.s.translation.x, target.translation.x, upcomingScale.translation.x);
     next.s.translation.y = noOvershoot(next.s.translation.y, target.translation.y, upcomingScale.translation.y);
     next.s.rotation = static_cast<float>(noOvershoot(next.s.rotation, target.rotation, upcomingScale.rotation));
   }
 }
 
-void QuenmarWalkingEngine::planGait(SupportLeg leg, const Pose2D& v, PendulumParameters& next) const
+void QuenmarStepPlanner::planGait(SupportLeg leg, const Pose2D& v, PendulumParameters& next) const
 {
   // The gait follows the forward speed only as fast as it may change.
-  const Parameters& p = parameters;
+  const Parameters& p = *parameters;
   const Pose2D& last = lastStepPairSize;
   const double xc = clampFloat(v.translation.x, last.translation.x - p.speedMaxChange.translation.x,
                                last.translation.x + p.speedMaxChange.translation.x);
@@ -373,10 +390,10 @@ void QuenmarWalkingEngine::planGait(SupportLeg leg, const Pose2D& v, PendulumPar
                                 static_cast<float>((p.walkRefYAtFullSpeedX - p.walkRefY) / halfSpeedMaxX) * ax);
 }
 
-void QuenmarWalkingEngine::planLift(SupportLeg leg, PendulumParameters& next)
+void QuenmarStepPlanner::planLift(SupportLeg leg, PendulumParameters& next)
 {
   // Lift of the swinging foot from the final step size.
-  const Parameters& p = parameters;
+  const Parameters& p = *parameters;
   const double sign = sideSign(leg);
   const double halfSpeedMaxX = 0.5 * p.speedMax.translation.x;
   const double sy = next.s.translation.y;
@@ -395,7 +412,7 @@ void QuenmarWalkingEngine::planLift(SupportLeg leg, PendulumParameters& next)
   // height makes backward and sideways steps topple, so only forward
   // steps blend towards it.
   if(!liftZAtFullSpeedX.isBound())
-    liftZAtFullSpeedX = config.bindDouble("walkLiftOffsetZAtFullSpeedX", p.walkLiftOffset.z);
+    liftZAtFullSpeedX = config->bindDouble("walkLiftOffsetZAtFullSpeedX", p.walkLiftOffset.z);
   if(next.s.translation.x > 0.)
     next.lift.z += (liftZAtFullSpeedX.get() - p.walkLiftOffset.z) * std::min(1., next.s.translation.x / halfSpeedMaxX);
   next.antiLift += blend(p.walkAntiLiftOffset, p.walkAntiLiftOffsetAtFullSpeedY);
