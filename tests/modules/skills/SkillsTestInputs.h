@@ -7,73 +7,20 @@
 #include <string>
 #include <vector>
 
+#include "SkillInputs.h"
 #include "framework/Module.h"
-#include "modules/behavior2/representations/PlayerRole.h"
-#include "modules/body/representations/FieldDimensions.h"
-#include "modules/modeling/representations/BallPos.h"
-#include "modules/modeling/representations/LocalBallPos.h"
-#include "modules/modeling/representations/LocalOtherRobots.h"
-#include "modules/modeling/representations/OtherRobots.h"
-#include "modules/modeling/representations/RobotPose.h"
-#include "modules/motion/representations/MotionSelection.h"
-#include "modules/motion/representations/WalkingEngineOutput.h"
-#include "modules/motionlearn/representations/SkillKickParameters.h"
-#include "modules/simulation/representations/BallPercept.h"
-#include "modules/simulation/representations/ForceData.h"
-#include "modules/simulation/representations/FrameInfo.h"
-#include "modules/simulation/representations/Gamestate.h"
-#include "modules/simulation/representations/PlayerInfo.h"
-#include "modules/skills/representations/ActiveFoot.h"
-#include "modules/skills/representations/SafeWalkDirection.h"
-#include "modules/skills/representations/SkillDribbleOutput.h"
-#include "modules/skills/representations/SkillGetBallOutput.h"
-#include "modules/skills/representations/SkillKickOutput.h"
-#include "modules/skills/representations/SkillMoveToPosOutput.h"
-#include "modules/skills/representations/SkillRequest.h"
-#include "modules/walk/representations/WalkCorrection.h"
-#include "support/PlayingField.h"
 
 namespace skillstest
 {
-struct Inputs
-{
-  RobotPose robotPose;
-  BallPos ballPos;
-  LocalBallPos localBallPos;
-  OtherRobots otherRobots;
-  LocalOtherRobots localOtherRobots;
-  FrameInfo frameInfo;
-  BallPercept ballPercept;
-  ForceData forceData;
-  SkillKickParameters skillKickParameters;
-  FieldDimensions fieldDimensions;
-  Gamestate gamestate;
-  PlayerInfo playerInfo;
-  PlayerRole playerRole;
-  SkillRequest skillRequest;
-  SafeWalkDirection safeWalkDirection;
-  SkillMoveToPosOutput skillMoveToPosOutput;
-  SkillGetBallOutput skillGetBallOutput;
-  SkillKickOutput skillKickOutput;
-  SkillDribbleOutput skillDribbleOutput;
-  WalkingEngineOutput walkingEngineOutput;
-  MotionSelection motionSelection;
-  WalkCorrection walkCorrection;
-  ActiveFoot activeFoot;
-};
-
 /** The record the stand-in publishes. */
 Inputs& inputs();
-/** Fresh inputs: the simulator field (30 m x 20 m), play on, robot at the centre facing the opponent goal. */
+/** Fresh inputs. */
 void reset();
 
 /** A module configuration "[main]" with these lines. */
 std::string processConfig(const std::vector<std::string>& lines);
 
-/** A standing robot at a field position. */
-using testsupport::robotAt;
-
-/** Sets both ball representations (and the percept) to a field position, as seen from the current robot pose. */
+/** Sets both ball representations (and the percept) of the record. */
 void setBall(double x, double y);
 } // namespace skillstest
 
