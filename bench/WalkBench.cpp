@@ -12,7 +12,6 @@
 #include <cmath>
 
 #include "BenchSupport.h"
-#include "framework/Module.h"
 #include "modules/body/RobotModelProvider.h"
 #include "modules/motion/QuenmarWalkingEngine/QuenmarWalkingEngine.h"
 #include "modules/motion/representations/MotionId.h"
@@ -21,72 +20,39 @@
 
 #include <string>
 
-// Everything the walking engine reads that has no module of its own here.
-MODULE(BenchWalkInputs)
-  PROVIDES(PlayerInfo)
-  PROVIDES(FrameInfo)
-  PROVIDES(FallState)
-  PROVIDES(HeadMotionRequest)
-  PROVIDES(TorsoPose)
-  PROVIDES(JointData)
-  PROVIDES(TorsoAngles)
-  PROVIDES(RobotDimensions)
-  PROVIDES(JointCalibration)
-  PROVIDES(MotionRequest)
-  PROVIDES(MotionSelection)
-  PROVIDES(GroundContactState)
-END_MODULE
-
-class BenchWalkInputs : public BenchWalkInputsBase
-{
-public:
-  void update(PlayerInfo& playerInfo) override
-  {
-    playerInfo.isValid = true;
-    playerInfo.unum = 2;
-  }
-  void update(FrameInfo&) override {}
-  void update(FallState&) override {}
-  void update(HeadMotionRequest&) override {}
-  void update(TorsoPose&) override {}
-  void update(JointData&) override {}
-  void update(TorsoAngles& torsoAngles) override { torsoAngles.calibrated = true; }
-  void update(RobotDimensions& d) override
-  {
-    // The simulated robot (mm).
-    d.hipOffsetZ = 115.;
-    d.lengthBetweenLegs = 110.f;
-    d.upperLegLength = 120.f;
-    d.lowerLegLength = 100.f;
-    d.heightLeg5Joint = 50.f;
-  }
-  void update(JointCalibration& calibration) override
-  {
-    for(int i = 0; i < 22; ++i)
-    {
-      calibration.joints[i] = JointCalibration::Joint{-2.f, 2.f, 0.f, 1.f};
-      calibration.minAngles[i] = -2.;
-      calibration.maxAngles[i] = 2.;
-    }
-  }
-  void update(MotionRequest& motionRequest) override { motionRequest.motion = MotionId::WALK; }
-  void update(MotionSelection& motionSelection) override { motionSelection.ratios[MotionId::WALK] = 1.f; }
-  void update(GroundContactState& groundContactState) override { groundContactState.contact = true; }
-};
-MAKE_MODULE(BenchWalkInputs)
-
 namespace
 {
 const char* const configuration = "[main]\n"
-                                  "BenchWalkInputs PlayerInfo\nBenchWalkInputs FrameInfo\nBenchWalkInputs FallState\n"
-                                  "BenchWalkInputs HeadMotionRequest\nBenchWalkInputs TorsoPose\n"
-                                  "BenchWalkInputs JointData\nBenchWalkInputs TorsoAngles\n"
-                                  "BenchWalkInputs RobotDimensions\nBenchWalkInputs JointCalibration\n"
-                                  "BenchWalkInputs MotionRequest\nBenchWalkInputs MotionSelection\n"
-                                  "BenchWalkInputs GroundContactState\n"
                                   "RobotModelProvider FKModel\n"
                                   "QuenmarWalkingEngine WalkingEngineOutput\n"
                                   "QuenmarWalkingEngine WalkingEngineStandOutput\n";
+
+// Everything the walking engine reads that has no module of its own here.
+void feedInputs(testsupport::ModuleHarness& harness)
+{
+  PlayerInfo& playerInfo = harness.set<PlayerInfo>();
+  playerInfo.isValid = true;
+  playerInfo.unum = 2;
+  harness.setDefaults<FrameInfo, FallState, HeadMotionRequest, TorsoPose, JointData>();
+  harness.set<TorsoAngles>().calibrated = true;
+  RobotDimensions& d = harness.set<RobotDimensions>();
+  // The simulated robot (mm).
+  d.hipOffsetZ = 115.;
+  d.lengthBetweenLegs = 110.f;
+  d.upperLegLength = 120.f;
+  d.lowerLegLength = 100.f;
+  d.heightLeg5Joint = 50.f;
+  JointCalibration& calibration = harness.set<JointCalibration>();
+  for(int i = 0; i < 22; ++i)
+  {
+    calibration.joints[i] = JointCalibration::Joint{-2.f, 2.f, 0.f, 1.f};
+    calibration.minAngles[i] = -2.;
+    calibration.maxAngles[i] = 2.;
+  }
+  harness.set<MotionRequest>().motion = MotionId::WALK;
+  harness.set<MotionSelection>().ratios[MotionId::WALK] = 1.f;
+  harness.set<GroundContactState>().contact = true;
+}
 
 std::string shippedKick(const char* name)
 {
@@ -102,6 +68,7 @@ template <class Body> void runWalkBenchmark(benchmark::State& benchmarkState, Bo
 {
   testsupport::ModuleHarness::captureOutput([&] {
     testsupport::ModuleHarness harness(configuration);
+    feedInputs(harness);
     harness.writeFile("config/QuenmarWalkingEngine.cfg", walking ? "measuredComBiasX=0\n" : "measuredComBiasX=10\n");
     for(const char* kick : {"walkkick1.cfg", "walkkick3.cfg"})
       harness.writeFile(std::string("Kicks/") + kick, shippedKick(kick));

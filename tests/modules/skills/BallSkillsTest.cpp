@@ -3,13 +3,12 @@
 #include <cmath>
 #include <memory>
 
-#include "SkillsTestInputs.h"
+#include "SkillInputs.h"
 #include "math/Common.h"
 #include "modules/skills/FootSelector.h"
 #include "modules/skills/SkillDribble.h"
-#include "support/ModuleHarness.h"
 
-using testsupport::ModuleHarness;
+using skillstest::SkillHarness;
 
 namespace
 {
@@ -21,26 +20,24 @@ class FootSelectorTest : public testing::Test
 protected:
   void SetUp() override
   {
-    skillstest::reset();
-    harness = std::make_unique<ModuleHarness>(
-      skillstest::processConfig({"SkillsTestInputs RobotPose", "SkillsTestInputs BallPos",
-                                 "SkillsTestInputs LocalOtherRobots", "SkillsTestInputs SkillRequest",
-                                 "FootSelector ActiveFoot"}));
+    harness = std::make_unique<SkillHarness>(in, "FootSelector ActiveFoot");
+    harness->feed<RobotPose, BallPos, LocalOtherRobots, SkillRequest>();
     ASSERT_TRUE(harness->init());
   }
 
   /** Ball and kick target in field coordinates; returns whether the left foot is chosen. */
   bool select(const Vector2<>& ball, const Vector2<>& target)
   {
-    skillstest::setBall(ball.x, ball.y);
-    skillstest::inputs().skillRequest.kickTarget = Pose2D(0.0, target);
+    in.setBall(ball.x, ball.y);
+    in.skillRequest.kickTarget = Pose2D(0.0, target);
     harness->runCycles(1);
     const ActiveFoot& foot = *harness->get<ActiveFoot>();
     EXPECT_EQ(foot.kickPoint, foot.leftFoot ? leftKickPoint : rightKickPoint);
     return foot.leftFoot;
   }
 
-  std::unique_ptr<ModuleHarness> harness;
+  skillstest::Inputs in;
+  std::unique_ptr<SkillHarness> harness;
 };
 
 // The target seen from the ball at this angle (rad) from the robot's heading (0).
@@ -76,17 +73,17 @@ TEST_F(FootSelectorTest, ANearOpponentChoosesTheSideAwayFromIt)
   const Vector2<> target(5.0, 0.0);
   // Seen from the ball, the opponent is 30 degrees clockwise of the kick direction.
   const Vector2<> opponent = ball + Vector2<>(0.6, 0.0).rotate(fromDegrees(-30.0));
-  skillstest::inputs().localOtherRobots.opponents = {skillstest::robotAt(7, opponent.x, opponent.y)};
+  in.localOtherRobots.opponents = {skillstest::robotAt(7, opponent.x, opponent.y)};
   EXPECT_TRUE(select(ball, target));
   EXPECT_TRUE(harness->module<FootSelector>()->isOpponentNear());
 
   // The opponent rule stays in force up to 2 m away; then the target rule (straight ahead) keeps the left foot.
-  skillstest::inputs().localOtherRobots.opponents = {skillstest::robotAt(7, 1.9, 0.3)};
+  in.localOtherRobots.opponents = {skillstest::robotAt(7, 1.9, 0.3)};
   select(ball, targetAt(ball, -0.5));
   EXPECT_TRUE(harness->module<FootSelector>()->isOpponentNear());
   EXPECT_FALSE(select(ball, targetAt(ball, -0.5))) << "opponent counter-clockwise of the kick direction";
 
-  skillstest::inputs().localOtherRobots.opponents.clear();
+  in.localOtherRobots.opponents.clear();
   select(ball, targetAt(ball, 0.0));
   EXPECT_FALSE(harness->module<FootSelector>()->isOpponentNear()) << "no opponent: 100 m";
 }
@@ -94,8 +91,8 @@ TEST_F(FootSelectorTest, ANearOpponentChoosesTheSideAwayFromIt)
 TEST_F(FootSelectorTest, TheOpponentNearestToTheBallCounts)
 {
   const Vector2<> ball(1.0, 0.0);
-  skillstest::inputs().localOtherRobots.opponents = {skillstest::robotAt(3, 3.0, 3.0),
-                                                       skillstest::robotAt(4, 1.2, -0.4)};
+  in.localOtherRobots.opponents = {skillstest::robotAt(3, 3.0, 3.0),
+                                   skillstest::robotAt(4, 1.2, -0.4)};
   EXPECT_TRUE(select(ball, Vector2<>(5.0, 0.0)));
 }
 
@@ -106,21 +103,18 @@ class SkillGetBallTest : public testing::Test
 protected:
   void SetUp() override
   {
-    skillstest::reset();
-    harness = std::make_unique<ModuleHarness>(
-      skillstest::processConfig({"SkillsTestInputs SkillRequest", "SkillsTestInputs RobotPose",
-                                 "SkillsTestInputs BallPos", "SkillsTestInputs ActiveFoot",
-                                 "SkillGetBall SkillGetBallOutput"}));
+    harness = std::make_unique<SkillHarness>(in, "SkillGetBall SkillGetBallOutput");
+    harness->feed<SkillRequest, RobotPose, BallPos, ActiveFoot>();
     ASSERT_TRUE(harness->init());
-    skillstest::inputs().skillRequest.skill = SkillRequest::getBall;
-    skillstest::inputs().activeFoot.kickPoint = rightKickPoint;
+    in.skillRequest.skill = SkillRequest::getBall;
+    in.activeFoot.kickPoint = rightKickPoint;
   }
 
   const MoveToRequest& request(const Vector2<>& robot, const Vector2<>& ball, const Vector2<>& target)
   {
-    skillstest::inputs().robotPose.pose.translation = robot;
-    skillstest::setBall(ball.x, ball.y);
-    skillstest::inputs().skillRequest.kickTarget = Pose2D(0.0, target);
+    in.robotPose.pose.translation = robot;
+    in.setBall(ball.x, ball.y);
+    in.skillRequest.kickTarget = Pose2D(0.0, target);
     harness->runCycles(1);
     const SkillGetBallOutput& output = *harness->get<SkillGetBallOutput>();
     EXPECT_TRUE(output.active);
@@ -131,7 +125,8 @@ protected:
     return output.moveToRequest;
   }
 
-  std::unique_ptr<ModuleHarness> harness;
+  skillstest::Inputs in;
+  std::unique_ptr<SkillHarness> harness;
 };
 } // namespace
 
@@ -172,8 +167,8 @@ TEST_F(SkillGetBallTest, TargetAtTheBallHasNoDirection)
 TEST_F(SkillGetBallTest, OtherSkillsLeaveTheOutputInactiveAndUntouched)
 {
   const Pose2D first = request(Vector2<>(0.0, 0.0), Vector2<>(1.0, 0.0), Vector2<>(5.0, 0.0)).target;
-  skillstest::inputs().skillRequest.skill = SkillRequest::dribble;
-  skillstest::setBall(3.0, 3.0);
+  in.skillRequest.skill = SkillRequest::dribble;
+  in.setBall(3.0, 3.0);
   harness->runCycles(1);
   const SkillGetBallOutput& output = *harness->get<SkillGetBallOutput>();
   EXPECT_FALSE(output.active);
@@ -189,13 +184,9 @@ class SkillDribbleTest : public testing::Test
 protected:
   void SetUp() override
   {
-    skillstest::reset();
-    harness = std::make_unique<ModuleHarness>(skillstest::processConfig(
-      {"SkillsTestInputs RobotPose", "SkillsTestInputs OtherRobots", "SkillsTestInputs BallPercept",
-       "SkillsTestInputs BallPos", "SkillsTestInputs LocalBallPos", "SkillsTestInputs ActiveFoot",
-       "SkillsTestInputs SkillRequest", "SkillDribble SkillDribbleOutput"}));
+    harness = std::make_unique<SkillHarness>(in, "SkillDribble SkillDribbleOutput");
+    harness->feed<RobotPose, OtherRobots, BallPercept, BallPos, LocalBallPos, ActiveFoot, SkillRequest>();
     ASSERT_TRUE(harness->init());
-    skillstest::Inputs& in = skillstest::inputs();
     in.skillRequest.skill = SkillRequest::dribble;
     in.activeFoot.kickPoint = rightKickPoint;
     in.ballPercept.updated = true;
@@ -204,15 +195,16 @@ protected:
   SkillDribble& module() const { return *harness->module<SkillDribble>(); }
   const MoveToRequest& request() const { return harness->get<SkillDribbleOutput>()->moveToRequest; }
 
-  std::unique_ptr<ModuleHarness> harness;
+  skillstest::Inputs in;
+  std::unique_ptr<SkillHarness> harness;
 };
 } // namespace
 
 TEST_F(SkillDribbleTest, StartsAfterSixSeenCyclesWithAShortStepThenAMetre)
 {
   // Ball 1 m straight ahead of the right foot, target straight beyond it.
-  skillstest::setBall(1.0, -0.06);
-  skillstest::inputs().skillRequest.kickTarget = Pose2D(0.0, 5.0, -0.06);
+  in.setBall(1.0, -0.06);
+  in.skillRequest.kickTarget = Pose2D(0.0, 5.0, -0.06);
   for(int n = 1; n <= 5; ++n)
   {
     harness->runCycles(1);
@@ -234,8 +226,8 @@ TEST_F(SkillDribbleTest, StartsAfterSixSeenCyclesWithAShortStepThenAMetre)
 
 TEST_F(SkillDribbleTest, ABallBesideTheFootDoesNotStart)
 {
-  skillstest::setBall(1.0, 0.0); // 0.06 m left of the right foot
-  skillstest::inputs().skillRequest.kickTarget = Pose2D(0.0, 5.0, 0.0);
+  in.setBall(1.0, 0.0); // 0.06 m left of the right foot
+  in.skillRequest.kickTarget = Pose2D(0.0, 5.0, 0.0);
   harness->runCycles(30);
   EXPECT_FALSE(module().isDribbling());
   EXPECT_NEAR(request().target.translation.x, 1.0 - 0.115, 1e-9) << "positioned behind the ball instead";
@@ -243,15 +235,15 @@ TEST_F(SkillDribbleTest, ABallBesideTheFootDoesNotStart)
 
 TEST_F(SkillDribbleTest, SwervesAwayFromAnOpponentAtTheBall)
 {
-  skillstest::setBall(0.15, -0.06);
-  skillstest::inputs().skillRequest.kickTarget = Pose2D(0.0, 5.0, -0.06);
+  in.setBall(0.15, -0.06);
+  in.skillRequest.kickTarget = Pose2D(0.0, 5.0, -0.06);
   for(int n = 0; n < 30 && !module().isDribbling(); ++n)
     harness->runCycles(1);
   ASSERT_TRUE(module().isDribbling());
   harness->runCycles(1); // past the short first step
   // 30 degrees to the left as seen from the ball, about 1 m from the robot.
   const Vector2<> opponent = Vector2<>(0.15, -0.06) + Vector2<>(0.9, 0.0).rotate(fromDegrees(30.0));
-  skillstest::inputs().otherRobots.opponents = {skillstest::robotAt(5, opponent.x, opponent.y)};
+  in.otherRobots.opponents = {skillstest::robotAt(5, opponent.x, opponent.y)};
   harness->runCycles(1);
   ASSERT_TRUE(module().isDribbling());
   const Vector2<> walk = request().target.translation;
@@ -262,19 +254,19 @@ TEST_F(SkillDribbleTest, SwervesAwayFromAnOpponentAtTheBall)
 
 TEST_F(SkillDribbleTest, StopsWhenTheBallGetsAwayOrIsNotSeen)
 {
-  skillstest::setBall(1.0, -0.06);
-  skillstest::inputs().skillRequest.kickTarget = Pose2D(0.0, 5.0, -0.06);
+  in.setBall(1.0, -0.06);
+  in.skillRequest.kickTarget = Pose2D(0.0, 5.0, -0.06);
   harness->runCycles(10);
   ASSERT_TRUE(module().isDribbling());
 
-  skillstest::setBall(2.6, -0.06);
+  in.setBall(2.6, -0.06);
   harness->runCycles(1);
   EXPECT_FALSE(module().isDribbling()) << "beyond stop_ballDist";
 
-  skillstest::setBall(1.0, -0.06);
+  in.setBall(1.0, -0.06);
   harness->runCycles(1);
   ASSERT_TRUE(module().isDribbling());
-  skillstest::inputs().ballPercept.updated = false;
+  in.ballPercept.updated = false;
   int cycles = 0;
   while(module().isDribbling() && cycles < 1000)
   {
@@ -287,15 +279,15 @@ TEST_F(SkillDribbleTest, StopsWhenTheBallGetsAwayOrIsNotSeen)
 
 TEST_F(SkillDribbleTest, StoppingNeedsBothTheAngleAndTheTargetShift)
 {
-  skillstest::setBall(1.0, -0.06);
-  skillstest::inputs().skillRequest.kickTarget = Pose2D(0.0, 5.0, -0.06);
+  in.setBall(1.0, -0.06);
+  in.skillRequest.kickTarget = Pose2D(0.0, 5.0, -0.06);
   harness->runCycles(10);
   ASSERT_TRUE(module().isDribbling());
   // 45 degrees off the line foot-ball, but the target lies close to the line of sight.
-  skillstest::inputs().skillRequest.kickTarget = Pose2D(0.0, 1.3, 0.24);
+  in.skillRequest.kickTarget = Pose2D(0.0, 1.3, 0.24);
   harness->runCycles(1);
   EXPECT_TRUE(module().isDribbling());
-  skillstest::inputs().skillRequest.kickTarget = Pose2D(0.0, 2.0, 1.0);
+  in.skillRequest.kickTarget = Pose2D(0.0, 2.0, 1.0);
   harness->runCycles(1);
   EXPECT_FALSE(module().isDribbling());
 }
@@ -304,23 +296,23 @@ TEST_F(SkillDribbleTest, ATargetBehindLeavesOnlyTheAngleTest)
 {
   // Ball and target behind the robot, on the line of its right foot: the
   // target shift counts as 100 m, so the angle test alone starts and stops it.
-  skillstest::setBall(-1.0, -0.06);
-  skillstest::inputs().skillRequest.kickTarget = Pose2D(0.0, -5.0, -0.06);
+  in.setBall(-1.0, -0.06);
+  in.skillRequest.kickTarget = Pose2D(0.0, -5.0, -0.06);
   harness->runCycles(10);
   EXPECT_TRUE(module().isDribbling());
-  skillstest::inputs().skillRequest.kickTarget = Pose2D(0.0, -5.0, 3.0); // about 37 degrees off
+  in.skillRequest.kickTarget = Pose2D(0.0, -5.0, 3.0); // about 37 degrees off
   harness->runCycles(1);
   EXPECT_FALSE(module().isDribbling());
 }
 
 TEST_F(SkillDribbleTest, OtherSkillsKeepTheMode)
 {
-  skillstest::setBall(1.0, -0.06);
-  skillstest::inputs().skillRequest.kickTarget = Pose2D(0.0, 5.0, -0.06);
+  in.setBall(1.0, -0.06);
+  in.skillRequest.kickTarget = Pose2D(0.0, 5.0, -0.06);
   harness->runCycles(10);
   ASSERT_TRUE(module().isDribbling());
-  skillstest::inputs().skillRequest.skill = SkillRequest::getBall;
-  skillstest::setBall(8.0, 8.0);
+  in.skillRequest.skill = SkillRequest::getBall;
+  in.setBall(8.0, 8.0);
   harness->runCycles(5);
   EXPECT_FALSE(harness->get<SkillDribbleOutput>()->active);
   EXPECT_TRUE(module().isDribbling());

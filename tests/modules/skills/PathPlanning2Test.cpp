@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "SkillsTestInputs.h"
+#include "SkillInputs.h"
 #include "modules/skills/PathPlanning2.h"
 #include "modules/skills/RRT/Line_Obstacle.h"
 #include "modules/skills/RRT/Round_Obstacle.h"
-#include "support/ModuleHarness.h"
 #include "support/Sanitizers.h"
 
+using skillstest::SkillHarness;
 using testsupport::ModuleHarness;
 
 namespace
@@ -72,13 +72,10 @@ class PathPlanning2Test : public testing::Test
 protected:
   void SetUp() override
   {
-    skillstest::reset();
-    skillstest::inputs().playerInfo.unum = 1;
-    harness = std::make_unique<ModuleHarness>(skillstest::processConfig(
-      {"SkillsTestInputs SkillRequest", "SkillsTestInputs SkillGetBallOutput", "SkillsTestInputs SkillKickOutput",
-       "SkillsTestInputs SkillDribbleOutput", "SkillsTestInputs PlayerInfo", "SkillsTestInputs Gamestate",
-       "SkillsTestInputs RobotPose", "SkillsTestInputs BallPos", "SkillsTestInputs OtherRobots",
-       "SkillsTestInputs FieldDimensions", "PathPlanning2 SafeWalkDirection"}));
+    in.playerInfo.unum = 1;
+    harness = std::make_unique<SkillHarness>(in, "PathPlanning2 SafeWalkDirection");
+    harness->feed<SkillRequest, SkillGetBallOutput, SkillKickOutput, SkillDribbleOutput, PlayerInfo, Gamestate,
+                  RobotPose, BallPos, OtherRobots, FieldDimensions>();
     ASSERT_TRUE(harness->init());
   }
 
@@ -99,9 +96,9 @@ protected:
     return list;
   }
 
-  static std::vector<double> ballRadii(const PathPlanning2::ObstacleList& list)
+  std::vector<double> ballRadii(const PathPlanning2::ObstacleList& list) const
   {
-    const Vector2<>& ball = skillstest::inputs().ballPos.absPos;
+    const Vector2<>& ball = in.ballPos.absPos;
     std::vector<double> radii;
     for(const auto& o : list)
       if(const auto* disc = dynamic_cast<const RRT::Round_Obstacle*>(o.get()))
@@ -120,25 +117,26 @@ protected:
 
   const SafeWalkDirection& output() const { return *harness->get<SafeWalkDirection>(); }
 
-  std::unique_ptr<ModuleHarness> harness;
+  skillstest::Inputs in;
+  std::unique_ptr<SkillHarness> harness;
 };
 } // namespace
 
 TEST_F(PathPlanning2Test, OtherPlayersLeaveTheDirectionInactive)
 {
-  skillstest::inputs().playerInfo.unum = 2;
-  skillstest::setBall(1.0, 2.0);
-  skillstest::inputs().otherRobots.teammates.push_back(skillstest::robotAt(1, 3.0, 3.0));
+  in.playerInfo.unum = 2;
+  in.setBall(1.0, 2.0);
+  in.otherRobots.teammates.push_back(skillstest::robotAt(1, 3.0, 3.0));
   EXPECT_EQ("", run(3));
   EXPECT_FALSE(output().active);
 }
 
 TEST_F(PathPlanning2Test, PlayerOneWalksTowardsTwoMetresBehindTheBall)
 {
-  skillstest::inputs().robotPose.pose = Pose2D(0.3, -5.0, -1.0);
-  skillstest::setBall(1.0, 2.0);
-  skillstest::inputs().otherRobots.teammates.push_back(skillstest::robotAt(3, -2.0, 0.5));
-  skillstest::inputs().otherRobots.teammates.push_back(skillstest::robotAt(4, 4.0, -3.0));
+  in.robotPose.pose = Pose2D(0.3, -5.0, -1.0);
+  in.setBall(1.0, 2.0);
+  in.otherRobots.teammates.push_back(skillstest::robotAt(3, -2.0, 0.5));
+  in.otherRobots.teammates.push_back(skillstest::robotAt(4, 4.0, -3.0));
   EXPECT_EQ("", run(2));
   ASSERT_TRUE(output().active);
   const MoveToRequest& request = output().moveToRequest;
@@ -154,11 +152,11 @@ TEST_F(PathPlanning2Test, PlayerOneWalksTowardsTwoMetresBehindTheBall)
 
 TEST_F(PathPlanning2Test, StartInsideATeammatePolygonOrNoTeammatesChangeNothingPublished)
 {
-  skillstest::setBall(1.0, 2.0);
+  in.setBall(1.0, 2.0);
   EXPECT_EQ("", run(2)); // no teammates: the field alone
   EXPECT_TRUE(output().active);
   // A teammate at this robot's own place: the start lies in a hole of the free space.
-  skillstest::inputs().otherRobots.teammates.push_back(skillstest::robotAt(5, 0.0, 0.0));
+  in.otherRobots.teammates.push_back(skillstest::robotAt(5, 0.0, 0.0));
   EXPECT_EQ("", run(2));
   EXPECT_TRUE(output().active);
   EXPECT_EQ(-1.0, output().moveToRequest.target.translation.x);
@@ -166,40 +164,40 @@ TEST_F(PathPlanning2Test, StartInsideATeammatePolygonOrNoTeammatesChangeNothingP
 
 TEST_F(PathPlanning2Test, BallObstacleGrowsWithTheTeammatesNearerToTheBall)
 {
-  skillstest::setBall(5.0, 0.0); // 5 m from this robot
-  auto& mates = skillstest::inputs().otherRobots.teammates;
+  in.setBall(5.0, 0.0); // 5 m from this robot
+  auto& mates = in.otherRobots.teammates;
   EXPECT_TRUE(ballRadii(obstacles()).empty());
   mates.push_back(skillstest::robotAt(2, 4.0, 0.0));
   EXPECT_EQ(std::vector<double>{0.5}, ballRadii(obstacles()));
   mates.push_back(skillstest::robotAt(3, 6.0, 1.0));
   EXPECT_EQ(std::vector<double>{1.5}, ballRadii(obstacles()));
-  skillstest::inputs().gamestate.playmodeInt = oppFreeKick;
+  in.gamestate.playmodeInt = oppFreeKick;
   EXPECT_EQ(std::vector<double>{1.7}, ballRadii(obstacles()));
 }
 
 TEST_F(PathPlanning2Test, OwnGoalKickClosesTheOwnPenaltyAreaForTargetsOutsideIt)
 {
-  FieldDimensions& field = skillstest::inputs().fieldDimensions;
+  FieldDimensions& field = in.fieldDimensions;
   field.fieldLength = 9.f;
   field.halfFieldLength = 4.5f;
   field.penaltyAreaDepth = 1.f; // the area ends at x = -3.5
-  skillstest::inputs().gamestate.playmodeInt = ownGoalKick;
-  skillstest::setBall(-1.0, 0.0); // target (-3, 0)
+  in.gamestate.playmodeInt = ownGoalKick;
+  in.setBall(-1.0, 0.0); // target (-3, 0)
   EXPECT_EQ(6 + 4, lineCount(obstacles()));
-  skillstest::setBall(-2.0, 0.0); // target (-4, 0)
+  in.setBall(-2.0, 0.0); // target (-4, 0)
   EXPECT_EQ(6, lineCount(obstacles()));
-  skillstest::inputs().gamestate.playmodeInt = oppGoalKick;
+  in.gamestate.playmodeInt = oppGoalKick;
   EXPECT_EQ(6 + 4, lineCount(obstacles()));
 }
 
 TEST_F(PathPlanning2Test, LyingRobotsAreWiderObstaclesAndThisRobotIsNeverInside)
 {
-  auto& opponents = skillstest::inputs().otherRobots.opponents;
+  auto& opponents = in.otherRobots.opponents;
   opponents.push_back(skillstest::robotAt(3, 3.0, 0.0));
   opponents.back().upright.z = 0.1;
   opponents.push_back(skillstest::robotAt(4, -3.0, 0.0));
   opponents.push_back(skillstest::robotAt(5, 0.2, 0.0)); // shrunk to leave this robot outside
-  skillstest::inputs().otherRobots.teammates.push_back(skillstest::robotAt(1, 0.0, 0.0)); // this robot itself
+  in.otherRobots.teammates.push_back(skillstest::robotAt(1, 0.0, 0.0)); // this robot itself
   std::vector<double> radii;
   for(const auto& o : obstacles())
     if(const auto* disc = dynamic_cast<const RRT::Round_Obstacle*>(o.get()))
@@ -212,12 +210,11 @@ TEST_F(PathPlanning2Test, LyingRobotsAreWiderObstaclesAndThisRobotIsNeverInside)
 
 TEST_F(PathPlanning2Test, TenThousandCyclesWithTenTeammatesStayQuietAndFlat)
 {
-  auto& in = skillstest::inputs();
   // Teammates in rows at one height would share corner heights up to the
   // 1e-8 m jitter, and now and then within the kernel's tolerance (a reported tie).
   for(int i = 0; i < 10; ++i)
     in.otherRobots.teammates.push_back(skillstest::robotAt(i + 2, -9.0 + 2.0 * i, (i % 2 ? 3.0 : -2.5) + 0.037 * i));
-  skillstest::setBall(2.3, 1.0); // the robot never shares the target's x (a reported tie of the portal order)
+  in.setBall(2.3, 1.0); // the robot never shares the target's x (a reported tie of the portal order)
   std::string messages = run(500);
   const long before = residentKilobytes();
   const std::size_t heapBefore = testsupport::heapBytesInUse();
@@ -246,11 +243,10 @@ TEST_F(PathPlanning2Test, TenThousandCyclesWithTenTeammatesStayQuietAndFlat)
 
 TEST_F(PathPlanning2Test, VariantPlannersRunOnTheSituationsObstaclesAndOnNone)
 {
-  auto& in = skillstest::inputs();
   in.otherRobots.opponents.push_back(skillstest::robotAt(4, 2.03, 0.41));
   in.otherRobots.opponents.push_back(skillstest::robotAt(7, -3.4, -2.2));
   in.otherRobots.teammates.push_back(skillstest::robotAt(3, 5.1, 3.3));
-  skillstest::setBall(1.3, 0.7);
+  in.setBall(1.3, 0.7);
   PathPlanning2::ObstacleList situation = obstacles();
   ASSERT_EQ(3u + 6u, situation.size()); // three robots and the goal nets
   PathPlanning2& planner = *harness->module<PathPlanning2>();

@@ -5,39 +5,33 @@
 #include <string>
 #include <vector>
 
-#include "SkillsTestInputs.h"
+#include "SkillInputs.h"
 #include "math/Common.h"
 #include "modules/skills/PathPlanning.h"
-#include "support/ModuleHarness.h"
 
 using RRT::Line_Obstacle;
 using RRT::Round_Obstacle;
-using testsupport::ModuleHarness;
+using skillstest::SkillHarness;
 
 namespace
 {
 class PathPlanningTest : public testing::Test
 {
 protected:
-  void SetUp() override { skillstest::reset(); }
-
   void start(bool withPlayerRole)
   {
-    std::vector<std::string> lines = {
-      "SkillsTestInputs SkillRequest", "SkillsTestInputs SkillGetBallOutput", "SkillsTestInputs SkillKickOutput",
-      "SkillsTestInputs SkillDribbleOutput", "SkillsTestInputs Gamestate", "SkillsTestInputs RobotPose",
-      "SkillsTestInputs BallPos", "SkillsTestInputs OtherRobots", "SkillsTestInputs FieldDimensions"};
+    harness = std::make_unique<SkillHarness>(in, "PathPlanning SafeWalkDirection");
+    harness->feed<SkillRequest, SkillGetBallOutput, SkillKickOutput, SkillDribbleOutput, Gamestate, RobotPose, BallPos,
+                  OtherRobots, FieldDimensions>();
     if(withPlayerRole)
-      lines.push_back("SkillsTestInputs PlayerRole");
-    lines.push_back("PathPlanning SafeWalkDirection");
-    harness = std::make_unique<ModuleHarness>(skillstest::processConfig(lines));
+      harness->feed<PlayerRole>();
     ASSERT_TRUE(harness->init());
   }
 
   /** A behaviour request to walk to a field position. */
-  static void moveTo(double x, double y, float ballObstacleRadius = -1.f)
+  void moveTo(double x, double y, float ballObstacleRadius = -1.f)
   {
-    SkillRequest& request = skillstest::inputs().skillRequest;
+    SkillRequest& request = in.skillRequest;
     request.skill = SkillRequest::moveToPos;
     request.moveToRequest.active = true;
     request.moveToRequest.target = Pose2D(0.3, x, y);
@@ -50,7 +44,7 @@ protected:
   const std::vector<RRT::Obstacle*>& obstacles()
   {
     harness->runCycles(1);
-    const SkillRequest& request = skillstest::inputs().skillRequest;
+    const SkillRequest& request = in.skillRequest;
     module().buildObstacles(request.moveToRequest, request.moveToRequest.target.translation);
     return module().getObstacles();
   }
@@ -76,19 +70,16 @@ protected:
   PathPlanning& module() const { return *harness->module<PathPlanning>(); }
   const SafeWalkDirection& output() const { return *harness->get<SafeWalkDirection>(); }
 
-  std::unique_ptr<ModuleHarness> harness;
-};
+  void setRole(int role) { in.playerRole.roleInt = role; }
 
-void setRole(int role)
-{
-  skillstest::inputs().playerRole.roleInt = role;
-}
+  skillstest::Inputs in;
+  std::unique_ptr<SkillHarness> harness;
+};
 } // namespace
 
 TEST_F(PathPlanningTest, TheLastActiveCandidateWins)
 {
   start(false);
-  skillstest::Inputs& in = skillstest::inputs();
   moveTo(2.0, 0.0);
   harness->runCycles(1);
   ASSERT_TRUE(output().active);
@@ -142,10 +133,9 @@ TEST_F(PathPlanningTest, TargetsFartherThanEightMetresAreClipped)
 TEST_F(PathPlanningTest, ObstaclesWithoutPlayerRoleActAsStriker)
 {
   start(false);
-  skillstest::Inputs& in = skillstest::inputs();
   in.otherRobots.teammates = {skillstest::robotAt(2, 3.0, 3.0), skillstest::robotAt(3, 3.5, 3.0)};
   in.otherRobots.opponents = {skillstest::robotAt(5, -3.0, 2.0)};
-  skillstest::setBall(4.0, 0.0); // both teammates nearer to the ball
+  in.setBall(4.0, 0.0); // both teammates nearer to the ball
   moveTo(5.0, 5.0, 0.3f);
   const std::vector<std::vector<double>> expected = {
     {3.0, 3.0, 0.7f}, {3.5, 3.0, 0.7f}, // no 1.6 m for a striker
@@ -169,12 +159,11 @@ TEST_F(PathPlanningTest, SupporterObstacles)
 {
   start(true);
   setRole(2);
-  skillstest::Inputs& in = skillstest::inputs();
   // Teammate 2 has teammate 3 nearer to it than this robot: 1.6 m. Teammate 4 lies on the ground.
   in.otherRobots.teammates = {skillstest::robotAt(2, 3.0, 3.0), skillstest::robotAt(3, 3.5, 3.0),
                               skillstest::robotAt(4, 3.0, 4.0)};
   in.otherRobots.teammates[2].upright.z = 0.1;
-  skillstest::setBall(4.0, 3.0);
+  in.setBall(4.0, 3.0);
   moveTo(-5.0, 0.0);
   const std::vector<std::vector<double>> expected = {
     {3.0, 3.0, 1.6f}, {3.5, 3.0, 1.6f}, {3.0, 4.0, 0.6},
@@ -188,10 +177,9 @@ TEST_F(PathPlanningTest, GoalieAvoidsNoBallAndNoPenaltyArea)
 {
   start(true);
   setRole(0);
-  skillstest::Inputs& in = skillstest::inputs();
   in.otherRobots.teammates = {skillstest::robotAt(2, -14.0, 0.0), skillstest::robotAt(3, -14.0, 1.0),
                               skillstest::robotAt(4, -14.0, -1.0)};
-  skillstest::setBall(-12.0, 0.0);
+  in.setBall(-12.0, 0.0);
   moveTo(-14.5, 0.0);
   EXPECT_EQ(discs().size(), 3u);
   EXPECT_EQ(lineCount(), 6);
@@ -201,9 +189,8 @@ TEST_F(PathPlanningTest, OwnPenaltyAreaOutline)
 {
   start(true);
   setRole(1);
-  skillstest::Inputs& in = skillstest::inputs();
   in.otherRobots.teammates = {skillstest::robotAt(2, -14.0, 0.0), skillstest::robotAt(3, -14.0, 1.0)};
-  skillstest::setBall(5.0, 5.0);
+  in.setBall(5.0, 5.0);
   moveTo(-5.0, 0.0);
   EXPECT_EQ(lineCount(), 6) << "two teammates inside";
   in.otherRobots.teammates.push_back(skillstest::robotAt(4, -13.5, -2.9));
@@ -221,8 +208,7 @@ TEST_F(PathPlanningTest, SetPlaysOfTheOpponents)
 {
   start(true);
   setRole(2);
-  skillstest::Inputs& in = skillstest::inputs();
-  skillstest::setBall(14.0, 9.5);
+  in.setBall(14.0, 9.5);
   moveTo(0.0, 5.0);
   for(const int mode : {oppCornerKick, oppFreeKick, oppKickOff, oppKickIn})
   {
@@ -239,8 +225,8 @@ TEST_F(PathPlanningTest, SetPlaysOfTheOpponents)
 TEST_F(PathPlanningTest, RobotDiscsAreShrunkToExcludeThisRobot)
 {
   start(false);
-  skillstest::inputs().otherRobots.opponents = {skillstest::robotAt(5, 0.3, 0.0)};
-  skillstest::inputs().gamestate.playmodeInt = beforeKickOff;
+  in.otherRobots.opponents = {skillstest::robotAt(5, 0.3, 0.0)};
+  in.gamestate.playmodeInt = beforeKickOff;
   moveTo(5.0, 0.0);
   const auto d = discs();
   ASSERT_EQ(d.size(), 1u);
@@ -250,9 +236,9 @@ TEST_F(PathPlanningTest, RobotDiscsAreShrunkToExcludeThisRobot)
 TEST_F(PathPlanningTest, ARobotListedAtThisRobotsOwnPlaceIsNoObstacle)
 {
   start(false);
-  skillstest::inputs().gamestate.playmodeInt = beforeKickOff;
-  skillstest::inputs().robotPose.pose.translation = Vector2<>(1.0, 1.0);
-  skillstest::inputs().otherRobots.teammates = {skillstest::robotAt(7, 1.0, 1.0)}; // itself
+  in.gamestate.playmodeInt = beforeKickOff;
+  in.robotPose.pose.translation = Vector2<>(1.0, 1.0);
+  in.otherRobots.teammates = {skillstest::robotAt(7, 1.0, 1.0)}; // itself
   moveTo(4.0, 1.0);
   EXPECT_TRUE(discs().empty());
   harness->runCycles(1);
@@ -263,7 +249,7 @@ TEST_F(PathPlanningTest, StandingInsideABallObstacleEscapesAwayFromTheBall)
 {
   start(true);
   setRole(2);
-  skillstest::setBall(0.3, 0.4); // 0.5 m away: inside the supporter's 0.8 m ball obstacle
+  in.setBall(0.3, 0.4); // 0.5 m away: inside the supporter's 0.8 m ball obstacle
   moveTo(5.0, 0.0);
   harness->runCycles(1);
   EXPECT_NEAR(output().direction.x, -0.6, 1e-9);
@@ -273,7 +259,6 @@ TEST_F(PathPlanningTest, StandingInsideABallObstacleEscapesAwayFromTheBall)
 TEST_F(PathPlanningTest, NeverPlansIntoATeammatesDisc)
 {
   start(false);
-  skillstest::Inputs& in = skillstest::inputs();
   in.gamestate.playmodeInt = beforeKickOff;
   in.otherRobots.teammates = {skillstest::robotAt(2, 2.0, 0.0)};
   moveTo(4.0, 0.0);

@@ -2,12 +2,12 @@
 
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "support/ModuleHarness.h"
-#include "SkillsTestInputs.h"
+#include "SkillInputs.h"
 #include "modules/motion/representations/MotionRequest.h"
 
+using skillstest::SkillHarness;
 using testsupport::ModuleHarness;
 
 namespace
@@ -15,17 +15,12 @@ namespace
 class SkillCombinatorTest : public testing::Test
 {
 protected:
-  void SetUp() override { skillstest::reset(); }
-
   void start(bool withWalkCorrection = false)
   {
-    std::vector<std::string> lines = {"SkillsTestInputs SkillRequest", "SkillsTestInputs SkillMoveToPosOutput",
-                                      "SkillsTestInputs SkillGetBallOutput", "SkillsTestInputs SkillKickOutput",
-                                      "SkillsTestInputs SkillDribbleOutput"};
+    harness = std::make_unique<SkillHarness>(in, "SkillCombinator MotionRequest");
+    harness->feed<SkillRequest, SkillMoveToPosOutput, SkillGetBallOutput, SkillKickOutput, SkillDribbleOutput>();
     if(withWalkCorrection)
-      lines.push_back("SkillsTestInputs WalkCorrection");
-    lines.push_back("SkillCombinator MotionRequest");
-    harness = std::make_unique<ModuleHarness>(skillstest::processConfig(lines));
+      harness->feed<WalkCorrection>();
     harness->enableLog(true);
     ASSERT_TRUE(harness->init());
   }
@@ -45,13 +40,13 @@ protected:
 
   const MotionRequest& motion() const { return *harness->get<MotionRequest>(); }
 
-  std::unique_ptr<ModuleHarness> harness;
+  skillstest::Inputs in;
+  std::unique_ptr<SkillHarness> harness;
 };
 
 // Distinct motion requests per source, so the copied one can be recognised.
-void markSources()
+void markSources(skillstest::Inputs& in)
 {
-  skillstest::Inputs& in = skillstest::inputs();
   in.skillRequest.motionRequest.motion = MotionId::SPECIAL_ACTION;
   in.skillRequest.motionRequest.specialActionRequest = 2;
   in.skillMoveToPosOutput.motionRequest.motion = MotionId::WALK;
@@ -66,8 +61,7 @@ void markSources()
 TEST_F(SkillCombinatorTest, SelectionRules)
 {
   start();
-  markSources();
-  skillstest::Inputs& in = skillstest::inputs();
+  markSources(in);
   struct Case
   {
     int skill;
@@ -103,8 +97,7 @@ TEST_F(SkillCombinatorTest, SelectionRules)
 TEST_F(SkillCombinatorTest, CopiesEveryValueOfTheSourceAndDerivesTheSpeedCommand)
 {
   start();
-  markSources();
-  skillstest::Inputs& in = skillstest::inputs();
+  markSources(in);
   in.skillRequest.skill = 0;
   in.skillRequest.motionRequest.walkRequest = Pose2D(-0.3, 120.0, -40.0);
   in.skillRequest.motionRequest.kickSpeed = 55.0;
@@ -126,8 +119,7 @@ TEST_F(SkillCombinatorTest, CopiesEveryValueOfTheSourceAndDerivesTheSpeedCommand
 TEST_F(SkillCombinatorTest, UnknownSkillKeepsThePreviousRequestAndRederivesTheSpeed)
 {
   start();
-  markSources();
-  skillstest::Inputs& in = skillstest::inputs();
+  markSources(in);
   in.skillMoveToPosOutput.active = true;
   in.skillRequest.skill = 1;
   EXPECT_EQ(cycle(), "skill MOVETOPOS");
@@ -151,7 +143,6 @@ TEST_F(SkillCombinatorTest, UnknownSkillKeepsThePreviousRequestAndRederivesTheSp
 TEST_F(SkillCombinatorTest, WalkCorrectionIsAddedToTheRotationWithoutAccumulating)
 {
   start(true);
-  skillstest::Inputs& in = skillstest::inputs();
   in.walkCorrection.rotationCorrection = 0.05;
   in.skillMoveToPosOutput.active = true;
   in.skillMoveToPosOutput.motionRequest.walkRequest = Pose2D(0.2, 500.0, 0.0);
@@ -172,7 +163,6 @@ TEST_F(SkillCombinatorTest, WalkCorrectionIsAddedToTheRotationWithoutAccumulatin
 TEST_F(SkillCombinatorTest, WithoutWalkCorrectionTheSpeedRotationEqualsTheWalkRotation)
 {
   start(false);
-  skillstest::Inputs& in = skillstest::inputs();
   in.walkCorrection.rotationCorrection = 0.05; // published by nobody
   in.skillRequest.skill = 0;
   in.skillRequest.motionRequest.walkRequest = Pose2D(0.123, 1.0, 2.0);

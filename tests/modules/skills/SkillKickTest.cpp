@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "SkillsTestInputs.h"
+#include "SkillInputs.h"
 #include "math/Common.h"
 #include "modules/skills/SkillKick.h"
-#include "support/ModuleHarness.h"
 
+using skillstest::SkillHarness;
 using testsupport::ModuleHarness;
 
 namespace
@@ -41,8 +41,6 @@ class SkillKickTest : public testing::Test
 protected:
   void SetUp() override
   {
-    skillstest::reset();
-    skillstest::Inputs& in = skillstest::inputs();
     in.forceData.updatedLeft = in.forceData.updatedRight = true;
     setForces(doubleSupport);
     in.ballPercept.updated = true;
@@ -52,28 +50,25 @@ protected:
 
   void start(bool withMotionSelection = false)
   {
-    std::vector<std::string> lines = {"SkillsTestInputs SkillRequest", "SkillsTestInputs FrameInfo",
-                                      "SkillsTestInputs BallPercept",  "SkillsTestInputs BallPos",
-                                      "SkillsTestInputs LocalBallPos", "SkillsTestInputs RobotPose",
-                                      "SkillsTestInputs ForceData",    "SkillsTestInputs SkillKickParameters"};
+    harness.reset(); // the previous harness stops before the next one starts
+    harness = std::make_unique<SkillHarness>(in, "SkillKick SkillKickOutput");
+    harness->feed<SkillRequest, FrameInfo, BallPercept, BallPos, LocalBallPos, RobotPose, ForceData,
+                  SkillKickParameters>();
     if(withMotionSelection)
-      lines.push_back("SkillsTestInputs MotionSelection");
-    lines.push_back("SkillKick SkillKickOutput");
-    harness.reset(); // one harness at a time: each works in its own directory
-    harness = std::make_unique<ModuleHarness>(skillstest::processConfig(lines));
+      harness->feed<MotionSelection>();
     ASSERT_TRUE(harness->init());
   }
 
-  static void setForces(const std::pair<Vector3<>, Vector3<>>& forces)
+  void setForces(const std::pair<Vector3<>, Vector3<>>& forces)
   {
-    skillstest::inputs().forceData.vectorLeft = forces.first;
-    skillstest::inputs().forceData.vectorRight = forces.second;
+    in.forceData.vectorLeft = forces.first;
+    in.forceData.vectorRight = forces.second;
   }
 
   /** Runs one cycle, 10 ms after the previous one, and returns what the module printed. */
   std::string cycle()
   {
-    skillstest::inputs().frameInfo.timeMs += 10;
+    in.frameInfo.timeMs += 10;
     return ModuleHarness::captureOutput([&] { harness->runCycles(1); });
   }
 
@@ -87,13 +82,14 @@ protected:
   SkillKick& module() const { return *harness->module<SkillKick>(); }
   const SkillKickOutput& output() const { return *harness->get<SkillKickOutput>(); }
 
-  std::unique_ptr<ModuleHarness> harness;
+  skillstest::Inputs in;
+  std::unique_ptr<SkillHarness> harness;
 };
 } // namespace
 
 TEST_F(SkillKickTest, ChoiceWithHysteresis)
 {
-  skillstest::setBall(0.2, 0.0);
+  in.setBall(0.2, 0.0);
   struct Case
   {
     const char* what;
@@ -116,10 +112,10 @@ TEST_F(SkillKickTest, ChoiceWithHysteresis)
   for(const Case& c : cases)
   {
     SCOPED_TRACE(c.what);
-    skillstest::inputs().skillKickParameters.kicks.clear();
+    in.skillKickParameters.kicks.clear();
     for(const auto& [kick, parameters] : c.kicks)
-      skillstest::inputs().skillKickParameters.kicks[kick] = parameters;
-    skillstest::inputs().skillRequest.skill = SkillRequest::kick3;
+      in.skillKickParameters.kicks[kick] = parameters;
+    in.skillRequest.skill = SkillRequest::kick3;
     start();
     cycle();
     EXPECT_EQ(module().chosenKick(), c.expected);
@@ -130,24 +126,24 @@ TEST_F(SkillKickTest, ChoiceWithHysteresis)
 
 TEST_F(SkillKickTest, TheChoiceIsKeptUntilAnotherKickIsClearlyBetter)
 {
-  skillstest::setBall(0.2, 0.0);
+  in.setBall(0.2, 0.0);
   // The same foot point, so only the directions differ.
-  skillstest::inputs().skillKickParameters.kicks = {{2, record(0.3, Vector2<>(0.09, 0.0))},
-                                                     {3, record(-0.3, Vector2<>(0.09, 0.0))}};
-  skillstest::inputs().skillRequest.skill = SkillRequest::kick3;
+  in.skillKickParameters.kicks = {{2, record(0.3, Vector2<>(0.09, 0.0))},
+                                  {3, record(-0.3, Vector2<>(0.09, 0.0))}};
+  in.skillRequest.skill = SkillRequest::kick3;
   start();
   cycle();
   EXPECT_EQ(module().chosenKick(), 2); // both 0.3 rad off
-  skillstest::inputs().robotPose.pose.rotation = 0.05; // kick 3 is now 0.25 rad off, kick 2 0.35
+  in.robotPose.pose.rotation = 0.05; // kick 3 is now 0.25 rad off, kick 2 0.35
   cycle();
   EXPECT_EQ(module().chosenKick(), 2);
-  skillstest::inputs().robotPose.pose.rotation = 0.15; // 0.15 against 0.45
+  in.robotPose.pose.rotation = 0.15; // 0.15 against 0.45
   cycle();
   EXPECT_EQ(module().chosenKick(), 3);
-  skillstest::inputs().robotPose.pose.rotation = 0.0; // back to equal: no switch back
+  in.robotPose.pose.rotation = 0.0; // back to equal: no switch back
   cycle();
   EXPECT_EQ(module().chosenKick(), 3);
-  skillstest::inputs().skillRequest.skill = SkillRequest::kick4; // a new kind: chosen afresh
+  in.skillRequest.skill = SkillRequest::kick4; // a new kind: chosen afresh
   cycle();
   EXPECT_EQ(module().chosenKick(), MotionId::MOTION_COUNT);
 }
@@ -177,18 +173,18 @@ TEST_F(SkillKickTest, TheKickStartsInTheCycleAfterSingleSupportOnTheOtherFoot)
   for(const Case& c : cases)
   {
     SCOPED_TRACE(c.what);
-    skillstest::reset();
+    in = skillstest::Inputs();
     SetUp();
-    skillstest::setBall(0.19, 0.07);
-    skillstest::inputs().skillKickParameters.kicks = {{2, record(0.0, Vector2<>(0.19, 0.07), c.kickWithLeft)}};
-    skillstest::inputs().skillRequest.skill = SkillRequest::kick3;
+    in.setBall(0.19, 0.07);
+    in.skillKickParameters.kicks = {{2, record(0.0, Vector2<>(0.19, 0.07), c.kickWithLeft)}};
+    in.skillRequest.skill = SkillRequest::kick3;
     start();
     seeBall();
     ASSERT_FALSE(module().isKickStarted()) << "double support only: no stance phase yet";
     for(std::size_t i = 0; i < c.steps.size(); ++i)
     {
       setForces(c.steps[i].forces);
-      skillstest::setBall(c.steps[i].ballAtFoot ? 0.19 : 0.5, 0.07);
+      in.setBall(c.steps[i].ballAtFoot ? 0.19 : 0.5, 0.07);
       cycle();
       if(i + 1 < c.steps.size())
       {
@@ -208,10 +204,10 @@ TEST_F(SkillKickTest, TheKickStartsInTheCycleAfterSingleSupportOnTheOtherFoot)
 
 TEST_F(SkillKickTest, AfterASpeedKickItStandsHalfASecondWhateverTheSkill)
 {
-  skillstest::setBall(0.19, 0.07);
-  skillstest::inputs().skillKickParameters.kicks = {{2, record(0.0, Vector2<>(0.19, 0.07))}};
-  skillstest::inputs().skillRequest.skill = SkillRequest::kick3;
-  skillstest::inputs().skillRequest.kickSpeed = 42.0;
+  in.setBall(0.19, 0.07);
+  in.skillKickParameters.kicks = {{2, record(0.0, Vector2<>(0.19, 0.07))}};
+  in.skillRequest.skill = SkillRequest::kick3;
+  in.skillRequest.kickSpeed = 42.0;
   start();
   seeBall();
   setForces(rightSupport);
@@ -220,10 +216,10 @@ TEST_F(SkillKickTest, AfterASpeedKickItStandsHalfASecondWhateverTheSkill)
   cycle();
   ASSERT_EQ(output().motionRequest.motion, MotionId::KICK_2);
   EXPECT_EQ(output().motionRequest.kickSpeed, 42.0);
-  const int kickTime = skillstest::inputs().frameInfo.timeMs;
+  const int kickTime = in.frameInfo.timeMs;
 
-  skillstest::inputs().skillRequest.skill = SkillRequest::moveToPos;
-  while(skillstest::inputs().frameInfo.timeMs + 10 - kickTime < 500)
+  in.skillRequest.skill = SkillRequest::moveToPos;
+  while(in.frameInfo.timeMs + 10 - kickTime < 500)
   {
     cycle();
     ASSERT_TRUE(output().active);
@@ -236,11 +232,11 @@ TEST_F(SkillKickTest, AfterASpeedKickItStandsHalfASecondWhateverTheSkill)
 
 TEST_F(SkillKickTest, WaitBeforeKickStandsFirst)
 {
-  skillstest::setBall(0.19, 0.07);
+  in.setBall(0.19, 0.07);
   KickParameters p = record(0.0, Vector2<>(0.19, 0.07));
   p.waitBeforeKick = 0.05; // s
-  skillstest::inputs().skillKickParameters.kicks = {{11, p}};
-  skillstest::inputs().skillRequest.skill = SkillRequest::kick4;
+  in.skillKickParameters.kicks = {{11, p}};
+  in.skillRequest.skill = SkillRequest::kick4;
   start();
   seeBall();
   setForces(rightSupport);
@@ -262,9 +258,9 @@ TEST_F(SkillKickTest, WaitBeforeKickStandsFirst)
 
 TEST_F(SkillKickTest, StartNeedsVisibilityAndTimeSinceTheLastKick)
 {
-  skillstest::setBall(0.19, 0.07);
-  skillstest::inputs().skillKickParameters.kicks = {{2, record(0.0, Vector2<>(0.19, 0.07))}};
-  skillstest::inputs().skillRequest.skill = SkillRequest::kick3;
+  in.setBall(0.19, 0.07);
+  in.skillKickParameters.kicks = {{2, record(0.0, Vector2<>(0.19, 0.07))}};
+  in.skillRequest.skill = SkillRequest::kick3;
   start(true);
   seeBall(5); // visibility 0.096 < 0.2
   setForces(rightSupport);
@@ -281,25 +277,25 @@ TEST_F(SkillKickTest, StartNeedsVisibilityAndTimeSinceTheLastKick)
   setForces(doubleSupport);
   cycle();
   ASSERT_EQ(output().motionRequest.motion, MotionId::KICK_2);
-  const int kickTime = skillstest::inputs().frameInfo.timeMs;
-  skillstest::inputs().motionSelection.target = MotionId::KICK_2;
-  while(skillstest::inputs().frameInfo.timeMs - kickTime < 600)
+  const int kickTime = in.frameInfo.timeMs;
+  in.motionSelection.target = MotionId::KICK_2;
+  while(in.frameInfo.timeMs - kickTime < 600)
     cycle();
   setForces(rightSupport);
   cycle();
   setForces(doubleSupport);
   cycle();
   EXPECT_FALSE(module().isKickStarted());
-  EXPECT_EQ(module().lastKickActiveTime(), skillstest::inputs().frameInfo.timeMs);
+  EXPECT_EQ(module().lastKickActiveTime(), in.frameInfo.timeMs);
 }
 
 TEST_F(SkillKickTest, ApproachPose)
 {
   // Ball 1 m ahead, target beyond it, a kick straight ahead with the foot at (0.15, 0.05).
-  skillstest::setBall(1.0, 0.0);
-  skillstest::inputs().skillKickParameters.kicks = {{2, record(0.0, Vector2<>(0.15, 0.05))}};
-  skillstest::inputs().skillRequest.skill = SkillRequest::kick3;
-  skillstest::inputs().skillRequest.angleTolerance = 0.0;
+  in.setBall(1.0, 0.0);
+  in.skillKickParameters.kicks = {{2, record(0.0, Vector2<>(0.15, 0.05))}};
+  in.skillRequest.skill = SkillRequest::kick3;
+  in.skillRequest.angleTolerance = 0.0;
   start();
   cycle();
   const MoveToRequest& r = output().moveToRequest;
@@ -313,18 +309,18 @@ TEST_F(SkillKickTest, ApproachPose)
   EXPECT_EQ(r.ballObstacleRadius, -1.f);
 
   // A kick 0.2 rad to the left of the heading: the robot turns right by 0.2 rad.
-  skillstest::inputs().skillKickParameters.kicks = {{2, record(0.2, Vector2<>(0.15, 0.0))}};
+  in.skillKickParameters.kicks = {{2, record(0.2, Vector2<>(0.15, 0.0))}};
   start();
   cycle();
   EXPECT_NEAR(output().moveToRequest.target.rotation, -0.2, 1e-6);
-  skillstest::inputs().skillRequest.angleTolerance = 0.25; // within the tolerance the heading is kept
+  in.skillRequest.angleTolerance = 0.25; // within the tolerance the heading is kept
   cycle();
   EXPECT_EQ(output().moveToRequest.target.rotation, 0.0);
 
   // approachSpeed scales the way from the robot to the approach point.
   KickParameters half = record(0.0, Vector2<>(0.15, 0.0));
   half.approachSpeed = 0.5;
-  skillstest::inputs().skillKickParameters.kicks = {{2, half}};
+  in.skillKickParameters.kicks = {{2, half}};
   start();
   cycle();
   EXPECT_NEAR(output().moveToRequest.target.translation.x, (1.0 - 0.05 - 0.15) * 0.5, 1e-6);
@@ -332,10 +328,10 @@ TEST_F(SkillKickTest, ApproachPose)
 
 TEST_F(SkillKickTest, MoveToOverrideWithoutAMatchingKickWalksToTheGivenTarget)
 {
-  skillstest::setBall(1.0, 0.0);
-  skillstest::inputs().skillKickParameters.kicks = {{11, record(0.0, Vector2<>(0.15, 0.0))},
-                                                     {10, record(0.0, Vector2<>(0.15, -0.1))}};
-  SkillRequest& request = skillstest::inputs().skillRequest;
+  in.setBall(1.0, 0.0);
+  in.skillKickParameters.kicks = {{11, record(0.0, Vector2<>(0.15, 0.0))},
+                                  {10, record(0.0, Vector2<>(0.15, -0.1))}};
+  SkillRequest& request = in.skillRequest;
   request.skill = SkillRequest::kick4;
   request.kickMoveToOverride = true;
   request.moveToRequest.target = Pose2D(0.5, -3.0, 2.0);
@@ -359,9 +355,9 @@ TEST_F(SkillKickTest, MoveToOverrideWithoutAMatchingKickWalksToTheGivenTarget)
 
 TEST_F(SkillKickTest, AKickWithoutParametersIsNotUsedAndReportedOnce)
 {
-  skillstest::setBall(0.19, 0.07);
-  skillstest::inputs().skillKickParameters.kicks = {{2, record(0.0, Vector2<>(0.19, 0.07))}};
-  SkillRequest& request = skillstest::inputs().skillRequest;
+  in.setBall(0.19, 0.07);
+  in.skillKickParameters.kicks = {{2, record(0.0, Vector2<>(0.19, 0.07))}};
+  SkillRequest& request = in.skillRequest;
   request.skill = SkillRequest::kick4; // kicks 11 and 10: no records
   start();
   seeBall(2);
@@ -408,11 +404,11 @@ TEST_F(SkillKickTest, AKickWithoutParametersIsNotUsedAndReportedOnce)
 
 TEST_F(SkillKickTest, AbortWhenTeamBallAndPerceptDisagree)
 {
-  skillstest::setBall(0.19, 0.07);
+  in.setBall(0.19, 0.07);
   KickParameters p = record(0.0, Vector2<>(0.19, 0.07));
   p.waitBeforeKick = 1.0;
-  skillstest::inputs().skillKickParameters.kicks = {{2, p}};
-  skillstest::inputs().skillRequest.skill = SkillRequest::kick3;
+  in.skillKickParameters.kicks = {{2, p}};
+  in.skillRequest.skill = SkillRequest::kick3;
   start();
   harness->writeFile("config/SkillKick.cfg", "abortPerceptDist=0.5\n");
   seeBall();
@@ -421,7 +417,7 @@ TEST_F(SkillKickTest, AbortWhenTeamBallAndPerceptDisagree)
   setForces(doubleSupport);
   cycle();
   ASSERT_TRUE(module().isKickStarted());
-  skillstest::inputs().ballPercept.pos = Vector3<>(1.0, 0.0, 0.0); // 0.8 m from the team ball
+  in.ballPercept.pos = Vector3<>(1.0, 0.0, 0.0); // 0.8 m from the team ball
   cycle();
   EXPECT_FALSE(module().isKickStarted());
   EXPECT_TRUE(output().moveToRequest.active) << "approaching again";
@@ -429,7 +425,7 @@ TEST_F(SkillKickTest, AbortWhenTeamBallAndPerceptDisagree)
 
 TEST_F(SkillKickTest, WithSkillNoneOnlyTheStandTimeIsConfigured)
 {
-  skillstest::inputs().skillRequest.skill = SkillRequest::none;
+  in.skillRequest.skill = SkillRequest::none;
   start();
   seeBall(5);
   EXPECT_FALSE(output().active);

@@ -4,12 +4,11 @@
 #include <memory>
 #include <string>
 
-#include "support/ModuleHarness.h"
-#include "SkillsTestInputs.h"
+#include "SkillInputs.h"
 #include "math/Common.h"
 #include "modules/skills/SkillMoveToPos.h"
 
-using testsupport::ModuleHarness;
+using skillstest::SkillHarness;
 
 namespace
 {
@@ -18,10 +17,8 @@ class SkillMoveToPosTest : public testing::Test
 protected:
   void SetUp() override
   {
-    skillstest::reset();
-    harness = std::make_unique<ModuleHarness>(skillstest::processConfig(
-      {"SkillsTestInputs RobotPose", "SkillsTestInputs ForceData", "SkillsTestInputs SafeWalkDirection",
-       "SkillsTestInputs WalkingEngineOutput", "SkillMoveToPos SkillMoveToPosOutput"}));
+    harness = std::make_unique<SkillHarness>(in, "SkillMoveToPos SkillMoveToPosOutput");
+    harness->feed<RobotPose, ForceData, SafeWalkDirection, WalkingEngineOutput>();
   }
 
   void start(const std::string& configuration = "")
@@ -35,7 +32,7 @@ protected:
   const Pose2D& walkTo(double x, double y, double rotation = 0.0, bool avoidObstacles = false,
                        const Vector2<>& direction = Vector2<>())
   {
-    SafeWalkDirection& request = skillstest::inputs().safeWalkDirection;
+    SafeWalkDirection& request = in.safeWalkDirection;
     request.active = true;
     request.moveToRequest.active = true;
     request.moveToRequest.target = Pose2D(rotation, x, y);
@@ -50,7 +47,8 @@ protected:
   const SkillMoveToPosOutput& output() const { return *harness->get<SkillMoveToPosOutput>(); }
   SkillMoveToPos& module() const { return *harness->module<SkillMoveToPos>(); }
 
-  std::unique_ptr<ModuleHarness> harness;
+  skillstest::Inputs in;
+  std::unique_ptr<SkillHarness> harness;
 };
 } // namespace
 
@@ -76,7 +74,7 @@ TEST_F(SkillMoveToPosTest, SmallLateralSpeedsAreSentAsZero)
 
 TEST_F(SkillMoveToPosTest, TargetsInRobotCoordinates)
 {
-  skillstest::inputs().robotPose.pose = Pose2D(pi_2, 2.0, 1.0); // facing +y
+  in.robotPose.pose = Pose2D(pi_2, 2.0, 1.0); // facing +y
   start();
   const Pose2D walk = walkTo(2.0, 3.0);                           // 2 m ahead of the robot
   EXPECT_NEAR(walk.translation.x, 1000.0, 1e-3);
@@ -92,7 +90,7 @@ TEST_F(SkillMoveToPosTest, TargetBehindIsWalkedToBackwards)
   EXPECT_EQ(walk.rotation, 0.0) << "facing away from the target already";
 
   // The band is left only beyond 1 m towards the opponent goal or 6 m away.
-  skillstest::inputs().robotPose.pose.translation = Vector2<>(-2.5, 0.0);
+  in.robotPose.pose.translation = Vector2<>(-2.5, 0.0);
   walkTo(-3.0, 0.0);
   EXPECT_TRUE(module().isWalkingBackwards());
   walkTo(3.0, 0.0);
@@ -129,7 +127,7 @@ TEST_F(SkillMoveToPosTest, TurnsInPlaceFirstThenWalksWithoutRotating)
   EXPECT_FLOAT_EQ(walk.rotation, 0.5f); // 90 * 0.02 clamped to max_turn_speed_stand
   EXPECT_EQ(walk.translation.x, 0.0);
 
-  skillstest::inputs().robotPose.pose.rotation = fromDegrees(80.0); // 10 degrees off
+  in.robotPose.pose.rotation = fromDegrees(80.0); // 10 degrees off
   walk = walkTo(0.0, 3.0);
   EXPECT_TRUE(module().isWalking());
   EXPECT_EQ(walk.rotation, 0.0) << "max_turn_speed_walk is 0";
@@ -141,14 +139,14 @@ TEST_F(SkillMoveToPosTest, AfterStoppingItWaitsForTheEngineToComeToRest)
   start();
   walkTo(3.0, 0.0);
   ASSERT_TRUE(module().isWalking());
-  skillstest::inputs().walkingEngineOutput.speed = Pose2D(0.0, 200.0, 0.0); // still walking
+  in.walkingEngineOutput.speed = Pose2D(0.0, 200.0, 0.0); // still walking
   Pose2D walk = walkTo(0.0, 3.0);                                          // now 90 degrees off
   EXPECT_FALSE(module().isWalking());
   EXPECT_FALSE(module().hasStopped());
   EXPECT_EQ(walk.rotation, 0.0);
   EXPECT_EQ(walk.translation.x, 0.0);
 
-  skillstest::inputs().walkingEngineOutput.speed = Pose2D(0.0, 3.0, 3.0); // below 5 mm/s
+  in.walkingEngineOutput.speed = Pose2D(0.0, 3.0, 3.0); // below 5 mm/s
   walk = walkTo(0.0, 3.0);
   EXPECT_TRUE(module().hasStopped());
   EXPECT_FLOAT_EQ(walk.rotation, 0.5f);
@@ -190,7 +188,7 @@ TEST_F(SkillMoveToPosTest, InactiveRequestResetsTheStateAndWritesOnlyActive)
   start();
   walkTo(0.1, 0.0);
   ASSERT_TRUE(module().isNearTarget());
-  skillstest::inputs().safeWalkDirection.active = false;
+  in.safeWalkDirection.active = false;
   harness->runCycles(1);
   EXPECT_FALSE(output().active);
   EXPECT_FALSE(module().isNearTarget());
@@ -202,7 +200,7 @@ TEST_F(SkillMoveToPosTest, InactiveRequestResetsTheStateAndWritesOnlyActive)
 TEST_F(SkillMoveToPosTest, ConfigurationKeysAreAddedOnceTheyAreUsed)
 {
   start();
-  skillstest::inputs().safeWalkDirection.active = false;
+  in.safeWalkDirection.active = false;
   harness->runCycles(3);
   harness->stop();
   EXPECT_EQ(harness->readFile("config/SkillMoveToPos.cfg"), "keepForwardOrientation=1\n");
