@@ -34,4 +34,12 @@ class BlockOpponent : public BlockOpponentBase
 {
 public:
   void update(BlockPosition& blockPosition) override;
+
+private:
+  /** Own players far ahead of the ball at x = ballX (m). */
+  int countPlayersAhead(double ballX);
+  /** Whether a teammate nearer than `own` (m) already stands at the block point. */
+  bool covered(const Vector2<>& blockPoint, float own);
+  /** The opponent with the nearest uncovered block point; `best` its distance (m), negative without one. */
+  const OtherRobotsData::Robot* chooseOpponent(const Vector2<>& ball, float& best);
 };

@@ -17,6 +17,43 @@ Vector2<> towards(const Vector2<>& from, const Vector2<>& to, double length)
   return from + direction;
 }
 
+constexpr double penaltyAreaClearance = 1.1; // first defender's distance from the goal, in penalty area depths
+constexpr double defenderSpacingY = 0.5;     // m between the later defenders across the field
+constexpr double defenderStepBack = 0.1;     // of the ball's distance to the goal, per defender
+// Supporter line shift, in fractions of the half field width: a line of two
+// shifts beyond narrowLineShift; a longer one beyond wideLineShift and returns
+// to the centre inside wideLineReturn.
+constexpr double narrowLineShift = 0.3;
+constexpr double wideLineShift = 0.75;
+constexpr double wideLineReturn = 0.5;
+
+// The supporter line's side (-1, 0 or 1) after the ball moved to ballY, with
+// hysteresis; w is the half field width (m).
+int nextLineSide(int side, int supporters, double ballY, double w)
+{
+  if(supporters < 2)
+    side = -1;
+  else if(supporters == 2)
+  {
+    if(side == 0 && ballY < -narrowLineShift * w)
+      side = -1;
+    else if(side == -1 && ballY > narrowLineShift * w)
+      side = 0;
+  }
+  else if(side == 0)
+  {
+    if(ballY < -wideLineShift * w)
+      side = -1;
+    else if(ballY > wideLineShift * w)
+      side = 1;
+  }
+  else if(side == -1 && ballY > -wideLineReturn * w)
+    side = 0;
+  else if(side == 1 && ballY < wideLineReturn * w)
+    side = 0;
+  return side;
+}
+
 double clampSymmetric(double value, double limit)
 {
   // A negative limit (touchline distance wider than half the field) pins to 0.
@@ -279,6 +316,49 @@ Pose2D Formation::supporterPose(PlacementState& state)
   return defenderPose(ball, self, m - blockers - supporters - 1, state);
 }
 
+void Formation::trackBallDrift(double ballY, PlacementState& state)
+{
+  if(!state.driftStarted)
+  {
+    state.previousBallY = ballY;
+    state.driftStarted = true;
+  }
+  const double delta = ballY - state.previousBallY;
+  state.previousBallY = ballY;
+  state.driftIndex = (state.driftIndex + 1) % static_cast<int>(state.drift.size());
+  if(state.driftCount < static_cast<int>(state.drift.size()))
+    ++state.driftCount;
+  else
+    state.driftSum -= state.drift[static_cast<std::size_t>(state.driftIndex)];
+  state.driftSum += delta;
+  state.drift[static_cast<std::size_t>(state.driftIndex)] = delta;
+
+  const double threshold = sideChangeThreshold(config);
+  if(!state.defendersLeft && state.driftSum > threshold)
+    state.defendersLeft = true;
+  else if(state.defendersLeft && state.driftSum < -threshold)
+    state.defendersLeft = false;
+}
+
+double Formation::penaltyAreaGapY(const Vector2<>& self)
+{
+  // Into the middle of the gap between the neighbours in the penalty area.
+  const double g = getFieldDimensions()->halfGoalWidth;
+  double upper = 2.0 * g;
+  double lower = -2.0 * g;
+  for(const OtherRobotsData::Robot& mate : getOtherRobots()->teammates)
+  {
+    const Vector2<>& t = mate.pose.translation;
+    if(!inOwnPenaltyArea(t))
+      continue;
+    if(t.y > self.y)
+      upper = std::min(upper, t.y);
+    else if(t.y < self.y)
+      lower = std::max(lower, t.y);
+  }
+  return (lower + upper) / 2.0;
+}
+
 Pose2D Formation::defenderPose(const Vector2<>& ball, const Vector2<>& self, int k, PlacementState& state)
 {
   const FieldDimensions& field = *getFieldDimensions();
@@ -288,7 +368,7 @@ Pose2D Formation::defenderPose(const Vector2<>& ball, const Vector2<>& self, int
 
   // The first defender stands between ball and goal, clear of the penalty area.
   float s = std::min(static_cast<float>(startBallDist(config)),
-                     static_cast<float>(ballToGoal - 1.1 * field.penaltyAreaDepth));
+                     static_cast<float>(ballToGoal - penaltyAreaClearance * field.penaltyAreaDepth));
   s = std::max(s, 0.f);
   Vector2<> target = towards(ball, ownGoal, s);
 
@@ -296,30 +376,10 @@ Pose2D Formation::defenderPose(const Vector2<>& ball, const Vector2<>& self, int
   {
     // The others stand further back and to the side the ball has been
     // drifting to over the last 200 uses.
-    if(!state.driftStarted)
-    {
-      state.previousBallY = ball.y;
-      state.driftStarted = true;
-    }
-    const double delta = ball.y - state.previousBallY;
-    state.previousBallY = ball.y;
-    state.driftIndex = (state.driftIndex + 1) % static_cast<int>(state.drift.size());
-    if(state.driftCount < static_cast<int>(state.drift.size()))
-      ++state.driftCount;
-    else
-      state.driftSum -= state.drift[static_cast<std::size_t>(state.driftIndex)];
-    state.driftSum += delta;
-    state.drift[static_cast<std::size_t>(state.driftIndex)] = delta;
-
-    const double threshold = sideChangeThreshold(config);
-    if(!state.defendersLeft && state.driftSum > threshold)
-      state.defendersLeft = true;
-    else if(state.defendersLeft && state.driftSum < -threshold)
-      state.defendersLeft = false;
-
-    const double offset = (playersToSide(config) - k + 1) * 0.5;
+    trackBallDrift(ball.y, state);
+    const double offset = (playersToSide(config) - k + 1) * defenderSpacingY;
     target.y += state.defendersLeft ? offset : -offset;
-    target.x -= (k + 1) * 0.1 * ballToGoal;
+    target.x -= (k + 1) * defenderStepBack * ballToGoal;
   }
 
   target.x = std::max(target.x, -h + borderDistX(config));
@@ -328,21 +388,7 @@ Pose2D Formation::defenderPose(const Vector2<>& ball, const Vector2<>& self, int
   if(inOwnPenaltyArea(target))
   {
     logging::info("%s", "in penalty area\n");
-    // Into the middle of the gap between the neighbours in the penalty area.
-    const double g = field.halfGoalWidth;
-    double upper = 2.0 * g;
-    double lower = -2.0 * g;
-    for(const OtherRobotsData::Robot& mate : getOtherRobots()->teammates)
-    {
-      const Vector2<>& t = mate.pose.translation;
-      if(!inOwnPenaltyArea(t))
-        continue;
-      if(t.y > self.y)
-        upper = std::min(upper, t.y);
-      else if(t.y < self.y)
-        lower = std::max(lower, t.y);
-    }
-    target.y = (lower + upper) / 2.0;
+    target.y = penaltyAreaGapY(self);
   }
   const float rotation = static_cast<float>(std::atan2(ball.y - target.y, ball.x - target.x));
   return Pose2D(rotation, target);
@@ -364,39 +410,10 @@ Vector2<> Formation::supporterLinePosition(const Vector2<>& ball)
   return supporterLinePosition(ball, *state);
 }
 
-Vector2<> Formation::supporterLinePosition(const Vector2<>& ball, PlacementState& state)
+int Formation::fillFrontList(int slots)
 {
-  int& side = state.lineSide;
-  const int supporters = numberOfStrikerSupporter;
-  const int blockers = currentBlockers;
-  const double w = getFieldDimensions()->halfFieldWidth;
-
-  // The line shifts to the side where the ball is near the touchline.
-  if(supporters < 2)
-    side = -1;
-  else if(supporters == 2)
-  {
-    if(side == 0 && ball.y < -0.3 * w)
-      side = -1;
-    else if(side == -1 && ball.y > 0.3 * w)
-      side = 0;
-  }
-  else if(side == 0)
-  {
-    if(ball.y < -0.75 * w)
-      side = -1;
-    else if(ball.y > 0.75 * w)
-      side = 1;
-  }
-  else if(side == -1 && ball.y > -0.5 * w)
-    side = 0;
-  else if(side == 1 && ball.y < 0.5 * w)
-    side = 0;
-
-  // The most forward players, largest x first.
   const int ownNumber = getPlayerInfo()->unum;
   const Vector2<>& self = getRobotPose()->pose.translation;
-  const int slots = supporters + 1 + blockers;
   std::fill(frontList.begin(), frontList.end(), Slot{-1, Vector2<>()});
   int filled = 0;
   const auto insert = [&](int number, const Vector2<>& position) {
@@ -415,6 +432,21 @@ Vector2<> Formation::supporterLinePosition(const Vector2<>& ball, PlacementState
     insert(ownNumber, self);
   for(const OtherRobotsData::Robot& mate : teammates)
     insert(mate.unum, mate.pose.translation);
+  return filled;
+}
+
+Vector2<> Formation::supporterLinePosition(const Vector2<>& ball, PlacementState& state)
+{
+  int& side = state.lineSide;
+  const int supporters = numberOfStrikerSupporter;
+  const int blockers = currentBlockers;
+  side = nextLineSide(side, supporters, ball.y, getFieldDimensions()->halfFieldWidth);
+
+  // The most forward players, largest x first.
+  const int ownNumber = getPlayerInfo()->unum;
+  const Vector2<>& self = getRobotPose()->pose.translation;
+  const int slots = supporters + 1 + blockers;
+  fillFrontList(slots);
 
   // Players of the line to the right of this one (empty slots at y = 0).
   int c = 0;

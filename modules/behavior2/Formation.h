@@ -123,6 +123,12 @@ private:
   void adaptBlockers(const Vector2<>& ball);
   Pose2D supporterPose(PlacementState& state);
   Vector2<> supporterLinePosition(const Vector2<>& ball, PlacementState& state);
+  /** Fills the front list with the up to `slots` most forward players; returns how many it holds. */
+  int fillFrontList(int slots);
+  /** Adds the ball's lateral move to the drift window and lets the later defenders change side. */
+  void trackBallDrift(double ballY, PlacementState& state);
+  /** y (m) midway between the nearest teammates in the own penalty area on either side of self. */
+  double penaltyAreaGapY(const Vector2<>& self);
   Pose2D defenderPose(const Vector2<>& ball, const Vector2<>& self, int k, PlacementState& state);
   Vector2<> linePosition(const Vector2<>& ball, int index, int side);
 

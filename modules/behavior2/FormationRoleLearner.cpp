@@ -11,6 +11,7 @@
 namespace
 {
 constexpr int maxPlayerNumber = 11;
+constexpr int goalieNumber = 1; // the goalie keeps its place and takes no formation role
 constexpr double lyingUprightZ = 0.15;
 constexpr double nearTarget = 0.8;        // m: lying this close to a target costs more
 constexpr double lyingNearPenalty = 5.0;  // cost units (about metres)
@@ -309,7 +310,7 @@ int FormationRoleLearner::assignByRules()
     double bestCost = std::numeric_limits<double>::max();
     for(const auto& [number, robot] : teamTable)
     {
-      if(number == 1 || isAssigned(number))
+      if(number == goalieNumber || isAssigned(number))
         continue;
       const double cost = assignmentCost(robot, t);
       if(cost < bestCost)

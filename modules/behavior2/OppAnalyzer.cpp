@@ -8,22 +8,25 @@ namespace
 constexpr double lyingUprightZ = 0.15;
 // Extra time a lying opponent needs to get up, s.
 constexpr double standUpTime = 2.0;
+constexpr double noOpponentDistance = 100.0; // m, stands for "no opponent"
+constexpr double ballStillDistance = 0.05;   // m per cycle
+constexpr double minApproachDistance = 0.3;  // m: nearer, the opponent has arrived
+constexpr double footReach = 0.2;            // m
+constexpr double nearBallDistance = 0.8;     // m
+constexpr double msPerS = 1000.0;
 }
 
-void OppAnalyzer::update(OppInfo& oppInfo)
+void OppAnalyzer::trackApproach(const Vector2<>& ball, int now)
 {
-  const Vector2<>& ball = getBallPos()->absPos;
-  const auto& opponents = getOtherRobots()->opponents;
-  const int now = getFrameInfo()->timeMs;
-
-  double nearest = 100.0; // m, stands for "no opponent"
-  for(const OtherRobotsData::Robot& opponent : opponents)
+  double nearest = noOpponentDistance;
+  for(const OtherRobotsData::Robot& opponent : getOtherRobots()->opponents)
     nearest = std::min(nearest, (opponent.pose.translation - ball).abs());
   distances.add(nearest);
   const double smoothed = distances.mean();
 
-  const bool ballStill = (ball - previousBall).abs() < 0.05;
-  if(ballStill && smoothed < previousSmoothed && smoothed > 0.3 && getGamestate()->playmodeInt == playOn)
+  const bool ballStill = (ball - previousBall).abs() < ballStillDistance;
+  if(ballStill && smoothed < previousSmoothed && smoothed > minApproachDistance &&
+     getGamestate()->playmodeInt == playOn)
   {
     if(approachEntries == 0)
       approachStartTime = now;
@@ -38,27 +41,23 @@ void OppAnalyzer::update(OppInfo& oppInfo)
     // give a speed (it would be infinite); such an approach is dropped.
     const int milliseconds = now - approachStartTime;
     if(approachEntries >= minApproachEntries && milliseconds > 0)
-      speeds.add((approachSixth - approachLast) / (milliseconds / 1000.0));
+      speeds.add((approachSixth - approachLast) / (milliseconds / msPerS));
     approachEntries = 0;
   }
   previousSmoothed = smoothed;
   previousBall = ball;
+}
 
-  oppInfo.oppApproachSpeed = speeds.mean();
-  if(speeds.empty() || !(oppInfo.oppApproachSpeed > 0.0))
-  {
-    oppInfo.oppTimeToBall = unknownTimeToBall;
-    return;
-  }
-
-  double bestTime = unknownTimeToBall / 1000.0; // s
+double OppAnalyzer::quickestTimeToBall(const Vector2<>& ball, double speed)
+{
+  double bestTime = unknownTimeToBall / msPerS; // s
   const OtherRobotsData::Robot* quickest = nullptr;
   double quickestDistance = 0.0;
-  for(const OtherRobotsData::Robot& opponent : opponents)
+  for(const OtherRobotsData::Robot& opponent : getOtherRobots()->opponents)
   {
     const double distance = (opponent.pose.translation - ball).abs();
-    double time = std::max(distance - 0.2, 0.0) / oppInfo.oppApproachSpeed; // 0.2 m: reach of a foot
-    if(distance > 0.8 && opponent.upright.z < lyingUprightZ)
+    double time = std::max(distance - footReach, 0.0) / speed;
+    if(distance > nearBallDistance && opponent.upright.z < lyingUprightZ)
       time += standUpTime;
     if(time < bestTime)
     {
@@ -69,9 +68,23 @@ void OppAnalyzer::update(OppInfo& oppInfo)
   }
   // A lying opponent close to the ball was not penalised while choosing, but
   // it still has to get up first.
-  if(quickest && quickest->upright.z < lyingUprightZ && quickestDistance <= 0.8)
+  if(quickest && quickest->upright.z < lyingUprightZ && quickestDistance <= nearBallDistance)
     bestTime += standUpTime;
-  oppInfo.oppTimeToBall = bestTime * 1000.0;
+  return bestTime;
+}
+
+void OppAnalyzer::update(OppInfo& oppInfo)
+{
+  const Vector2<>& ball = getBallPos()->absPos;
+  trackApproach(ball, getFrameInfo()->timeMs);
+
+  oppInfo.oppApproachSpeed = speeds.mean();
+  if(speeds.empty() || !(oppInfo.oppApproachSpeed > 0.0))
+  {
+    oppInfo.oppTimeToBall = unknownTimeToBall;
+    return;
+  }
+  oppInfo.oppTimeToBall = quickestTimeToBall(ball, oppInfo.oppApproachSpeed) * msPerS;
 }
 
 MAKE_MODULE(OppAnalyzer)

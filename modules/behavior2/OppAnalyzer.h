@@ -33,6 +33,11 @@ public:
   void update(OppInfo& oppInfo) override;
 
 private:
+  /** Follows the nearest opponent's approach to the still ball; an ended approach gives a speed sample. */
+  void trackApproach(const Vector2<>& ball, int now);
+  /** Time (s) the quickest opponent needs to the ball at `speed` (m/s), standing up included. */
+  double quickestTimeToBall(const Vector2<>& ball, double speed);
+
   /** Entries of an approach that the speed leaves out of the distance (not of the time). */
   static constexpr int skippedEntries = 5;
   /** Shortest approach, in cycles, that gives a speed sample. */

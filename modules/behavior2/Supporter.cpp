@@ -2,6 +2,16 @@
 
 #include <cstdint>
 
+namespace
+{
+// The two forward supporters run ahead after the own kick-off.
+constexpr int leftRunner = 8;
+constexpr int rightRunner = 9;
+constexpr double runAheadDistance = 5.0; // m ahead of the robot, moving with it
+constexpr float targetTolerance = 0.5f;  // m
+constexpr float ballObstacleRadius = 0.5f; // m
+} // namespace
+
 void Supporter::update(SupporterOutput& output)
 {
   output.active = getPlayerRole()->roleInt == PlayerRole::supporter;
@@ -22,14 +32,14 @@ void Supporter::update(SupporterOutput& output)
   request.skill = SkillRequest::moveToPos;
   MoveToRequest& moveTo = request.moveToRequest;
   moveTo.active = true;
-  if(kickOffTime != 0 && sinceKickOff < runAheadMs && (number == 8 || number == 9))
+  if(kickOffTime != 0 && sinceKickOff < runAheadMs && (number == leftRunner || number == rightRunner))
     // The target moves with the robot, which keeps running forwards.
-    moveTo.target = Pose2D(0.0, pose.translation.x + 5.0, pose.translation.y);
+    moveTo.target = Pose2D(0.0, pose.translation.x + runAheadDistance, pose.translation.y);
   else
     moveTo.target = getPlayerRole()->pose;
-  moveTo.tolerance = 0.5f;
+  moveTo.tolerance = targetTolerance;
   moveTo.avoidObstacles = true;
-  moveTo.ballObstacleRadius = 0.5f;
+  moveTo.ballObstacleRadius = ballObstacleRadius;
 }
 
 MAKE_MODULE(Supporter)

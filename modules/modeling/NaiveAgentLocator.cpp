@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "math/Common.h"
+#include "modules/simulation/representations/JointId.h"
 
 void NaiveAgentLocator::execute()
 {
@@ -28,17 +29,32 @@ void NaiveAgentLocator::createTracks(const std::vector<RobotPartPerceptPart>& pe
   }
 }
 
-void NaiveAgentLocator::trackParts(const std::vector<RobotPartPerceptPart>& percepts, TrackTable& tracks,
-                                   bool ownTeam)
+namespace
 {
-  // The percepts are relative to the head: R = Rz(yaw) * Ry(-pitch) turns them
-  // into the robot's axes (the origin stays at the camera point).
-  const JointValues& joints = getJointData()->joints;
-  const double yaw = joints[0].angle;
-  const double pitch = joints[1].angle;
-  const double cosYaw = std::cos(yaw), sinYaw = std::sin(yaw);
-  const double cosB = std::cos(-pitch), sinB = std::sin(-pitch);
+// R = Rz(yaw) * Ry(-pitch): turns a percept relative to the head into the
+// robot's axes (the origin stays at the camera point).
+struct HeadRotation
+{
+  double cosYaw, sinYaw; // head yaw
+  double cosB, sinB;     // minus head pitch
 
+  Vector3<> toRobot(const RobotPartPerceptPart& part) const
+  {
+    const double r = part.distance;
+    const double h = fromDegrees(part.horizontalAngle);
+    const double v = fromDegrees(part.verticalAngle);
+    const double px = r * std::cos(v) * std::cos(h);
+    const double py = r * std::cos(v) * std::sin(h);
+    const double pz = r * std::sin(v);
+    const double qx = cosB * px + sinB * pz;
+    const double qz = -sinB * px + cosB * pz;
+    return Vector3<>(cosYaw * qx - sinYaw * py, sinYaw * qx + cosYaw * py, qz);
+  }
+};
+} // namespace
+
+void NaiveAgentLocator::moveUnseenParts(TrackTable& tracks) const
+{
   // The robot's own movement since the previous cycle, in the robot frame of
   // the previous cycle.
   const Pose2D& odometry = getOdometry()->pose;
@@ -49,33 +65,6 @@ void NaiveAgentLocator::trackParts(const std::vector<RobotPartPerceptPart>& perc
   const double dy = -tx * std::sin(q0) + ty * std::cos(q0);
   const double e = normalizeAngle(odometry.rotation - q0);
   const double cosE = std::cos(e), sinE = std::sin(e);
-
-  for(RobotTrack& track : tracks)
-    track.seenNow.fill(false);
-
-  const int ownNumber = getPlayerInfo()->unum;
-  const double now = getFrameInfo()->time;
-  for(const RobotPartPerceptPart& part : percepts)
-  {
-    if(!isPlayerNumber(part.playerId) || (ownTeam && part.playerId == ownNumber) || part.kind < 0 ||
-       part.kind >= numOfPartKinds)
-      continue;
-    RobotTrack& track = tracks[static_cast<std::size_t>(part.playerId)];
-    const std::size_t kind = static_cast<std::size_t>(part.kind);
-    const double r = part.distance;
-    const double h = fromDegrees(part.horizontalAngle);
-    const double v = fromDegrees(part.verticalAngle);
-    const double px = r * std::cos(v) * std::cos(h);
-    const double py = r * std::cos(v) * std::sin(h);
-    const double pz = r * std::sin(v);
-    const double qx = cosB * px + sinB * pz;
-    const double qz = -sinB * px + cosB * pz;
-    track.relativeParts[kind] = Vector3<>(cosYaw * qx - sinYaw * py, sinYaw * qx + cosYaw * py, qz);
-    track.hasPart[kind] = true;
-    track.seenNow[kind] = true;
-    track.lastSeen[kind] = now;
-    track.hasLastSeen[kind] = true;
-  }
 
   // Parts out of sight move opposite to the robot's own motion: turned by -e,
   // then shifted back by the translation step.
@@ -89,6 +78,35 @@ void NaiveAgentLocator::trackParts(const std::vector<RobotPartPerceptPart>& perc
         p.x = x;
         p.y = y;
       }
+}
+
+void NaiveAgentLocator::trackParts(const std::vector<RobotPartPerceptPart>& percepts, TrackTable& tracks,
+                                   bool ownTeam)
+{
+  const JointValues& joints = getJointData()->joints;
+  const double yaw = joints[headYaw].angle;
+  const double pitch = joints[headPitch].angle;
+  const HeadRotation head{std::cos(yaw), std::sin(yaw), std::cos(-pitch), std::sin(-pitch)};
+
+  for(RobotTrack& track : tracks)
+    track.seenNow.fill(false);
+
+  const int ownNumber = getPlayerInfo()->unum;
+  const double now = getFrameInfo()->time;
+  for(const RobotPartPerceptPart& part : percepts)
+  {
+    if(!isPlayerNumber(part.playerId) || (ownTeam && part.playerId == ownNumber) || part.kind < 0 ||
+       part.kind >= numOfPartKinds)
+      continue;
+    RobotTrack& track = tracks[static_cast<std::size_t>(part.playerId)];
+    const std::size_t kind = static_cast<std::size_t>(part.kind);
+    track.relativeParts[kind] = head.toRobot(part);
+    track.hasPart[kind] = true;
+    track.seenNow[kind] = true;
+    track.lastSeen[kind] = now;
+    track.hasLastSeen[kind] = true;
+  }
+  moveUnseenParts(tracks);
 }
 
 void NaiveAgentLocator::updateFieldParts(TrackTable& tracks)

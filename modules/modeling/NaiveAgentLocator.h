@@ -70,6 +70,8 @@ private:
   static bool isPlayerNumber(int number) { return number >= 1 && number <= maxPlayerNumber; }
   void createTracks(const std::vector<RobotPartPerceptPart>& percepts, TrackTable& tracks, bool ownTeam);
   void trackParts(const std::vector<RobotPartPerceptPart>& percepts, TrackTable& tracks, bool ownTeam);
+  /** Moves the parts not seen this cycle by the robot's own motion since the last cycle. */
+  void moveUnseenParts(TrackTable& tracks) const;
   void updateFieldParts(TrackTable& tracks);
   void fillRobots(std::vector<OtherRobotsData::Robot>& robots, const TrackTable& tracks) const;
   void fill(OtherRobotsData& data) const;

@@ -10,16 +10,19 @@
 #include "modules/motion/ArmJointConversion.h"
 #include "modules/motion/FootPoseIK.h"
 #include "modules/motion/representations/MotionId.h"
+#include "modules/simulation/representations/JointId.h"
 #include "tools/QuenmarIK/QuenmarIK.h"
 #include "framework/Logging.h"
 
 namespace
 {
-constexpr int leftKnee = 13;
-constexpr int rightKnee = 19;
+constexpr int leftKnee = lKneePitch;
+constexpr int rightKnee = rKneePitch;
+constexpr int firstLegJoint = lHipYawPitch; // head and arms come before it
 constexpr double holdProgress = 0.99; // the held pose stays 1 % short of the hold key frame
 constexpr float upperBodyHardness = 0.3f;
-constexpr int leftArm = 2;            // first joint of the left arm
+constexpr float fullHardness = 1.f;
+constexpr int leftArm = lShoulderPitch; // first joint of the left arm
 constexpr int joystickHandAxis = 3;   // moves the reaching hand forward and back
 // The feet are placed relative to the centre of mass of the posture they
 // produce, found by repeating the inverse kinematics from the last result.
@@ -88,53 +91,46 @@ const JointValues& GoalieMotion::lastCommand()
   return getJointData()->joints;
 }
 
-void GoalieMotion::update(GoalieMotionOutput& output)
+int GoalieMotion::requestedMotion()
 {
   const MotionRequest* request = getMotionRequest();
   int requested = request ? request->motion : MotionId::DEAD;
   if(getDebugRequest("goalieLF"))
     requested = MotionId::GOALIE_MOTION;
+  return requested;
+}
 
-  output.finished = false;
-  const FrameInfo* frameInfo = getFrameInfo();
-  const bool ready = frameInfo && getRobotDimensions() && getFKModel() && setUpModel();
-  if(!ready || (!running && keyFrames.find(requested) == keyFrames.end()))
-  {
-    // Copies from another process that have not arrived yet stop the motion.
-    running = running && ready;
-    output.active = false;
-    return;
-  }
+void GoalieMotion::startMotion(int motion, int now)
+{
+  currentKeyFrames = &keyFrames[motion];
+  targetJoints = armJoints[motion];
+  keyFrameIndex = 0;
+  startKeyFrame(0);
+  keyFrameStart = now;
+  running = true;
+  runningMotion = motion;
+  lastGoodJoints = startJoints;
+}
 
-  const int now = frameInfo->timeMs;
-  output.active = true;
-  if(!running)
-  {
-    currentKeyFrames = &keyFrames[requested];
-    targetJoints = armJoints[requested];
-    keyFrameIndex = 0;
-    startKeyFrame(0);
-    keyFrameStart = now;
-    running = true;
-    runningMotion = requested;
-    lastGoodJoints = startJoints;
-  }
-
+double GoalieMotion::keyFrameProgress(int requested, int now, bool& holding)
+{
   // Time as an unsigned difference: a start stamp ahead of now counts as long past.
   double progress = static_cast<std::uint32_t>(now - keyFrameStart) / static_cast<double>(keyFrameDuration);
 
   const auto holdEntry = holdKeyFrame.find(runningMotion);
   const int holdIndex = holdEntry == holdKeyFrame.end() ? 0 : holdEntry->second;
-  bool holding = false;
+  holding = false;
   if(keyFrameIndex == holdIndex && progress >= 1.0 && requested == runningMotion)
   {
     progress = holdProgress;
     keyFrameStart = now - static_cast<int>(keyFrameDuration * holdProgress);
     holding = true;
   }
+  return progress;
+}
 
-  logging::info("state %d  progress %lf\n", keyFrameIndex, progress);
-
+double GoalieMotion::nextKeyFrameOnceReached(double progress, int now, GoalieMotionOutput& output)
+{
   if(progress >= 1.0)
   {
     ++keyFrameIndex;
@@ -157,7 +153,45 @@ void GoalieMotion::update(GoalieMotionOutput& output)
     }
   }
   // Never extrapolate beyond the key frames.
-  progress = std::max(0.0, std::min(progress, 1.0));
+  return std::max(0.0, std::min(progress, 1.0));
+}
+
+void GoalieMotion::setHardness(JointValues& joints) const
+{
+  const GoalieKeyFrame& current =
+    (*currentKeyFrames)[std::min<std::size_t>(static_cast<std::size_t>(keyFrameIndex), currentKeyFrames->size() - 1)];
+  for(int i = headYaw; i < firstLegJoint; ++i)
+    joints[i].hardness = upperBodyHardness;
+  for(int i = firstLegJoint; i < numOfJoints; ++i)
+    joints[i].hardness = fullHardness;
+  joints[leftKnee].hardness = current.leftKneeHard ? fullHardness : 0.f;
+  joints[rightKnee].hardness = current.rightKneeHard ? fullHardness : 0.f;
+}
+
+void GoalieMotion::update(GoalieMotionOutput& output)
+{
+  const int requested = requestedMotion();
+
+  output.finished = false;
+  const FrameInfo* frameInfo = getFrameInfo();
+  const bool ready = frameInfo && getRobotDimensions() && getFKModel() && setUpModel();
+  if(!ready || (!running && keyFrames.find(requested) == keyFrames.end()))
+  {
+    // Copies from another process that have not arrived yet stop the motion.
+    running = running && ready;
+    output.active = false;
+    return;
+  }
+
+  const int now = frameInfo->timeMs;
+  output.active = true;
+  if(!running)
+    startMotion(requested, now);
+
+  bool holding;
+  double progress = keyFrameProgress(requested, now, holding);
+  logging::info("state %d  progress %lf\n", keyFrameIndex, progress);
+  progress = nextKeyFrameOnceReached(progress, now, output);
 
   FootPoses feet;
   feet.left = FootPoseIK::interpolateFootPose(startFootPoses.left, targetFootPoses.left, progress);
@@ -175,15 +209,7 @@ void GoalieMotion::update(GoalieMotionOutput& output)
     return;
   }
 
-  const GoalieKeyFrame& current =
-    (*currentKeyFrames)[std::min<std::size_t>(static_cast<std::size_t>(keyFrameIndex), currentKeyFrames->size() - 1)];
-  for(int i = 0; i < 10; ++i)
-    output.joints[i].hardness = upperBodyHardness;
-  for(int i = 10; i < 22; ++i)
-    output.joints[i].hardness = 1.f;
-  output.joints[leftKnee].hardness = current.leftKneeHard ? 1.f : 0.f;
-  output.joints[rightKnee].hardness = current.rightKneeHard ? 1.f : 0.f;
-
+  setHardness(output.joints);
   if(holding)
     hold(output.joints);
   lastGoodJoints = output.joints;

@@ -70,6 +70,14 @@ public:
   };
 
 private:
+  /** The request, or GOALIE_MOTION while the debug request asks for it. */
+  int requestedMotion();
+  void startMotion(int motion, int now);
+  /** Elapsed fraction of the current key frame; held just short of the end while the hold key frame stays requested. */
+  double keyFrameProgress(int requested, int now, bool& holding);
+  /** Moves on to the next key frame (or ends the motion) once the current one is reached; returns the clamped progress. */
+  double nextKeyFrameOnceReached(double progress, int now, GoalieMotionOutput& output);
+  void setHardness(JointValues& joints) const;
   /** Sets the interpolation ends and the duration for key frame `index` of the running motion. */
   void startKeyFrame(int index);
   /** Head towards the ball and, for GOALIE_MOTION, the left hand out beside the robot. */

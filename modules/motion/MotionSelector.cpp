@@ -5,13 +5,15 @@
 
 #include "framework/DebugRegistry.h"
 #include "framework/Logging.h"
+#include "modules/motion/representations/SpecialActionId.h"
 
 namespace
 {
 // The two stand-up special actions (from the front and from the back), after
 // which the stand motion may take over.
-constexpr int standUpFront = 1;
-constexpr int standUpBack = 2;
+constexpr int standUpFront = SpecialActionId::STAND_UP_FRONT;
+constexpr int standUpBack = SpecialActionId::STAND_UP_BACK;
+constexpr int noHeldTarget = -1; // no motion id
 } // namespace
 
 MotionSelector::MotionSelector()
@@ -34,14 +36,8 @@ void MotionSelector::update(MotionSelection& motionSelection)
   }
 }
 
-int MotionSelector::chooseTarget(MotionSelection& motionSelection)
+int MotionSelector::validRequest(int requested, int previous)
 {
-  // A copy from another process that has not arrived yet asks for nothing but DEAD.
-  const MotionRequest* request = getMotionRequest();
-  const int requested = request ? request->motion : MotionId::DEAD;
-  // A target set from outside (debug or transfer) may be out of range too.
-  const int previous = MotionId::isValid(motionSelection.target) ? motionSelection.target : MotionId::DEAD;
-
   // The requested motion indexes the ratios: only 0..17 may become the target.
   // Anything else (e.g. the motion learner's 18, or a corrupt network value)
   // keeps the previous target.
@@ -57,13 +53,11 @@ int MotionSelector::chooseTarget(MotionSelection& motionSelection)
       invalidRequestReported = true;
     }
   }
+  return fromRequest;
+}
 
-  if(previous == MotionId::DEAD || requested == MotionId::DEAD)
-  {
-    motionSelection.ratios[fromRequest] = 1.f;
-    return fromRequest;
-  }
-
+int MotionSelector::heldTarget(int previous, MotionSelection& motionSelection)
+{
   const GoalieMotionOutput* goalie = getGoalieMotionOutput();
   if(goalie && goalie->active && !goalie->finished)
     return MotionId::GOALIE_MOTION;
@@ -100,6 +94,27 @@ int MotionSelector::chooseTarget(MotionSelection& motionSelection)
     log << "walking, leaving not possible" << std::endl;
     return MotionId::WALK;
   }
+  return noHeldTarget;
+}
+
+int MotionSelector::chooseTarget(MotionSelection& motionSelection)
+{
+  // A copy from another process that has not arrived yet asks for nothing but DEAD.
+  const MotionRequest* request = getMotionRequest();
+  const int requested = request ? request->motion : MotionId::DEAD;
+  // A target set from outside (debug or transfer) may be out of range too.
+  const int previous = MotionId::isValid(motionSelection.target) ? motionSelection.target : MotionId::DEAD;
+  const int fromRequest = validRequest(requested, previous);
+
+  if(previous == MotionId::DEAD || requested == MotionId::DEAD)
+  {
+    motionSelection.ratios[fromRequest] = 1.f;
+    return fromRequest;
+  }
+
+  const int held = heldTarget(previous, motionSelection);
+  if(held != noHeldTarget)
+    return held;
 
   if(fromRequest == requested)
     log << "target motion from request: " << requested << std::endl;

@@ -40,6 +40,10 @@ public:
 
 private:
   int chooseTarget(MotionSelection& motionSelection);
+  /** The request when it is a valid motion, else the previous target (reported once). */
+  int validRequest(int requested, int previous);
+  /** The target a running motion keeps (or hands over to); -1 when none holds it. */
+  int heldTarget(int previous, MotionSelection& motionSelection);
 
   ConfigValue<double> ratioStepSize;
   bool invalidRequestReported = false; // an out-of-range request is logged once until a valid one arrives

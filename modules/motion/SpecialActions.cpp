@@ -5,6 +5,7 @@
 #include "math/Common.h"
 #include "modules/motion/representations/MotionId.h"
 #include "modules/motion/representations/SpecialActionId.h"
+#include "modules/simulation/representations/JointId.h"
 
 SpecialActions::SpecialActions() : currentAction(SpecialActionId::NONE)
 {
@@ -80,22 +81,25 @@ bool SpecialActions::requestedAction(const MotionRequest& request, int& action)
   }
 }
 
-void SpecialActions::update(SpecialActionsOutput& output)
+namespace
 {
-  if(!loaded)
-  {
-    init();
-    if(!loaded)
-      return;
-  }
+constexpr int firstPlayedJoint = lShoulderPitch; // the head is not part of a special action
+constexpr int lastPlayedJoint = rAnkleRoll;
+constexpr double degreesPerHalfTurn = 180.0;     // the action files are in degrees
+constexpr float fullHardness = 1.f;
+} // namespace
 
-  const GeneratedSpecialAction* generated = getGeneratedSpecialAction();
+void SpecialActions::refreshGeneratedAction(const GeneratedSpecialAction* generated)
+{
   if(generated && generated->timeStamp > generatedTimeStamp)
   {
     generatedTimeStamp = generated->timeStamp;
     buildGeneratedAction(generated->values);
   }
+}
 
+void SpecialActions::restartWhileBeamed()
+{
   const BeamRequest* beamRequest = getBeamRequest();
   if(beamRequest && beamRequest->active)
   {
@@ -105,7 +109,10 @@ void SpecialActions::update(SpecialActionsOutput& output)
       playing->second.reset();
     currentAction = SpecialActionId::NONE;
   }
+}
 
+bool SpecialActions::selectAction(const GeneratedSpecialAction* generated)
+{
   int action;
   const bool requested = requestedAction(*getMotionRequest(), action);
   if(generated && action == generated->kind)
@@ -121,25 +128,14 @@ void SpecialActions::update(SpecialActionsOutput& output)
   {
     const auto entry = actionsById.find(action);
     if(!requested || entry == actionsById.end() || entry->second.size() == 0)
-    {
-      output.active = false;
-      return;
-    }
+      return false;
     currentAction = action;
   }
+  return true;
+}
 
-  output.executedSpecialAction = currentAction;
-  SpecialAction& playing = actionsById[currentAction];
-  if(playing.size() == 0)
-  {
-    // A generated action rebuilt without keyframes while it played.
-    playing.reset();
-    currentAction = SpecialActionId::NONE;
-    output.active = false;
-    return;
-  }
-
-  const int now = getFrameInfo()->timeMs;
+void SpecialActions::advanceKeyframes(SpecialAction& playing, int now)
+{
   if(playing.getCurrentIndex() == 0)
   {
     // The first keyframe is shown as it is; fading in from the posture
@@ -163,16 +159,53 @@ void SpecialActions::update(SpecialActionsOutput& output)
     toState = playing.getNextState();
     keyframeStartTime = now;
   }
+}
 
+void SpecialActions::writeInterpolatedJoints(SpecialActionsOutput& output)
+{
   const double ratio = toState.getProgress();
-  for(int joint = 2; joint <= 21; ++joint)
+  for(int joint = firstPlayedJoint; joint <= lastPlayedJoint; ++joint)
     currentState.setJoint(joint, static_cast<float>(static_cast<double>(fromState.getJoint(joint)) * (1.0 - ratio) +
                                                     static_cast<double>(toState.getJoint(joint)) * ratio));
 
-  output.joints[0].angle = 0.f;
-  output.joints[1].angle = 0.f;
-  for(int joint = 2; joint <= 21; ++joint)
-    output.joints[joint].angle = static_cast<float>(static_cast<double>(currentState.getJoint(joint)) / 180.0 * pi);
+  output.joints[headYaw].angle = 0.f;
+  output.joints[headPitch].angle = 0.f;
+  for(int joint = firstPlayedJoint; joint <= lastPlayedJoint; ++joint)
+    output.joints[joint].angle =
+      static_cast<float>(static_cast<double>(currentState.getJoint(joint)) / degreesPerHalfTurn * pi);
+}
+
+void SpecialActions::update(SpecialActionsOutput& output)
+{
+  if(!loaded)
+  {
+    init();
+    if(!loaded)
+      return;
+  }
+
+  const GeneratedSpecialAction* generated = getGeneratedSpecialAction();
+  refreshGeneratedAction(generated);
+  restartWhileBeamed();
+  if(!selectAction(generated))
+  {
+    output.active = false;
+    return;
+  }
+
+  output.executedSpecialAction = currentAction;
+  SpecialAction& playing = actionsById[currentAction];
+  if(playing.size() == 0)
+  {
+    // A generated action rebuilt without keyframes while it played.
+    playing.reset();
+    currentAction = SpecialActionId::NONE;
+    output.active = false;
+    return;
+  }
+
+  advanceKeyframes(playing, getFrameInfo()->timeMs);
+  writeInterpolatedJoints(output);
   output.active = currentAction != SpecialActionId::NONE;
 
   if(playing.isFinished())
@@ -182,8 +215,8 @@ void SpecialActions::update(SpecialActionsOutput& output)
     currentAction = SpecialActionId::NONE;
   }
 
-  for(int joint = 0; joint <= 21; ++joint)
-    output.joints[joint].hardness = 1.f;
+  for(int joint = headYaw; joint < numOfJoints; ++joint)
+    output.joints[joint].hardness = fullHardness;
 }
 
 MAKE_MODULE(SpecialActions)

@@ -46,6 +46,12 @@ private:
   void buildGeneratedAction(const std::vector<float>& values);
   /** Whether the request asks for a special action, and which (SpecialActionId::NONE when not). */
   static bool requestedAction(const MotionRequest& request, int& action);
+  void refreshGeneratedAction(const GeneratedSpecialAction* generated);
+  void restartWhileBeamed();
+  /** Keeps or starts the action to play; false when there is none. */
+  bool selectAction(const GeneratedSpecialAction* generated);
+  void advanceKeyframes(SpecialAction& playing, int now);
+  void writeInterpolatedJoints(SpecialActionsOutput& output);
 
   std::map<int, std::string> actionFiles; // SpecialActionId -> path
   std::map<int, SpecialAction> actionsById;

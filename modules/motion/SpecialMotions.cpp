@@ -16,6 +16,13 @@ constexpr unsigned maxKeyframeCycles = 75; // a keyframe lasts at most 76 cycles
 constexpr unsigned firstCoarseKeyframe = 4;
 constexpr double fineTolerance = 0.02;     // rad, keyframes 0..3
 constexpr double coarseTolerance = 0.15;   // rad, keyframes 4 and 5
+constexpr double degreesPerHalfTurn = 180.0; // keyframe targets and gains are in degrees
+// Speed controller on the angle error (rad): proportional (1/s), integral
+// (1/s^2) and derivative (dimensionless) weights.
+constexpr double proportionalGain = 3.0;
+constexpr double integralGain = 0.05;
+constexpr double derivativeGain = 0.02;
+constexpr double noErrorYet = -2147483647.0; // below every error magnitude
 } // namespace
 
 void SpecialMotions::init()
@@ -52,41 +59,36 @@ void SpecialMotions::init()
                                {100, 13, -59}, {100, 19, -59}, {100, 14, 35}, {100, 20, 35}});
 }
 
-void SpecialMotions::update(SpecialMotionsOutput& output)
+bool SpecialMotions::startRun(SpecialMotionsOutput& output)
 {
-  const BeamRequest* beamRequest = getBeamRequest();
-  if(beamRequest && beamRequest->active)
-    playing = false; // the run resumes at this keyframe when it is started again
-
-  if(!playing)
+  const MotionRequest& request = *getMotionRequest();
+  if(request.motion != MotionId::SPECIAL_ACTION || request.specialActionRequest != SpecialActionId::STAND_UP_BACK)
   {
-    const MotionRequest& request = *getMotionRequest();
-    if(request.motion != MotionId::SPECIAL_ACTION || request.specialActionRequest != SpecialActionId::STAND_UP_BACK)
-    {
-      output.active = false;
-      return;
-    }
-    startedRequest = SpecialActionId::STAND_UP_BACK;
-    for(int joint = 0; joint < numOfJoints; ++joint)
-      output.joints[joint].speed = 0.f;
-    playing = true;
-    output.active = true;
-    return;
+    output.active = false;
+    return false;
   }
+  startedRequest = SpecialActionId::STAND_UP_BACK;
+  for(int joint = 0; joint < numOfJoints; ++joint)
+    output.joints[joint].speed = 0.f;
+  playing = true;
+  output.active = true;
+  return true;
+}
 
-  // A run goes on whatever is requested meanwhile.
+double SpecialMotions::controlTowardsKeyframe()
+{
   const std::vector<JointTarget>& keyframe = builtInKeyframes[keyframeIndex];
   const JointValues& measured = getJointData()->joints;
-  double largestError = -2147483647.0;
+  double largestError = noErrorYet;
   for(const JointTarget& target : keyframe)
   {
     const int j = target.joint;
-    const double error = target.target * pi / 180.0 - static_cast<double>(measured[j].angle);
+    const double error = target.target * pi / degreesPerHalfTurn - static_cast<double>(measured[j].angle);
     errorSum[j] += cycleTime * error;
     const double difference = error - lastError[j];
     lastError[j] = error;
-    const double value =
-      (pi * target.gain / 180.0) * (3.0 * error + 0.05 * errorSum[j] + 0.02 * difference / cycleTime);
+    const double value = (pi * target.gain / degreesPerHalfTurn) *
+                         (proportionalGain * error + integralGain * errorSum[j] + derivativeGain * difference / cycleTime);
     if(!hasSpeedCommand[j])
     {
       speedCommands[j] = value;
@@ -94,7 +96,11 @@ void SpecialMotions::update(SpecialMotionsOutput& output)
     }
     largestError = std::max(largestError, std::abs(error));
   }
+  return largestError;
+}
 
+void SpecialMotions::nextKeyframeOnceReached(double largestError)
+{
   ++keyframeCycles;
   const double tolerance = keyframeIndex < firstCoarseKeyframe ? fineTolerance : coarseTolerance;
   if(largestError <= tolerance || keyframeCycles > maxKeyframeCycles)
@@ -114,10 +120,26 @@ void SpecialMotions::update(SpecialMotionsOutput& output)
       hasSpeedCommand.fill(true);
     }
   }
+}
+
+void SpecialMotions::update(SpecialMotionsOutput& output)
+{
+  const BeamRequest* beamRequest = getBeamRequest();
+  if(beamRequest && beamRequest->active)
+    playing = false; // the run resumes at this keyframe when it is started again
+
+  if(!playing)
+  {
+    startRun(output);
+    return;
+  }
+
+  // A run goes on whatever is requested meanwhile.
+  nextKeyframeOnceReached(controlTowardsKeyframe());
 
   for(int joint = 0; joint < numOfJoints; ++joint)
     if(hasSpeedCommand[joint])
-      output.joints[joint].speed = static_cast<float>(speedCommands[joint] * pi / 180.0);
+      output.joints[joint].speed = static_cast<float>(speedCommands[joint] * pi / degreesPerHalfTurn);
   hasSpeedCommand.fill(false);
 
   output.active = playing;

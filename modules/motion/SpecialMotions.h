@@ -47,6 +47,12 @@ public:
   void update(SpecialMotionsOutput& output) override;
 
 private:
+  /** Starts a stand-up-from-the-back run when it is requested; false (inactive) otherwise. */
+  bool startRun(SpecialMotionsOutput& output);
+  /** Speed commands towards the current keyframe; returns the largest angle error (rad). */
+  double controlTowardsKeyframe();
+  void nextKeyframeOnceReached(double largestError);
+
   std::vector<std::vector<JointTarget>> builtInKeyframes;
   unsigned keyframeIndex = 0;  // the keyframe being approached
   bool playing = false;

@@ -46,97 +46,142 @@ bool isFiniteWalkState(const WalkState& state)
          finiteVector(state.feet[0].translation) && finiteVector(state.feet[1].translation);
 }
 
-WalkState predictWalkState(const WalkAction& action, const WalkState& state, const WalkModelParameters& p,
-                           double dt, bool* finite)
+namespace
 {
-  using P = WalkModelParameters;
-  const int u = action.supportLeg;
-  if(u < 0 || u > 2 || dt < 0.)
-  {
-    if(finite)
-      *finite = isFiniteWalkState(state);
-    return state;
-  }
-  const bool single = u != 2;
-  const double dtUsed = std::min(dt, maxPropagation);
-  const double T = dtUsed * p[P::timeScale];
+  constexpr int leftSupport = 0;
+  constexpr int rightSupport = 1;
+  constexpr int doubleSupport = 2;
 
-  // Pivot of the pendulum and the lateral reference of the support foot.
-  Vector3<> pivot;
-  double s = 0.;
-  if(!single)
+  // Where the pendulum stands: between the feet in double support, else on
+  // the support foot with its lateral offset from the nominal foot position
+  // (lateralReference, m) scaled.
+  Vector3<> pendulumPivot(const WalkAction& action, const WalkState& state, const WalkModelParameters& p, int u,
+                          double& lateralReference)
   {
-    const Vector3<>& l = state.feet[0].translation;
-    const Vector3<>& r = state.feet[1].translation;
-    pivot = Vector3<>((l.x + r.x) * 0.5 + action.copOffset.x, (l.y + r.y) * 0.5 + action.copOffset.y, (l.z + r.z) * 0.5);
-  }
-  else
-  {
+    using P = WalkModelParameters;
+    lateralReference = 0.;
+    if(u == doubleSupport)
+    {
+      const Vector3<>& l = state.feet[0].translation;
+      const Vector3<>& r = state.feet[1].translation;
+      return Vector3<>((l.x + r.x) * 0.5 + action.copOffset.x, (l.y + r.y) * 0.5 + action.copOffset.y,
+                       (l.z + r.z) * 0.5);
+    }
     const Vector3<>& f = state.feet[u].translation;
-    s = u == 0 ? nominalFootY : -nominalFootY;
-    pivot = Vector3<>(f.x + action.copOffset.x, (f.y + action.copOffset.y - s) * p[P::lateralScale] + s, f.z);
+    const double s = u == leftSupport ? nominalFootY : -nominalFootY;
+    lateralReference = s;
+    return Vector3<>(f.x + action.copOffset.x, (f.y + action.copOffset.y - s) * p[P::lateralScale] + s, f.z);
   }
 
-  const double x0 = p[P::comOffsetX] - p[P::pivotScaleX] * pivot.x - zeroTerm(p[P::divisorX]);
-  const double y0 = p[P::comOffsetY] - pivot.y - zeroTerm(p[P::divisorY]);
-  const double vx = state.comVelocity.x + (single ? p[P::velocityOffsetX] : 0.);
-  const double vy = state.comVelocity.y + (single ? p[P::velocityOffsetY] : 0.);
-  const double wx = frequency(p[P::heightCorrectionX]);
-  const double wy = frequency(p[P::heightCorrectionY]);
-
-  const double e = p[P::exponentX];
-  const double X0 = pw(x0, e), VX = pw(vx, e);
-  const double chx = std::cosh(wx * T), shx = std::sinh(wx * T);
-  const double xn = pw(X0 * chx + VX / wx * shx, 1. / e);
-  double vxn = pw(X0 * wx * shx + VX * chx, 1. / e);
-  const double chy = std::cosh(wy * T), shy = std::sinh(wy * T);
-  const double yn = y0 * chy + vy / wy * shy;
-  double vyn = y0 * wy * shy + vy * chy;
-  if(single)
+  // The centre of mass relative to the pivot after T seconds of the pendulum.
+  struct PendulumEnd
   {
-    vxn -= p[P::velocityOffsetX];
-    vyn -= p[P::velocityOffsetY];
+    double x = 0.;  // m
+    double vx = 0.; // m/s
+    double y = 0.;  // m
+    double vy = 0.; // m/s
+    bool finiteStart = true;
+  };
+
+  PendulumEnd swingPendulum(const WalkState& state, const WalkModelParameters& p, const Vector3<>& pivot, bool single,
+                            double T)
+  {
+    using P = WalkModelParameters;
+    const double x0 = p[P::comOffsetX] - p[P::pivotScaleX] * pivot.x - zeroTerm(p[P::divisorX]);
+    const double y0 = p[P::comOffsetY] - pivot.y - zeroTerm(p[P::divisorY]);
+    const double vx = state.comVelocity.x + (single ? p[P::velocityOffsetX] : 0.);
+    const double vy = state.comVelocity.y + (single ? p[P::velocityOffsetY] : 0.);
+    const double wx = frequency(p[P::heightCorrectionX]);
+    const double wy = frequency(p[P::heightCorrectionY]);
+
+    PendulumEnd end;
+    const double e = p[P::exponentX];
+    const double X0 = pw(x0, e), VX = pw(vx, e);
+    const double chx = std::cosh(wx * T), shx = std::sinh(wx * T);
+    end.x = pw(X0 * chx + VX / wx * shx, 1. / e);
+    end.vx = pw(X0 * wx * shx + VX * chx, 1. / e);
+    const double chy = std::cosh(wy * T), shy = std::sinh(wy * T);
+    end.y = y0 * chy + vy / wy * shy;
+    end.vy = y0 * wy * shy + vy * chy;
+    if(single)
+    {
+      end.vx -= p[P::velocityOffsetX];
+      end.vy -= p[P::velocityOffsetY];
+    }
+    end.finiteStart = std::isfinite(X0) && std::isfinite(VX);
+    return end;
   }
 
   // The pivot before and after, seen from the torso; the support moves by the difference.
-  const double scale = p[P::pivotScaleX];
-  Vector3<> a0(scale * pivot.x, pivot.y, pivot.z);
-  Vector3<> b0((p[P::comOffsetX] - xn - zeroTerm(p[P::divisorX])) / scale,
-               p[P::comOffsetY] - yn - zeroTerm(p[P::divisorY]), pivot.z);
-  if(scale != 0.)
+  Vector3<> supportShift(const WalkModelParameters& p, const Vector3<>& pivot, const PendulumEnd& end, bool single,
+                         double lateralReference)
   {
-    a0 = a0 / scale;
-    b0 = b0 / scale;
+    using P = WalkModelParameters;
+    const double s = lateralReference;
+    const double scale = p[P::pivotScaleX];
+    Vector3<> a0(scale * pivot.x, pivot.y, pivot.z);
+    Vector3<> b0((p[P::comOffsetX] - end.x - zeroTerm(p[P::divisorX])) / scale,
+                 p[P::comOffsetY] - end.y - zeroTerm(p[P::divisorY]), pivot.z);
+    if(scale != 0.)
+    {
+      a0 = a0 / scale;
+      b0 = b0 / scale;
+    }
+    if(single)
+    {
+      a0.y = (a0.y - s) / p[P::lateralScale] + s;
+      b0.y = (b0.y - s) / p[P::lateralScale] + s;
+    }
+    Vector3<> d = b0 - a0;
+    d.z = 0.;
+    return d;
   }
-  if(single)
-  {
-    a0.y = (a0.y - s) / p[P::lateralScale] + s;
-    b0.y = (b0.y - s) / p[P::lateralScale] + s;
-  }
-  Vector3<> d = b0 - a0;
-  d.z = 0.;
 
-  WalkState r = state;
-  r.supportLeg = u;
-  r.comVelocity = Vector2<>(vxn, vyn);
-  r.time = state.time + T / p[P::timeScale];
-  if(u == 0 || u == 2)
-    r.feet[0].translation += d;
-  if(u == 1 || u == 2)
-    r.feet[1].translation += d;
-
-  if(single)
+  void placeSwingFoot(WalkState& r, const WalkAction& action, int u, double dtUsed)
   {
     const int swing = 1 - u;
     r.feet[swing].translation = Vector3<>(action.swingTarget.x, action.swingTarget.y, r.feet[u].translation.z);
     if(std::fabs(action.rotationRate) < maxTurnRate)
       turnSingleSupport(r, u, action.rotationRate * dtUsed);
   }
+}
+
+WalkState predictWalkState(const WalkAction& action, const WalkState& state, const WalkModelParameters& p,
+                           double dt, bool* finite)
+{
+  using P = WalkModelParameters;
+  const int u = action.supportLeg;
+  if(u < leftSupport || u > doubleSupport || dt < 0.)
+  {
+    if(finite)
+      *finite = isFiniteWalkState(state);
+    return state;
+  }
+  const bool single = u != doubleSupport;
+  const double dtUsed = std::min(dt, maxPropagation);
+  const double T = dtUsed * p[P::timeScale];
+
+  double s = 0.;
+  const Vector3<> pivot = pendulumPivot(action, state, p, u, s);
+  const PendulumEnd end = swingPendulum(state, p, pivot, single, T);
+  const Vector3<> d = supportShift(p, pivot, end, single, s);
+
+  WalkState r = state;
+  r.supportLeg = u;
+  r.comVelocity = Vector2<>(end.vx, end.vy);
+  r.time = state.time + T / p[P::timeScale];
+  if(u == leftSupport || u == doubleSupport)
+    r.feet[0].translation += d;
+  if(u == rightSupport || u == doubleSupport)
+    r.feet[1].translation += d;
+
+  if(single)
+    placeSwingFoot(r, action, u, dtUsed);
 
   const double m = (state.odometry.rotation + r.odometry.rotation) * 0.5;
   r.odometry.translation -= Vector2<>(d.x * std::cos(m) - d.y * std::sin(m), d.x * std::sin(m) + d.y * std::cos(m));
 
   if(finite)
-    *finite = std::isfinite(X0) && std::isfinite(VX) && isFiniteWalkState(r);
+    *finite = end.finiteStart && isFiniteWalkState(r);
   return r;
 }

@@ -16,6 +16,7 @@ namespace
   const char* const delayFile = "misc/WalkStateEstimator3.txt";
   constexpr double piValue = 3.14159265358979323846;
   constexpr double randScale = 2147483648.0;       // 2^31
+  constexpr double randLimit = 2147483647.;        // 2^31 - 1: the largest std::rand() value here
   constexpr double rateNoise = 0.01;               // rad/s
   constexpr double velocityNoise = 0.02;           // m/s
   constexpr double resetVelocityNoise = 0.005;     // m/s
@@ -256,24 +257,20 @@ void WalkStateEstimator3::getWeightedAverage()
   estimatedOrientation = rotationSum.abs() > 0. ? RotationMatrix::fromRotationVector(rotationSum / W) : RotationMatrix();
 }
 
-void WalkStateEstimator3::resample()
+double WalkStateEstimator3::injectionRatio(double W)
 {
-  const int* source = sets[current];
-  double W = 0.;
-  for(int i = 0; i < numParticles; ++i)
-    W += pool[source[i]].weight;
   slowWeightAverage += (W - slowWeightAverage) * averageRate;
   fastWeightAverage += (W - fastWeightAverage) * averageRate;
-  double ratio = 1. - fastWeightAverage / slowWeightAverage;
-  ratio = std::isnan(ratio) ? 0. : ratio < 0. ? 0. : ratio > 1. ? 1. : ratio;
-  const double offset = W * uniformShare / numParticles;
-  const double step = (numParticles * offset + W) / ((1. - ratio) * numParticles);
-  double next = (std::rand() / 2147483647.) * step;
+  const double ratio = 1. - fastWeightAverage / slowWeightAverage;
+  return std::isnan(ratio) ? 0. : ratio < 0. ? 0. : ratio > 1. ? 1. : ratio;
+}
 
+int WalkStateEstimator3::systematicDraw(double offset, double step, int* drawn, bool* taken) const
+{
   // Systematic draw: a particle drawn first goes over by its index; a repeated draw
-  // is marked (-1 - source index) and gets a free pool entry below.
-  int drawn[numParticles];
-  bool taken[2 * numParticles] = {};
+  // is marked (-1 - source index) and gets a free pool entry later.
+  const int* source = sets[current];
+  double next = (std::rand() / randLimit) * step;
   double sum = 0.;
   int j = 0;
   for(int i = 0; i < numParticles; ++i)
@@ -286,6 +283,11 @@ void WalkStateEstimator3::resample()
       next += step;
     }
   }
+  return j;
+}
+
+void WalkStateEstimator3::switchSets(const int* drawn, const bool* taken, int j)
+{
   // The entries the new set does not hold become the other set.
   int freeEntries[2 * numParticles];
   int freeCount = 0;
@@ -309,6 +311,22 @@ void WalkStateEstimator3::resample()
   for(int k = 0; k < numParticles; ++k)
     other[k] = freeEntries[nextFree + k];
   current = 1 - current;
+}
+
+void WalkStateEstimator3::resample()
+{
+  const int* source = sets[current];
+  double W = 0.;
+  for(int i = 0; i < numParticles; ++i)
+    W += pool[source[i]].weight;
+  const double ratio = injectionRatio(W);
+  const double offset = W * uniformShare / numParticles;
+  const double step = (numParticles * offset + W) / ((1. - ratio) * numParticles);
+
+  int drawn[numParticles];
+  bool taken[2 * numParticles] = {};
+  const int j = systematicDraw(offset, step, drawn, taken);
+  switchSets(drawn, taken, j);
 
   weightSumHistory.add(W);
   log << "weightingsSum : " << W << " avg " << weightSumHistory.getAverage() << "  injecting " << (numParticles - j)

@@ -89,6 +89,13 @@ public:
   int getDelayFromFile() const { return startDelay; }
 
 private:
+  /** Updates the weight averages with this cycle's weight sum W; the share of particles to inject, in [0, 1]. */
+  double injectionRatio(double W);
+  /** Draws the new set from the current one into `drawn`; returns how many were drawn. */
+  int systematicDraw(double offset, double step, int* drawn, bool* taken) const;
+  /** Makes the drawn particles the current set and the pool entries left over the other. */
+  void switchSets(const int* drawn, const bool* taken, int j);
+
   // The two particle sets are index lists into one pool, so that resampling
   // hands a drawn particle (with its history) to the new set by its index and
   // copies only the particles drawn more than once.

@@ -17,6 +17,7 @@ namespace
   constexpr double secantDamping = 0.5;
   constexpr double speedCorrectionGain = -0.002;
   constexpr double maxCorrectedSpeed = 0.1;    // m/s
+  constexpr double mmPerM = 1000.;             // the walk request is in mm/s
 
   Vector2<> rotate(const Vector2<>& v, double a)
   {
@@ -68,25 +69,25 @@ double WalkTrajectoryGenerator::placementScale(const Pose2D& target, int k, cons
   return f > 0. ? f : 0.;
 }
 
-void WalkTrajectoryGenerator::update(WalkRefTrajectory& trajectory)
+Pose2D WalkTrajectoryGenerator::requestedSpeed()
 {
-  const double h = torsoHeight;
-  const double yOff = yOffset;
-  double T = stepTime;
-  applyEntry(stepTimeEntry, T);
-
   const Pose2D& request = getMotionRequest()->walkRequest;
-  Pose2D v(request.rotation, Vector2<>(request.translation.x / 1000., request.translation.y / 1000.));
+  Pose2D v(request.rotation, Vector2<>(request.translation.x / mmPerM, request.translation.y / mmPerM));
   if(getMotionSelection()->target != MotionId::WALK)
     v = Pose2D();
   applyEntry(speedEntry, v);
+  return v;
+}
 
-  const WalkModelParameters& params = getWalkModelRep()->model->parameters;
-  const Vector2<> com(params[WalkModelParameters::comOffsetX], params[WalkModelParameters::comOffsetY]);
-
+WalkTrajectoryGenerator::Landing WalkTrajectoryGenerator::reachableLanding(Pose2D& v, double T, double h,
+                                                                           double yOff, const Vector2<>& com)
+{
   // Shrink the speed until all four landing poses are reachable.
-  double s = 1., a = 0.;
-  Vector2<> L, R;
+  double s = 1.;
+  Landing landing;
+  double& a = landing.turn;
+  Vector2<>& L = landing.left;
+  Vector2<>& R = landing.right;
   for(int round = 0; round < maxShrinkRounds; ++round)
   {
     v.rotation *= s;
@@ -111,23 +112,29 @@ void WalkTrajectoryGenerator::update(WalkRefTrajectory& trajectory)
     if(s >= 1.)
       break;
   }
+  return landing;
+}
 
+void WalkTrajectoryGenerator::searchPeriodicStart(const Landing& landing, double T, double h,
+                                                  const WalkModelParameters& params, WalkState (&S)[3])
+{
   // Secant search of the start velocity that repeats after both steps.
-  WalkState S0, S1, S2;
+  const double a = landing.turn;
   Vector2<> previousError, previousStep;
   for(int i = 0; i < maxPeriodicIterations; ++i)
   {
-    S0 = WalkState();
-    S0.supportLeg = 2;
-    S0.feet[0] = Pose3D(RotationMatrix::fromRollPitchYaw(0., 0., std::max(a, 0.)), Vector3<>(L.x, L.y, -h));
-    S0.feet[1] = Pose3D(RotationMatrix::fromRollPitchYaw(0., 0., -std::max(a, 0.)), Vector3<>());
-    S0.comVelocity = startVelocity;
+    S[0] = WalkState();
+    S[0].supportLeg = 2;
+    S[0].feet[0] =
+      Pose3D(RotationMatrix::fromRollPitchYaw(0., 0., std::max(a, 0.)), Vector3<>(landing.left.x, landing.left.y, -h));
+    S[0].feet[1] = Pose3D(RotationMatrix::fromRollPitchYaw(0., 0., -std::max(a, 0.)), Vector3<>());
+    S[0].comVelocity = startVelocity;
     WalkAction A0, A1;
-    A0.setStep(0, R, Vector2<>(), T, a / T);
-    A1.setStep(1, L, Vector2<>(), T, a / T);
-    S1 = predictWalkState(A0, S0, params, T);
-    S2 = predictWalkState(A1, S1, params, T);
-    const Vector2<> e = S2.comVelocity - startVelocity;
+    A0.setStep(0, landing.right, Vector2<>(), T, a / T);
+    A1.setStep(1, landing.left, Vector2<>(), T, a / T);
+    S[1] = predictWalkState(A0, S[0], params, T);
+    S[2] = predictWalkState(A1, S[1], params, T);
+    const Vector2<> e = S[2].comVelocity - startVelocity;
     Vector2<> du;
     if(i == 0)
       du = e * firstSecantGain;
@@ -141,11 +148,27 @@ void WalkTrajectoryGenerator::update(WalkRefTrajectory& trajectory)
     previousError = e;
     previousStep = du;
   }
+}
+
+void WalkTrajectoryGenerator::update(WalkRefTrajectory& trajectory)
+{
+  const double h = torsoHeight;
+  const double yOff = yOffset;
+  double T = stepTime;
+  applyEntry(stepTimeEntry, T);
+
+  Pose2D v = requestedSpeed();
+  const WalkModelParameters& params = getWalkModelRep()->model->parameters;
+  const Vector2<> com(params[WalkModelParameters::comOffsetX], params[WalkModelParameters::comOffsetY]);
+  const Landing landing = reachableLanding(v, T, h, yOff, com);
+
+  WalkState S[3];
+  searchPeriodicStart(landing, T, h, params, S);
 
   trajectory.stepTime = T;
-  trajectory.states[0] = S0;
-  trajectory.states[0].feet[1].translation = S2.feet[1].translation;
-  trajectory.states[1] = S1;
+  trajectory.states[0] = S[0];
+  trajectory.states[0].feet[1].translation = S[2].feet[1].translation;
+  trajectory.states[1] = S[1];
   trajectory.footPoses[0] = Pose2D(trajectory.states[0].feet[0].rotation.getZAngle(),
                                    Vector2<>(trajectory.states[0].feet[0].translation.x,
                                              trajectory.states[0].feet[0].translation.y));
@@ -154,9 +177,9 @@ void WalkTrajectoryGenerator::update(WalkRefTrajectory& trajectory)
                                              trajectory.states[1].feet[1].translation.y));
 
   // Walked speed of the cycle against the request: nudge the landing x.
-  Vector2<> w = S2.odometry.translation;
-  if(S2.time != 0.)
-    w /= S2.time;
+  Vector2<> w = S[2].odometry.translation;
+  if(S[2].time != 0.)
+    w /= S[2].time;
   if(w.abs() < maxCorrectedSpeed)
   {
     const double d = speedCorrectionGain * (w.x - v.translation.x);

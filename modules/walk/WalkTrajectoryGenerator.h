@@ -40,6 +40,22 @@ public:
   static Vector2<>& footOffset(int foot);
 
 private:
+  /** Landing positions of the left and right foot (m) and the turn per step (rad). */
+  struct Landing
+  {
+    Vector2<> left;
+    Vector2<> right;
+    double turn = 0.;
+  };
+
+  /** The requested walk speed in m/s and rad/s; zero unless walking is the selected motion. */
+  Pose2D requestedSpeed();
+  /** Scales the speed v down until every landing pose is reachable. */
+  Landing reachableLanding(Pose2D& v, double T, double h, double yOff, const Vector2<>& com);
+  /** Start, middle and end state of the two-step cycle once the start velocity repeats. */
+  void searchPeriodicStart(const Landing& landing, double T, double h, const WalkModelParameters& params,
+                           WalkState (&S)[3]);
+
   Vector2<> startVelocity;
   Config walkConfig{"Walk"};
   ConfigValue<double> torsoHeight;
