@@ -14,8 +14,6 @@
 #include "modules/walk/representations/WalkModelRep.h"
 
 MODULE(WalkLegControl)
-  REQUIRES(FrameInfo)
-  REQUIRES(GroundContactState)
   REQUIRES(TorsoAngles)
   REQUIRES(WalkModelRep)
   REQUIRES(CurrentWalkState)

@@ -21,16 +21,12 @@
 #include "modules/walk/representations/WalkStatePercept.h"
 
 MODULE(WalkStateEstimator3)
-  REQUIRES(FrameInfo)
-  REQUIRES(FSRData)
   REQUIRES(SensorData)
   REQUIRES(GroundContactState)
   REQUIRES(FKModel)
   REQUIRES(TorsoPose)
   REQUIRES(TorsoAngles)
   REQUIRES(WalkModelRep)
-  REQUIRES(MotionSelection)
-  REQUIRES_IF_PROVIDED(Groundtruth)
   USES(CurrentWalkAction)
   USES(CurrentWalkState)
   USES(PredictedWalkState)

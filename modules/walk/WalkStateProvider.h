@@ -19,8 +19,6 @@
 #include "modules/walk/representations/WalkStatePercept.h"
 
 MODULE(WalkStateProvider)
-  REQUIRES(JointData)
-  REQUIRES(TorsoPose)
   REQUIRES(FSRData)
   REQUIRES(FrameInfo)
   REQUIRES(FKModel)

@@ -17,11 +17,7 @@
 
 MODULE(WalkStateSimulation)
   REQUIRES(FrameInfo)
-  REQUIRES_IF_PROVIDED(Groundtruth)
   REQUIRES(FSRData)
-  REQUIRES(GroundContactState)
-  REQUIRES(TorsoAngles)
-  REQUIRES(WalkStatePercept)
   REQUIRES(CurrentWalkState)
   REQUIRES(WalkModelRep)
   REQUIRES(CurrentWalkAction)

@@ -14,7 +14,6 @@ MODULE(WalkTrajectoryGenerator)
   REQUIRES(MotionSelection)
   REQUIRES(WalkStepRange)
   REQUIRES(WalkModelRep)
-  REQUIRES(TorsoAngles)
   PROVIDES(WalkRefTrajectory)
 END_MODULE
 
