@@ -21,7 +21,6 @@
 #include "modules/teamcom/representations/ReceivedBallPos.h"
 
 MODULE(Formation)
-  REQUIRES(FrameInfo)
   REQUIRES(FieldDimensions)
   REQUIRES(Gamestate)
   REQUIRES(PlayerInfo)

@@ -17,7 +17,6 @@ MODULE(FormationRoleToLegacyRole)
   REQUIRES(FormationRole)
   REQUIRES(RobotPose)
   REQUIRES(Gamestate)
-  REQUIRES(FallState) // not read: these outputs have no fall reaction
   PROVIDES(PlayerRole)
   PROVIDES(BeforeKickOffOutput)
   PROVIDES(FreekickOppOutput)

@@ -14,14 +14,11 @@
 #include "framework/LazyConfigValue.h"
 
 MODULE(Goalie)
-  REQUIRES(Gamestate)     // not read
   REQUIRES(FieldDimensions)
-  REQUIRES(PlayerInfo)    // not read
   REQUIRES(PlayerRole)
   REQUIRES(FallState)
   REQUIRES(RobotPose)
   REQUIRES(BallPos)
-  REQUIRES(OtherRobots)   // not read
   PROVIDES(GoalieOutput)
 END_MODULE
 

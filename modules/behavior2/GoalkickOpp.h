@@ -11,11 +11,8 @@
 #include "modules/simulation/representations/PlayerInfo.h"
 
 MODULE(GoalkickOpp)
-  REQUIRES(FieldDimensions) // not read
   REQUIRES(Gamestate)
-  REQUIRES(PlayerInfo)      // not read
   REQUIRES(PlayerRole)
-  REQUIRES(RobotPose)       // not read
   REQUIRES(FallState)
   PROVIDES(GoalkickOppOutput)
 END_MODULE

@@ -15,7 +15,6 @@ MODULE(Interception)
   REQUIRES(PlayerInfo)
   REQUIRES(RobotPose)
   REQUIRES(OtherRobots)
-  REQUIRES(TeamOtherRobots) // not read
   REQUIRES(BallPos)
   PROVIDES(InterceptPosition)
 END_MODULE

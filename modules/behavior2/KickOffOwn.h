@@ -13,12 +13,8 @@
 #include "framework/LazyConfigValue.h"
 
 MODULE(KickOffOwn)
-  REQUIRES(FieldDimensions) // not read
-  REQUIRES(BallPos)         // not read
-  REQUIRES(RobotPose)       // not read
   REQUIRES(FallState)
   REQUIRES(PlayerRole)
-  REQUIRES(FrameInfo)       // not read
   REQUIRES(Gamestate)
   PROVIDES(KickOffOwnOutput)
 END_MODULE

@@ -19,7 +19,6 @@ MODULE(Striker)
   REQUIRES(FieldDimensions)
   REQUIRES(Gamestate)
   REQUIRES(PlayerRole)
-  REQUIRES(FrameInfo) // not read
   REQUIRES(FallState)
   REQUIRES(RobotPose)
   REQUIRES(BallPos)
