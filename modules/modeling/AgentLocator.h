@@ -21,12 +21,8 @@
 MODULE(AgentLocator)
   REQUIRES(RobotPartPercept)
   REQUIRES(Odometry)
-  REQUIRES(PlayerInfo)
   REQUIRES(JointData)
-  REQUIRES(RobotPose)
   REQUIRES(LocalRobotPose)
-  REQUIRES(FrameInfo)
-  REQUIRES(Groundtruth)
   PROVIDES(OtherRobots)
   PROVIDES(LocalOtherRobots)
 END_MODULE

@@ -20,12 +20,9 @@
 MODULE(BallLocator)
   REQUIRES(BallPerceptPolar)
   REQUIRES(BallPercept)
-  REQUIRES(UprightVec)
-  REQUIRES(JointData)
   REQUIRES(Odometry)
   REQUIRES(FrameInfo)
   REQUIRES(LocalRobotPose)
-  REQUIRES(Groundtruth)
   PROVIDES(BallPos)
   PROVIDES(LocalBallPos)
 END_MODULE

@@ -19,7 +19,6 @@
 // TorsoPose is not read; it only places the module after its provider.
 // USPercept arrives from the program that reads the sonars.
 MODULE(MultiObstacleModelProvider)
-  REQUIRES(TorsoPose)
   REQUIRES(USPercept)
   REQUIRES(Odometry)
   REQUIRES(FrameInfo)

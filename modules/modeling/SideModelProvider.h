@@ -16,7 +16,6 @@ MODULE(SideModelProvider)
   REQUIRES(Gamestate)
   REQUIRES(FieldDimensions)
   REQUIRES(PlayerInfo)
-  REQUIRES(FrameInfo)
   USES(RobotPose)
   PROVIDES(SideModel)
 END_MODULE
