@@ -10,7 +10,6 @@
 class DebugModifyEntry;
 
 MODULE(HeadMotionControl)
-  REQUIRES(FrameInfo)
   REQUIRES(HeadMotionRequest)
   REQUIRES(JointData)
   PROVIDES(HeadJointRequest)

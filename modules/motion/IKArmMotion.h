@@ -21,8 +21,6 @@ MODULE(IKArmMotion)
   REQUIRES(FrameInfo)
   REQUIRES(JointCalibration)
   REQUIRES(RobotDimensions)
-  REQUIRES(JointData)
-  REQUIRES(FKModel)
   REQUIRES_IF_PROVIDED(ArmMotionRequest)
   PROVIDES(ArmMotionOutput)
 END_MODULE

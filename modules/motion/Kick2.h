@@ -22,13 +22,9 @@
 
 MODULE(Kick2)
   REQUIRES(FrameInfo)
-  REQUIRES(JointData)
   REQUIRES(JointCalibration)
-  REQUIRES(MotionSelection)
   REQUIRES(MotionRequest)
   REQUIRES(FKModel)
-  REQUIRES(TorsoAngles)
-  REQUIRES(TorsoPose)
   REQUIRES(RobotDimensions)
   USES(JointRequest)
   PROVIDES(Kick2Output)

@@ -23,13 +23,9 @@ class DebugModifyEntry;
 
 MODULE(SaveTurn)
   REQUIRES(FrameInfo)
-  REQUIRES(JointData)
   REQUIRES(JointCalibration)
-  REQUIRES(MotionSelection)
   REQUIRES(MotionRequest)
   REQUIRES(FKModel)
-  REQUIRES(TorsoAngles)
-  REQUIRES(TorsoPose)
   REQUIRES(RobotDimensions)
   USES(JointRequest)
   PROVIDES(WalkingEngineOutput)

@@ -13,7 +13,6 @@
 
 MODULE(SpecialMotions)
   REQUIRES(JointData)
-  REQUIRES(FallState)
   REQUIRES(MotionRequest)
   REQUIRES_IF_PROVIDED(BeamRequest)
   PROVIDES(SpecialMotionsOutput)

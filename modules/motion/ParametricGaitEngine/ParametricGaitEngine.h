@@ -17,7 +17,6 @@
 MODULE(ParametricGaitEngine)
   REQUIRES(SpecialActionsOutput)
   REQUIRES(FrameInfo)
-  REQUIRES(UprightVec)
   REQUIRES(Odometry)
   REQUIRES(MotionRequest)
   PROVIDES(WalkingEngineOutput)
