@@ -16,7 +16,6 @@ MODULE(FreqSampleTool)
   REQUIRES(FrameInfo)
   REQUIRES(ButtonState)
   REQUIRES(JoystickData)
-  REQUIRES(JointData)
   REQUIRES(MicFrequencies)
   PROVIDES(LedRequest)
 END_MODULE

@@ -4,7 +4,6 @@
 #include "modules/motion/representations/HeadMotionRequest.h"
 
 MODULE(Sleep)
-  REQUIRES(HeadMotionRequest) // only places the sleep after the head motion
 END_MODULE
 
 /** Slows its process down by "sleep_time" microseconds every cycle. */

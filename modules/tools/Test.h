@@ -28,7 +28,6 @@
 #include "modules/tools/representations/RobotPercept.h"
 
 MODULE(Test)
-  REQUIRES(JointData)
   REQUIRES(FallState)
   REQUIRES(FieldDimensions)
   REQUIRES(Odometry)
@@ -36,7 +35,6 @@ MODULE(Test)
   // Neither has a provider in this program; they come from another program
   // through "network" lines. Test runs without them, so that it can stand in
   // for the playing modules in the simulator.
-  REQUIRES_IF_PROVIDED(RobotPercept)
   REQUIRES_IF_PROVIDED(ButtonState)
   USES(ForceData)        // without it the contact wait ends at once
   USES(JointCalibration) // the leg limits arrive when it exists

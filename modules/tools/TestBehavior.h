@@ -15,13 +15,10 @@
 #include "modules/skills/representations/SkillRequest.h"
 
 MODULE(TestBehavior)
-  REQUIRES(Gamestate)
   REQUIRES(FieldDimensions)
   REQUIRES(PlayerInfo)
-  REQUIRES(Groundtruth)
   REQUIRES(FallState)
   REQUIRES(RobotPose)
-  REQUIRES(BallPos)
   PROVIDES(SkillRequest)
   PROVIDES(BeamRequest)
 END_MODULE

@@ -20,11 +20,7 @@
 
 MODULE(TestBehavior2)
   REQUIRES(PlayerInfo)
-  REQUIRES(ForceData)
-  REQUIRES(Groundtruth)
-  REQUIRES(FallState)
   REQUIRES(RobotPose)
-  REQUIRES(BallPos)
   REQUIRES(OtherRobots)
   PROVIDES(SkillRequest)
   PROVIDES(BeamRequest)
