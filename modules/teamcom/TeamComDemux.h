@@ -11,7 +11,6 @@
 // receiving transport.
 MODULE(TeamComDemux)
   REQUIRES(TeamComDataIn)
-  REQUIRES(TeamComInfo)
   PROVIDES(TC_BeliefShareIn)
   PROVIDES(TC_FormationIn)
 END_MODULE

@@ -11,7 +11,6 @@
 // TeamComInfo is not read; requiring it schedules the multiplexer after the
 // receiving transport.
 MODULE(TeamComMux)
-  REQUIRES(TeamComInfo)
   REQUIRES(TC_BeliefShareOut)
   PROVIDES(TeamComDataOut)
 END_MODULE

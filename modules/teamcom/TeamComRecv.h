@@ -15,7 +15,6 @@
 
 MODULE(TeamComRecv)
   REQUIRES(FieldDimensions)
-  REQUIRES(FrameInfo)
   REQUIRES(PlayerInfo)
   REQUIRES(HearMessage)
   USES(RobotPose)
