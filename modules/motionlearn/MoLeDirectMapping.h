@@ -9,7 +9,6 @@
 MODULE(MoLeDirectMapping)
   REQUIRES(MoLeAngleInput)
   REQUIRES(MoLeState)
-  REQUIRES(MoLePerformance) // only for the order of execution
   PROVIDES(MoLeJointOutput)
 END_MODULE
 

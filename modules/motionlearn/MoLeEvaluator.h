@@ -12,7 +12,6 @@
 
 MODULE(MoLeEvaluator)
   REQUIRES(RobotPose)
-  REQUIRES(FrameInfo)
   REQUIRES(JointData)
   REQUIRES(TorsoPose)
   REQUIRES(MoLeAngleInput)

@@ -20,7 +20,6 @@ MODULE(RepeatGoalkick)
   REQUIRES(Groundtruth)
   REQUIRES(FallState)
   REQUIRES(RobotPose)
-  REQUIRES(BallPos)
   PROVIDES(SkillRequest)
 END_MODULE
 
