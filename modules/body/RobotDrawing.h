@@ -10,7 +10,6 @@
 
 MODULE(RobotDrawing)
   REQUIRES(TorsoPose)
-  REQUIRES(RobotPose) // never read: it only orders the drawing after the pose's provider
   REQUIRES(JointData)
   REQUIRES(JointCalibration)
 END_MODULE

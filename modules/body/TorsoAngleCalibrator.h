@@ -21,7 +21,6 @@ class JointCalibratorOutput;
 MODULE(TorsoAngleCalibrator)
   REQUIRES(FrameInfo)
   REQUIRES(PlayerInfo)
-  REQUIRES(SensorData)
   REQUIRES(TorsoAngles)
   REQUIRES(FKModel)
   REQUIRES(FallState)

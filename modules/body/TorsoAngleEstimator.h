@@ -8,7 +8,6 @@
 #include "modules/simulation/representations/SensorData.h"
 
 MODULE(TorsoAngleEstimator)
-  REQUIRES(FrameInfo)
   REQUIRES(SensorData)
   PROVIDES(TorsoAngles)
   PROVIDES(UprightVec)
