@@ -126,3 +126,12 @@ inline float unsignedAngle(const Vector2<>& a, const Vector2<>& b)
     return 0.f;
   return std::acos(static_cast<float>(std::clamp((a * b) / lengths, -1.0, 1.0)));
 }
+
+// The point `length` from `from` towards `to`; `from` itself when they
+// coincide (normalize leaves a zero vector alone).
+inline Vector2<> towards(const Vector2<>& from, const Vector2<>& to, double length)
+{
+  Vector2<> direction = to - from;
+  direction.normalize(length);
+  return from + direction;
+}

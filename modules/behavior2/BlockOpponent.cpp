@@ -3,16 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "math/Vector2.h"
+
 namespace
 {
-// The point `length` m from `from` towards `to`; `from` itself when they coincide.
-Vector2<> towards(const Vector2<>& from, const Vector2<>& to, double length)
-{
-  Vector2<> direction = to - from;
-  direction.normalize(length); // leaves a zero vector alone
-  return from + direction;
-}
-
 // The opponent penalty area, with its inner edge in single precision as the
 // field dimensions are kept.
 bool inOppPenaltyArea(const FieldDimensions& field, const Vector2<>& p)

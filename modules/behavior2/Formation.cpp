@@ -9,14 +9,6 @@
 
 namespace
 {
-// The point `length` m from `from` towards `to`; `from` itself when they coincide.
-Vector2<> towards(const Vector2<>& from, const Vector2<>& to, double length)
-{
-  Vector2<> direction = to - from;
-  direction.normalize(length);
-  return from + direction;
-}
-
 constexpr double penaltyAreaClearance = 1.1; // first defender's distance from the goal, in penalty area depths
 constexpr double defenderSpacingY = 0.5;     // m between the later defenders across the field
 constexpr double defenderStepBack = 0.1;     // of the ball's distance to the goal, per defender

@@ -64,11 +64,7 @@ void MoLeEvaluator::update(MoLePerformance& performance)
   const Vector3<> up = torso.c[2], forward = torso.c[0]; // torso axes in ground axes
   if(!trial.active)
   {
-    const Vector3<> v = normalized(rotationZ(getRobotPose()->pose.rotation) * up);
-    const double tilt = angleOf(v.z);
-    performance.valid = true;
-    performance.jointError = 0.0;
-    performance.torsoError = tilt * tilt;
+    scoreStanding(performance, up);
     return;
   }
   const auto& frames = getMoLeAngleInput()->frames;
@@ -83,6 +79,24 @@ void MoLeEvaluator::update(MoLePerformance& performance)
   if(!performance.valid)
     return;
 
+  const double torsoAngle = torsoDeviation(reference, up, forward);
+  scoreFrame(performance, reference, torsoAngle);
+}
+
+// Between motions only the torso's tilt counts.
+void MoLeEvaluator::scoreStanding(MoLePerformance& performance, const Vector3<>& up)
+{
+  const Vector3<> v = normalized(rotationZ(getRobotPose()->pose.rotation) * up);
+  const double tilt = angleOf(v.z);
+  performance.valid = true;
+  performance.jointError = 0.0;
+  performance.torsoError = tilt * tilt;
+}
+
+// The largest angle (rad) between the torso's axes, turned to the recording's
+// heading, and the recorded ones.
+double MoLeEvaluator::torsoDeviation(const MotionFrame& reference, const Vector3<>& up, const Vector3<>& forward)
+{
   const Groundtruth* truth = getGroundtruth();
   if(!useGroundtruth && truth && truth->valid && ignoreRobotPose == 0)
   {
@@ -101,7 +115,11 @@ void MoLeEvaluator::update(MoLePerformance& performance)
     const double sideAngle = angleOf(normalized(v ^ w) * normalized(recordedUp ^ recordedForward));
     torsoAngle = std::max({torsoAngle, forwardAngle, sideAngle});
   }
+  return torsoAngle;
+}
 
+void MoLeEvaluator::scoreFrame(MoLePerformance& performance, const MotionFrame& reference, double torsoAngle)
+{
   const JointValues& measured = getJointData()->joints;
   int count = 0;
   double squares = 0.0, absolutes = 0.0;

@@ -38,6 +38,9 @@ public:
 
 private:
   double headingCorrection(const MotionFrame& reference, const Vector3<>& torsoForward);
+  void scoreStanding(MoLePerformance& performance, const Vector3<>& up);
+  double torsoDeviation(const MotionFrame& reference, const Vector3<>& up, const Vector3<>& forward);
+  void scoreFrame(MoLePerformance& performance, const MotionFrame& reference, double torsoAngle);
 
   bool useGroundtruth = false;
   ConfigValue<int> ignoreRobotPose;

@@ -32,6 +32,8 @@ constexpr double kickRobotDistance = 1.0; // m from the ball when kicking throug
 constexpr double durationStep = 10.0;    // ms, initial step size of a keyframe duration
 constexpr double angleStep = 1.0;        // degree, initial step size of a joint angle
 constexpr double offsetStep = 0.02;      // m, initial step size of a ball offset
+constexpr int numOfBallOffsets = 2;      // x and y of the ball, learnt for a kick
+constexpr double startX = -3.0;          // m, field x of the robot's placement
 
 bool isDuration(int i) { return i % SpecialActionOpt::valuesPerKeyframe == SpecialActionOpt::valuesPerKeyframe - 1; }
 } // namespace
@@ -95,7 +97,7 @@ void SpecialActionOpt::init()
 {
   const int now = getFrameInfo()->timeMs;
   trialState = 0;
-  placement = Pose2D(0.0, -3.0, 0.0);
+  placement = Pose2D(0.0, startX, 0.0);
   placementNow = placement;
   useMonitorCommands = config.getBool("useMonitorCommands", false);
   initTime = lastPlacement = now;
@@ -107,28 +109,53 @@ void SpecialActionOpt::init()
     useMonitorCommands = true;
     useSkillKick = config.getBool("useSkillKick", true);
   }
+  if(!loadSeed(seedName))
+    return;
+
+  // Every parameter starts at the seed; a kick also learns the ball offset
+  // (two values after the seed's).
+  std::vector<double> start(n + numOfBallOffsets, 0.0), steps(n + numOfBallOffsets, offsetStep);
+  for(int i = 0; i < n; ++i)
+  {
+    start[i] = seed[i];
+    steps[i] = isDuration(i) ? durationStep : angleStep;
+  }
+  const int d = motion == kick ? n + numOfBallOffsets : n;
+  const bool useClopt = config.getBool("useClopt", false);
+  createOptimiser(useClopt, d, start, steps);
+  candidate = start;
+  generate = true;
+  bestCost = 0.0;
+  evaluations = -1;
+  cost = upSum = 0.0;
+  motionDuration = 0;
+  trials = 0;
+  reps = std::max(1, config.getInt("reps", 5));
+  ballPosNoise = config.getDouble("ballPosNoise", 0.02);
+  resultFile = config.getString("resultfile", "actionopt.act");
+  appendRunHeader(seedName, d, useClopt);
+}
+
+bool SpecialActionOpt::loadSeed(const std::string& seedName)
+{
   const bool readable = readSeed(seedName, seed);
   n = int(seed.size());
   logging::info("Parameters = %d\n", n);
   if(!readable)
   {
     fail("SpecialActionOpt: cannot open seed file \"" + seedName + "\" (config/SpecialActionOpt.cfg, key seedfile)");
-    return;
+    return false;
   }
   if(n == 0)
   {
     fail("SpecialActionOpt: seed file \"" + seedName + "\" holds no values");
-    return;
+    return false;
   }
+  return true;
+}
 
-  std::vector<double> start(n + 2, 0.0), steps(n + 2, offsetStep);
-  for(int i = 0; i < n; ++i)
-  {
-    start[i] = seed[i];
-    steps[i] = isDuration(i) ? durationStep : angleStep;
-  }
-  const int d = motion == kick ? n + 2 : n;
-  const bool useClopt = config.getBool("useClopt", false);
+void SpecialActionOpt::createOptimiser(bool useClopt, int d, std::vector<double>& start, std::vector<double>& steps)
+{
   if(useClopt)
   {
     char name[128];
@@ -144,17 +171,10 @@ void SpecialActionOpt::init()
     cmaes->init(d, config.getInt("cmaesPopulationSize", 30), start.data(), steps.data());
     optimiser = std::move(cmaes);
   }
-  candidate = start;
-  generate = true;
-  bestCost = 0.0;
-  evaluations = -1;
-  cost = upSum = 0.0;
-  motionDuration = 0;
-  trials = 0;
-  reps = std::max(1, config.getInt("reps", 5));
-  ballPosNoise = config.getDouble("ballPosNoise", 0.02);
-  resultFile = config.getString("resultfile", "actionopt.act");
+}
 
+void SpecialActionOpt::appendRunHeader(const std::string& seedName, int d, bool useClopt)
+{
   char logName[64];
   std::snprintf(logName, sizeof(logName), "actionopt_%d_type%d.log", int(motion), robotType());
   if(FILE* log = std::fopen(Controller::filePath(logName).c_str(), "a"))

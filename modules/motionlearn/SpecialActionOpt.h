@@ -83,6 +83,9 @@ private:
   void endMeasurement();
   void computePlacement();
   void fail(const std::string& message);
+  bool loadSeed(const std::string& seedName);
+  void createOptimiser(bool useClopt, int d, std::vector<double>& start, std::vector<double>& steps);
+  void appendRunHeader(const std::string& seedName, int d, bool useClopt);
 
   Motion motion = other;
   bool useSkillKick = false;

@@ -29,6 +29,8 @@ constexpr unsigned reconnectDelay = 1000000;
  * time was refused (team full, number taken, robot type rules).
  */
 constexpr int admissionMessages = 250;
+/** Messages (5 s) a private server's player may play under another number than 1 before the server is restarted. */
+constexpr int renumberedPlayLimit = 250;
 /** The play mode after which the server's closing the connection is the normal end of a game. */
 constexpr const char* gameOverPlayMode = "(pm GameOver)";
 /** The server knows five robot types (0..4). */
@@ -221,17 +223,7 @@ bool SimSparkConnection::receive(ServerMessage& serverMessage, bool& received)
 void SimSparkConnection::update(ServerMessage& serverMessage)
 {
   if(startSimspark)
-  {
-    // The previous cycle's PlayerInfo: its provider runs later in the cycle.
-    // A private server that let this agent play under another number than 1
-    // for long is restarted by closing the connection here.
-    const PlayerInfo* playerInfo = getPlayerInfo();
-    if(playerInfo && playerInfo->unum > 1 && messageCounter > 250 && connection)
-    {
-      logging::info("[SkillKickPSO] [SimSparkConnection] !!!!!!!! unum %d !!!!!!!!!!\n", playerInfo->unum);
-      connection->close();
-    }
-  }
+    restartIfRenumbered();
 
   bool received = false;
   for(;;)
@@ -242,45 +234,53 @@ void SimSparkConnection::update(ServerMessage& serverMessage)
     // Every server message is answered by exactly one "(syn)": a second one
     // lets a server in sync mode run a step ahead, and the message it then
     // sends on top may be the one with the team info, lost to the next read.
-    bool answered = false;
-    if(!initSent)
-    {
-      serverMessage.teamname = teamname;
-      serverMessage.unum = unum;
-      const std::string initMessage = "(init (unum " + std::to_string(serverMessage.unum) + ")(teamname " +
-                                      serverMessage.teamname + "))(syn)";
-      log << "sending init message: " << initMessage << std::endl;
-      if(!connection || !connection->send(initMessage))
-        log << "sending init message FAILED" << std::endl;
-      initSent = true;
-      answered = true;
-    }
-
-    if(!teamInfoSeen)
-    {
-      if(hasTeamInfo(serverMessage.message))
-        teamInfoSeen = true;
-      else
-      {
-        if(refusedByServer())
-          return;
-        log << "Discarding message without team info." << std::endl;
-        if(!answered && (!connection || !connection->send("(syn)")))
-          log << "Error sending syn after discarded message." << std::endl;
-        if(!stopRequested)
-        {
-          received = false;
-          continue;
-        }
-      }
-    }
-    break;
+    const bool answered = sendInitOnce(serverMessage);
+    if(!teamInfoSeen && hasTeamInfo(serverMessage.message))
+      teamInfoSeen = true;
+    if(teamInfoSeen)
+      break;
+    if(refusedByServer())
+      return;
+    log << "Discarding message without team info." << std::endl;
+    if(!answered && (!connection || !connection->send("(syn)")))
+      log << "Error sending syn after discarded message." << std::endl;
+    if(stopRequested)
+      break;
+    received = false;
   }
 
   ++messageCounter;
   lastMessageTime = wallClockSeconds();
   noteGameOver(serverMessage.message);
   log << serverMessage.message << std::endl;
+}
+
+void SimSparkConnection::restartIfRenumbered()
+{
+  // The previous cycle's PlayerInfo: its provider runs later in the cycle.
+  // A private server that let this agent play under another number than 1
+  // for long is restarted by closing the connection here.
+  const PlayerInfo* playerInfo = getPlayerInfo();
+  if(playerInfo && playerInfo->unum > 1 && messageCounter > renumberedPlayLimit && connection)
+  {
+    logging::info("[SkillKickPSO] [SimSparkConnection] !!!!!!!! unum %d !!!!!!!!!!\n", playerInfo->unum);
+    connection->close();
+  }
+}
+
+bool SimSparkConnection::sendInitOnce(ServerMessage& serverMessage)
+{
+  if(initSent)
+    return false;
+  serverMessage.teamname = teamname;
+  serverMessage.unum = unum;
+  const std::string initMessage = "(init (unum " + std::to_string(serverMessage.unum) + ")(teamname " +
+                                  serverMessage.teamname + "))(syn)";
+  log << "sending init message: " << initMessage << std::endl;
+  if(!connection || !connection->send(initMessage))
+    log << "sending init message FAILED" << std::endl;
+  initSent = true;
+  return true;
 }
 
 void SimSparkConnection::giveUp()

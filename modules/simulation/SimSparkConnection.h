@@ -50,6 +50,8 @@ private:
    * @return false when the connection was lost for good (stop flag set).
    */
   bool receive(ServerMessage& serverMessage, bool& received);
+  void restartIfRenumbered();
+  bool sendInitOnce(ServerMessage& serverMessage); ///< true when this message was answered by the init
 
   /**
    * Ends the run for good once the connection is gone: a normal end after the

@@ -8,11 +8,11 @@
 #include <cmath>
 #include <cstdio>
 
-const char* const SimSparkSend::effectorNames[22] = {
+const char* const SimSparkSend::effectorNames[numOfBodyEffectors] = {
   "(he1 ", "(he2 ", "(lle1 ", "(lle2 ", "(lle3 ", "(lle4 ", "(lle5 ", "(lle6 ", "(rle1 ", "(rle2 ", "(rle3 ",
   "(rle4 ", "(rle5 ", "(rle6 ", "(lae1 ", "(lae2 ", "(lae3 ", "(lae4 ", "(rae1 ", "(rae2 ", "(rae3 ", "(rae4 "};
 
-const int SimSparkSend::effectorJoints[22] = {0,  1,  10, 11, 12, 13, 14, 15, 16, 17, 18,
+const int SimSparkSend::effectorJoints[numOfBodyEffectors] = {0,  1,  10, 11, 12, 13, 14, 15, 16, 17, 18,
                                               19, 20, 21, 2,  3,  4,  5,  6,  7,  8,  9};
 
 namespace
@@ -53,69 +53,11 @@ void SimSparkSend::execute()
     return; // the connection is lost for good; the stop flag ends the cycle loop
 
   text.clear();
-  // A joint speed that is not finite would reach the server as "nan" or "inf";
-  // such a joint is held (speed 0) and the joints are named in one log line.
-  const char* nonFinite[24];
-  int numOfNonFinite = 0;
-  const auto appendEffector = [&](const char* name, int joint) {
-    const float speed = static_cast<float>(request->joints[joint].speed * degreesPerRadian);
-    text += name;
-    if(std::isfinite(speed))
-      appendNumber(speed);
-    else
-    {
-      nonFinite[numOfNonFinite++] = name;
-      text += '0';
-    }
-    text += ')';
-  };
-  for(int i = 0; i < 22; ++i)
-    appendEffector(effectorNames[i], effectorJoints[i]);
-  if(RobotTypeBody::of(info->robotType).hasToes)
-  {
-    appendEffector("(lle7 ", lToePitch);
-    appendEffector("(rle7 ", rToePitch);
-  }
-
-  const SayMessage* say = getSayMessage();
-  if(say && say->active)
-  {
-    text += "(say ";
-    text += say->message;
-    text += ')';
-  }
-
-  const BeamRequest* beam = getBeamRequest();
-  if(beam && beam->active)
-  {
-    const double angle = beam->pose.rotation / pi * 180.0;
-    const double x = beam->pose.translation.x, y = beam->pose.translation.y;
-    if(std::isfinite(x) && std::isfinite(y) && std::isfinite(angle))
-    {
-      text += "(beam ";
-      appendNumber(x);
-      text += ' ';
-      appendNumber(y);
-      text += ' ';
-      appendNumber(angle);
-      text += ')';
-    }
-    else
-      log << "beam request with non-finite pose not sent" << std::endl;
-  }
+  appendJointSpeeds(*request, RobotTypeBody::of(info->robotType).hasToes);
+  appendSay();
+  appendBeam();
   text += "(syn)";
-
-  if(numOfNonFinite > 0)
-  {
-    log << "non-finite joint speed sent as 0:";
-    for(int i = 0; i < numOfNonFinite; ++i)
-    {
-      log << ' ';
-      for(const char* c = nonFinite[i] + 1; *c != ' '; ++c)
-        log << *c;
-    }
-    log << std::endl;
-  }
+  logNonFiniteSpeeds();
 
   // A new connection object may reuse the address of the one it replaced, so
   // the message counter, which starts again at every connect and otherwise
@@ -128,6 +70,79 @@ void SimSparkSend::execute()
   lastMessageCounter = info->messageCounter;
   info->connection->send(text);
   log << text << std::endl;
+}
+
+void SimSparkSend::appendJointSpeeds(const JointRequestWithSpeeds& request, bool hasToes)
+{
+  // A joint speed that is not finite would reach the server as "nan" or "inf";
+  // such a joint is held (speed 0) and the joints are named in one log line.
+  numOfNonFinite = 0;
+  const auto appendEffector = [&](const char* name, int joint) {
+    const float speed = static_cast<float>(request.joints[joint].speed * degreesPerRadian);
+    text += name;
+    if(std::isfinite(speed))
+      appendNumber(speed);
+    else
+    {
+      nonFinite[numOfNonFinite++] = name;
+      text += '0';
+    }
+    text += ')';
+  };
+  for(int i = 0; i < numOfBodyEffectors; ++i)
+    appendEffector(effectorNames[i], effectorJoints[i]);
+  if(hasToes)
+  {
+    appendEffector("(lle7 ", lToePitch);
+    appendEffector("(rle7 ", rToePitch);
+  }
+}
+
+void SimSparkSend::appendSay()
+{
+  const SayMessage* say = getSayMessage();
+  if(say && say->active)
+  {
+    text += "(say ";
+    text += say->message;
+    text += ')';
+  }
+}
+
+void SimSparkSend::appendBeam()
+{
+  const BeamRequest* beam = getBeamRequest();
+  if(!beam || !beam->active)
+    return;
+  const double angle = beam->pose.rotation / pi * 180.0;
+  const double x = beam->pose.translation.x, y = beam->pose.translation.y;
+  if(std::isfinite(x) && std::isfinite(y) && std::isfinite(angle))
+  {
+    text += "(beam ";
+    appendNumber(x);
+    text += ' ';
+    appendNumber(y);
+    text += ' ';
+    appendNumber(angle);
+    text += ')';
+  }
+  else
+    log << "beam request with non-finite pose not sent" << std::endl;
+}
+
+void SimSparkSend::logNonFiniteSpeeds()
+{
+  if(numOfNonFinite == 0)
+    return;
+  log << "non-finite joint speed sent as 0:";
+  for(int i = 0; i < numOfNonFinite; ++i)
+  {
+    log << ' ';
+    // The effector name without its leading "(" and trailing space.
+    for(const char* c = nonFinite[i] + 1; *c != ' '; ++c)
+      log << *c;
+  }
+  log << std::endl;
 }
 
 MAKE_MODULE(SimSparkSend)

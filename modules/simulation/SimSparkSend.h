@@ -33,8 +33,9 @@ public:
   void execute() override;
 
   /** Effector names in the order of the message, with the joint entry each drives. */
-  static const char* const effectorNames[22];
-  static const int effectorJoints[22];
+  static constexpr int numOfBodyEffectors = 22; ///< the effectors every robot type has, toes aside
+  static const char* const effectorNames[numOfBodyEffectors];
+  static const int effectorJoints[numOfBodyEffectors];
 
 private:
   /** Appends a number the way a standard stream writes a double by default (%g). */
@@ -42,8 +43,14 @@ private:
 
   /** Messages that arrived on a new connection before its first answer are stale. */
   void discardStaleInput(net::CommUnit& connection);
+  void appendJointSpeeds(const JointRequestWithSpeeds& request, bool hasToes);
+  void appendSay();
+  void appendBeam();
+  void logNonFiniteSpeeds();
 
   std::string text; ///< the message being built; keeps its capacity between cycles
   const net::CommUnit* lastConnection = nullptr;
   int lastMessageCounter = 0;
+  const char* nonFinite[numOfBodyEffectors + 2]; ///< effectors of this message whose speed was not finite (toes included)
+  int numOfNonFinite = 0;
 };

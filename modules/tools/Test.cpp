@@ -22,6 +22,12 @@ Vector2<> rotated(const Vector2<>& v, double angle)
   const double c = std::cos(angle), s = std::sin(angle);
   return Vector2<>(c * v.x - s * v.y, s * v.x + c * v.y);
 }
+
+// The demonstration's course, from the release of the chest button.
+constexpr unsigned demoLimpEndMs = 4000;  // limp until then
+constexpr unsigned demoWalkEndMs = 8000;  // walk straight ahead until then, then stand
+constexpr unsigned demoGreetingMs = 8200; // greet once after that
+constexpr double demoWalkSpeed = 50.0;    // mm/s straight ahead
 } // namespace
 
 Test::Test()
@@ -70,7 +76,25 @@ void Test::execute()
 void Test::update(MotionRequest& motionRequest)
 {
   const int now = getFrameInfo()->timeMs;
+  toggleOnChestRelease(now);
+  if(stopped)
+  {
+    motionRequest.motion = MotionId::STAND;
+    return;
+  }
+  // Later steps override earlier ones: the demonstration before the special
+  // action before the walk before the stand-up.
+  requestStandOrStandUp(motionRequest);
+  if(walkRequest)
+    requestConfiguredWalk(motionRequest);
+  if(specialActionRequest)
+    requestConfiguredSpecialAction(motionRequest);
+  if(gafacDemo)
+    requestDemoStep(motionRequest, now);
+}
 
+void Test::toggleOnChestRelease(int now)
+{
   // The demonstration is switched by releasing the chest button after a press.
   float chest = 0.f;
   if(const ButtonState* buttons = getButtonState())
@@ -90,15 +114,10 @@ void Test::update(MotionRequest& motionRequest)
     }
   }
   previousChest = chest;
+}
 
-  if(stopped)
-  {
-    motionRequest.motion = MotionId::STAND;
-    return;
-  }
-
-  // Later steps override earlier ones: the demonstration before the special
-  // action before the walk before the stand-up.
+void Test::requestStandOrStandUp(MotionRequest& motionRequest) const
+{
   motionRequest.motion = MotionId::SPECIAL_ACTION;
   motionRequest.specialActionRequest = SpecialActionId::STAND;
   const FallOrientation orientation = getFallState()->orientation;
@@ -106,58 +125,58 @@ void Test::update(MotionRequest& motionRequest)
     motionRequest.specialActionRequest = SpecialActionId::STAND_UP_FRONT;
   else if(orientation == FallOrientation::fallenBackwards)
     motionRequest.specialActionRequest = SpecialActionId::STAND_UP_BACK;
+}
 
-  if(walkRequest)
+void Test::requestConfiguredWalk(MotionRequest& motionRequest) const
+{
+  motionRequest.motion = MotionId::WALK;
+  motionRequest.walkRequest = Pose2D(walkRequestR, walkRequestX, walkRequestY);
+  motionRequest.complexWalkRequest.mode = WalkRequest::speedMode;
+  motionRequest.complexWalkRequest.speed = motionRequest.walkRequest;
+}
+
+void Test::requestConfiguredSpecialAction(MotionRequest& motionRequest)
+{
+  motionRequest.motion = MotionId::SPECIAL_ACTION;
+  // The id comes from a file a person edits: an id no action has would be
+  // passed on to every reader of the request.
+  const int id = specialActionToUse;
+  if(id >= SpecialActionId::STAND && id <= SpecialActionId::NONE)
   {
-    motionRequest.motion = MotionId::WALK;
-    motionRequest.walkRequest = Pose2D(walkRequestR, walkRequestX, walkRequestY);
-    motionRequest.complexWalkRequest.mode = WalkRequest::speedMode;
-    motionRequest.complexWalkRequest.speed = motionRequest.walkRequest;
+    motionRequest.specialActionRequest = id;
+    specialActionIdReported = false;
   }
-
-  if(specialActionRequest)
+  else if(!specialActionIdReported)
   {
-    motionRequest.motion = MotionId::SPECIAL_ACTION;
-    // The id comes from a file a person edits: an id no action has would be
-    // passed on to every reader of the request.
-    const int id = specialActionToUse;
-    if(id >= SpecialActionId::STAND && id <= SpecialActionId::NONE)
-    {
-      motionRequest.specialActionRequest = id;
-      specialActionIdReported = false;
-    }
-    else if(!specialActionIdReported)
-    {
-      specialActionIdReported = true;
-      logging::info("Test: specialActionToUse=%d is no special action (0..%d); ignored.\n", id,
-                  static_cast<int>(SpecialActionId::NONE));
-    }
+    specialActionIdReported = true;
+    logging::info("Test: specialActionToUse=%d is no special action (0..%d); ignored.\n", id,
+                static_cast<int>(SpecialActionId::NONE));
   }
+}
 
-  if(gafacDemo)
+void Test::requestDemoStep(MotionRequest& motionRequest, int now)
+{
+  // Unsigned, so a clock that went backwards reads as a long time.
+  const unsigned elapsed = static_cast<unsigned>(now) - demoStartTime.load();
+  motionRequest.motion = MotionId::WALK;
+  if(elapsed < demoLimpEndMs)
   {
-    // Unsigned, so a clock that went backwards reads as a long time.
-    const unsigned elapsed = static_cast<unsigned>(now) - demoStartTime.load();
-    motionRequest.motion = MotionId::WALK;
-    if(elapsed < 4000)
-    {
-      motionRequest.motion = MotionId::DEAD; // limp for the first 4 s
-      return;
-    }
-    motionRequest.walkRequest.rotation = 0.0;
-    if(elapsed < 8000)
-    {
-      motionRequest.walkRequest.translation = Vector2<>(50.0, 0.0); // mm/s straight ahead
-      return;
-    }
-    motionRequest.walkRequest.translation = Vector2<>(0.0, 0.0);
-    if(elapsed > 8200 && !greetingSaid)
-    {
-      // The speech program belongs to the robot's system; where there is none
-      // the shell's complaint is all that happens.
-      [[maybe_unused]] const int status = std::system(greetingCommand);
-      greetingSaid = true;
-    }
+    motionRequest.motion = MotionId::DEAD;
+    return;
+  }
+  motionRequest.walkRequest.rotation = 0.0;
+  if(elapsed < demoWalkEndMs)
+  {
+    motionRequest.walkRequest.translation = Vector2<>(demoWalkSpeed, 0.0);
+    return;
+  }
+  motionRequest.walkRequest.translation = Vector2<>(0.0, 0.0);
+  if(elapsed > demoGreetingMs && !greetingSaid)
+  {
+    // The speech program belongs to the robot's system; where there is none
+    // the shell's complaint is all that happens.
+    [[maybe_unused]] const int status = std::system(greetingCommand);
+    greetingSaid = true;
   }
 }
 

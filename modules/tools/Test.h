@@ -105,6 +105,12 @@ public:
   static std::atomic<int> firstContactTime;     // FrameInfo ms of the first foot contact, -1: not yet
 
 private:
+  void toggleOnChestRelease(int now);
+  void requestStandOrStandUp(MotionRequest& motionRequest) const;
+  void requestConfiguredWalk(MotionRequest& motionRequest) const;
+  void requestConfiguredSpecialAction(MotionRequest& motionRequest);
+  void requestDemoStep(MotionRequest& motionRequest, int now);
+
   bool stopped = true;
   float previousChest = 0.f;  // chest button in the previous MotionRequest update: 1 pressed, 0 released
   bool buttonStateMissingReported = false;

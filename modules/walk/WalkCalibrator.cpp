@@ -101,6 +101,25 @@ void WalkCalibrator::execute()
 {
   if(!skillRequested)
     return;
+  accumulateOdometry();
+  trackLine();
+  const int now = getFrameInfo()->timeMs;
+  const bool button = getButtonState()->chest && now - stateSince > buttonHoldMs;
+  const CalibrationState next = nextState(button);
+  if(next != state)
+  {
+    state = next;
+    logging::info("WalkCalibration  state = %s\n", stateName(state));
+    stateSince = now;
+  }
+  if(state == INIT && getTorsoAngles()->calibrated)
+    chooseReferenceLine();
+}
+
+// The turn and the forward distance since the last cycle, the distance along
+// the previous heading.
+void WalkCalibrator::accumulateOdometry()
+{
   const Pose2D& o = getOdometry()->pose;
   const double r = lastOdometry.rotation;
   angleTurned += normalizeAngle(o.rotation - lastOdometry.rotation);
@@ -108,16 +127,20 @@ void WalkCalibrator::execute()
                     (o.translation.y - lastOdometry.translation.y) * std::sin(-r);
   lastOdometry = o;
   ++lostCycles;
+}
 
+void WalkCalibrator::trackLine()
+{
   if(state == WALK ? matchLine(trackedLine, walkThreshold) : matchLine(referenceLine, trackThreshold))
   {
     lostCycles = 0;
     angleError = trackedLine.alpha;
     distError = referenceLine.d - trackedLine.d;
   }
+}
 
-  const int now = getFrameInfo()->timeMs;
-  const bool button = getButtonState()->chest && now - stateSince > buttonHoldMs;
+WalkCalibrator::CalibrationState WalkCalibrator::nextState(bool button)
+{
   CalibrationState next = state;
   switch(state)
   {
@@ -158,18 +181,11 @@ void WalkCalibrator::execute()
       {
         next = WALK;
         distanceWalked = 0.;
-        legStart = o;
+        legStart = getOdometry()->pose;
       }
       break;
   }
-  if(next != state)
-  {
-    state = next;
-    logging::info("WalkCalibration  state = %s\n", stateName(state));
-    stateSince = now;
-  }
-  if(state == INIT && getTorsoAngles()->calibrated)
-    chooseReferenceLine();
+  return next;
 }
 
 void WalkCalibrator::chooseReferenceLine()

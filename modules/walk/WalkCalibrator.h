@@ -88,6 +88,9 @@ private:
   StatRing<2> angleErrors, distErrors, rotationErrors, driftErrors;
 
   CalibrationState endLeg();
+  void accumulateOdometry();
+  void trackLine();
+  CalibrationState nextState(bool button);
   void chooseReferenceLine();
   std::string rotationKey() const;
   std::string odometryRotationKey() const;

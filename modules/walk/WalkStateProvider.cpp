@@ -154,6 +154,22 @@ WalkStateProvider::Correction WalkStateProvider::perceptFeedback()
   c.percept = percept.walkState();
   perceptRotation = percept.torso.rotation;
 
+  trackTouchdown(action, running);
+  c.compensated = compensateActionDelay(action, running, n, c.percept, params);
+
+  double applied = 0.;
+  for(int i = correctionDelay - 1; i >= 0; --i)
+    applied += p.correctionHistory[i];
+  c.correctedPerceptRotation = perceptRotation;
+  c.correctedPerceptRotation.rotateX(applied);
+  c.compensated.comVelocity = Vector2<>(clampUnit(c.compensated.comVelocity.x), clampUnit(c.compensated.comVelocity.y));
+  blendPercept(c);
+  return c;
+}
+
+void WalkStateProvider::trackTouchdown(const WalkAction& action, double running)
+{
+  Persistent& p = persistent();
   if(running == 0.)
     p.touchdownSeen = false;
   if(!p.touchdownSeen)
@@ -164,25 +180,28 @@ WalkStateProvider::Correction WalkStateProvider::perceptFeedback()
     p.lastAction = action;
     p.haveLastAction = true;
   }
+}
 
+// The perceived state is `delayCycles` cycles old: it is carried forward
+// through the previous action where the current one began since.
+WalkState WalkStateProvider::compensateActionDelay(const WalkAction& action, double running, int delayCycles,
+                                                   const WalkState& percept, const WalkModelParameters& params)
+{
+  Persistent& p = persistent();
   const double t0 = timestep + running;
-  const double td = timestep * n;
+  const double td = timestep * delayCycles;
   if(t0 <= td)
-    c.compensated = predictWalkState(action, predictWalkState(p.lastAction, c.percept, params, td - t0), params, t0);
-  else
-  {
-    if(p.touchdownSeen)
-      p.lastAction = action;
-    c.compensated = predictWalkState(action, c.percept, params, td);
-  }
+    return predictWalkState(action, predictWalkState(p.lastAction, percept, params, td - t0), params, t0);
+  if(p.touchdownSeen)
+    p.lastAction = action;
+  return predictWalkState(action, percept, params, td);
+}
 
-  double applied = 0.;
-  for(int i = correctionDelay - 1; i >= 0; --i)
-    applied += p.correctionHistory[i];
-  c.correctedPerceptRotation = perceptRotation;
-  c.correctedPerceptRotation.rotateX(applied);
-  c.compensated.comVelocity = Vector2<>(clampUnit(c.compensated.comVelocity.x), clampUnit(c.compensated.comVelocity.y));
-
+// Pulls the estimated state towards the compensated percept; without feedback
+// the percept only follows the estimate.
+void WalkStateProvider::blendPercept(Correction& c)
+{
+  Persistent& p = persistent();
   RotationMatrix& R = torso.rotation;
   if(!feedback)
   {
@@ -201,7 +220,6 @@ WalkStateProvider::Correction WalkStateProvider::perceptFeedback()
     R = blend(R, c.correctedPerceptRotation, p.feedbackAngle);
   }
   R = withoutYaw(R);
-  return c;
 }
 
 void WalkStateProvider::rollControl(const Correction& c)

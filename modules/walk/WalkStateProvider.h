@@ -105,6 +105,10 @@ private:
   void lookUp();
   void applyFeedback();
   Correction perceptFeedback();
+  void trackTouchdown(const WalkAction& action, double running);
+  WalkState compensateActionDelay(const WalkAction& action, double running, int delayCycles, const WalkState& percept,
+                                  const WalkModelParameters& params);
+  void blendPercept(Correction& c);
   void rollControl(const Correction& correction);
   void setTorsoPosition();
   void writeStepTraces(const WalkState& previous);
