@@ -34,12 +34,6 @@ namespace
   }
 }
 
-Vector2<>& WalkTrajectoryGenerator::footOffset(int foot)
-{
-  static Vector2<> offsets[2];
-  return offsets[foot];
-}
-
 void WalkTrajectoryGenerator::init()
 {
   startVelocity = Vector2<>(0., 0.2);
@@ -102,8 +96,8 @@ WalkTrajectoryGenerator::Landing WalkTrajectoryGenerator::reachableLanding(Pose2
       dL = d * ((radius - c * yOff) / radius);
       dR = d * ((radius + c * yOff) / radius);
     }
-    const Vector2<> L0(dL.x / 2 + com.x + footOffset(0).x, std::max(dL.y, 0.) + yOff + com.y + footOffset(0).y);
-    const Vector2<> R0(dR.x / 2 + com.x + footOffset(1).x, std::min(dR.y, 0.) - yOff + com.y + footOffset(1).y);
+    const Vector2<> L0(dL.x / 2 + com.x + footOffset[0].x, std::max(dL.y, 0.) + yOff + com.y + footOffset[0].y);
+    const Vector2<> R0(dR.x / 2 + com.x + footOffset[1].x, std::min(dR.y, 0.) - yOff + com.y + footOffset[1].y);
     L = rotate(rotate(L0, a / 2), a / 2);
     R = rotate(rotate(R0, a / 2), a / 2);
     s = std::min({placementScale(Pose2D(0., R), 1, com, h, yOff), placementScale(Pose2D(0., L), 0, com, h, yOff),
@@ -183,8 +177,8 @@ void WalkTrajectoryGenerator::update(WalkRefTrajectory& trajectory)
   if(w.abs() < maxCorrectedSpeed)
   {
     const double d = speedCorrectionGain * (w.x - v.translation.x);
-    footOffset(0).x += d;
-    footOffset(1).x += d;
+    footOffset[0].x += d;
+    footOffset[1].x += d;
   }
 }
 

@@ -35,9 +35,6 @@ public:
   /** Largest scale in [0, 1] (steps of 0.02) at which foot k reaches the target pose scaled around r. */
   double placementScale(const Pose2D& target, int k, const Vector2<>& r, double h, double yOffset) const;
 
-  /** Corrections added to the nominal landing positions, once per program; only x changes. */
-  static Vector2<>& footOffset(int foot);
-
 private:
   /** Landing positions of the left and right foot (m) and the turn per step (rad). */
   struct Landing
@@ -56,6 +53,12 @@ private:
                            WalkState (&S)[3]);
 
   Vector2<> startVelocity;
+  /**
+   * Corrections added to the nominal landing positions; only x changes. They
+   * learn across the whole run, so init does not reset them (the module lives
+   * once per program).
+   */
+  Vector2<> footOffset[2];
   Config walkConfig{"Walk"};
   ConfigValue<double> torsoHeight;
   ConfigValue<double> stepTime;

@@ -29,9 +29,6 @@ class WalkTrajectoryGeneratorTest : public testing::Test
 protected:
   void SetUp() override
   {
-    // Shared by every instance of the generator in the program: earlier tests may have moved them.
-    WalkTrajectoryGenerator::footOffset(0) = Vector2<>();
-    WalkTrajectoryGenerator::footOffset(1) = Vector2<>();
     harness.reset(); // one harness runs at a time
     harness = std::make_unique<ModuleHarness>(
       testsupport::mainProcessConfig({"WalkModelProvider WalkModelRep", "WalkReachabilityLUT WalkStepRange",
