@@ -5,7 +5,7 @@
 // server reports every joint at 0, so each effector value is the commanded
 // angle (deg/s).
 
-#include "ArmMotionTestBody.h"
+#include "support/SimulatedBody.h"
 #include "modules/motion/ArmMotionPlayer.h"
 #include "modules/motion/IKArmMotion.h"
 #include "modules/motion/representations/MotionRequest.h"

@@ -2,7 +2,7 @@
 // conversion and the body model land where they were asked for, and the
 // shipped motions stay within the joint stops.
 
-#include "ArmMotionTestBody.h"
+#include "support/SimulatedBody.h"
 #include "modules/body/representations/FKModel.h"
 #include "modules/motion/ArmMotionPlayer.h"
 #include "modules/motion/IKArmMotion.h"

@@ -1,7 +1,7 @@
 // IKArmMotion through the real controller: which motion plays when, the
 // motion files being read at every start, unknown names and the debug value.
 
-#include "ArmMotionTestBody.h"
+#include "support/SimulatedBody.h"
 #include "StandKickHarness.h"
 #include "framework/DebugRegistry.h"
 #include "modules/motion/ArmMotionPlayer.h"

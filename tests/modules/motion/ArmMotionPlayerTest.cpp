@@ -1,7 +1,7 @@
 // Arm keyframes (interpolation, hand pose to joints) and the player that
 // walks through a keyframe list over time.
 
-#include "ArmMotionTestBody.h"
+#include "support/SimulatedBody.h"
 #include "modules/motion/ArmKeyFrame.h"
 #include "modules/motion/ArmMotionPlayer.h"
 #include "support/ModuleHarness.h"

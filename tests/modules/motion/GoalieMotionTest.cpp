@@ -2,7 +2,7 @@
 // leg inverse kinematics: start from the last command, key frames over time,
 // the hold while requested, the release, and what goes wrong.
 
-#include "ArmMotionTestBody.h"
+#include "support/SimulatedBody.h"
 #include "StandKickHarness.h"
 #include "framework/DebugRegistry.h"
 #include "modules/body/representations/FKModel.h"

@@ -1,4 +1,4 @@
-#include "ArmMotionTestBody.h"
+#include "support/SimulatedBody.h"
 
 #include "math/Common.h"
 

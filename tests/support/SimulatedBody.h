@@ -1,6 +1,6 @@
 #pragma once
 
-// The simulated robot (type 0) as the motion tests see it: the body
+// The simulated robot (type 0) as the tests see it: the body
 // dimensions (mm) and joint limits of the shipped configuration.
 
 #include "modules/body/representations/JointCalibration.h"
