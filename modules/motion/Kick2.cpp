@@ -124,7 +124,7 @@ void Kick2::update(Kick2Output& output)
       const std::uint32_t duration = static_cast<std::uint32_t>(keyFrameDuration);
       if(elapsed > duration || duration == 0)
         continue;
-      progress = static_cast<double>(elapsed / duration);
+      progress = static_cast<double>(elapsed) / static_cast<double>(duration);
       break;
     }
   progress = progress < 0. ? 0. : progress > 1. ? 1. : progress;

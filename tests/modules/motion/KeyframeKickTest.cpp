@@ -180,6 +180,24 @@ TEST_F(KeyframeKickTest, ALateCyclePassesOverTheKeyframesThatAreOverAndHoldsTheT
   EXPECT_NEAR(right.translation.y, -0.05, 0.003);
 }
 
+TEST_F(KeyframeKickTest, ALateCycleGoesOnWithinTheKeyframeItLandsIn)
+{
+  cycle(t0, MotionId::KICK_3);
+  EXPECT_EQ(cycle(t0 + 180, MotionId::WALK), "state 0  progress 0.900000\n");
+  // 270 ms without a message: keyframe 0 (200 ms) is over, and keyframe 1
+  // has run 250 of its 500 ms, so the feet are half way between their poses.
+  EXPECT_EQ(cycle(t0 + 450, MotionId::WALK), "state 0  progress 2.250000\n");
+  Pose3D left, right;
+  outputFeet(left, right);
+  const RotationMatrix lean = RotationMatrix::fromRollPitchYaw(-0.12, 0, 0);
+  const Vector3<> rightHalfWay = lean * Vector3<>(-0.01, -0.09, -0.22);
+  const Vector3<> leftHalfWay = lean * Vector3<>(-0.01, 0.01, -0.22);
+  EXPECT_NEAR(right.translation.y, rightHalfWay.y, 0.003);
+  EXPECT_NEAR(right.translation.z, rightHalfWay.z, 0.003);
+  EXPECT_NEAR(left.translation.y, leftHalfWay.y, 0.003);
+  EXPECT_EQ(cycle(t0 + 470, MotionId::WALK), "state 1  progress 0.540000\n");
+}
+
 TEST_F(KeyframeKickTest, KickTwoIsTheMirrorImageOfKickThree)
 {
   std::vector<JointValues> kick3;
