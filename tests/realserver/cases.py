@@ -134,8 +134,8 @@ BALL_AT_LEFT_FOOT = (0.15, 0.05)   # m from the placed robot's head: at its left
 BALL_RADIUS = 0.042
 KICK_AT = 3.0
 BALL_ROLLS = 6.0                   # s after which a kicked ball has come to rest
-# The keyframe kick sends the ball 1.7 m to 1.8 m; a ball pushed by a step moves 0.2 m,
-# as far as the in-walk kick gets it today (expected to fail, see CMakeLists.txt).
+# The keyframe kick sends the ball about 3.5 m (KICK_MEDIANS below); a ball pushed by a step
+# moves 0.2 m, as far as the in-walk kick gets it today (expected to fail, see CMakeLists.txt).
 KEYFRAME_KICK_MIN_DISTANCE = 0.7   # m
 INWALK_KICK_MIN_DISTANCE = 0.7     # m
 # The other robot types kick at least 80 % as far as the standard robot, whose ball
@@ -190,6 +190,52 @@ def keyframe_kick(args):
     return kick_case(args, "keyframe-kick",
                      kick_ball_spot(args.source, args.robot_type, MOTION_KICK_LEFT),
                      set_motion(motionInt=MOTION_KICK_LEFT), 1.0, at_least)
+
+
+# Each keyframe kick once, the ball where the robot type's kick record lays it: the ball goes
+# at least 80 % of the median of 21 kicks measured from there (tests/realserver/kickopt.py
+# measure, the kicker standing after every one; the lowest of all 252 went 3.18 m) and within
+# 10 degrees of the direction the record gives, and the kicker stays up.
+KICK_MEDIANS = {          # m, per motion and robot type
+    10: {0: 3.45, 2: 3.45, 4: 3.53},
+    11: {0: 3.46, 2: 3.45, 4: 3.59},
+    12: {0: 3.45, 2: 3.45, 4: 3.59},
+    13: {0: 3.45, 2: 3.45, 4: 3.56},
+}
+KICK_SHARE = 0.8
+KICK_DIRECTION_TOLERANCE = 10.0    # degrees
+KICK_NAMES = {10: "kick-right", 11: "kick-left", 12: "kick-right-6m", 13: "kick-left-6m"}
+
+
+def ball_direction(track, before, after):
+    """The direction (degrees, left +) in which the ball went between the two times."""
+    a, b = track.at(before), track.at(after) or track.last()
+    if a is None or b is None or a.ball is None or b.ball is None:
+        return None
+    return math.degrees(math.atan2(b.ball[1] - a.ball[1], b.ball[0] - a.ball[0]))
+
+
+def kick_motion(args, motion):
+    """The kick motion asked for once with the ball where the kick skill lays it."""
+    keys = config_values(os.path.join(args.source, "config",
+                                      "SkillKickParameters.%d.cfg" % args.robot_type))
+    direction = math.degrees(float(keys["kick%d_angle" % motion]))
+    seconds = KICK_AT + BALL_ROLLS
+    run = realcase.run(args, seconds, select=["Test:MotionRequest"],
+                       trainer=KICK_OFF + [place_robot(HOME_X, HOME_Y),
+                                           place_ball(kick_ball_spot(args.source, args.robot_type, motion))],
+                       debug=[(KICK_AT, set_motion(motionInt=motion)),
+                              (KICK_AT + 1.0, set_motion(motionInt=MOTION_STAND))])
+    after = run.track.between(KICK_AT, seconds)
+    went = ball_direction(run.track, KICK_AT - 0.2, seconds)
+    return realcase.finish(KICK_NAMES[motion], run, [
+        Figure("ball moved", ball_moved(run.track, KICK_AT - 0.2, seconds), "m",
+               at_least=KICK_SHARE * KICK_MEDIANS[motion][args.robot_type]),
+        Figure("off the recorded direction",
+               abs(went - direction) if went is not None else None, "degrees",
+               at_most=KICK_DIRECTION_TOLERANCE),
+        Figure("lowest head", min((s.z for s in after), default=None), "m",
+               at_least=STANDING_HEAD_Z)])
 
 
 def inwalk_kick(args):
@@ -587,6 +633,10 @@ CASES = {
     "getup-front": lambda args: getup(args, "front"),
     "keyframe-kick": keyframe_kick,
     "inwalk-kick": inwalk_kick,
+    "kick-right": lambda args: kick_motion(args, 10),
+    "kick-left": lambda args: kick_motion(args, 11),
+    "kick-right-6m": lambda args: kick_motion(args, 12),
+    "kick-left-6m": lambda args: kick_motion(args, 13),
     "groundtruth": groundtruth,
     "walk-course": walk_course,
     "parametric-gait": parametric_gait,
