@@ -14,6 +14,7 @@ Every case prints its measured figures, passed or not. Exit status: 0 passed,
 import argparse
 import math
 import os
+import re
 import sys
 
 import realcase
@@ -202,6 +203,154 @@ def inwalk_kick(args):
                          complexWalkRequest__kickTarget__x=ball_mm[0] + 2000.0,
                          complexWalkRequest__kickTarget__y=ball_mm[1])
     return kick_case(args, "inwalk-kick", BALL_AT_LEFT_FOOT, request, 3.0, INWALK_KICK_MIN_DISTANCE)
+
+
+# ------------------------------------------------------------------ ground truth
+# The harness adds the monitor's ground truth to the player's perceptions; the player's
+# Groundtruth (read on its debug port while it stands still) must agree with the
+# harness's own track, and the items added while it walks must follow that track with
+# the lag of one simulation step that the harness states.
+GT_POSITION_TOLERANCE = 0.01            # m
+# Walking, an item and the track can date one scene apart (see item_errors): the torso
+# then moves up to 2 cm between them.
+GT_WALKING_TOLERANCE = 0.02             # m
+GT_HEADING_TOLERANCE = math.radians(1.0)
+# The server gives the sides (the players join together): the left one stands at home,
+# the right one here (server frame), facing the other way, out of the way of the walk.
+RIGHT_AT = (-3.0, 3.0)
+GT_BALL_AT = (-4.0, -1.0)
+GT_STILL = [3.0, 13.0]                  # standing still: read the player's Groundtruth
+GT_WALK = (4.0, 10.0)                   # walking forward, turning a little
+GT_STEP = 0.02                          # s, one simulation step
+
+RE_GT_POSE = re.compile(r"\[myself\] \{\[rotation\] (\S+) \[x\] (\S+) \[y\] (\S+) \}")
+RE_GT_BALL = re.compile(r"\[ball\] \{\[x\] (\S+) \[y\] (\S+) \}")
+RE_GT_VALID = re.compile(r"\[valid\] (\S+)")
+RE_GT_OPPONENT = re.compile(r"\[opponents\] 1 \{\[unum\] (\S+) \[pose\] \{\[rotation\] (\S+) "
+                            r"\[x\] (\S+) \[y\] (\S+) \}")
+RE_GT_ITEM_POSE = re.compile(r"\(mypos \(pose (\S+) (\S+) (\S+)\)")
+
+
+def angle_apart(a, b):
+    return abs(math.remainder(a - b, 2 * math.pi))
+
+
+def groundtruth_replies(run):
+    """{debug time: the player's Groundtruth text} of the "get" commands."""
+    return {d["at"]: d.get("reply") or "" for d in (run.summary or {}).get("debug", [])
+            if d["command"].startswith("get ")}
+
+
+def groundtruth_items(out_dir):
+    """[(perception time, x, y, heading)] of the ground-truth items added to player 1's
+    perceptions, from the harness's frame log."""
+    items, now = [], None
+    with open(os.path.join(out_dir, "agent-0.log"), encoding="latin-1") as f:
+        for line in f:
+            kind = line.split(" ", 2)[1:2]
+            if kind == ["srv"]:
+                m = realcase_now(line)
+                now = m if m is not None else now
+            elif kind == ["gt"] and now is not None:
+                m = RE_GT_ITEM_POSE.search(line)
+                if m:
+                    items.append((now,) + tuple(float(v) for v in m.groups()))
+    return items
+
+
+def realcase_now(line):
+    m = re.search(r"\(time \(now (-?[\d.]+)\)\)", line)
+    return float(m.group(1)) if m else None
+
+
+def item_errors(items, track, t0, sign):
+    """How the added items follow the harness's torso track while the player walks:
+    the share of items that match the track's state of their own step best, and the
+    largest distance (m) of an item from the nearest of the track's states of its own
+    step and the steps before and after it (the item and the track date one scene
+    apart when the scene and the perception reach the harness at the same moment).
+    sign: -1 when the player plays on the right (its track is in its team's frame,
+    the items in the server's)."""
+    torso = {round(s.t / GT_STEP): s.torso for s in track.samples if s.torso}
+    fresh, worst, count = 0, None, 0
+    for now, x, y, _ in items:
+        t = now - t0
+        step = round(t / GT_STEP)
+        near = [torso.get(step + k) for k in (0, -1, 1)]
+        if not GT_WALK[0] + 1.0 <= t <= GT_WALK[1] or None in near:
+            continue
+        errors = [math.hypot(p[0] - sign * x, p[1] - sign * y) for p in near]
+        count += 1
+        fresh += errors[0] == min(errors)
+        worst = max(worst or 0.0, min(errors))
+    return (fresh / count, worst) if count else None
+
+
+def groundtruth(args):
+    """The harness's ground truth in the player's perceptions: its Groundtruth agrees
+    with the harness's track."""
+    seconds = GT_STILL[-1] + 0.5
+    still = [(t, "get representation:Groundtruth") for t in GT_STILL]
+    run = realcase.run(args, seconds, select=["Test:MotionRequest"],
+                       opponents=("Standing", ["Test:MotionRequest"]),
+                       agent_options=["Parser.parseGroundtruth=1"],
+                       harness_options=["--agent-groundtruth"],
+                       trainer=KICK_OFF + [
+                           place_robot(HOME_X, HOME_Y),
+                           (PLACED_AT, "(agent (unum 1) (team Right) (move %g %g 0.4 90))"
+                            % RIGHT_AT),
+                           (SETTLED_AT, "(ball (pos %g %g %g) (vel 0 0 0))"
+                            % (GT_BALL_AT + (BALL_RADIUS,)))],
+                       debug=still + [(GT_WALK[0], walk(FULL, 0, 0.2)),
+                                      (GT_WALK[1], set_motion(motionInt=MOTION_STAND))])
+    failures, figures = [], []
+    replies = groundtruth_replies(run)
+    ours = (run.summary or {}).get("agents", [{}])[0].get("assigned", {}).get("side")
+    sign = -1.0 if ours == "right" else 1.0
+    opponent_at = (HOME_X, HOME_Y) if ours == "right" else RIGHT_AT
+    worst_pos = worst_heading = worst_ball = worst_opponent = None
+    for t in GT_STILL:
+        text = replies.get(t, "")
+        pose, ball = RE_GT_POSE.search(text), RE_GT_BALL.search(text)
+        valid, opponent = RE_GT_VALID.search(text), RE_GT_OPPONENT.search(text)
+        seen = run.track.at(t)
+        if not (pose and ball and valid and opponent) or valid.group(1) != "true":
+            failures.append("at %.1f s the player's Groundtruth was %r" % (t, text[:300]))
+            continue
+        if seen is None or seen.torso is None or seen.ball is None:
+            failures.append("no ground truth of the harness at %.1f s" % t)
+            continue
+        a, x, y = (float(v) for v in pose.groups())
+        pos = math.hypot(x - seen.torso[0], y - seen.torso[1])
+        heading = angle_apart(a, seen.heading)
+        bx, by = (float(v) for v in ball.groups())
+        ball_error = math.hypot(bx - seen.ball[0], by - seen.ball[1])
+        unum, oa, ox, oy = (float(v) for v in opponent.groups())
+        # robot lists are in the server frame
+        opp = math.hypot(ox - opponent_at[0], oy - opponent_at[1])
+        if unum != 1 or angle_apart(oa, math.pi if ours == "left" else 0.0) > math.radians(10):
+            failures.append("opponent entry %r" % opponent.group(0))
+        worst_pos = max(worst_pos or 0.0, pos)
+        worst_heading = max(worst_heading or 0.0, heading)
+        worst_ball = max(worst_ball or 0.0, ball_error)
+        worst_opponent = max(worst_opponent or 0.0, opp)
+    figures += [
+        Figure("position error standing", worst_pos, "m", at_most=GT_POSITION_TOLERANCE),
+        Figure("heading error standing", worst_heading, "rad", at_most=GT_HEADING_TOLERANCE),
+        Figure("ball error", worst_ball, "m", at_most=GT_POSITION_TOLERANCE),
+        Figure("opponent from where it was placed", worst_opponent, "m", at_most=0.1)]
+    walked = run.track.between(*GT_WALK)
+    figures.append(Figure("distance walked", math.hypot(walked[-1].x - walked[0].x,
+                                                        walked[-1].y - walked[0].y)
+                          if len(walked) > 1 else None, "m", at_least=0.5))
+    t0 = (run.summary or {}).get("run", {}).get("clock_start_sim_time")
+    walking = item_errors(groundtruth_items(run.out), run.track, t0, sign) if t0 is not None else None
+    print("groundtruth: player 1 played on the %s" % ours)
+    figures.append(Figure("items of their own step walking", walking[0] if walking else None,
+                          "share"))
+    figures.append(Figure("item error walking, within one step", walking[1] if walking else None,
+                          "m", at_most=GT_WALKING_TOLERANCE))
+    return realcase.finish("groundtruth", run, figures, failures)
 
 
 # ------------------------------------------------------------------ walk course
@@ -438,6 +587,7 @@ CASES = {
     "getup-front": lambda args: getup(args, "front"),
     "keyframe-kick": keyframe_kick,
     "inwalk-kick": inwalk_kick,
+    "groundtruth": groundtruth,
     "walk-course": walk_course,
     "parametric-gait": parametric_gait,
     "turn-in-place": turn_in_place,
