@@ -29,7 +29,10 @@ every kick of the kick skill's kind 3 (kicks 2 to 9) switched off in the run's c
 the kick records but KICK, which --record sets (keys of its record without the
 "kick<n>_" prefix, e.g. foot.x=0.15). Each trial lays the ball at the origin; the
 ball's rest place before the next placement is the trial's result, printed as
-distance and direction from the origin, with the kicker's lowest head height.
+distance and direction from the origin with the ball's top speed; the trials whose
+ball went faster than --kick-speed-min count as kicks (a trial that ends without a
+kick leaves the ball where the approach pushed it), and the kicker's lowest head
+height is printed with them.
 """
 import argparse
 import math
@@ -110,14 +113,26 @@ def switch_records(path, kick, record):
 
 
 def trial_results(track):
-    """The ball's rest places (x, y) before each new placement at the origin."""
-    results, previous = [], None
+    """Per trial: the ball's rest place (x, y) before the next placement at the origin,
+    and its top speed (m/s) on the way there."""
+    results, previous, top = [], None, 0.0
     for s in track.samples:
-        if s.ball and previous and previous.ball and math.hypot(*s.ball[:2]) < PLACED \
-                and math.hypot(*previous.ball[:2]) > AWAY:
-            results.append(previous.ball[:2])
+        if s.ball and previous and previous.ball:
+            if math.hypot(*s.ball[:2]) < PLACED and math.hypot(*previous.ball[:2]) > AWAY:
+                results.append((previous.ball[:2], top))
+                top = 0.0
+            elif s.t > previous.t:
+                top = max(top, math.hypot(s.ball[0] - previous.ball[0], s.ball[1] - previous.ball[1])
+                          / (s.t - previous.t))
         previous = s
     return results
+
+
+def summary(label, distances):
+    if not distances:
+        return "%s: none" % label
+    return "%s: %d, ball moved min %.3f median %.3f max %.3f m" % (
+        label, len(distances), min(distances), statistics.median(distances), max(distances))
 
 
 def repeat(args):
@@ -128,16 +143,16 @@ def repeat(args):
     patch_modules.main(os.path.join(source, "config", "modules.cfg"), ["add:KickLog"])
     run = run_modules(args, source, ["RepeatKick:SkillRequest", "RepeatKick:BeamRequest"])
     results = trial_results(run.track)
-    distances = [math.hypot(x, y) for x, y in results]
-    for (x, y), d in zip(results, distances):
-        print("ball rested %.3f m from the origin, at %.0f degrees" % (d, math.degrees(math.atan2(y, x))))
+    for (x, y), top in results:
+        print("ball rested %.3f m from the origin, at %.0f degrees; top speed %.2f m/s"
+              % (math.hypot(x, y), math.degrees(math.atan2(y, x)), top))
+    distances = [math.hypot(x, y) for (x, y), _ in results]
+    kicked = [math.hypot(x, y) for (x, y), top in results if top >= args.kick_speed_min]
     lowest = min((s.z for s in run.track.samples if s.t > KICK_OFF[-1][0] + 5.0), default=None)
-    if distances:
-        print("kick %d: %d trials, ball moved min %.3f median %.3f max %.3f m, lowest head %s m%s"
-              % (args.kick, len(distances), min(distances), statistics.median(distances),
-                 max(distances), lowest, " (fell)" if lowest is None or lowest < FALLEN_HEAD_Z else ""))
-    else:
-        print("kick %d: no trial ended" % args.kick)
+    print("kick %d: %s; %s; lowest head %s m%s"
+          % (args.kick, summary("trials", distances),
+             summary("of them kicked (ball faster than %g m/s)" % args.kick_speed_min, kicked),
+             lowest, " (fell)" if lowest is None or lowest < FALLEN_HEAD_Z else ""))
     for problem in run.problems():
         print("problem: %s" % problem)
     return 1 if run.problems() or not distances else 0
@@ -156,6 +171,8 @@ def main():
     parser.add_argument("--kick-speed", type=float, default=100.0,
                         help="RepeatKick's kickSpeed (rad/s; the simulator caps joints at 6.14)")
     parser.add_argument("--record", action="append", default=[], metavar="KEY=VALUE")
+    parser.add_argument("--kick-speed-min", type=float, default=0.8,
+                        help="m/s: a trial whose ball never went faster was a push, not a kick")
     args = parser.parse_args()
     args.agent = os.path.abspath(args.agent)
     args.work = os.path.abspath(args.work)
