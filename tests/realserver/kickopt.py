@@ -18,7 +18,8 @@ robot placed facing away from the ball would otherwise never see it there.
 pso: SkillKickPSO as the provider of SkillRequest, BeamRequest and
 SkillKickParameters, with kickType KICK_TYPE and the keys given by --set written into
 the run's config/SkillKickPSO.cfg (populationSize, minKicksPerParticle,
-maxKicksPerParticle, kicksForFinalEvaluation, iterationsBeforeStop, ...). It prints the
+maxKicksPerParticle, kicksForFinalEvaluation, iterationsBeforeStop, ...); the module
+ends the player itself when it is done, else the run ends after S seconds. It prints the
 module's result lines (the stored, candidate, mean and best parameters and their
 fitness) and its experiment log; when the module found better parameters it wrote
 them into the run's copy of config/SkillKickParameters.<type>.cfg, which is printed
@@ -95,9 +96,12 @@ def pso(args):
     if os.path.exists(os.path.join(play, "learn_kick_results.log")):
         with open(kick_records_path(play, args.robot_type)) as f:
             sys.stdout.write("--- the run's kick records\n" + f.read())
-    for problem in run.problems():
+    # SkillKickPSO ends the program itself (status 0) once it has measured its best.
+    problems = [p for p in run.problems()
+                if not (p.endswith("(agents-exited)") or "exited early True (status 0)" in p)]
+    for problem in problems:
         print("problem: %s" % problem)
-    return 1 if run.problems() else 0
+    return 1 if problems else 0
 
 
 def switch_records(path, kick, record):
