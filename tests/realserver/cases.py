@@ -137,10 +137,11 @@ BALL_ROLLS = 6.0                   # s after which a kicked ball has come to res
 # The keyframe kick sends the ball 1.7 m to 1.8 m.
 KEYFRAME_KICK_MIN_DISTANCE = 0.7   # m
 # In-walk kicks, by kick type: (case, the least distance in m). 80 % of the median of 20
-# trials (kicktrials.py repeat): 2.40 m and 2.50 m (2.397-2.402 and 2.499-2.504). A ball
-# a few millimetres off this spot goes 1.9 m to 2.4 m, and a ball 1 cm nearer is pushed
-# off by the foot stepping in place before the kick, which then misses it.
-INWALK_KICKS = {1: ("inwalk-kick", 1.92), 3: ("inwalk-kick-strong", 2.0)}
+# trials (kicktrials.py repeat): 2.24 m and 2.38 m (2.233-2.237 and 2.381-2.384). With the
+# ball up to 5 mm off this spot the kicks vary more (see kicktrials.py --jitter), and a ball
+# 1 cm nearer is pushed off by the foot stepping in place before the kick, which then
+# misses it.
+INWALK_KICKS = {1: ("inwalk-kick", 1.78), 3: ("inwalk-kick-strong", 1.9)}
 # The other robot types kick at least 80 % as far as the standard robot, whose ball
 # went 1.80 m to 1.84 m in 5 runs with the ball nearer (0.15 m), where the lifting
 # foot pushed it before the kick; from the kick's own spot it goes 1.73 m to 1.77 m
