@@ -23,7 +23,10 @@ value is clamped to [low, high] before it is written). Every candidate is played
 the in-walk kick case (the sync-mode physics repeats itself run after run); its cost is
 minus the distance, plus a penalty when the kicker fell. Each generation prints its best
 candidate and the optimiser's mean as filled-in kick files; nothing is written into the
-project. The run folders stay under SCRATCH.
+project. The run folders stay under SCRATCH. The physics does not stop a kick that asks
+the walking engine for joint angles beyond their limits (far draw-backs and swings do);
+the table's bounds should keep to them, and the walking engine's closed-loop tests check a
+kick file put in Kicks/.
 """
 import argparse
 import concurrent.futures
