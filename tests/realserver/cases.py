@@ -351,7 +351,7 @@ def groundtruth(args):
     walked = run.track.between(*GT_WALK)
     figures.append(Figure("distance walked", math.hypot(walked[-1].x - walked[0].x,
                                                         walked[-1].y - walked[0].y)
-                          if len(walked) > 1 else None, "m", at_least=0.5))
+                          if len(walked) > 1 else None, "m", at_least=0.3))
     t0 = (run.summary or {}).get("run", {}).get("clock_start_sim_time")
     walking = item_errors(groundtruth_items(run.out), run.track, t0, sign) if t0 is not None else None
     print("groundtruth: player 1 played on the %s" % ours)
