@@ -134,10 +134,14 @@ BALL_AT_LEFT_FOOT = (0.15, 0.05)   # m from the placed robot's head: at its left
 BALL_RADIUS = 0.042
 KICK_AT = 3.0
 BALL_ROLLS = 6.0                   # s after which a kicked ball has come to rest
-# The keyframe kick sends the ball about 3.5 m (KICK_MEDIANS below); a ball pushed by a step
-# moves 0.2 m, as far as the in-walk kick gets it today (expected to fail, see CMakeLists.txt).
+# The keyframe kick sends the ball about 3.5 m (KICK_MEDIANS below).
 KEYFRAME_KICK_MIN_DISTANCE = 0.7   # m
-INWALK_KICK_MIN_DISTANCE = 0.7     # m
+# In-walk kicks, by kick type: (case, the least distance in m). 80 % of the median of 20
+# trials (kicktrials.py repeat): 2.24 m and 2.38 m (2.233-2.237 and 2.381-2.384). With the
+# ball up to 5 mm off this spot the kicks vary more (see kicktrials.py --jitter), and a ball
+# 1 cm nearer is pushed off by the foot stepping in place before the kick, which then
+# misses it.
+INWALK_KICKS = {1: ("inwalk-kick", 1.78), 3: ("inwalk-kick-strong", 1.9)}
 # The other robot types kick at least 80 % as far as the standard robot, whose ball
 # went 1.80 m to 1.84 m in 5 runs with the ball nearer (0.15 m), where the lifting
 # foot pushed it before the kick; from the kick's own spot it goes 1.73 m to 1.77 m
@@ -146,8 +150,8 @@ STANDARD_KICK_DISTANCE = 1.8       # m
 OTHER_TYPE_KICK_SHARE = 0.8
 
 
-def place_ball(spot):
-    x, y = HOME_X + spot[0], HOME_Y + spot[1]
+def place_ball(spot, offset=(0.0, 0.0)):
+    x, y = HOME_X + spot[0] + offset[0], HOME_Y + spot[1] + offset[1]
     return (SETTLED_AT, "(ball (pos %g %g %g) (vel 0 0 0))" % (x, y, BALL_RADIUS))
 
 
@@ -170,17 +174,19 @@ def ball_moved(track, before, after):
     return math.hypot(b.ball[0] - a.ball[0], b.ball[1] - a.ball[1])
 
 
-def kick_case(args, name, ball_spot, kick_request, stand_after, at_least):
+def kick_case(args, name, ball_spot, kick_request, stand_after, at_least, lowest_head=None):
+    """lowest_head: the head height (m) the kicker keeps from the kick on, None: not judged."""
     seconds = KICK_AT + BALL_ROLLS
     run = realcase.run(args, seconds, select=["Test:MotionRequest"],
-                       trainer=KICK_OFF + [place_robot(HOME_X, HOME_Y), place_ball(ball_spot)],
+                       trainer=KICK_OFF + [place_robot(HOME_X, HOME_Y),
+                                           place_ball(ball_spot, getattr(args, "ball_offset", (0, 0)))],
                        debug=[(KICK_AT, kick_request),
                               (KICK_AT + stand_after, set_motion(motionInt=MOTION_STAND))])
     after = run.track.between(KICK_AT, seconds)
     return realcase.finish(name, run, [
         Figure("ball moved", ball_moved(run.track, KICK_AT - 0.2, seconds), "m",
                at_least=at_least),
-        Figure("lowest head", min((s.z for s in after), default=None), "m")])
+        Figure("lowest head", min((s.z for s in after), default=None), "m", at_least=lowest_head)])
 
 
 def keyframe_kick(args):
@@ -238,17 +244,20 @@ def kick_motion(args, motion):
                at_least=STANDING_HEAD_Z)])
 
 
-def inwalk_kick(args):
+def inwalk_kick(args, kick_type):
     """A ball at the left foot, the walk asked to kick it with that foot (kick type 1,
-    Kicks/walkkick1.cfg) while stepping in place: the ball goes off."""
+    Kicks/walkkick1.cfg, or the strong kick type 3, Kicks/walkkick3.cfg) while stepping
+    in place: the ball goes off and the kicker stays up."""
+    name, at_least = INWALK_KICKS[kick_type]
     ball_mm = [1000.0 * v for v in BALL_AT_LEFT_FOOT]
     request = set_motion(motionInt=MOTION_WALK, complexWalkRequest__mode=0,
-                         complexWalkRequest__speed__x=0, complexWalkRequest__kickType=1,
+                         complexWalkRequest__speed__x=0, complexWalkRequest__kickType=kick_type,
                          complexWalkRequest__kickBallPosition__x=ball_mm[0],
                          complexWalkRequest__kickBallPosition__y=ball_mm[1],
                          complexWalkRequest__kickTarget__x=ball_mm[0] + 2000.0,
                          complexWalkRequest__kickTarget__y=ball_mm[1])
-    return kick_case(args, "inwalk-kick", BALL_AT_LEFT_FOOT, request, 3.0, INWALK_KICK_MIN_DISTANCE)
+    return kick_case(args, name, BALL_AT_LEFT_FOOT, request, 3.0, at_least,
+                     lowest_head=FALLEN_HEAD_Z)
 
 
 # ------------------------------------------------------------------ ground truth
@@ -632,7 +641,8 @@ CASES = {
     "getup-back": lambda args: getup(args, "back"),
     "getup-front": lambda args: getup(args, "front"),
     "keyframe-kick": keyframe_kick,
-    "inwalk-kick": inwalk_kick,
+    "inwalk-kick": lambda args: inwalk_kick(args, 1),
+    "inwalk-kick-strong": lambda args: inwalk_kick(args, 3),
     "kick-right": lambda args: kick_motion(args, 10),
     "kick-left": lambda args: kick_motion(args, 11),
     "kick-right-6m": lambda args: kick_motion(args, 12),
@@ -656,6 +666,9 @@ def main(argv=None):
     ap.add_argument("--work", required=True, help="scratch folder of this case")
     ap.add_argument("--robot-type", type=int, choices=range(5), default=0,
                     help="the robot type of the players (default 0)")
+    ap.add_argument("--ball-offset", type=float, nargs=2, default=(0.0, 0.0), metavar=("DX", "DY"),
+                    help="m added to the ball's spot in the kick cases (robot frame), for "
+                         "repeated trials that try a kick around its spot")
     args = ap.parse_args(argv)
     realcase.require_server()
     return CASES[args.case](args)

@@ -104,6 +104,11 @@ std::string Session::handle(const std::string& line)
     printVector(out, cmaes->getBestParameters(), d);
     out << "\n";
   }
+  else if(command == "mean")
+  {
+    printVector(out, cmaes->getMean(), d);
+    out << "\n";
+  }
   else if(!command.empty())
     return "error: unknown command \"" + command + "\"\n";
   return out.str();

@@ -13,6 +13,8 @@ class CmaesWrapper;
 //   "tell c1 ... cL"  -> "generation G best F": the costs (lower is better)
 //                        of the population last handed out, in its order
 //   "best"            -> "F x1 ... xd", the best candidate told so far
+//   "mean"            -> "x1 ... xd", the distribution's mean (the start
+//                        point before the first tell)
 // Every other line, or a tell with the wrong number of costs, is answered
 // "error: ..." and changes nothing. Numbers are printed with 17 digits so
 // that a candidate read back is exactly the one measured.

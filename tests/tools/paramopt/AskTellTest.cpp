@@ -64,6 +64,12 @@ TEST(AskTell, TextProtocolFindsTheSphereOptimumAndNamesTheMeasuredBest)
     const std::string status = session.handle(costLine(population, lowest));
     ASSERT_EQ(0u, status.rfind("generation " + std::to_string(generation) + " best ", 0)) << status;
   }
+  // The mean has closed in on the optimum as well.
+  const auto mean = readRows(session.handle("mean"));
+  ASSERT_EQ(1u, mean.size());
+  ASSERT_EQ(std::size_t(d), mean[0].size());
+  for(int j = 0; j < d; ++j)
+    EXPECT_NEAR(optimumCoordinate(j), mean[0][std::size_t(j)], 1e-3);
   const auto best = readRows(session.handle("best"));
   ASSERT_EQ(1u, best.size());
   ASSERT_EQ(std::size_t(d + 1), best[0].size());
