@@ -50,30 +50,21 @@ void Kick2::init()
   if(fkModel && fkModel->root)
     robotModel.setupLike(*fkModel);
 
-  // Kick 3, right foot, from the stand (feet 5.5 cm either side of the centre
-  // of mass, 21.65 cm below it): the body moves sideways over the left foot
-  // without leaning, the feet staying flat and the right one 6.5 mm higher
-  // (0, 1; 4 cm moves it as far as the keyframe kicks' 16 degrees of hip and
-  // ankle roll, more tips it over the foot's edge); the right foot lifts (2)
-  // and draws back with its toe down (3); then its target jumps ahead of the
-  // ball and up (4), so that hip, knee and ankle swing through the ball at
-  // the joints' top speed, and stays there while the swing runs out (5); the
-  // foot comes back under the hip (6), sets down (7) and the stance returns
-  // to the stand (8). The swing's target is as far forward as the leg reaches
-  // at that height: a target out of reach stops the kick. 3060 ms in all.
-  constexpr double supportY = 0.015, kickY = supportY - 0.11, standZ = -0.2165;
-  const Pose3D support = foot(-0.005, supportY, standZ);
-  const Pose3D swingTarget = foot(0.12, kickY, -0.15);
+  // Kick 3, right foot: shift the body over the left foot and lean (0, 1),
+  // lift the right foot, draw it back and pitch it (2), lower it under the
+  // centre of mass (3), swing it 5 cm forward with a level sole (4) and hold
+  // (5), back to the shifted stance (6), then upright and symmetric (7, 8).
+  // 2960 ms in all.
   const std::vector<KickKeyFrame> kick3 = {
-    {foot(-0.005, 0.03, -0.213), foot(-0.005, -0.08, -0.213), 200, 0.},
-    {support, foot(-0.005, kickY, -0.21), 500, 0.},
-    {support, foot(-0.02, kickY, -0.17), 400, 0.},
-    {support, foot(-0.07, kickY, -0.16, 0., 0.3), 300, 0.},
-    {support, swingTarget, 10, 0.},
-    {support, swingTarget, 350, 0.},
-    {support, foot(0.0, kickY, -0.17), 300, 0.},
-    {support, foot(-0.005, kickY, -0.21), 400, 0.},
-    {foot(-0.005, 0.055, standZ), foot(-0.005, -0.055, standZ), 600, 0.}};
+    {foot(-0.01, 0.02, -0.22), foot(-0.01, -0.08, -0.22), 200, -0.12},
+    {foot(-0.01, 0., -0.22), foot(-0.01, -0.1, -0.22), 500, -0.12},
+    {foot(-0.01, 0., -0.22, 0.05), foot(-0.04, -0.1, -0.14, 0., 0.5), 800, -0.12},
+    {foot(-0.01, 0., -0.22, 0.03), foot(0., -0.1, -0.18, 0., 0.5), 50, -0.12},
+    {foot(-0.01, 0., -0.22, 0.03), foot(0.05, -0.1, -0.18), 10, -0.12},
+    {foot(-0.01, 0., -0.22, 0.03), foot(0.05, -0.1, -0.18), 300, -0.12},
+    {foot(-0.01, 0.02, -0.22, 0.03), foot(-0.01, -0.08, -0.22), 300, -0.12},
+    {foot(-0.01, 0.05, -0.22), foot(-0.01, -0.05, -0.22), 500, 0.},
+    {foot(-0.01, 0.05, -0.22), foot(-0.01, -0.05, -0.22), 300, 0.}};
   // Kick 2, left foot: the mirror image, the feet exchanged.
   std::vector<KickKeyFrame> kick2;
   for(const KickKeyFrame& k : kick3)
@@ -133,7 +124,7 @@ void Kick2::update(Kick2Output& output)
       const std::uint32_t duration = static_cast<std::uint32_t>(keyFrameDuration);
       if(elapsed > duration || duration == 0)
         continue;
-      progress = static_cast<double>(elapsed) / static_cast<double>(duration);
+      progress = static_cast<double>(elapsed / duration);
       break;
     }
   progress = progress < 0. ? 0. : progress > 1. ? 1. : progress;

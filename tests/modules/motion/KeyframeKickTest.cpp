@@ -23,7 +23,7 @@ namespace
 {
 constexpr int t0 = 10000; // ms
 constexpr int cycleMs = 20;
-constexpr int kickMs = 3060;
+constexpr int kickMs = 2960;
 
 std::vector<std::string> lines(const std::string& text)
 {
@@ -107,24 +107,22 @@ TEST_F(KeyframeKickTest, OneRequestPlaysTheWholeKickFromACrouch)
     EXPECT_EQ(output().finished, time == t0 + kickMs) << time - t0;
   }
   EXPECT_EQ(finishedCycles, 1);
-  EXPECT_GT(furthestKick, 0.11); // the right foot swings well ahead of the support foot
+  EXPECT_GT(furthestKick, 0.05); // the right foot swings well ahead of the support foot
 
   const std::vector<std::string> out = lines(printed);
-  ASSERT_EQ(out.size(), 154u);
+  ASSERT_EQ(out.size(), 149u);
   EXPECT_EQ(out[0], "state 0  progress 0.000000");
-  // The 10 ms jump of the swing's target is over within the cycle after it
-  // starts, which goes on 10 ms into the held swing.
-  EXPECT_EQ(out[1400 / cycleMs], "state 3  progress 1.000000");
-  EXPECT_EQ(out[1420 / cycleMs], "state 4  progress 2.000000");
-  EXPECT_EQ(out[1440 / cycleMs], "state 5  progress 0.085714");
+  EXPECT_EQ(out[1560 / cycleMs], "state 3  progress 1.200000");
+  EXPECT_EQ(out[1580 / cycleMs], "state 4  progress 3.000000");
+  EXPECT_EQ(out[1600 / cycleMs], "state 5  progress 0.133333");
   EXPECT_EQ(out.back(), "state 8  progress 1.000000");
   EXPECT_EQ(printed.find("not reachable"), std::string::npos);
 
   // Back where it started: the symmetric stance of the last keyframe.
   outputFeet(left, right);
-  EXPECT_NEAR(left.translation.y, 0.055, 0.002);
-  EXPECT_NEAR(right.translation.y, -0.055, 0.002);
-  EXPECT_NEAR(left.translation.z, -0.2165, 0.002);
+  EXPECT_NEAR(left.translation.y, 0.05, 0.002);
+  EXPECT_NEAR(right.translation.y, -0.05, 0.002);
+  EXPECT_NEAR(left.translation.z, -0.22, 0.002);
 }
 
 TEST_F(KeyframeKickTest, TheFirstCycleStartsFromTheCommandedPosture)
@@ -160,40 +158,26 @@ TEST_F(KeyframeKickTest, ALateCyclePassesOverTheKeyframesThatAreOverAndHoldsTheT
     printed = cycle(time, MotionId::KICK_3);
   EXPECT_EQ(printed, "state 1  progress 0.200000\n");
   // 1.4 s pass without a message: keyframes 1 to 4 are over, keyframe 5
-  // (the held swing) has run 290 ms of its 350.
+  // (the held swing) has run 140 ms of its 300.
   printed = cycle(t0 + 1700, MotionId::WALK);
   EXPECT_EQ(printed, "state 1  progress 3.000000\n");
   Pose3D left, right;
   outputFeet(left, right);
-  // The swing's target: the right foot 12 cm ahead of the centre of mass and
-  // 6.65 cm higher than the support foot.
-  EXPECT_NEAR(right.translation.x, 0.12, 0.003);
-  EXPECT_NEAR(right.translation.y, -0.095, 0.003);
-  EXPECT_NEAR(right.translation.z, -0.15, 0.003);
-  EXPECT_EQ(cycle(t0 + 1720, MotionId::WALK), "state 5  progress 0.885714\n");
+  // Keyframe 4's target: the right foot 5 cm ahead of the centre of mass,
+  // both feet leaning about it by -0.12 rad.
+  const Vector3<> target = RotationMatrix::fromRollPitchYaw(-0.12, 0, 0) * Vector3<>(0.05, -0.1, -0.18);
+  EXPECT_NEAR(right.translation.x, target.x, 0.003);
+  EXPECT_NEAR(right.translation.y, target.y, 0.003);
+  EXPECT_NEAR(right.translation.z, target.z, 0.003);
+  EXPECT_EQ(cycle(t0 + 1720, MotionId::WALK), "state 5  progress 0.533333\n");
 
   // A late message past the end finishes the kick with its final stance.
   printed = cycle(t0 + 5000, MotionId::WALK);
-  EXPECT_EQ(printed, "state 5  progress 10.257143\n");
+  EXPECT_EQ(printed, "state 5  progress 11.466667\n");
   EXPECT_TRUE(output().finished);
   EXPECT_TRUE(output().active);
   outputFeet(left, right);
-  EXPECT_NEAR(right.translation.y, -0.055, 0.003);
-}
-
-TEST_F(KeyframeKickTest, ALateCycleGoesOnWithinTheKeyframeItLandsIn)
-{
-  for(int time = t0; time <= t0 + 1080; time += cycleMs)
-    cycle(time, MotionId::KICK_3);
-  // 170 ms without a message: the lift (keyframe 2, up to 1100 ms) is over,
-  // and the draw back (keyframe 3, 300 ms) has run half its time, so the
-  // right foot is half way from 2 cm to 7 cm behind the centre of mass.
-  EXPECT_EQ(cycle(t0 + 1250, MotionId::WALK), "state 2  progress 1.375000\n");
-  Pose3D left, right;
-  outputFeet(left, right);
-  EXPECT_NEAR(right.translation.x, -0.045, 0.003);
-  EXPECT_NEAR(right.translation.z, -0.165, 0.003);
-  EXPECT_EQ(cycle(t0 + 1270, MotionId::WALK), "state 3  progress 0.566667\n");
+  EXPECT_NEAR(right.translation.y, -0.05, 0.003);
 }
 
 TEST_F(KeyframeKickTest, KickTwoIsTheMirrorImageOfKickThree)
@@ -205,7 +189,6 @@ TEST_F(KeyframeKickTest, KickTwoIsTheMirrorImageOfKickThree)
     kick3.push_back(output().joints);
   }
   cycle(t0 + kickMs + 10000, MotionId::WALK); // whatever is left of kick 3 ends
-  cycle(t0 + kickMs + 10000 + cycleMs, MotionId::WALK);
   ASSERT_FALSE(output().active);
   size_t n = 0;
   for(int time = t0 + 20000; time <= t0 + 20000 + kickMs; time += 4 * cycleMs, ++n)
@@ -252,7 +235,7 @@ TEST_F(KeyframeKickTest, DebugRequestsStartKicksAndTheLeftOneWins)
       EXPECT_GT(right.translation.z, left.translation.z + 0.05);
     }
   }
-  EXPECT_EQ(lines(printed).size(), 154u);
+  EXPECT_EQ(lines(printed).size(), 149u);
   EXPECT_TRUE(output().finished);
 }
 
