@@ -48,7 +48,7 @@ static void BM_RRTPlanTargetRingedByDiscs(benchmark::State& state)
     owned.push_back(std::make_unique<RRT::Round_Obstacle>(-12.0 + 1.1 * i, i % 2 ? 5.0 : -5.0, 0.35));
   for(const auto& o : owned)
     obstacles.push_back(o.get());
-  RRT::Planner planner(nullptr, 30.f, 20.f, 1);
+  RRT::Planner planner(nullptr, 30.f, 20.f);
   Vector2<> start(-10.0, 0.0);
   benchsupport::requireNoAllocations(state, [&] {
     start.x += 1e-4; // a slightly different start every time

@@ -34,8 +34,6 @@ constexpr double panicKickDistance = 5.0;       // m ahead of the ball
 constexpr double panicTolerance = 0.3;          // rad
 } // namespace
 
-std::atomic<bool> Striker::panicActive{false};
-std::atomic<int> Striker::panicSide{0};
 
 float Striker::ccw(const Vector2<>& u, const Vector2<>& w)
 {
@@ -79,11 +77,10 @@ void Striker::update(StrikerOutput& output)
     return;
   }
 
-  const bool panic =
-    nextPanic(panicActive.load(std::memory_order_relaxed), lateral, opponent.ballDistance, approachDegrees);
-  panicActive.store(panic, std::memory_order_relaxed);
-  if(panic)
-    requestPanicKick(target, opponent, request);
+  SharedState::Access<PanicState> panic = sharedState().access<PanicState>();
+  panic->active = nextPanic(panic->active, lateral, opponent.ballDistance, approachDegrees);
+  if(panic->active)
+    requestPanicKick(target, opponent, *panic, request);
   else
   {
     request.skill = SkillRequest::dribble;
@@ -153,7 +150,8 @@ bool Striker::nextPanic(bool panic, float lateral, float ballToOpponent, float a
   return panic;
 }
 
-void Striker::requestPanicKick(const Vector2<>& target, const Opponent& opponent, SkillRequest& request) const
+void Striker::requestPanicKick(const Vector2<>& target, const Opponent& opponent, PanicState& panic,
+                               SkillRequest& request) const
 {
   const Vector2<>& ball = getBallPos()->absPos;
   Vector2<> v = target - ball;
@@ -164,10 +162,8 @@ void Striker::requestPanicKick(const Vector2<>& target, const Opponent& opponent
     v = opponent.position - ball;
     delta = 0.0;
   }
-  const int side = behaviorHelper.nextPassingSide(panicSide.load(std::memory_order_relaxed), delta, panicSideRelease,
-                                                  panicSideSwap, panicSideEnter);
-  panicSide.store(side, std::memory_order_relaxed);
-  v.rotate(side * panicTurn).normalize(panicKickDistance);
+  panic.side = behaviorHelper.nextPassingSide(panic.side, delta, panicSideRelease, panicSideSwap, panicSideEnter);
+  v.rotate(panic.side * panicTurn).normalize(panicKickDistance);
   request.skill = SkillRequest::kick3;
   request.kickTarget = Pose2D(0.0, ball + v);
   request.angleTolerance = panicTolerance;

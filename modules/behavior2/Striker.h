@@ -1,7 +1,5 @@
 #pragma once
 
-#include <atomic>
-
 #include "framework/Module.h"
 #include "math/Vector2.h"
 #include "modules/behavior2/representations/BehaviorHelper.h"
@@ -43,10 +41,15 @@ public:
   BehaviorHelper behaviorHelper;
   bool goalKickActive = false;
 
-  // Panic-kick hysteresis shared by every Striker of the program; the side is
-  // the rotation of the panic kick in steps of 0.4 rad (-1, 0 or 1).
-  static std::atomic<bool> panicActive;
-  static std::atomic<int> panicSide;
+  /**
+   * Panic-kick hysteresis, shared by every Striker of the program: one record
+   * in the program's shared state.
+   */
+  struct PanicState
+  {
+    bool active = false;
+    int side = 0; // rotation of the panic kick in steps of 0.4 rad: -1, 0 or 1
+  };
 
 private:
   /** The opponent nearest to the ball within the robot's view cone, seen from the ball. */
@@ -62,5 +65,6 @@ private:
   void updateGoalKick(float ballToTarget);
   void requestGoalKick(SkillRequest& request) const;
   static bool nextPanic(bool panic, float lateral, float ballToOpponent, float approachDegrees);
-  void requestPanicKick(const Vector2<>& target, const Opponent& opponent, SkillRequest& request) const;
+  void requestPanicKick(const Vector2<>& target, const Opponent& opponent, PanicState& panic,
+                        SkillRequest& request) const;
 };

@@ -21,8 +21,7 @@ void Supporter::update(SupporterOutput& output)
   if(behaviorHelper.standUpIfFallen(*getFallState(), request))
     return;
 
-  // Unsigned, so that a kick-off time later than now counts as long ago. A
-  // time of 0 means there has been no own kick-off yet.
+  // Unsigned, so that a kick-off time later than now counts as long ago.
   const int kickOffTime = getGamestate()->ownKickOffTime;
   const std::uint32_t sinceKickOff =
     static_cast<std::uint32_t>(getFrameInfo()->timeMs) - static_cast<std::uint32_t>(kickOffTime);
@@ -32,7 +31,7 @@ void Supporter::update(SupporterOutput& output)
   request.skill = SkillRequest::moveToPos;
   MoveToRequest& moveTo = request.moveToRequest;
   moveTo.active = true;
-  if(kickOffTime != 0 && sinceKickOff < runAheadMs && (number == leftRunner || number == rightRunner))
+  if(sinceKickOff < runAheadMs && (number == leftRunner || number == rightRunner))
     // The target moves with the robot, which keeps running forwards.
     moveTo.target = Pose2D(0.0, pose.translation.x + runAheadDistance, pose.translation.y);
   else

@@ -34,6 +34,7 @@ void WorldModelProvider::addTeammateBalls()
 {
   const ReceivedBallPos& received = *getReceivedBallPos();
   const int ownNumber = getPlayerInfo()->unum;
+  // Every teammate counts, the eleventh too: a team fields player numbers 1 to 11.
   for(int number = 1; number <= maxPlayerNumber; ++number)
   {
     if(number == ownNumber)

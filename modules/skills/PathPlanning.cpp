@@ -26,9 +26,7 @@ constexpr std::size_t maxLines = 14;
 void PathPlanning::init()
 {
   const FieldDimensions& field = *getFieldDimensions();
-  const int seed = config.getInt("randomSeed", 1);
-  planner = std::make_unique<RRT::Planner>(debugContext, field.fieldLength, field.fieldWidth,
-                                           static_cast<std::uint32_t>(seed));
+  planner = std::make_unique<RRT::Planner>(debugContext, field.fieldLength, field.fieldWidth);
   lines.reserve(maxLines);
   obstacles.reserve(64);
   rounds.reserve(32);

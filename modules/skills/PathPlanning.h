@@ -38,9 +38,6 @@ END_MODULE
  * builds obstacles from the other robots, the ball, the goals, the penalty
  * areas and the game situation, and publishes the request with the direction
  * to the planner's next waypoint (field axes, m).
- *
- * Configuration "PathPlanning": "randomSeed" (int, default 1), read in init,
- * seeds the planner so that runs repeat.
  */
 class PathPlanning : public PathPlanningBase
 {

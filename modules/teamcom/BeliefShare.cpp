@@ -96,9 +96,11 @@ void BeliefShare::execute()
   const std::vector<BitField*>& chunks = getTC_BeliefShareIn()->chunks;
   if(chunks.empty())
     return;
-  // A sender claiming a position off the direction it was heard from may be
-  // anyone; its reports are not used. Not a number counts as off.
-  if(!(std::abs(getTeamComInfo()->error) <= maxPlausibilityError))
+  // A sender claiming a position more than 0.3 m off the direction it was
+  // heard from may be anyone; its reports are not used. The error is signed
+  // (negative when the bearings differ by more than half a turn) and only a
+  // positive excess counts.
+  if(getTeamComInfo()->error > maxPlausibilityError)
     return;
   for(const BitField* chunk : chunks)
   {

@@ -128,13 +128,13 @@ public:
   /**
    * Reads the chunks after the header and appends them to `chunks` as owning
    * fields. A length above the largest chunk, or one whose chunk would run
-   * past the end of the message, rejects the message: it is logged, the
-   * chunks this message had appended are removed again and false is returned.
+   * past the end of the message, rejects the message: it is logged and false
+   * is returned. The complete chunks read before it stay appended: each was
+   * whole and well delimited, so a later bad length does not make it wrong.
    */
   template <class Cursor>
   bool readChunks(Cursor& cursor, BitFieldPool& chunks, Log& log) const
   {
-    const std::size_t before = chunks.size();
     unsigned char bytes[8] = {};
     const BitField scratch(bytes, 0, 64);
     IntBitField lengthField(scratch, 0, lengthBits);
@@ -152,12 +152,11 @@ public:
       {
         log << "wrong length l=" << length << " (max " << (length > maxChunkBits ? maxChunkBits : room) << ")"
             << std::endl;
-        chunks.resize(before);
         return false;
       }
       if(cursor.read(chunks.emplace_back(length)) < 0)
       {
-        chunks.resize(before);
+        chunks.resize(chunks.size() - 1); // only part of it was there
         return false;
       }
       used += lengthBits + length;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "framework/Logging.h"
+
 namespace
 {
   constexpr double gravity = 9.81;          // m/s^2
@@ -23,7 +25,6 @@ namespace
     return std::sqrt(gravity / (h > minPendulumHeight ? h : minPendulumHeight));
   }
 
-  bool finiteVector(const Vector3<>& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
   void turnSingleSupport(WalkState& r, int support, double angle)
   {
@@ -38,12 +39,6 @@ namespace
     r.comVelocity = Vector2<>(v.x * c + v.y * s, -v.x * s + v.y * c);
     r.odometry.rotation += angle;
   }
-}
-
-bool isFiniteWalkState(const WalkState& state)
-{
-  return std::isfinite(state.time) && std::isfinite(state.comVelocity.x) && std::isfinite(state.comVelocity.y) &&
-         finiteVector(state.feet[0].translation) && finiteVector(state.feet[1].translation);
 }
 
 namespace
@@ -80,7 +75,13 @@ namespace
     double vx = 0.; // m/s
     double y = 0.;  // m
     double vy = 0.; // m/s
-    bool finiteStart = true;
+    // The start as propagated, kept for the messages about non-numbers.
+    double X0 = 0.;      // x start bent by the exponent
+    double VX = 0.;      // x velocity (with its single-support offset) bent by the exponent
+    double y0 = 0.;      // m
+    double vyStart = 0.; // m/s, with its single-support offset
+    double wx = 0.;      // 1/s
+    double wy = 0.;      // 1/s
   };
 
   PendulumEnd swingPendulum(const WalkState& state, const WalkModelParameters& p, const Vector3<>& pivot, bool single,
@@ -100,6 +101,8 @@ namespace
     const double chx = std::cosh(wx * T), shx = std::sinh(wx * T);
     end.x = pw(X0 * chx + VX / wx * shx, 1. / e);
     end.vx = pw(X0 * wx * shx + VX * chx, 1. / e);
+    if(std::isnan(X0) || std::isnan(end.x) || std::isnan(VX) || std::isnan(end.vx))
+      logging::info("model opt %lf  %lf  %lf  %lf \n", X0, end.x, VX, end.vx);
     const double chy = std::cosh(wy * T), shy = std::sinh(wy * T);
     end.y = y0 * chy + vy / wy * shy;
     end.vy = y0 * wy * shy + vy * chy;
@@ -108,7 +111,12 @@ namespace
       end.vx -= p[P::velocityOffsetX];
       end.vy -= p[P::velocityOffsetY];
     }
-    end.finiteStart = std::isfinite(X0) && std::isfinite(VX);
+    end.X0 = X0;
+    end.VX = VX;
+    end.y0 = y0;
+    end.vyStart = vy;
+    end.wx = wx;
+    end.wy = wy;
     return end;
   }
 
@@ -147,16 +155,12 @@ namespace
 }
 
 WalkState predictWalkState(const WalkAction& action, const WalkState& state, const WalkModelParameters& p,
-                           double dt, bool* finite)
+                           double dt)
 {
   using P = WalkModelParameters;
   const int u = action.supportLeg;
   if(u < leftSupport || u > doubleSupport || dt < 0.)
-  {
-    if(finite)
-      *finite = isFiniteWalkState(state);
     return state;
-  }
   const bool single = u != doubleSupport;
   const double dtUsed = std::min(dt, maxPropagation);
   const double T = dtUsed * p[P::timeScale];
@@ -174,14 +178,14 @@ WalkState predictWalkState(const WalkAction& action, const WalkState& state, con
     r.feet[0].translation += d;
   if(u == rightSupport || u == doubleSupport)
     r.feet[1].translation += d;
+  if(std::isnan(r.comVelocity.x))
+    logging::info("nan in model  %lf %lf %lf %lf  %lf %lf %lf\n", end.X0, end.y0, end.VX, end.vyStart, end.wx, end.wy,
+                  dtUsed);
 
   if(single)
     placeSwingFoot(r, action, u, dtUsed);
 
   const double m = (state.odometry.rotation + r.odometry.rotation) * 0.5;
   r.odometry.translation -= Vector2<>(d.x * std::cos(m) - d.y * std::sin(m), d.x * std::sin(m) + d.y * std::cos(m));
-
-  if(finite)
-    *finite = end.finiteStart && isFiniteWalkState(r);
   return r;
 }

@@ -5,13 +5,11 @@
 /**
  * One-step prediction of the walk with the linear inverted pendulum: the state
  * reached after `action` has run for dt seconds from `state`. A support mode
- * outside 0..2 or a negative dt returns the state unchanged. Never ends the
- * program: a result that is not finite (clock, velocity or a foot position)
- * is flagged through `finite` when given, so callers decide what it means.
- * Pure; allocates nothing.
+ * outside 0..2 or a negative dt returns the state unchanged. A non-number in
+ * the forward propagation or the resulting forward velocity is reported on
+ * standard output and carried on in the result: the walk model tuner rates
+ * such a candidate by its (non-number) error, and a running player keeps
+ * running. Pure apart from those messages; allocates nothing.
  */
 WalkState predictWalkState(const WalkAction& action, const WalkState& state,
-                           const WalkModelParameters& parameters, double dt, bool* finite = nullptr);
-
-/** Whether every number a prediction produces is finite. */
-bool isFiniteWalkState(const WalkState& state);
+                           const WalkModelParameters& parameters, double dt);

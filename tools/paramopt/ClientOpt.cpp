@@ -307,7 +307,7 @@ double ClientOpt::getBestFitness()
     sendFrame(&type, sizeof(type));
     waitFor(bestMessage);
   }
-  return -server.bestValue;
+  return server.bestValue;
 }
 
 const double* ClientOpt::getBestParameters()

@@ -36,7 +36,8 @@ public:
 
   const double* nextCandidate() override;
   void setFitness(double cost) override;
-  // A cost, like every ParamOpt: the server's best value turned back.
+  // The server's best value as it sent it: the negated best cost, since the
+  // server ranks negated costs.
   double getBestFitness() override;
   const double* getBestParameters() override;
   int getGeneration() override;

@@ -1,6 +1,8 @@
 #include "modules/skills/RRT/Planner.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <ctime>
 
 namespace RRT
 {
@@ -16,9 +18,10 @@ constexpr double blockedArrival = 0.09; // m squared: within 0.3 m of a blocked 
 constexpr double freeArrival = 0.01;    // m squared: within 0.1 m of a free one
 } // namespace
 
-Planner::Planner(DebugContext* debugContext, float fieldLength, float fieldWidth, std::uint32_t seed)
-  : debugContext(debugContext), fieldLength(fieldLength), fieldWidth(fieldWidth), random(seed)
+Planner::Planner(DebugContext* debugContext, float fieldLength, float fieldWidth)
+  : debugContext(debugContext), fieldLength(fieldLength), fieldWidth(fieldWidth)
 {
+  std::srand(static_cast<unsigned>(std::time(nullptr)));
   path.reserve(maxNodes + 1);
   for(Vector2<>& entry : waypointCache)
     entry = randomPoint();
@@ -26,7 +29,7 @@ Planner::Planner(DebugContext* debugContext, float fieldLength, float fieldWidth
 
 int Planner::nextRandom()
 {
-  return static_cast<int>(random() >> 1); // 31 bits: 0 .. 2147483647
+  return std::rand(); // 0 .. 2147483647 with the C library this runs on
 }
 
 Vector2<> Planner::randomPoint()

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdint>
-#include <random>
 #include <vector>
 
 #include "math/Vector2.h"
@@ -22,8 +21,9 @@ namespace RRT
  * walked to directly.
  *
  * All storage is made at construction: a plan allocates nothing. The random
- * numbers come from the planner's own generator, seeded at construction, so a
- * given seed repeats the same plans.
+ * numbers come from the C library's rand, the one sequence of the whole
+ * process, which construction reseeds with the calendar time in seconds, so
+ * plans differ from run to run (a test may seed it after construction).
  */
 class Planner
 {
@@ -34,7 +34,7 @@ public:
   /** Largest value of a random draw; draws are uniform in [0, randMax]. */
   static constexpr double randMax = 2147483647.0;
 
-  Planner(DebugContext* debugContext, float fieldLength, float fieldWidth, std::uint32_t seed);
+  Planner(DebugContext* debugContext, float fieldLength, float fieldWidth);
   Planner(const Planner&) = delete;
   Planner& operator=(const Planner&) = delete;
 
@@ -81,7 +81,7 @@ private:
   float fieldWidth;
   std::vector<Vector2<>> path; // the last path, from its end node back to the start (start last)
 
-  /** A random draw in [0, randMax], as the C library's rand() would give. */
+  /** A random draw in [0, randMax] (the C library's rand). */
   int nextRandom();
   Node* newNode(const Vector2<>& point, Node* parent);
   void nearest(const KdNode* kdNode, int depth, const Vector2<>& point, Node*& best, double& bestDistance) const;
@@ -91,7 +91,6 @@ private:
   Vector2<> farthestFreePoint(const Vector2<>& start, const Vector2<>& target,
                               const std::vector<Obstacle*>& obstacleList) const;
 
-  std::mt19937 random;
   std::array<Node, maxNodes> nodePool;
   std::array<KdNode, maxNodes> kdNodePool;
   int usedNodes = 0;

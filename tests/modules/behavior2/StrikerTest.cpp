@@ -20,8 +20,6 @@ class StrikerTest : public testing::Test
 protected:
   void SetUp() override
   {
-    Striker::panicActive = false;
-    Striker::panicSide = 0;
     harness = std::make_unique<ModuleHarness>(processConfig({"Striker StrikerOutput"}));
     feed<FieldDimensions, Gamestate, PlayerRole, FrameInfo, FallState, RobotPose, BallPos,
          LocalOtherRobots>(*harness, fillDefaults);
@@ -42,13 +40,18 @@ protected:
   }
 
   Striker& striker() const { return *harness->module<Striker>(); }
+  // The program-wide panic hysteresis; hold the access only within one statement.
+  SharedState::Access<Striker::PanicState> panic() const
+  {
+    return harness->controller().getSharedState().access<Striker::PanicState>();
+  }
   const StrikerOutput& output() const { return *harness->get<StrikerOutput>(); }
   const SkillRequest& request() const { return output().skillRequest; }
 
   void expectDribbleTo(const Vector2<>& target) const
   {
     EXPECT_TRUE(output().active);
-    EXPECT_FALSE(Striker::panicActive);
+    EXPECT_FALSE(panic()->active);
     EXPECT_EQ(request().skill, SkillRequest::dribble);
     EXPECT_NEAR(request().kickTarget.translation.x, target.x, 1e-6);
     EXPECT_NEAR(request().kickTarget.translation.y, target.y, 1e-6);
@@ -57,7 +60,7 @@ protected:
 
   void expectPanicKickTo(const Vector2<>& target) const
   {
-    EXPECT_TRUE(Striker::panicActive);
+    EXPECT_TRUE(panic()->active);
     EXPECT_EQ(request().skill, SkillRequest::kick3);
     EXPECT_NEAR(request().kickTarget.translation.x, target.x, 1e-6);
     EXPECT_NEAR(request().kickTarget.translation.y, target.y, 1e-6);
@@ -71,14 +74,14 @@ protected:
 TEST_F(StrikerTest, OtherRolesLeaveEverythingAsItIs)
 {
   striker().goalKickActive = true;
-  Striker::panicActive = true;
+  panic()->active = true;
   harness->fed<PlayerRole>().roleInt = 2;
   place({0.0, 0.0}, {1.0, 0.0});
   cycle();
   EXPECT_FALSE(output().active);
   EXPECT_EQ(request().skill, SkillRequest::none);
   EXPECT_TRUE(striker().goalKickActive);
-  EXPECT_TRUE(Striker::panicActive);
+  EXPECT_TRUE(panic()->active);
 
   harness->fed<PlayerRole>().roleInt = 1;
   harness->fed<FallState>().orientation = FallOrientation::fallenForwards;
@@ -159,25 +162,25 @@ TEST_F(StrikerTest, PanicKickPastAnOpponentNearTheKickingLine)
   // 45 degrees left at 1.41 m: 1.58 m from the line (measured from the robot), panic.
   opponents({robotAt(3, 1.0, 1.0)});
   cycle();
-  EXPECT_EQ(Striker::panicSide, 0) << "delta 0.785 is outside both bands";
+  EXPECT_EQ(panic()->side, 0) << "delta 0.785 is outside both bands";
   expectPanicKickTo(Vector2<>(5.0, 0.0));
 
   // Slightly left of the line: the side becomes -1, the kick turns right by 0.4 rad.
   opponents({robotAt(3, 1.0, 0.3)});
   cycle();
-  EXPECT_EQ(Striker::panicSide, -1);
+  EXPECT_EQ(panic()->side, -1);
   expectPanicKickTo(Vector2<>(5.0 * std::cos(-0.4), 5.0 * std::sin(-0.4)));
 
   // In play on an opponent at the ball is kicked at (before the side rotation).
-  Striker::panicSide = 0;
+  panic()->side = 0;
   opponents({robotAt(3, 0.3, 0.2)});
   cycle();
-  EXPECT_EQ(Striker::panicSide, 0) << "delta is 0";
+  EXPECT_EQ(panic()->side, 0) << "delta is 0";
   expectPanicKickTo(Vector2<>(0.3, 0.2) * (5.0 / Vector2<>(0.3, 0.2).abs()));
   // Outside play on: past it towards the kick target (delta 0.59 keeps the side).
   harness->fed<Gamestate>().playmodeInt = ownKickIn;
   cycle();
-  EXPECT_EQ(Striker::panicSide, 0);
+  EXPECT_EQ(panic()->side, 0);
   expectPanicKickTo(Vector2<>(5.0, 0.0));
 }
 
@@ -187,19 +190,36 @@ TEST_F(StrikerTest, LateralMeasureIsSigned)
   // Left of the line, 2.8 m out (from the robot): no panic kick.
   opponents({robotAt(3, 1.0, 2.0)});
   cycle();
-  EXPECT_FALSE(Striker::panicActive);
+  EXPECT_FALSE(panic()->active);
   // The same on the right: negative, which always passes.
   opponents({robotAt(3, 1.0, -2.0)});
   cycle();
-  EXPECT_TRUE(Striker::panicActive);
-  EXPECT_EQ(Striker::panicSide, 0);
+  EXPECT_TRUE(panic()->active);
+  EXPECT_EQ(panic()->side, 0);
   // Kept while the lateral measure stays below 2.5 m; dropped beyond.
   opponents({robotAt(3, 1.0, 1.5)}); // 1.9 m
   cycle();
-  EXPECT_TRUE(Striker::panicActive);
+  EXPECT_TRUE(panic()->active);
   opponents({robotAt(3, 1.5, 2.0)}); // 2.5 m from the ball, lateral 2.57 m
   cycle();
-  EXPECT_FALSE(Striker::panicActive);
+  EXPECT_FALSE(panic()->active);
+}
+
+TEST_F(StrikerTest, PanicHysteresisLivesInTheProgramsSharedState)
+{
+  place({-1.0, 0.0}, {0.0, 0.0});
+  // 2.36 m from the kicking line (measured from the robot), 2.16 m from the
+  // ball: inside the hysteresis band, so the shared record decides.
+  opponents({robotAt(3, 1.2, 1.8)});
+  panic()->active = true;
+  cycle();
+  EXPECT_TRUE(panic()->active);
+  EXPECT_EQ(request().skill, SkillRequest::kick3);
+  // A new game starts the shared state over: no panic kick to keep.
+  harness->controller().getSharedState().reset();
+  cycle();
+  EXPECT_FALSE(panic()->active);
+  EXPECT_EQ(request().skill, SkillRequest::dribble);
 }
 
 TEST_F(StrikerTest, PanicSideHysteresis)
@@ -217,11 +237,11 @@ TEST_F(StrikerTest, PanicSideHysteresis)
   };
   for(const Case& c : cases)
   {
-    Striker::panicActive = true;
-    Striker::panicSide = c.from;
+    panic()->active = true;
+    panic()->side = c.from;
     opponents({robotAt(3, 0.8 * std::cos(c.delta), 0.8 * std::sin(c.delta))});
     cycle();
-    EXPECT_EQ(Striker::panicSide, c.to) << c.from << " " << c.delta;
+    EXPECT_EQ(panic()->side, c.to) << c.from << " " << c.delta;
   }
 }
 

@@ -97,7 +97,7 @@ TEST_F(SupporterTest, PlayersEightAndNineRunAheadForFiveSecondsAfterTheOwnKickOf
   struct Case
   {
     int unum;
-    int kickOffTime; // ms; 0: no own kick-off yet
+    int kickOffTime; // ms
     int now;         // ms
     bool runs;
   };
@@ -107,7 +107,8 @@ TEST_F(SupporterTest, PlayersEightAndNineRunAheadForFiveSecondsAfterTheOwnKickOf
     {8, 20000, 25000, false},
     {7, 20000, 21000, false},
     {9, 30000, 21000, false}, // kick-off time later than now: long ago
-    {8, 0, 3000, false},      // no own kick-off yet, in the first seconds of the game
+    {8, 0, 3000, true},       // no own kick-off yet: the game's first seconds count as after one
+    {9, 0, 5000, false},
   };
   for(const Case& c : cases)
   {

@@ -7,6 +7,7 @@
 #include "modules/modeling/representations/LinePercept.h"
 #include "modules/modeling/representations/ObstacleModel.h"
 #include "modules/modeling/representations/RobotPoseMisc.h"
+#include "modules/modeling/representations/RunLengthImages.h"
 #include "modules/modeling/representations/USPercept.h"
 #include "modules/simulation/representations/GoalPercept.h"
 #include "support/RoundTrip.h"
@@ -130,6 +131,16 @@ TEST(CameraSidePerceptsTest, ListHoldingPerceptsTravelMemberWise)
   image.resize(image.size() / 2);
   InvalidLines truncated;
   EXPECT_EQ(readImage(image, truncated), -1);
+}
+
+TEST(CameraSidePerceptsTest, RunLengthImagesTravelAsTwoEmptyImages)
+{
+  RunLengthImages images;
+  EXPECT_STREQ(images.getName(), "RunLengthImages");
+  images.images[0].runs = {1, 2, 3};
+  EXPECT_EQ(toText(images), "[images[0]] {}[images[1]] {}");
+  // The runs stay with the sender: nothing of them travels.
+  EXPECT_TRUE(toBinary(images).empty());
 }
 
 TEST(SonarRepresentationsTest, FieldsInOrder)

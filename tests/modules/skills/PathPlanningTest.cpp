@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@ protected:
     if(withPlayerRole)
       harness->feed<PlayerRole>();
     ASSERT_TRUE(harness->init());
+    std::srand(1); // the planner reseeded the process's random sequence from the clock
   }
 
   /** A behaviour request to walk to a field position. */

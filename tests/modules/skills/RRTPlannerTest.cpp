@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -43,11 +45,26 @@ Obstacles ring(const Vector2<>& centre, double radius = 1.0, double discRadius =
                                   discRadius);
   return obstacles;
 }
+
+// A planner whose draws repeat: construction reseeds the process's one random
+// sequence from the clock, so the test seeds it afterwards and draws the
+// initial cache again, as construction does, from the seeded sequence.
+std::unique_ptr<Planner> seededPlanner(unsigned seed, float length = fieldLength, float width = fieldWidth)
+{
+  auto planner = std::make_unique<Planner>(nullptr, length, width);
+  std::srand(seed);
+  std::vector<Vector2<>> cache;
+  for(int i = 0; i < Planner::cacheSize; ++i)
+    cache.push_back(planner->randomPoint());
+  planner->rememberPath(cache);
+  return planner;
+}
 } // namespace
 
 TEST(RRTPlanner, ConstructionFillsTheCacheWithPointsOfTheSamplingArea)
 {
-  Planner planner(nullptr, fieldLength, fieldWidth, 1);
+  std::unique_ptr<Planner> plannerHolder = seededPlanner(1);
+  Planner& planner = *plannerHolder;
   EXPECT_EQ(planner.eligibleCacheEntries(), 150);
   EXPECT_EQ(planner.storedCacheEntries(), 150);
   EXPECT_EQ(planner.lastCacheIndex(), -1);
@@ -66,7 +83,8 @@ TEST(RRTPlanner, ConstructionFillsTheCacheWithPointsOfTheSamplingArea)
 
 TEST(RRTPlanner, StartAndTargetCloserThanTenCentimetresGiveTheTarget)
 {
-  Planner planner(nullptr, fieldLength, fieldWidth, 1);
+  std::unique_ptr<Planner> plannerHolder = seededPlanner(1);
+  Planner& planner = *plannerHolder;
   const std::vector<Obstacle*> none;
   const Vector2<> start(1.0, 1.0), target(1.05, 1.02);
   const Vector2<> w = planner.plan(start, target, none);
@@ -84,7 +102,8 @@ TEST(RRTPlanner, WithoutObstaclesTheWaypointIsTheTarget)
   const std::vector<Obstacle*> none;
   for(const Vector2<>& target : {Vector2<>(0.15, 0.0), Vector2<>(3.0, 0.0), Vector2<>(-4.0, 6.0)})
   {
-    Planner planner(nullptr, fieldLength, fieldWidth, 7);
+    std::unique_ptr<Planner> plannerHolder = seededPlanner(2);
+    Planner& planner = *plannerHolder;
     const Vector2<> w = planner.plan(Vector2<>(0.0, 0.0), target, none);
     EXPECT_EQ(w, target) << target.x << ", " << target.y;
     EXPECT_EQ(planner.lastPath().front(), target);
@@ -95,7 +114,8 @@ TEST(RRTPlanner, WithoutObstaclesTheWaypointIsTheTarget)
 
 TEST(RRTPlanner, StartInsideADiscEscapesOneMetreRadially)
 {
-  Planner planner(nullptr, fieldLength, fieldWidth, 1);
+  std::unique_ptr<Planner> plannerHolder = seededPlanner(1);
+  Planner& planner = *plannerHolder;
   Obstacles obstacles;
   obstacles.add<Round_Obstacle>(0.0, 0.0, 1.0);
   const Vector2<> w = planner.plan(Vector2<>(0.5, 0.0), Vector2<>(-5.0, 0.0), obstacles.list);
@@ -110,7 +130,8 @@ TEST(RRTPlanner, StartInsideADiscEscapesOneMetreRadially)
 
 TEST(RRTPlanner, WalksAroundADiscOnTheWay)
 {
-  Planner planner(nullptr, fieldLength, fieldWidth, 3);
+  std::unique_ptr<Planner> plannerHolder = seededPlanner(3);
+  Planner& planner = *plannerHolder;
   Obstacles obstacles;
   obstacles.add<Round_Obstacle>(2.0, 0.0, 0.8);
   const Vector2<> start(0.0, 0.0), target(4.0, 0.0);
@@ -127,23 +148,53 @@ TEST(RRTPlanner, WalksAroundADiscOnTheWay)
   EXPECT_LE((position - target).abs(), 0.1);
 }
 
-TEST(RRTPlanner, TheSameSeedRepeatsThePlans)
+TEST(RRTPlanner, DrawsFromTheProcessWideSequence)
 {
+  std::unique_ptr<Planner> a = seededPlanner(1), b = seededPlanner(1);
+  // The sampling area is the field plus 1.5 m on every side; x is drawn first.
+  std::srand(42);
+  const double r1 = std::rand(), r2 = std::rand();
+  std::srand(42);
+  const Vector2<> p = a->randomPoint();
+  EXPECT_DOUBLE_EQ(p.x, r1 * 33.0 / 2147483647.0 - 16.5);
+  EXPECT_DOUBLE_EQ(p.y, r2 * 23.0 / 2147483647.0 - 11.5);
+
+  // With the same cache, the same seed repeats the plans.
+  const std::vector<Vector2<>> lastPath = {Vector2<>(3.0, 2.0), Vector2<>(1.0, 3.5), Vector2<>(-1.0, 1.0)};
+  a->rememberPath(lastPath);
+  b->rememberPath(lastPath);
   Obstacles obstacles = ring(Vector2<>(3.0, 2.0), 1.0, 0.35);
-  Planner a(nullptr, fieldLength, fieldWidth, 42), b(nullptr, fieldLength, fieldWidth, 42);
   for(int i = 0; i < 20; ++i)
   {
     const Vector2<> start(-2.0 + 0.1 * i, 0.0);
-    const Vector2<> wa = a.plan(start, Vector2<>(3.0, 2.0), obstacles.list);
-    const Vector2<> wb = b.plan(start, Vector2<>(3.0, 2.0), obstacles.list);
+    std::srand(100 + i);
+    const Vector2<> wa = a->plan(start, Vector2<>(3.0, 2.0), obstacles.list);
+    std::srand(100 + i);
+    const Vector2<> wb = b->plan(start, Vector2<>(3.0, 2.0), obstacles.list);
     ASSERT_EQ(wa, wb) << i;
-    ASSERT_EQ(a.lastPath(), b.lastPath()) << i;
+    ASSERT_EQ(a->lastPath(), b->lastPath()) << i;
   }
+
+  // Construction reseeds the sequence from the clock (seconds) for every user
+  // in the process, then draws the cache's points, two draws each.
+  const auto nextAfterCache = [](std::time_t seed) {
+    std::srand(static_cast<unsigned>(seed));
+    for(int i = 0; i < 2 * Planner::cacheSize; ++i)
+      std::rand();
+    return std::rand();
+  };
+  std::srand(1);
+  const std::time_t before = std::time(nullptr);
+  Planner fresh(nullptr, fieldLength, fieldWidth);
+  const int next = std::rand();
+  const std::time_t after = std::time(nullptr);
+  EXPECT_TRUE(next == nextAfterCache(before) || next == nextAfterCache(after));
 }
 
 TEST(RRTPlanner, ATargetThatCannotBeReachedKeepsTheLastSuccessfulPathInTheCache)
 {
-  Planner planner(nullptr, fieldLength, fieldWidth, 5);
+  std::unique_ptr<Planner> plannerHolder = seededPlanner(5);
+  Planner& planner = *plannerHolder;
   const std::vector<Obstacle*> none;
   planner.plan(Vector2<>(0.0, 0.0), Vector2<>(1.0, 0.0), none);
   const int k = planner.storedCacheEntries();
@@ -164,7 +215,8 @@ TEST(RRTPlanner, ATargetThatCannotBeReachedKeepsTheLastSuccessfulPathInTheCache)
 
 TEST(RRTPlanner, SamplingDrawsCachePointsOnlyAmongTheEligibleEntries)
 {
-  Planner planner(nullptr, fieldLength, fieldWidth, 9);
+  std::unique_ptr<Planner> plannerHolder = seededPlanner(9);
+  Planner& planner = *plannerHolder;
   planner.rememberPath({Vector2<>(100.0, 0.0), Vector2<>(101.0, 0.0), Vector2<>(102.0, 0.0)});
   int targets = 0, cached = 0, random = 0;
   for(int i = 0; i < 10000; ++i)
@@ -207,7 +259,8 @@ TEST(RRTPlanner, ALongStraightPathFillsTheCacheWithoutWritingPastIt)
   // 30 m away, and a disc around the target stops the last step. The target
   // is reached through the 0.3 m tolerance of a blocked target with the
   // longest path the iteration budget allows.
-  Planner planner(nullptr, -3.f, -3.f, 1);
+  std::unique_ptr<Planner> plannerHolder = seededPlanner(1, -3.f, -3.f);
+  Planner& planner = *plannerHolder;
   Obstacles obstacles;
   obstacles.add<Round_Obstacle>(0.1, 0.0, 0.15);
   const Vector2<> start(-30.0, 0.0);
@@ -224,7 +277,8 @@ TEST(RRTPlanner, NoTreeGrowthAndABlockedStepKeepTheRobotWhereItIs)
 {
   // Discs all around the robot: every first step lands in one, so the path is
   // the start alone, and the short step towards the target crosses a disc.
-  Planner planner(nullptr, fieldLength, fieldWidth, 1);
+  std::unique_ptr<Planner> plannerHolder = seededPlanner(1);
+  Planner& planner = *plannerHolder;
   Obstacles obstacles = ring(Vector2<>(0.0, 0.0), 0.2, 0.1);
   const Vector2<> w = planner.plan(Vector2<>(0.0, 0.0), Vector2<>(-3.0, 0.0), obstacles.list);
   EXPECT_EQ(planner.lastPath().size(), 1u);

@@ -192,5 +192,4 @@ TEST(SkillsAgent, MovesToAFieldPoseAroundATeammate)
   EXPECT_GT(walkCycles, 0);
   EXPECT_GE(plannedCycles, walkCycles);
   a.stop();
-  EXPECT_NE(a.agent.readFile("config/PathPlanning.cfg").find("randomSeed=1"), std::string::npos);
 }

@@ -391,6 +391,31 @@ TEST_F(SPLReceiver, TheDataSizeMustMatchTheFrame)
   }
 }
 
+TEST_F(SPLReceiver, AWrongLengthKeepsTheChunksReadBeforeIt)
+{
+  BitField first(40), second(8);
+  first.setBits(0, 32, 0xfeedf00d);
+  StandardMessage message = splMessage(4, 5, 4, true, Vector2<>(1.0, 1.0), {&first, &second});
+  // The second chunk's 13-bit length follows the int32, the 19-bit header, the
+  // first length and the first chunk; 7000 is above the largest chunk (6176).
+  const int lengthAt = 32 + 19 + 13 + 40;
+  for(int i = 0; i < 13; ++i)
+  {
+    unsigned char& byte = message.data[(lengthAt + i) / 8];
+    const unsigned char bit = static_cast<unsigned char>(1u << ((lengthAt + i) % 8));
+    byte = static_cast<unsigned char>((7000 >> i) & 1 ? byte | bit : byte & ~bit);
+  }
+  ASSERT_EQ(dataBits(message, lengthAt, 13), 7000u);
+  ASSERT_TRUE(send(message));
+  const std::string log = cycleUntilReceived();
+  EXPECT_NE(log.find("[SPLTeamComRecv] wrong length l=7000 (max 6176)\n"), std::string::npos) << log;
+  const TeamComDataIn& data = *harness->get<TeamComDataIn>();
+  ASSERT_EQ(data.chunks.size(), 1u);
+  EXPECT_EQ(data.chunks[0]->size(), 40);
+  EXPECT_EQ(data.chunks[0]->getBits(0, 32), 0xfeedf00du);
+  EXPECT_TRUE(info().received) << "a teammate heard, although its data failed";
+}
+
 TEST_F(SPLReceiver, DatagramsThatLieAboutTheirSizeAreDropped)
 {
   StandardMessage claimsMore = splMessage(3, 5, 3);

@@ -195,7 +195,7 @@ TEST_F(TeamComFrameTest, ReaderChecksSenderAndSide)
   EXPECT_TRUE(received.empty());
 }
 
-TEST_F(TeamComFrameTest, RejectedLengthsDropTheMessagesChunks)
+TEST_F(TeamComFrameTest, RejectedLengthsKeepTheChunksReadBeforeThem)
 {
   // A chunk of an earlier message in the same list stays.
   BitFieldPool received;
@@ -205,19 +205,21 @@ TEST_F(TeamComFrameTest, RejectedLengthsDropTheMessagesChunks)
   std::string output;
   EXPECT_FALSE(read(rawMessage({{7, 10}, {10, 0}, {7, 100}}), received, output));
   EXPECT_NE(output.find("[TeamComFrame] wrong length l=100 (max 94)\n"), std::string::npos) << output;
-  ASSERT_EQ(received.size(), 1u);
+  ASSERT_EQ(received.size(), 2u);
   EXPECT_EQ(received[0].size(), 3);
+  EXPECT_EQ(received[1].size(), 10);
 
   // A 50-bit chunk, then 60 bits where only 37 are left.
   EXPECT_FALSE(read(rawMessage({{7, 50}, {25, 0}, {25, 0}, {7, 60}}), received, output));
   EXPECT_NE(output.find("wrong length l=60 (max 37)"), std::string::npos) << output;
-  EXPECT_EQ(received.size(), 1u);
+  ASSERT_EQ(received.size(), 3u);
+  EXPECT_EQ(received[2].size(), 50);
 
   // 37 bits fit exactly; nothing after them.
   EXPECT_TRUE(read(rawMessage({{7, 50}, {25, 0}, {25, 0}, {7, 37}}), received, output)) << output;
-  ASSERT_EQ(received.size(), 3u);
-  EXPECT_EQ(received[1].size(), 50);
-  EXPECT_EQ(received[2].size(), 37);
+  ASSERT_EQ(received.size(), 5u);
+  EXPECT_EQ(received[3].size(), 50);
+  EXPECT_EQ(received[4].size(), 37);
 
   // Fewer than 7 bits left after a chunk: the reader stops without a length.
   EXPECT_TRUE(read(rawMessage({{7, 90}}), received, output)) << output;

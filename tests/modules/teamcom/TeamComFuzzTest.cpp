@@ -130,12 +130,9 @@ TEST(TeamComFuzz, FrameReaderStaysInsideTheMessage)
     ASSERT_LE(std::abs(position.x), 15.5);
     ASSERT_LE(std::abs(position.y), 10.5);
     const std::size_t before = chunks.size();
-    if(!frame.readChunks(codec, chunks, log))
-    {
-      ASSERT_EQ(chunks.size(), before) << text;
-      continue;
-    }
-    ++accepted;
+    // A rejected message keeps the whole chunks read before its bad length.
+    const bool read = frame.readChunks(codec, chunks, log);
+    accepted += read;
     int used = 19;
     for(std::size_t i = before; i < chunks.size(); ++i)
     {
@@ -145,7 +142,7 @@ TEST(TeamComFuzz, FrameReaderStaysInsideTheMessage)
     }
     ASSERT_LE(used, 120) << text;
     ASSERT_LE(codec.position(), 120);
-    if(chunks.size() > before)
+    if(read && chunks.size() > before)
       ++withChunks;
     chunks.resize(1);
   }

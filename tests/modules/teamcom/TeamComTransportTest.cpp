@@ -175,7 +175,7 @@ TEST_F(Transport, PlausibilityErrorIsTheDistanceFromTheHeardDirection)
   }
 }
 
-TEST_F(Transport, RejectedMessageLeavesNoChunks)
+TEST_F(Transport, RejectedMessageKeepsTheChunksReadBeforeItsWrongLength)
 {
   startReceiver();
   // A message whose second length runs past the end of the message, after a
@@ -206,8 +206,10 @@ TEST_F(Transport, RejectedMessageLeavesNoChunks)
   // The rejected message's claim has replaced the position and error.
   EXPECT_NEAR(info.senderPosition.x, 2.0, 0.13);
   const TeamComDataIn& data = *harness->get<TeamComDataIn>();
-  ASSERT_EQ(data.chunks.size(), 1u);
+  // The chunk read before the wrong length stays, after the good message's.
+  ASSERT_EQ(data.chunks.size(), 2u);
   EXPECT_EQ(data.chunks[0]->size(), 10);
+  EXPECT_EQ(data.chunks[1]->size(), 40);
 }
 
 TEST_F(Transport, SpeaksOnlyAfterThreeSecondsOfSilence)

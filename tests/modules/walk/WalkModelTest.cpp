@@ -9,6 +9,7 @@
 #include "modules/walk/RingBuffer.h"
 #include "modules/walk/WalkDataFile.h"
 #include "modules/walk/WalkPrediction.h"
+#include "support/OutputCapture.h"
 
 namespace
 {
@@ -84,7 +85,7 @@ TEST(WalkPredictionTest, TimeAndTurnEdges)
   }
 }
 
-TEST(WalkPredictionTest, InvalidInputsReturnTheStateAndNonFiniteResultsAreFlaggedNotFatal)
+TEST(WalkPredictionTest, InvalidInputsReturnTheStateAndNonNumbersAreReportedNotFatal)
 {
   const WalkState s = standingState();
   for(const int support : {3, -1})
@@ -99,17 +100,34 @@ TEST(WalkPredictionTest, InvalidInputsReturnTheStateAndNonFiniteResultsAreFlagge
   a.setDoubleSupport(Vector2<>(), 0.1);
   EXPECT_EQ(predictWalkState(a, s, WalkModelParameters(), -0.01).time, s.time);
 
-  bool finite = true;
-  predictWalkState(a, s, WalkModelParameters(), std::numeric_limits<double>::quiet_NaN(), &finite);
-  EXPECT_FALSE(finite); // the program goes on
-  WalkModelParameters zeroDivisor;
-  zeroDivisor[WalkModelParameters::divisorY] = 0.;
-  finite = true;
-  predictWalkState(a, s, zeroDivisor, 0.1, &finite);
-  EXPECT_FALSE(finite);
-  finite = false;
-  predictWalkState(a, s, WalkModelParameters(), 0.1, &finite);
-  EXPECT_TRUE(finite);
+  // Non-numbers are reported and carried on; the program goes on.
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  WalkModelParameters zeroDivisorX, zeroDivisorY;
+  zeroDivisorX[WalkModelParameters::divisorX] = 0.;
+  zeroDivisorY[WalkModelParameters::divisorY] = 0.;
+  struct Case
+  {
+    const WalkModelParameters& parameters;
+    double dt;
+    const char* output;
+  };
+  const Case cases[] = {
+      {WalkModelParameters(), nan,
+       "model opt -0.005000  nan  0.000000  nan \n"
+       "nan in model  -0.005000 0.000000 0.000000 0.000000  6.677642 6.677642 nan\n"},
+      {zeroDivisorX, 0.1,
+       "model opt nan  nan  0.000000  nan \n"
+       "nan in model  nan 0.000000 0.000000 0.000000  6.677642 6.677642 0.100000\n"},
+      {zeroDivisorY, 0.1, ""}, // only the lateral axis: no message
+      {WalkModelParameters(), 0.1, ""},
+  };
+  for(const Case& c : cases)
+  {
+    testsupport::OutputCapture capture;
+    const WalkState r = predictWalkState(a, s, c.parameters, c.dt);
+    EXPECT_EQ(capture.finish(), c.output) << "dt " << c.dt;
+    EXPECT_EQ(std::isnan(r.comVelocity.x), *c.output != '\0');
+  }
 }
 
 TEST(WalkPredictionTest, TableOfPredictionsToAMillionth)

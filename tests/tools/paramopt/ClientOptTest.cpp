@@ -187,7 +187,7 @@ TEST_F(ClientOptTest, HelloStartPointCandidatesCostsAndBest)
   const double* x = client.nextCandidate();
   EXPECT_EQ(first, std::vector<double>(x, x + 8));
   client.setFitness(2.5);
-  EXPECT_EQ(1.25, client.getBestFitness()) << "a cost: the server ranks negated costs";
+  EXPECT_EQ(-1.25, client.getBestFitness()) << "relayed as the server ranks it (negated cost)";
   x = client.nextCandidate(); // kept while waiting for the best: no wait now
   EXPECT_EQ(second, std::vector<double>(x, x + 8));
   const double* bestParameters = client.getBestParameters();
