@@ -149,6 +149,26 @@ class Action:
         return Action(frames, comments, self.trailer)
 
 
+
+def run_player(work, agent, robot_type, seconds, settings, harness_options, trainer=(), debug=()):
+    """One player run from its folder `work` through the harness for `seconds` of
+    simulation time (sync mode, no real-time pacing), with more "-c" settings and
+    harness options; the run's log folder."""
+    out = os.path.join(work, "run")
+    if os.path.exists(out):
+        shutil.rmtree(out)
+    command = ("cd %s && exec %s -c SimSparkConnection.ip=127.0.0.1 -c SimSparkConnection.port={port} "
+               "-c SimSparkConnection.unum={unum} -c SimSparkConnection.teamname={team} "
+               "-c SimSparkConnection.robotType=%d" % (shlex.quote(work), shlex.quote(agent), robot_type))
+    command += "".join(" -c " + shlex.quote(setting) for setting in settings)
+    argv = [sys.executable, HARNESS, "--agent", command, "--agents", "1", "--teams", "Veltrunes",
+            "--seconds", "%g" % seconds, "--wall-limit", "%g" % (seconds * WALL_PER_SIM_SECOND + WALL_START),
+            "--sync", "--fast", "--out", out] + list(harness_options)
+    argv += sum([["--trainer", "%g:%s" % c] for c in trainer], [])
+    argv += sum([["--debug", "%g:%s" % c] for c in debug], [])
+    subprocess.run(argv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return out
+
 def number(v):
     v = round(v, 1)
     return ("%d" % v if v == int(v) else "%.1f" % v).replace("-0.0", "0")
@@ -240,19 +260,8 @@ def play(agent, source, work, robot_type, motion, action, ball, kicks, spread=Fa
                   (s + KICK_AT + (KICK2_REQUEST_FOR if motion in KICK2_MOTIONS else STAND_REQUEST_AFTER),
                    "setfield representation:MotionRequest motionInt=%d" % MOTION_STAND)]
     seconds = 0.5 + kicks * period
-    out = os.path.join(work, "run")
-    if os.path.exists(out):
-        shutil.rmtree(out)
-    command = ("cd %s && exec %s -c SimSparkConnection.ip=127.0.0.1 -c SimSparkConnection.port={port} "
-               "-c SimSparkConnection.unum={unum} -c SimSparkConnection.teamname={team} "
-               "-c DebugModule.port=0 -c SimSparkConnection.robotType=%d"
-               % (shlex.quote(work), shlex.quote(agent), robot_type))
-    argv = [sys.executable, HARNESS, "--agent", command, "--agents", "1", "--teams", "Veltrunes",
-            "--seconds", "%g" % seconds, "--wall-limit", "%g" % (seconds * WALL_PER_SIM_SECOND + WALL_START),
-            "--sync", "--fast", "--groundtruth", "--debug-port", "0", "--out", out]
-    argv += sum([["--trainer", "%g:%s" % c] for c in trainer], [])
-    argv += sum([["--debug", "%g:%s" % c] for c in debug], [])
-    subprocess.run(argv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    out = run_player(work, agent, robot_type, seconds, ["DebugModule.port=0"],
+                     ["--groundtruth", "--debug-port", "0"], trainer, debug)
     trials = []
     try:
         samples = read_samples(out)
@@ -530,17 +539,8 @@ def run_actionopt(agent, source, work, robot_type, action, reps):
                        ["select:SpecialActionOpt:SkillRequest", "select:SpecialActionOpt:GeneratedSpecialAction",
                         "select:SpecialActionOpt:BeamRequest"])
     seconds = ACTIONOPT_IDLE + reps * ACTIONOPT_TRIAL + 10.0
-    out = os.path.join(work, "run")
-    if os.path.exists(out):
-        shutil.rmtree(out)
-    command = ("cd %s && exec %s -c SimSparkConnection.ip=127.0.0.1 -c SimSparkConnection.port={port} "
-               "-c SimSparkConnection.unum={unum} -c SimSparkConnection.teamname={team} "
-               "-c SimSparkConnection.robotType=%d -c Parser.parseGroundtruth=1"
-               % (shlex.quote(work), shlex.quote(agent), robot_type))
-    argv = [sys.executable, HARNESS, "--agent", command, "--agents", "1", "--teams", "Veltrunes",
-            "--seconds", "%g" % seconds, "--wall-limit", "%g" % (seconds * WALL_PER_SIM_SECOND + WALL_START),
-            "--sync", "--fast", "--agent-groundtruth", "--agent-monitor", "--out", out]
-    subprocess.run(argv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    out = run_player(work, agent, robot_type, seconds, ["Parser.parseGroundtruth=1"],
+                     ["--agent-groundtruth", "--agent-monitor"])
     found = None
     try:
         with open(os.path.join(out, "agent-0.out"), encoding="latin-1") as f:
