@@ -105,6 +105,14 @@ protected:
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
 
+  // The control listener is a thread of its own: on a busy machine it may take a while
+  // to act on a datagram, longer than control()'s short pause.
+  static void waitForStreaming(const LogProcess& logProcess, bool streaming)
+  {
+    for(int i = 0; i < 300 && logProcess.isStreaming() != streaming; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+
   // What arrives within a short wait (empty when nothing does).
   static std::string datagram(net::UDPSocket& udp)
   {
@@ -140,6 +148,7 @@ TEST_F(LogProcessTest, LineReachesConsoleAndStreamInItsForms)
   ASSERT_EQ(logProcess.getUdpPort(), udpPort + 7);
   // The start request comes from another source port: the stream still goes to "udpPort".
   control(loopback, udpPort + 7, "veltrunes log start");
+  waitForStreaming(logProcess, true);
   testing::internal::CaptureStdout();
   log << "x = " << 5 << std::endl;
   EXPECT_TRUE(logProcess.isStreaming());
@@ -148,6 +157,7 @@ TEST_F(LogProcessTest, LineReachesConsoleAndStreamInItsForms)
   EXPECT_EQ(datagram(*receiver), "[07][Test] y\n");
 
   control(loopback, udpPort + 7, "veltrunes log stop");
+  waitForStreaming(logProcess, false);
   log << "z" << std::endl;
   std::fflush(stdout);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "[Test] x = 5\n[Test] y\n[Test] z\n");
@@ -177,6 +187,7 @@ TEST_F(LogProcessTest, StreamControlOnlyFromLoopbackOrTheConfiguredHost)
     LogProcess::setPlayerNumber(0);
     Log log("Secret");
     control(loopback2, udpPort + 1, "veltrunes log start");
+    waitForStreaming(logProcess, true);
     log << "pose " << 1.5 << std::endl;
     EXPECT_TRUE(logProcess.isStreaming());
     EXPECT_EQ(datagram(*receiver), "[01][Secret] pose 1.500\n");

@@ -14,6 +14,7 @@ Every case prints its measured figures, passed or not. Exit status: 0 passed,
 import argparse
 import math
 import os
+import re
 import sys
 
 import realcase
@@ -133,10 +134,14 @@ BALL_AT_LEFT_FOOT = (0.15, 0.05)   # m from the placed robot's head: at its left
 BALL_RADIUS = 0.042
 KICK_AT = 3.0
 BALL_ROLLS = 6.0                   # s after which a kicked ball has come to rest
-# The keyframe kick sends the ball 1.7 m to 1.8 m; a ball pushed by a step moves 0.2 m,
-# as far as the in-walk kick gets it today (expected to fail, see CMakeLists.txt).
+# The keyframe kick sends the ball about 3.5 m (KICK_MEDIANS below).
 KEYFRAME_KICK_MIN_DISTANCE = 0.7   # m
-INWALK_KICK_MIN_DISTANCE = 0.7     # m
+# In-walk kicks, by kick type: (case, the least distance in m). 80 % of the median of 20
+# trials (kicktrials.py repeat): 2.24 m and 2.38 m (2.233-2.237 and 2.381-2.384). With the
+# ball up to 5 mm off this spot the kicks vary more (see kicktrials.py --jitter), and a ball
+# 1 cm nearer is pushed off by the foot stepping in place before the kick, which then
+# misses it.
+INWALK_KICKS = {1: ("inwalk-kick", 1.78), 3: ("inwalk-kick-strong", 1.9)}
 # The other robot types kick at least 80 % as far as the standard robot, whose ball
 # went 1.80 m to 1.84 m in 5 runs with the ball nearer (0.15 m), where the lifting
 # foot pushed it before the kick; from the kick's own spot it goes 1.73 m to 1.77 m
@@ -145,8 +150,8 @@ STANDARD_KICK_DISTANCE = 1.8       # m
 OTHER_TYPE_KICK_SHARE = 0.8
 
 
-def place_ball(spot):
-    x, y = HOME_X + spot[0], HOME_Y + spot[1]
+def place_ball(spot, offset=(0.0, 0.0)):
+    x, y = HOME_X + spot[0] + offset[0], HOME_Y + spot[1] + offset[1]
     return (SETTLED_AT, "(ball (pos %g %g %g) (vel 0 0 0))" % (x, y, BALL_RADIUS))
 
 
@@ -169,17 +174,19 @@ def ball_moved(track, before, after):
     return math.hypot(b.ball[0] - a.ball[0], b.ball[1] - a.ball[1])
 
 
-def kick_case(args, name, ball_spot, kick_request, stand_after, at_least):
+def kick_case(args, name, ball_spot, kick_request, stand_after, at_least, lowest_head=None):
+    """lowest_head: the head height (m) the kicker keeps from the kick on, None: not judged."""
     seconds = KICK_AT + BALL_ROLLS
     run = realcase.run(args, seconds, select=["Test:MotionRequest"],
-                       trainer=KICK_OFF + [place_robot(HOME_X, HOME_Y), place_ball(ball_spot)],
+                       trainer=KICK_OFF + [place_robot(HOME_X, HOME_Y),
+                                           place_ball(ball_spot, getattr(args, "ball_offset", (0, 0)))],
                        debug=[(KICK_AT, kick_request),
                               (KICK_AT + stand_after, set_motion(motionInt=MOTION_STAND))])
     after = run.track.between(KICK_AT, seconds)
     return realcase.finish(name, run, [
         Figure("ball moved", ball_moved(run.track, KICK_AT - 0.2, seconds), "m",
                at_least=at_least),
-        Figure("lowest head", min((s.z for s in after), default=None), "m")])
+        Figure("lowest head", min((s.z for s in after), default=None), "m", at_least=lowest_head)])
 
 
 def keyframe_kick(args):
@@ -191,17 +198,214 @@ def keyframe_kick(args):
                      set_motion(motionInt=MOTION_KICK_LEFT), 1.0, at_least)
 
 
-def inwalk_kick(args):
+# Each keyframe kick once, the ball where the robot type's kick record lays it: the ball goes
+# at least 80 % of the median of 21 kicks measured from there (tests/realserver/kickopt.py
+# measure, the kicker standing after every one; the lowest of all 252 went 3.18 m) and within
+# 10 degrees of the direction the record gives, and the kicker stays up.
+KICK_MEDIANS = {          # m, per motion and robot type
+    10: {0: 3.45, 2: 3.45, 4: 3.53},
+    11: {0: 3.46, 2: 3.45, 4: 3.59},
+    12: {0: 3.45, 2: 3.45, 4: 3.59},
+    13: {0: 3.45, 2: 3.45, 4: 3.56},
+}
+KICK_SHARE = 0.8
+KICK_DIRECTION_TOLERANCE = 10.0    # degrees
+KICK_NAMES = {10: "kick-right", 11: "kick-left", 12: "kick-right-6m", 13: "kick-left-6m"}
+
+
+def ball_direction(track, before, after):
+    """The direction (degrees, left +) in which the ball went between the two times."""
+    a, b = track.at(before), track.at(after) or track.last()
+    if a is None or b is None or a.ball is None or b.ball is None:
+        return None
+    return math.degrees(math.atan2(b.ball[1] - a.ball[1], b.ball[0] - a.ball[0]))
+
+
+def kick_motion(args, motion):
+    """The kick motion asked for once with the ball where the kick skill lays it."""
+    keys = config_values(os.path.join(args.source, "config",
+                                      "SkillKickParameters.%d.cfg" % args.robot_type))
+    direction = math.degrees(float(keys["kick%d_angle" % motion]))
+    seconds = KICK_AT + BALL_ROLLS
+    run = realcase.run(args, seconds, select=["Test:MotionRequest"],
+                       trainer=KICK_OFF + [place_robot(HOME_X, HOME_Y),
+                                           place_ball(kick_ball_spot(args.source, args.robot_type, motion))],
+                       debug=[(KICK_AT, set_motion(motionInt=motion)),
+                              (KICK_AT + 1.0, set_motion(motionInt=MOTION_STAND))])
+    after = run.track.between(KICK_AT, seconds)
+    went = ball_direction(run.track, KICK_AT - 0.2, seconds)
+    return realcase.finish(KICK_NAMES[motion], run, [
+        Figure("ball moved", ball_moved(run.track, KICK_AT - 0.2, seconds), "m",
+               at_least=KICK_SHARE * KICK_MEDIANS[motion][args.robot_type]),
+        Figure("off the recorded direction",
+               abs(went - direction) if went is not None else None, "degrees",
+               at_most=KICK_DIRECTION_TOLERANCE),
+        Figure("lowest head", min((s.z for s in after), default=None), "m",
+               at_least=STANDING_HEAD_Z)])
+
+
+def inwalk_kick(args, kick_type):
     """A ball at the left foot, the walk asked to kick it with that foot (kick type 1,
-    Kicks/walkkick1.cfg) while stepping in place: the ball goes off."""
+    Kicks/walkkick1.cfg, or the strong kick type 3, Kicks/walkkick3.cfg) while stepping
+    in place: the ball goes off and the kicker stays up."""
+    name, at_least = INWALK_KICKS[kick_type]
     ball_mm = [1000.0 * v for v in BALL_AT_LEFT_FOOT]
     request = set_motion(motionInt=MOTION_WALK, complexWalkRequest__mode=0,
-                         complexWalkRequest__speed__x=0, complexWalkRequest__kickType=1,
+                         complexWalkRequest__speed__x=0, complexWalkRequest__kickType=kick_type,
                          complexWalkRequest__kickBallPosition__x=ball_mm[0],
                          complexWalkRequest__kickBallPosition__y=ball_mm[1],
                          complexWalkRequest__kickTarget__x=ball_mm[0] + 2000.0,
                          complexWalkRequest__kickTarget__y=ball_mm[1])
-    return kick_case(args, "inwalk-kick", BALL_AT_LEFT_FOOT, request, 3.0, INWALK_KICK_MIN_DISTANCE)
+    return kick_case(args, name, BALL_AT_LEFT_FOOT, request, 3.0, at_least,
+                     lowest_head=FALLEN_HEAD_Z)
+
+
+# ------------------------------------------------------------------ ground truth
+# The harness adds the monitor's ground truth to the player's perceptions; the player's
+# Groundtruth (read on its debug port while it stands still) must agree with the
+# harness's own track, and the items added while it walks must follow that track with
+# the lag of one simulation step that the harness states.
+GT_POSITION_TOLERANCE = 0.01            # m
+# Walking, an item and the track can date one scene apart (see item_errors): the torso
+# then moves up to 2 cm between them.
+GT_WALKING_TOLERANCE = 0.02             # m
+GT_HEADING_TOLERANCE = math.radians(1.0)
+# The server gives the sides (the players join together): the left one stands at home,
+# the right one here (server frame), facing the other way, out of the way of the walk.
+RIGHT_AT = (-3.0, 3.0)
+GT_BALL_AT = (-4.0, -1.0)
+GT_STILL = [3.0, 13.0]                  # standing still: read the player's Groundtruth
+GT_WALK = (4.0, 10.0)                   # walking forward, turning a little
+GT_STEP = 0.02                          # s, one simulation step
+
+RE_GT_POSE = re.compile(r"\[myself\] \{\[rotation\] (\S+) \[x\] (\S+) \[y\] (\S+) \}")
+RE_GT_BALL = re.compile(r"\[ball\] \{\[x\] (\S+) \[y\] (\S+) \}")
+RE_GT_VALID = re.compile(r"\[valid\] (\S+)")
+RE_GT_OPPONENT = re.compile(r"\[opponents\] 1 \{\[unum\] (\S+) \[pose\] \{\[rotation\] (\S+) "
+                            r"\[x\] (\S+) \[y\] (\S+) \}")
+RE_GT_ITEM_POSE = re.compile(r"\(mypos \(pose (\S+) (\S+) (\S+)\)")
+
+
+def angle_apart(a, b):
+    return abs(math.remainder(a - b, 2 * math.pi))
+
+
+def groundtruth_replies(run):
+    """{debug time: the player's Groundtruth text} of the "get" commands."""
+    return {d["at"]: d.get("reply") or "" for d in (run.summary or {}).get("debug", [])
+            if d["command"].startswith("get ")}
+
+
+def groundtruth_items(out_dir):
+    """[(perception time, x, y, heading)] of the ground-truth items added to player 1's
+    perceptions, from the harness's frame log."""
+    items, now = [], None
+    with open(os.path.join(out_dir, "agent-0.log"), encoding="latin-1") as f:
+        for line in f:
+            kind = line.split(" ", 2)[1:2]
+            if kind == ["srv"]:
+                m = realcase_now(line)
+                now = m if m is not None else now
+            elif kind == ["gt"] and now is not None:
+                m = RE_GT_ITEM_POSE.search(line)
+                if m:
+                    items.append((now,) + tuple(float(v) for v in m.groups()))
+    return items
+
+
+def realcase_now(line):
+    m = re.search(r"\(time \(now (-?[\d.]+)\)\)", line)
+    return float(m.group(1)) if m else None
+
+
+def item_errors(items, track, t0, sign):
+    """How the added items follow the harness's torso track while the player walks:
+    the share of items that match the track's state of their own step best, and the
+    largest distance (m) of an item from the nearest of the track's states of its own
+    step and the steps before and after it (the item and the track date one scene
+    apart when the scene and the perception reach the harness at the same moment).
+    sign: -1 when the player plays on the right (its track is in its team's frame,
+    the items in the server's)."""
+    torso = {round(s.t / GT_STEP): s.torso for s in track.samples if s.torso}
+    fresh, worst, count = 0, None, 0
+    for now, x, y, _ in items:
+        t = now - t0
+        step = round(t / GT_STEP)
+        near = [torso.get(step + k) for k in (0, -1, 1)]
+        if not GT_WALK[0] + 1.0 <= t <= GT_WALK[1] or None in near:
+            continue
+        errors = [math.hypot(p[0] - sign * x, p[1] - sign * y) for p in near]
+        count += 1
+        fresh += errors[0] == min(errors)
+        worst = max(worst or 0.0, min(errors))
+    return (fresh / count, worst) if count else None
+
+
+def groundtruth(args):
+    """The harness's ground truth in the player's perceptions: its Groundtruth agrees
+    with the harness's track."""
+    seconds = GT_STILL[-1] + 0.5
+    still = [(t, "get representation:Groundtruth") for t in GT_STILL]
+    run = realcase.run(args, seconds, select=["Test:MotionRequest"],
+                       opponents=("Standing", ["Test:MotionRequest"]),
+                       agent_options=["Parser.parseGroundtruth=1"],
+                       harness_options=["--agent-groundtruth"],
+                       trainer=KICK_OFF + [
+                           place_robot(HOME_X, HOME_Y),
+                           (PLACED_AT, "(agent (unum 1) (team Right) (move %g %g 0.4 90))"
+                            % RIGHT_AT),
+                           (SETTLED_AT, "(ball (pos %g %g %g) (vel 0 0 0))"
+                            % (GT_BALL_AT + (BALL_RADIUS,)))],
+                       debug=still + [(GT_WALK[0], walk(FULL, 0, 0.2)),
+                                      (GT_WALK[1], set_motion(motionInt=MOTION_STAND))])
+    failures, figures = [], []
+    replies = groundtruth_replies(run)
+    ours = (run.summary or {}).get("agents", [{}])[0].get("assigned", {}).get("side")
+    sign = -1.0 if ours == "right" else 1.0
+    opponent_at = (HOME_X, HOME_Y) if ours == "right" else RIGHT_AT
+    worst_pos = worst_heading = worst_ball = worst_opponent = None
+    for t in GT_STILL:
+        text = replies.get(t, "")
+        pose, ball = RE_GT_POSE.search(text), RE_GT_BALL.search(text)
+        valid, opponent = RE_GT_VALID.search(text), RE_GT_OPPONENT.search(text)
+        seen = run.track.at(t)
+        if not (pose and ball and valid and opponent) or valid.group(1) != "true":
+            failures.append("at %.1f s the player's Groundtruth was %r" % (t, text[:300]))
+            continue
+        if seen is None or seen.torso is None or seen.ball is None:
+            failures.append("no ground truth of the harness at %.1f s" % t)
+            continue
+        a, x, y = (float(v) for v in pose.groups())
+        pos = math.hypot(x - seen.torso[0], y - seen.torso[1])
+        heading = angle_apart(a, seen.heading)
+        bx, by = (float(v) for v in ball.groups())
+        ball_error = math.hypot(bx - seen.ball[0], by - seen.ball[1])
+        unum, oa, ox, oy = (float(v) for v in opponent.groups())
+        # robot lists are in the server frame
+        opp = math.hypot(ox - opponent_at[0], oy - opponent_at[1])
+        if unum != 1 or angle_apart(oa, math.pi if ours == "left" else 0.0) > math.radians(10):
+            failures.append("opponent entry %r" % opponent.group(0))
+        worst_pos = max(worst_pos or 0.0, pos)
+        worst_heading = max(worst_heading or 0.0, heading)
+        worst_ball = max(worst_ball or 0.0, ball_error)
+        worst_opponent = max(worst_opponent or 0.0, opp)
+    figures += [
+        Figure("position error standing", worst_pos, "m", at_most=GT_POSITION_TOLERANCE),
+        Figure("heading error standing", worst_heading, "rad", at_most=GT_HEADING_TOLERANCE),
+        Figure("ball error", worst_ball, "m", at_most=GT_POSITION_TOLERANCE),
+        Figure("opponent from where it was placed", worst_opponent, "m", at_most=0.1)]
+    walked = run.track.between(*GT_WALK)
+    figures.append(Figure("distance walked", math.hypot(walked[-1].x - walked[0].x,
+                                                        walked[-1].y - walked[0].y)
+                          if len(walked) > 1 else None, "m", at_least=0.3))
+    t0 = (run.summary or {}).get("run", {}).get("clock_start_sim_time")
+    walking = item_errors(groundtruth_items(run.out), run.track, t0, sign) if t0 is not None else None
+    print("groundtruth: player 1 played on the %s" % ours)
+    figures.append(Figure("items of their own step walking", walking[0] if walking else None,
+                          "share"))
+    figures.append(Figure("item error walking, within one step", walking[1] if walking else None,
+                          "m", at_most=GT_WALKING_TOLERANCE))
+    return realcase.finish("groundtruth", run, figures, failures)
 
 
 # ------------------------------------------------------------------ walk course
@@ -437,7 +641,13 @@ CASES = {
     "getup-back": lambda args: getup(args, "back"),
     "getup-front": lambda args: getup(args, "front"),
     "keyframe-kick": keyframe_kick,
-    "inwalk-kick": inwalk_kick,
+    "inwalk-kick": lambda args: inwalk_kick(args, 1),
+    "inwalk-kick-strong": lambda args: inwalk_kick(args, 3),
+    "kick-right": lambda args: kick_motion(args, 10),
+    "kick-left": lambda args: kick_motion(args, 11),
+    "kick-right-6m": lambda args: kick_motion(args, 12),
+    "kick-left-6m": lambda args: kick_motion(args, 13),
+    "groundtruth": groundtruth,
     "walk-course": walk_course,
     "parametric-gait": parametric_gait,
     "turn-in-place": turn_in_place,
@@ -456,6 +666,9 @@ def main(argv=None):
     ap.add_argument("--work", required=True, help="scratch folder of this case")
     ap.add_argument("--robot-type", type=int, choices=range(5), default=0,
                     help="the robot type of the players (default 0)")
+    ap.add_argument("--ball-offset", type=float, nargs=2, default=(0.0, 0.0), metavar=("DX", "DY"),
+                    help="m added to the ball's spot in the kick cases (robot frame), for "
+                         "repeated trials that try a kick around its spot")
     args = ap.parse_args(argv)
     realcase.require_server()
     return CASES[args.case](args)

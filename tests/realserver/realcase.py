@@ -48,11 +48,13 @@ def require_server():
 
 class Sample:
     """One ground-truth sample of a player: head position (m, its team's frame), the
-    unit vector its torso faces, the ball position (or None)."""
-    __slots__ = ("t", "x", "y", "z", "forward", "ball")
+    unit vector its torso faces, the ball position (or None), the torso position (or
+    None)."""
+    __slots__ = ("t", "x", "y", "z", "forward", "ball", "torso")
 
-    def __init__(self, t, x, y, z, forward, ball):
+    def __init__(self, t, x, y, z, forward, ball, torso=None):
         self.t, self.x, self.y, self.z, self.forward, self.ball = t, x, y, z, forward, ball
+        self.torso = torso
 
     @property
     def heading(self):
@@ -92,14 +94,15 @@ def parse_groundtruth_line(line, t0):
     """A line "<wall> srv (time (now T)) (mypos x y z) ... (torsofwd x y z) (ballpos x y z)"."""
     words = line.replace("(", " ").replace(")", " ").split()
     values = {}
-    for key, count in (("now", 1), ("mypos", 3), ("torsofwd", 3), ("ballpos", 3)):
+    for key, count in (("now", 1), ("mypos", 3), ("torsofwd", 3), ("ballpos", 3), ("torso", 3)):
         if key in words:
             i = words.index(key)
             values[key] = [float(v) for v in words[i + 1:i + 1 + count]]
     if "now" not in values or "mypos" not in values or "torsofwd" not in values:
         return None
     x, y, z = values["mypos"]
-    return Sample(values["now"][0] - t0, x, y, z, values["torsofwd"], values.get("ballpos"))
+    return Sample(values["now"][0] - t0, x, y, z, values["torsofwd"], values.get("ballpos"),
+                  values.get("torso"))
 
 
 class Run:
@@ -195,13 +198,15 @@ def free_port():
 
 
 def run(args, seconds, players=1, select=(), trainer=(), debug=(), opponents=None,
-        robot_type=None, modules=None):
+        robot_type=None, modules=None, agent_options=(), harness_options=()):
     """Runs the harness for `seconds` of simulation time with players 1..players of
     one team (the left one); trainer and debug are lists of (time, command).
     opponents: (team name, "Module:Representation" selections) of a second team of
     as many players, run from a folder of its own. robot_type: a shell word giving
     the robot type (it may use {unum}); by default the command line's.
     modules: a module configuration of config/ to run instead of modules.cfg.
+    agent_options: more "-c Module.key=value" settings for every player;
+    harness_options: more options of realserver.py (e.g. --agent-groundtruth).
     args: the command line's agent, source and work folders and robot type."""
     teams = [("Veltrunes", "play", select)]
     if opponents:
@@ -220,12 +225,18 @@ def run(args, seconds, players=1, select=(), trainer=(), debug=(), opponents=Non
     # debug commands to each other's players (the first player takes this port; the
     # others, finding it taken, the next free ones).
     debug_port = free_port()
+    # Opponents started at the same time must not take it first: theirs listen on
+    # ports the system picks.
+    port_word = ('"$([ {team} = Veltrunes ] && echo %d || echo 0)"' % debug_port
+                 if opponents else str(debug_port))
     command = ("cd %s && exec %s -c SimSparkConnection.ip=127.0.0.1 "
                "-c SimSparkConnection.port={port} -c SimSparkConnection.unum={unum} "
-               "-c SimSparkConnection.teamname={team} -c DebugModule.port=%d "
+               "-c SimSparkConnection.teamname={team} -c DebugModule.port=%s "
                "-c SimSparkConnection.robotType=%s"
-               % (play, shlex.quote(args.agent), debug_port,
+               % (play, shlex.quote(args.agent), port_word,
                   robot_type if robot_type is not None else args.robot_type))
+    for option in agent_options:
+        command += " -c %s" % shlex.quote(option)
     # --join-together: a player joining a running simulation in sync mode can stall
     # the server, so all players join at once
     argv = [sys.executable, HARNESS, "--agent", command,
@@ -234,7 +245,7 @@ def run(args, seconds, players=1, select=(), trainer=(), debug=(), opponents=Non
             "--wall-limit", str(seconds * WALL_PER_SIM_SECOND + WALL_START),
             "--sync", "--fast", "--groundtruth", "--monitor", "--debug-port", str(debug_port),
             "--join-together",
-            "--out", out]
+            "--out", out] + list(harness_options)
     for t, cmd in trainer:
         argv += ["--trainer", "%g:%s" % (t, cmd)]
     for t, cmd in debug:
