@@ -282,9 +282,12 @@ TEST(TeamStart, PassesHostPortAndNumbersOnAndKillsPlayersThatIgnoreTheStop)
   }
 
   starter.sendSignal(SIGTERM);
+  // A loaded machine may take a while to run the script's trap: wait for its
+  // word rather than a fixed pause.
+  EXPECT_TRUE(waitFor([&] { return starter.output().find("stopping the players") != std::string::npos; }, 10000))
+    << starter.output();
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_TRUE(starter.isRunning()) << starter.output();
-  EXPECT_NE(starter.output().find("stopping the players"), std::string::npos) << starter.output();
 
   starter.sendSignal(SIGTERM);
   ASSERT_TRUE(starter.wait(10000)) << starter.output();
