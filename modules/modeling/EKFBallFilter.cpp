@@ -8,6 +8,8 @@
 
 namespace
 {
+constexpr double maxSpeed = 1.0; // m/s per axis after a prediction
+
 double limit(double value, double bound)
 {
   return std::max(-bound, std::min(bound, value));
@@ -76,11 +78,16 @@ void EKFBallFilter::predictState()
   onField.y = clampArea[1].limit(onField.y);
   p = robotPose.inverse() * onField;
 
+  // The position needs no bound of its own: the clamp area keeps it on the
+  // field. A bound of a few metres per axis would pull a ball seen farther
+  // away back towards the robot between two sightings (the server sends one
+  // every third cycle), and the next sighting, linearised there, would leave
+  // it metres off with full confidence.
   const double vx = x(2), vy = x(4);
-  x(1) = limit(p.x + vx * dt, 5.0);
-  x(2) = limit(friction * vx, 1.0);
-  x(3) = limit(p.y + vy * dt, 5.0);
-  x(4) = limit(friction * vy, 1.0);
+  x(1) = p.x + vx * dt;
+  x(2) = limit(friction * vx, maxSpeed);
+  x(3) = p.y + vy * dt;
+  x(4) = limit(friction * vy, maxSpeed);
 }
 
 void EKFBallFilter::refreshMeasureJacobian()

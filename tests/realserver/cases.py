@@ -199,9 +199,10 @@ def keyframe_kick(args):
 
 
 # Each keyframe kick once, the ball where the robot type's kick record lays it: the ball goes
-# at least 80 % of the median of 21 kicks measured from there (tests/realserver/kickopt.py
-# measure, the kicker standing after every one; the lowest of all 252 went 3.18 m) and within
-# 10 degrees of the direction the record gives, and the kicker stays up.
+# at least 80 % of the median of 21 kicks measured with the ball 2 cm further out than the
+# record's spot now lies (tests/realserver/kickopt.py measure, the kicker standing after every
+# one; the lowest of all 252 went 3.18 m; from the present spot 2-3 kicks of robot type 0 went
+# 3.38-3.42 m) and within 10 degrees of the direction the record gives, and the kicker stays up.
 KICK_MEDIANS = {          # m, per motion and robot type
     10: {0: 3.45, 2: 3.45, 4: 3.53},
     11: {0: 3.46, 2: 3.45, 4: 3.59},

@@ -148,6 +148,42 @@ TEST_F(BallLocator2Test, TracksABallRollingAtConstantVelocity)
   EXPECT_GT(estimate.velocity.y, 0.1);
 }
 
+TEST_F(BallLocator2Test, AFarBallSeenEveryThirdCycleStaysWhereItWasSeen)
+{
+  // The simulator's vision comes every third cycle; in between the filter
+  // only predicts. A ball across the field must not drift towards the robot
+  // between sightings, whatever side it lies on.
+  struct Case
+  {
+    Pose2D robot;   // field
+    Vector2<> ball; // robot frame, m
+  };
+  const Case cases[] = {
+    {Pose2D(0.0, -14.2, 0.0), Vector2<>(14.2, 0.0)},   // the goalie, ball on the centre spot
+    {Pose2D(0.0, -12.0, -6.0), Vector2<>(12.0, 6.0)},  // a defender on the wing
+    {Pose2D(pi, 8.0, 3.0), Vector2<>(6.0, 7.5)},       // a forward facing its own goal
+    {Pose2D(pi_2, 0.0, -9.0), Vector2<>(-0.5, -5.5)},  // the ball behind, off the touch line's side
+  };
+  for(const Case& c : cases)
+  {
+    LocatorHarness harness(c.robot);
+    ASSERT_TRUE(harness.init());
+    for(int i = 0; i < 150; ++i)
+    {
+      if(i % 3 == 0)
+        see(harness, c.ball.x, c.ball.y);
+      else
+        lose(harness);
+      cycle(harness);
+      if(i < 60)
+        continue; // the start state lies elsewhere and moves at 1 m/s
+      const BallPos& estimate = *harness.get<BallPos>();
+      ASSERT_NEAR(estimate.relativePos.x, c.ball.x, 0.3) << c.ball.x << " " << c.ball.y << " cycle " << i;
+      ASSERT_NEAR(estimate.relativePos.y, c.ball.y, 0.3) << c.ball.x << " " << c.ball.y << " cycle " << i;
+    }
+  }
+}
+
 TEST_F(BallLocator2Test, AnUnseenBallStaysPutOnTheFieldWhileTheRobotTurnsAndWalks)
 {
   LocatorHarness harness;
@@ -236,7 +272,8 @@ TEST_F(BallLocator2Test, FiltersStayFiniteOnOutliersAndWithoutPercepts)
     for(int f = 0; f < 2; ++f)
       EXPECT_TRUE(finite(*locator.filter(f))) << outlier.x << " " << outlier.y;
   }
-  // A long time without any percept: positions stay within 5 m, velocities within 1 m/s.
+  // A long time without any percept: the ball stays on the field (widened by
+  // a line width and one prediction step), velocities within 1 m/s.
   lose(harness);
   for(int i = 0; i < 2000; ++i)
     cycle(harness);
@@ -244,9 +281,10 @@ TEST_F(BallLocator2Test, FiltersStayFiniteOnOutliersAndWithoutPercepts)
   {
     const EKFBallFilter& filter = *locator.filter(f);
     EXPECT_TRUE(finite(filter));
-    EXPECT_LE(std::fabs(filter.x(1)), 5.0);
+    const Vector2<> onField = harness.robotPose() * Vector2<>(filter.x(1), filter.x(3));
+    EXPECT_LE(std::fabs(onField.x), 15.05 + 0.02);
     EXPECT_LE(std::fabs(filter.x(2)), 1.0);
-    EXPECT_LE(std::fabs(filter.x(3)), 5.0);
+    EXPECT_LE(std::fabs(onField.y), 10.05 + 0.02);
     EXPECT_LE(std::fabs(filter.x(4)), 1.0);
   }
   EXPECT_TRUE(std::isfinite(harness.get<BallPos>()->absPos.x));
@@ -326,8 +364,8 @@ TEST_F(BallLocator2Test, RightAfterAPenaltyAnUnseenBallIsPulledAheadWithConfiden
     cycle(harness);
     EXPECT_EQ(harness.get<BallPos>()->confidence, 0.0) << "cycle " << i;
   }
-  // Pulled towards (10, 0), half the field width straight ahead (the state
-  // itself stays within 5 m per axis): nearer to straight ahead, and farther.
+  // Pulled towards (10, 0), half the field width straight ahead: nearer to
+  // straight ahead, and farther.
   const Vector2<> pulled = harness.get<BallPos>()->relativePos;
   EXPECT_LT(std::fabs(pulled.angle()), std::fabs(start.angle()) - 0.3);
   EXPECT_GT(pulled.abs(), start.abs() + 4.0);
