@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "MotionLearnFeeds.h"
@@ -73,6 +75,22 @@ public:
     return commands;
   }
 
+  // The commands travel over a socket: a placement sent in the last cycles may
+  // still be on its way, and on a loaded machine for longer than a cycle.
+  // Counts once nothing more has arrived for half a second.
+  std::size_t settledAgentMoves() const
+  {
+    std::size_t count = monitorCommands().size();
+    for(;;)
+    {
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      const std::size_t now = monitorCommands().size();
+      if(now == count)
+        return agentMoves();
+      count = now;
+    }
+  }
+
   std::size_t agentMoves() const
   {
     std::size_t count = 0;
@@ -136,9 +154,9 @@ TEST_F(KickExperimentsTest, SkillKickPSOPlacesRobotAndBallAfterFiveSeconds)
   // The ball model sees the origin.
   harness->fed<BallPos>().relativePos = Vector2<>(1.5 * std::sqrt(0.5), -1.5 * std::sqrt(0.5));
   runUntil(9000);
-  const std::size_t settled = agentMoves();
+  const std::size_t settled = settledAgentMoves();
   runUntil(11000);
-  EXPECT_EQ(settled, agentMoves()) << "placed: no more placements";
+  EXPECT_EQ(settled, settledAgentMoves()) << "placed: no more placements";
   EXPECT_EQ(SkillRequest::kick3, harness->get<SkillRequest>()->skill) << "settled 2 s, then the kick is asked for";
   // During the approach the ball gets a push every 500 ms.
   const std::vector<std::string> commands = monitorCommands();
