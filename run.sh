@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-packages=(cmake g++ make flex bison libgtest-dev libgmock-dev libbenchmark-dev python3)
+packages=(cmake g++ make flex bison libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev python3)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

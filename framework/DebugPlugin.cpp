@@ -58,9 +58,19 @@ void DebugPlugin::beforeAction(Process* process, Action* action)
   ProcessState* state = find(process);
   if(!state)
     return;
+  if(state->everyStepKnown)
+  {
+    if(action == state->dueStep)
+      state->dueWatch->start();
+    return;
+  }
   auto watch = state->stepWatches.find(action);
   if(watch == state->stepWatches.end())
-    state->stepWatches.emplace(action, state->context->timing.start(action->getName()));
+  {
+    StopWatch* started = state->context->timing.start(action->getName());
+    state->stepWatches.emplace(action, started);
+    state->stepOfWatch.emplace(started, action);
+  }
   else if(watch->second == state->context->timing.due())
     watch->second->start();
 }
@@ -70,6 +80,12 @@ void DebugPlugin::afterAction(Process* process, Action* action)
   ProcessState* state = find(process);
   if(!state)
     return;
+  if(state->everyStepKnown)
+  {
+    if(action == state->dueStep)
+      state->dueWatch->stop();
+    return;
+  }
   auto watch = state->stepWatches.find(action);
   if(watch != state->stepWatches.end() && watch->second == state->context->timing.due())
     watch->second->stop();
@@ -77,8 +93,15 @@ void DebugPlugin::afterAction(Process* process, Action* action)
 
 void DebugPlugin::afterCycle(Process* process)
 {
-  if(ProcessState* state = find(process))
-    state->context->afterCycle();
+  ProcessState* state = find(process);
+  if(!state)
+    return;
+  state->context->afterCycle();
+  // Only a whole cycle ends here, so every step of the process has run once.
+  state->everyStepKnown = true;
+  const auto due = state->stepOfWatch.find(state->context->timing.due());
+  state->dueStep = due == state->stepOfWatch.end() ? nullptr : due->second;
+  state->dueWatch = due == state->stepOfWatch.end() ? nullptr : state->stepWatches[due->second];
 }
 
 DebugContext* DebugPlugin::getDebugContext(const char* name)

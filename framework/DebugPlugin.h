@@ -49,6 +49,13 @@ private:
   {
     std::unique_ptr<DebugContext> context;
     std::unordered_map<const Action*, StopWatch*> stepWatches;
+    std::unordered_map<const StopWatch*, const Action*> stepOfWatch;
+    // After the first whole cycle every step has its watch, and only the step
+    // whose timing the next report shows is measured: the others need no
+    // lookup at all, which matters at about a hundred steps per cycle.
+    bool everyStepKnown = false;
+    const Action* dueStep = nullptr;
+    StopWatch* dueWatch = nullptr;
   };
 
   ProcessState* find(const Process* process);

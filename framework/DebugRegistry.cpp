@@ -99,6 +99,19 @@ DebugModifyEntry* getDebugModify(const std::string& key)
   return getDebugModify(key.c_str());
 }
 
+DebugModifyEntry* getDebugModify(DebugModifyEntry& registered)
+{
+  const auto idle = [&registered] { return registered.watchCount.load() <= 0 && registered.setMode.load() == 0; };
+  if(idle())
+    return nullptr;
+  Registries& r = registries();
+  std::lock_guard<std::recursive_mutex> lock(r.mutex);
+  if(idle())
+    return nullptr;
+  ++registered.accessCount;
+  return &registered;
+}
+
 DebugModifyEntry* registerDebugModify(const char* key)
 {
   Registries& r = registries();

@@ -81,6 +81,11 @@ DebugModifyEntry* getDebugModify(const std::string& key);
 // access. For owners that keep the pointer and poll watchCount/setMode.
 DebugModifyEntry* registerDebugModify(const char* key);
 
+// getDebugModify for an entry registered beforehand: the same answer, but
+// without the lock and the lookup by name while nobody is interested, for
+// owners that ask every cycle.
+DebugModifyEntry* getDebugModify(DebugModifyEntry& registered);
+
 // The owner's side of a value: when a set is pending, read it into `value`
 // (text format) and end a one-time set; when watched, publish `value` as text.
 // Returns whether the entry was active.

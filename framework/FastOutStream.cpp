@@ -160,16 +160,20 @@ void FastOutStream::terminate()
 
 void FastOutStream::append(const char* text, std::size_t n)
 {
-  const char* const end = text + n;
-  while(text != end && *text != 0)
+  // Whole blocks rather than byte by byte: the logs take every server message
+  // and every effector message, about two kilobytes a cycle.
+  if(n > 0)
+    if(const void* zero = std::memchr(text, 0, n))
+      n = static_cast<std::size_t>(static_cast<const char*>(zero) - text);
+  const std::size_t room = pos < limit ? static_cast<std::size_t>(limit - pos) : 0;
+  if(n > room)
   {
-    if(pos >= limit)
-    {
-      truncated = true;
-      break;
-    }
-    *pos++ = *text++;
+    n = room;
+    truncated = true;
   }
+  if(n > 0)
+    std::memcpy(pos, text, n);
+  pos += n;
   terminate();
 }
 

@@ -63,7 +63,7 @@ const std::string& ModuleExecution::getName()
 }
 
 RepUpdate::RepUpdate(Module* module, Representation* representation, UpdateFunction update)
-  : watchKey(std::string("representation:") + representation->getName()),
+  : watchEntry(registerDebugModify((std::string("representation:") + representation->getName()).c_str())),
     module(module),
     representation(representation),
     update(update)
@@ -90,7 +90,7 @@ void RepUpdate::run()
     throw;
   }
   if(!representation->transferred)
-    if(DebugModifyEntry* entry = getDebugModify(watchKey.c_str()))
+    if(DebugModifyEntry* entry = getDebugModify(*watchEntry))
       applyDebugModify(*entry, *representation);
   representation->updateCounter.fetch_add(1, std::memory_order_release);
   representation->updating.store(false, std::memory_order_release);

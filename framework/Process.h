@@ -12,6 +12,7 @@
 #include "framework/Thread.h"
 
 class Controller;
+class DebugModifyEntry;
 class Module;
 class Representation;
 
@@ -59,7 +60,7 @@ public:
 
 private:
   std::string name;
-  std::string watchKey; // "representation:" + representation name
+  DebugModifyEntry* watchEntry; // "representation:" + representation name
   Module* module;
   Representation* representation;
   UpdateFunction update;

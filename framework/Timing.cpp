@@ -9,7 +9,7 @@ StopWatch* Timing::start(const std::string& name)
   auto found = watches.find(name);
   if(found == watches.end())
   {
-    found = watches.emplace(name, Watch{StopWatch(), "timing:" + name}).first;
+    found = watches.emplace(name, Watch{StopWatch(), registerDebugModify(("timing:" + name).c_str())}).first;
     // The insertion may have rehashed the table.
     reportPosition = watches.begin();
   }
@@ -35,7 +35,7 @@ void Timing::reportNext()
   float milliseconds = static_cast<float>(watch.stopWatch.cpuMilliseconds());
   log << name << "(" << static_cast<int>(milliseconds * 1000.f) << ") " << std::endl;
 
-  if(DebugModifyEntry* entry = getDebugModify(watch.debugKey.c_str()))
+  if(DebugModifyEntry* entry = getDebugModify(*watch.debugEntry))
   {
     DebugLock lock;
     if(entry->watchCount.load() > 0)

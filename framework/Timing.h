@@ -6,6 +6,8 @@
 #include "framework/Log.h"
 #include "framework/StopWatch.h"
 
+class DebugModifyEntry;
+
 /**
  * The step timings of one process: one stop watch per step name. After every
  * cycle one watch is reported, round-robin, so the output does not grow with
@@ -39,7 +41,7 @@ private:
   struct Watch
   {
     StopWatch stopWatch;
-    std::string debugKey; // "timing:" + step name
+    DebugModifyEntry* debugEntry; // "timing:" + step name
   };
   using Watches = std::unordered_map<std::string, Watch>;
 

@@ -5,8 +5,9 @@
 #include "modules/simulation/representations/RobotTypeBody.h"
 #include "modules/simulation/representations/JointId.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <system_error>
 
 const char* const SimSparkSend::effectorNames[numOfBodyEffectors] = {
   "(he1 ", "(he2 ", "(lle1 ", "(lle2 ", "(lle3 ", "(lle4 ", "(lle5 ", "(lle6 ", "(rle1 ", "(rle2 ", "(rle3 ",
@@ -28,10 +29,14 @@ SimSparkSend::SimSparkSend()
 
 void SimSparkSend::appendNumber(double value)
 {
+  // The text of printf's "%g" (general form, 6 significant digits), which
+  // to_chars produces exactly, without printf's locale and format parsing:
+  // about 25 numbers go out every cycle.
   char number[32];
-  const int length = std::snprintf(number, sizeof(number), "%g", value);
-  if(length > 0)
-    text.append(number, static_cast<std::size_t>(length) < sizeof(number) ? length : sizeof(number) - 1);
+  const std::to_chars_result written =
+      std::to_chars(number, number + sizeof(number), value, std::chars_format::general, 6);
+  if(written.ec == std::errc())
+    text.append(number, static_cast<std::size_t>(written.ptr - number));
 }
 
 void SimSparkSend::discardStaleInput(net::CommUnit& connection)

@@ -5,6 +5,8 @@
 #include <sstream>
 #include <system_error>
 
+#include <zlib.h>
+
 #include "support/TestPaths.h"
 
 namespace testsupport
@@ -48,6 +50,32 @@ std::vector<std::string> recordedPerceptions()
   for(std::string line; std::getline(file, line);)
     if(!line.empty())
       messages.push_back(line);
+  return messages;
+}
+
+std::vector<std::string> recordedPerceptions(const std::string& relativePath)
+{
+  std::vector<std::string> messages;
+  // gzread passes a file that is not compressed through unchanged.
+  gzFile file = gzopen((fs::path(sourceDir()) / relativePath).c_str(), "rb");
+  if(!file)
+    return messages;
+  std::string line;
+  char buffer[8192];
+  for(int n; (n = gzread(file, buffer, sizeof(buffer))) > 0;)
+    for(int i = 0; i < n; ++i)
+    {
+      if(buffer[i] != '\n')
+        line += buffer[i];
+      else if(!line.empty())
+      {
+        messages.push_back(line);
+        line.clear();
+      }
+    }
+  if(!line.empty())
+    messages.push_back(line);
+  gzclose(file);
   return messages;
 }
 } // namespace testsupport

@@ -23,4 +23,10 @@ void layOutPlayerDirectory(const std::string& directory);
 
 /** The perception messages recorded from the simulation server for one agent (tests/data), one per line. */
 std::vector<std::string> recordedPerceptions();
+
+/**
+ * The messages of a recording shipped in the source tree, one per line, plain
+ * or gzip-compressed ("tests/data/game.txt.gz"); empty when it cannot be read.
+ */
+std::vector<std::string> recordedPerceptions(const std::string& relativePath);
 } // namespace testsupport

@@ -161,6 +161,10 @@ TEST_F(EffectorTest, SpeedsInDegreesPerSecondInEffectorOrder)
   standIns.requestJoints[0].speed = 0.5f;
   standIns.requestJoints[1].speed = -2.f;
   standIns.requestJoints[2].speed = 1e-5f / 57.29577951308232f;
+  // Where "%g" changes form or rounds up a digit: the text must stay printf's.
+  const float edges[] = {999999.5f, 1e6f, 0.0001f, 0.00009999995f, 123456789.f, -0.5e-4f, 99999.95f};
+  for(std::size_t k = 0; k < sizeof(edges) / sizeof(edges[0]); ++k)
+    standIns.requestJoints[SimSparkSend::effectorJoints[15 + k]].speed = edges[k] / 57.29577951308232f;
   for(int i = 22; i < JointValues::numOfEntries; ++i)
     standIns.requestJoints[i].speed = 123.f; // never sent
   start(sendModules, 1);
