@@ -56,6 +56,16 @@ void StandMotion::update(StandMotionOutput& output)
   }
   const bool stable = isStable();
 
+  // A robot that lies on the ground again needs the stand-up, not the stand
+  // motion: the selector hands the body to a running stand motion even while
+  // the stand-up plays, so one left running would keep the robot lying until
+  // its slow interpolation ends.
+  if(isLying())
+  {
+    idle(output);
+    return;
+  }
+
   if(!running)
   {
     const SpecialActionsOutput* specialActions = getSpecialActionsOutput();
@@ -69,6 +79,22 @@ void StandMotion::update(StandMotionOutput& output)
     }
   }
   play(output);
+}
+
+bool StandMotion::isLying() const
+{
+  const FallState* fallState = getFallState();
+  if(!fallState)
+    return false;
+  switch(fallState->orientation)
+  {
+    case FallOrientation::fallenBackwards:
+    case FallOrientation::fallenForwards:
+    case FallOrientation::fallenSideways:
+      return true;
+    default:
+      return false;
+  }
 }
 
 bool StandMotion::isStable()

@@ -5,6 +5,7 @@
 #include "math/Pose3D.h"
 #include "tools/RobotModel/RobotModel.h"
 #include "modules/body/representations/FKModel.h"
+#include "modules/body/representations/FallState.h"
 #include "modules/body/representations/JointCalibration.h"
 #include "modules/body/representations/RobotDimensions.h"
 #include "modules/body/representations/TorsoAngles.h"
@@ -23,6 +24,7 @@ MODULE(StandMotion)
   REQUIRES(TorsoPose)
   REQUIRES(RobotDimensions)
   REQUIRES(SpecialActionsOutput)
+  REQUIRES_IF_PROVIDED(FallState)
   USES(JointRequest)
   PROVIDES(StandMotionOutput)
 END_MODULE
@@ -53,6 +55,8 @@ public:
 
 private:
   bool isStable();
+  /** The robot lies on its back, front or side (the fall codes that ask for a stand-up). */
+  bool isLying() const;
   bool start();
   void play(StandMotionOutput& output);
   void idle(StandMotionOutput& output);

@@ -79,11 +79,14 @@ def stand(args):
 # front of its goal, where it has no reason to walk far once it is up.
 GOALIE_SPOT = (-14.0, 0.0)
 LAID_DOWN_AT = 3.0
-# Trainer rotations (degrees about x, y, z) that leave the robot on its back or front:
-# the torso's forward axis then points straight up or down. (90 or -90 about y lays
-# it on its side, from where it rolls onto its back.)
-LAY_ROTATION = {"back": "90 0 0", "front": "-90 0 0"}
-GETUP_LIMIT = 10.0           # s from being laid down to standing for good
+# Trainer rotations (degrees about x, y, z): about x the torso's forward axis then
+# points straight up or down (back, front); about y the robot lies on one of its sides
+# (from where it rolls onto its back or its front by itself; getuptrials.py measures it).
+LAY_ROTATION = {"back": "90 0 0", "front": "-90 0 0", "left": "0 90 0", "right": "0 -90 0"}
+# s from being laid down flat to standing for good: one attempt of the stand-up file.
+# The trainer turns the robot without the gyroscope seeing a turn, so the torso tilt
+# estimate needs about 1.1 s to pass the fall threshold; that time is part of the figure.
+GETUP_LIMIT = 3.5
 STAYS_UP = 4.0               # s the run goes on after the limit: standing "for good"
 
 
@@ -108,7 +111,8 @@ def up_for_good(track, since):
 
 
 def getup(args, side):
-    """The goalie, laid down in play, gets up by itself within 10 s and keeps standing."""
+    """The goalie, laid down flat in play, gets up by itself at its first attempt and keeps
+    standing."""
     seconds = LAID_DOWN_AT + GETUP_LIMIT + STAYS_UP
     lay = "(agent (unum 1) (team Left) (pos %g %g 0.25) (rot %s))" % (
         GOALIE_SPOT + (LAY_ROTATION[side],))

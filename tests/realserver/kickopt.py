@@ -227,10 +227,9 @@ def read_samples(out):
 BALL_OFFSETS = [(0.0, 0.0), (0.012, -0.008), (-0.012, 0.008), (0.0, 0.012), (0.0, -0.012)]
 
 
-def play(agent, source, work, robot_type, motion, action, ball, kicks, spread=False):
-    """One server run with `kicks` trials of the kick; returns the trials (None for a
-    trial that could not be judged) and the run folder. spread: the ball goes to the
-    BALL_OFFSETS around its spot in turn instead of onto the spot every time."""
+def fresh_data(source, work, action=None, action_file=None, robot_type=0):
+    """Fresh copies of the project's data folders in `work`; `action`, if given, is
+    written as the special-action file `action_file` that robot type reads."""
     os.makedirs(work, exist_ok=True)
     for name in DATA_FOLDERS:
         target = os.path.join(work, name)
@@ -238,8 +237,16 @@ def play(agent, source, work, robot_type, motion, action, ball, kicks, spread=Fa
             shutil.rmtree(target)
         shutil.copytree(os.path.join(source, name), target)
     if action is not None:
-        name = ACTION_FILES[motion] + ("" if robot_type == 0 else ".%d" % robot_type)
+        name = action_file + ("" if robot_type == 0 else ".%d" % robot_type)
         action.write(os.path.join(work, "actions", name))
+
+
+def play(agent, source, work, robot_type, motion, action, ball, kicks, spread=False):
+    """One server run with `kicks` trials of the kick; returns the trials (None for a
+    trial that could not be judged) and the run folder. spread: the ball goes to the
+    BALL_OFFSETS around its spot in turn instead of onto the spot every time."""
+    fresh_data(source, work, action, ACTION_FILES.get(motion), robot_type)
+    if action is not None:
         duration = action.duration()
     elif motion in ACTION_FILES:
         duration = Action.read(os.path.join(work, "actions", ACTION_FILES[motion])).duration()
@@ -395,6 +402,30 @@ class AskTell:
         self.proc.wait(timeout=10)
 
 
+def search(cma, lam, generations, candidate_of, measure_all, new_best):
+    """The ask/tell loop of an optimiser: every generation asks `lam` vectors of the
+    CMA-ES, candidate_of(vector) makes a candidate of each, measure_all(candidates)
+    gives (cost, text) for each, new_best(candidate, cost, text) hears of every new best.
+    Prints a line per generation; returns the best (cost, candidate)."""
+    best = (float("inf"), None)
+    try:
+        for generation in range(generations):
+            population = [[float(v) for v in line] for line in cma.call("ask", lam)]
+            candidates = [candidate_of(x) for x in population]
+            costs = []
+            for candidate, (c, text) in zip(candidates, measure_all(candidates)):
+                costs.append(c)
+                if c < best[0]:
+                    best = (c, candidate)
+                    new_best(candidate, c, text)
+            status = cma.call("tell " + " ".join("%r" % c for c in costs), 1)[0]
+            print("generation %d: costs %s; %s" % (generation, " ".join("%.2f" % c for c in sorted(costs)),
+                                                   " ".join(status)), flush=True)
+    finally:
+        cma.close()
+    return best
+
+
 def cost_of(trials, kicks):
     judged = [t for t in trials if t]
     if not judged:
@@ -422,43 +453,34 @@ def optimise(args):
         start += ball
         steps += [args.step * BALL_STEP] * 2
     cma = AskTell(args.asktell, start, steps, args.lambda_)
-    best = (float("inf"), None, None)
     base = args.work or tempfile.mkdtemp(prefix="kickopt-")
-    try:
-        for generation in range(args.generations):
-            population = [[float(v) for v in line] for line in cma.call("ask", args.lambda_)]
-            candidates = []
-            for x in population:
-                a = Action([list(f) for f in action.keyframes], action.comments, action.trailer)
-                for (f, i), v in zip(params, x):
-                    a.keyframes[f][i] = snap_duration(v) if i == DURATION else v
-                for target, source in ties:
-                    a.keyframes[target][leg:leg + 6] = a.keyframes[source][leg:leg + 6]
-                a = within_motors(a)
-                candidates.append((a, (x[-2], x[-1]) if args.evaluator == "harness" else None))
-            with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
-                if args.evaluator == "actionopt":
-                    futures = [pool.submit(run_actionopt, args.agent, args.source, os.path.join(base, "c%d" % i),
-                                           args.type, a, args.kicks) for i, (a, _) in enumerate(candidates)]
-                    measured = [actionopt_cost(f.result(), args.kicks) for f in futures]
-                else:
-                    futures = [pool.submit(play, args.agent, args.source, os.path.join(base, "c%d" % i),
-                                           args.type, args.motion, a, b, args.kicks, True)
-                               for i, (a, b) in enumerate(candidates)]
-                    measured = [cost_of(f.result()[0], args.kicks) for f in futures]
-            costs = []
-            for (a, b), (c, text) in zip(candidates, measured):
-                costs.append(c)
-                if c < best[0]:
-                    best = (c, a, b)
-                    a.write(args.result)
-                    print("  new best %.3f (%s), ball %s -> %s" % (
-                        c, text, "(%.3f, %.3f)" % b if b else "as the module lays it", args.result))
-            status = cma.call("tell " + " ".join("%r" % c for c in costs), 1)[0]
-            print("generation %d: costs %s; %s" % (generation, " ".join("%.2f" % c for c in sorted(costs)),
-                                                   " ".join(status)), flush=True)
-    finally:
-        cma.close()
+
+    def candidate_of(x):
+        a = Action([list(f) for f in action.keyframes], action.comments, action.trailer)
+        for (f, i), v in zip(params, x):
+            a.keyframes[f][i] = snap_duration(v) if i == DURATION else v
+        for target, source in ties:
+            a.keyframes[target][leg:leg + 6] = a.keyframes[source][leg:leg + 6]
+        return within_motors(a), ((x[-2], x[-1]) if args.evaluator == "harness" else None)
+
+    def measure_all(candidates):
+        with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
+            if args.evaluator == "actionopt":
+                futures = [pool.submit(run_actionopt, args.agent, args.source, os.path.join(base, "c%d" % i),
+                                       args.type, a, args.kicks) for i, (a, _) in enumerate(candidates)]
+                return [actionopt_cost(f.result(), args.kicks) for f in futures]
+            futures = [pool.submit(play, args.agent, args.source, os.path.join(base, "c%d" % i),
+                                   args.type, args.motion, a, b, args.kicks, True)
+                       for i, (a, b) in enumerate(candidates)]
+            return [cost_of(f.result()[0], args.kicks) for f in futures]
+
+    def new_best(candidate, cost, text):
+        a, b = candidate
+        a.write(args.result)
+        print("  new best %.3f (%s), ball %s -> %s" % (
+            cost, text, "(%.3f, %.3f)" % b if b else "as the module lays it", args.result))
+
+    best = search(cma, args.lambda_, args.generations, candidate_of, measure_all, new_best)
     if best[1] is not None:
         print("best cost %.3f, action in %s" % (best[0], args.result))
     return 0

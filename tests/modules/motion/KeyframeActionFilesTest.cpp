@@ -290,7 +290,7 @@ TEST_F(KeyframeActionFilesTest, CentreOfMassStaysOverTheSupport)
   const Support supports[] = {
     {"stand", "BB"},
     {"stand_up_front", "-----BBB"},
-    {"stand_up_back", "----BBB"},
+    {"stand_up_back", "-----BBBB"},
     {"kick_right", "BlLLLLLLlB"},
     {"kick_left", "BrRRRRRRrB"},
     {"kick_right_6m", "BlLLLLLLlB"},

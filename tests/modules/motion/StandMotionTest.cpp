@@ -4,6 +4,7 @@
 #include "StandKickHarness.h"
 #include "tools/RobotModel/RobotModel.h"
 #include "modules/body/representations/FKModel.h"
+#include "modules/body/representations/FallState.h"
 #include "modules/motion/FootPoseIK.h"
 #include "modules/body/representations/TorsoPose.h"
 #include "modules/motion/representations/JointRequest.h"
@@ -200,6 +201,54 @@ TEST_F(StandMotionTest, UnreachableFeetStopTheMotionWithTheLastGoodJoints)
   {
     EXPECT_EQ(output().joints[i].angle, straight[i].angle) << i; // the commanded posture, not the chain's angles
     EXPECT_EQ(output().joints[i].hardness, 0.f) << i;
+  }
+}
+TEST_F(StandMotionTest, ARobotLyingAgainNeedsTheStandUpNotTheStandMotion)
+{
+  // The selector hands the body to a running stand motion even while a new
+  // stand-up plays: a stand motion left running after a fall would keep the
+  // robot on the ground until its interpolation ends.
+  struct Case
+  {
+    FallOrientation orientation;
+    bool ends;
+  };
+  for(const Case& c : {Case{FallOrientation::fallenBackwards, true}, Case{FallOrientation::fallenForwards, true},
+                       Case{FallOrientation::fallenSideways, true}, Case{FallOrientation::tiltedBackwards, false},
+                       Case{FallOrientation::crouching, false}, Case{FallOrientation::undefined, false}})
+  {
+    const int code = static_cast<int>(c.orientation);
+    ModuleHarness h(standKickModules("StandMotion StandMotionOutput\n"));
+    feedStandKickInputs(h);
+    setPosture(h, crouch(30.));
+    h.fed<SpecialActionsOutput>().active = true;
+    h.fed<SpecialActionsOutput>().executedSpecialAction = SpecialActionId::STAND_UP_BACK;
+    h.set<FallState>().orientation = FallOrientation::upright;
+    ASSERT_TRUE(h.init());
+    int n = 0;
+    for(; n < 100 && !h.get<StandMotionOutput>()->active; ++n)
+      h.runCycles(1);
+    ASSERT_TRUE(h.get<StandMotionOutput>()->active) << code;
+    h.runCycles(10);
+    ASSERT_FALSE(h.get<StandMotionOutput>()->finished) << code;
+
+    // Still balanced on still feet and the stand-up still playing: only the fall state changed.
+    h.fed<FallState>().orientation = c.orientation;
+    for(n = 0; n < 60; ++n)
+    {
+      h.runCycles(1);
+      ASSERT_EQ(h.get<StandMotionOutput>()->active, !c.ends) << code << ", cycle " << n;
+      ASSERT_EQ(h.get<StandMotionOutput>()->finished, c.ends) << code << ", cycle " << n;
+    }
+    if(c.ends)
+    {
+      EXPECT_EQ(h.get<StandMotionOutput>()->joints[13].hardness, 0.f) << code;
+      // Up again, the next stand-up hands over to a new stand motion.
+      h.fed<FallState>().orientation = FallOrientation::upright;
+      h.runCycles(1);
+      EXPECT_TRUE(h.get<StandMotionOutput>()->active) << code;
+      EXPECT_FALSE(h.get<StandMotionOutput>()->finished) << code;
+    }
   }
 }
 } // namespace
