@@ -329,13 +329,14 @@ def random_walk(args):
 
     falls = 0
     for seed, run, lowest, lows in parallel(args.jobs, [(lambda s=s: one(s)) for s in args.seeds]):
-        fell = bool(lows) or lowest is None
+        fell = bool(lows) or lowest is None or bool(run.problems())
         falls += fell
         print("seed %d: lowest head %s m, %s%s" % (
             seed, "none" if lowest is None else "%.3f" % lowest,
             "FELL at %.1f s at (%.1f, %.1f)" % (lows[0].t, lows[0].x, lows[0].y) if lows else "no fall",
-            "; problems: %s" % run.problems() if run.problems() else ""))
-    print("%d of %d runs fell" % (falls, len(args.seeds)))
+            "; NOT JUDGED, %d problems, the first: %s" % (len(run.problems()), run.problems()[0][:160])
+            if run.problems() else ""))
+    print("%d of %d runs fell or could not be judged" % (falls, len(args.seeds)))
     return 1 if falls else 0
 
 
@@ -364,8 +365,10 @@ DEFAULT_SEARCH = ("speedMax.x:15:200:450:290,walkStepDurationAtFullSpeedX:20:300
                   "speedMax.rotation:0.08:0.6:2.5,walkRefYAtFullSpeedY:4:30:90,"
                   "walkLiftOffsetAtFullSpeedY.y:4:-60:20,walkLiftOffset.z:3:10:45,"
                   "standBodyTilt:0.02:-0.2:0.3,walkComBodyRotation:0.02:-0.2:0.3,"
-                  "walkLiftOffsetAtFullSpeedY.z:4:10:60,walkAntiLiftOffset.z:1.5:-10:15,"
-                  "speedMaxChange.y:8:5:200")
+                  "walkLiftOffsetAtFullSpeedY.z:4:10:60,speedMaxChange.y:8:5:200")
+# Not searched: walkAntiLiftOffset.z. The search's best walked as well at -0.28 mm as at
+# the hand-tuned 2.3 mm, but the strong in-walk kick (played while stepping in place)
+# then only nudged the ball (0.23 m instead of 2.4 m); the walk trials play no kick.
 
 
 def optimise(args):
