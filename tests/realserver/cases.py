@@ -414,14 +414,15 @@ def groundtruth(args):
 
 
 # ------------------------------------------------------------------ walk course
-# 80 % of the median of 10 runs of the shipped walk (forward 0.47, backward 0.26,
-# sideways 0.13, turn 2.03, curve 0.23); the worst of 30 runs (0.45, 0.21, 0.11,
-# 2.0, 0.22) stays above every one of them.
-FORWARD_SPEED_MIN = 0.38     # m/s
-BACKWARD_SPEED_MIN = 0.20    # m/s
-SIDEWAYS_SPEED_MIN = 0.10    # m/s
+# 80 % of the lowest median of 10 runs of the shipped walk for robot types 0, 2 and 4
+# (walkopt.py course; medians forward 0.505, 0.504, 0.504, backward 0.376, 0.378, 0.382,
+# sideways 0.202, 0.200, 0.208, turn 2.04, 2.02, 2.03, curve 0.440, 0.440, 0.439); the
+# worst of the 30 runs (0.502, 0.366, 0.196, 2.0, 0.363) stays above every one of them.
+FORWARD_SPEED_MIN = 0.40     # m/s
+BACKWARD_SPEED_MIN = 0.30    # m/s
+SIDEWAYS_SPEED_MIN = 0.16    # m/s
 TURN_RATE_MIN = 1.6          # rad/s
-CURVE_PROGRESS_MIN = 0.18    # m/s along the way the robot faces
+CURVE_PROGRESS_MIN = 0.35    # m/s along the way the robot faces
 
 COURSE_START = (-12.0, 0.0)  # room for the forward leg, away from the ball
 FULL = 1000.0                # mm/s: more than the walk's top speed in every direction

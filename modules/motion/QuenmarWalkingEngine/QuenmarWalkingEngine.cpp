@@ -500,6 +500,13 @@ void QuenmarWalkingEngine::fillOutput(WalkingEngineOutput& output)
   output.joints = jointRequest;
   output.active = true;
   toBodyConvention(output.joints, 0, 22);
+  // A leg stance beyond a joint's stop (the swing of a fast in-walk kick) is
+  // asked for at the stop: the motor cannot go further, and a target past it
+  // only keeps the joint's controller pushing against the stop.
+  const JointCalibration& calibration = *getJointCalibration();
+  for(int i = LegJointConversion::firstLegJoint; i < 22; ++i)
+    output.joints[i].angle = std::max(calibration.joints[i].minAngle,
+                                      std::min(calibration.joints[i].maxAngle, output.joints[i].angle));
 }
 
 void QuenmarWalkingEngine::fillNeutralOutput(WalkingEngineOutput& output)

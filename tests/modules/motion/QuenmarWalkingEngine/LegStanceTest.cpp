@@ -151,7 +151,7 @@ TEST_F(LegStanceTest, WalkingStepBeforeAndAfterTheSwing)
   EXPECT_TRUE(isNear(stance.rightFootPose.translation, Vector3<>(-70., -5. - 50., 0.), 1e-9));
   EXPECT_NEAR(stance.rightFootPose.rotation.getZAngle(), 0., 1e-9);
   // The arms swing by the feet's forward distance over speedMax.x (270 mm in
-  // the shipped record) times walkArmRotation.
+  // the reference record) times walkArmRotation.
   EXPECT_FLOAT_EQ(leftArm, static_cast<float>(-30. / 270. * 0.4f));
   EXPECT_FLOAT_EQ(rightArm, -leftArm);
   EXPECT_NEAR(offset.translation.x, -30., 1e-9);

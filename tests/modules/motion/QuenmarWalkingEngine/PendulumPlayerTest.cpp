@@ -164,7 +164,7 @@ TEST_F(PendulumPlayerTest, NextStepSizeLimitKeepsTheSwitchContinuous)
   ObservedPendulumPlayer& player = walkingStep();
   player.stepType = StepType::normalStep;
   // Far too fast forward: the hand-over would be a step beyond 0.55 * speedMax.x
-  // (270 mm in the shipped record).
+  // (270 mm in the reference record).
   const float ts = player.t;
   player.computeNextStep(ts, static_cast<float>(player.positionAt(0, ts)), 800.f, 0.f);
   EXPECT_FLOAT_EQ(static_cast<float>(player.next.s.translation.x), 148.5f);

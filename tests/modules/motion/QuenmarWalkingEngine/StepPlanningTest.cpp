@@ -38,7 +38,7 @@ protected:
   void SetUp() override
   {
     WalkingEngineFixture::SetUp();
-    startPlanning(shippedEngineConfig());
+    startPlanning(referenceEngineConfig());
   }
 
   void startPlanning(const std::string& engineConfig)
@@ -97,7 +97,7 @@ TEST_F(StepPlanningTest, SpeedRequestsUnderTheLimits)
     Pose2D lastPair; // rotation, x, y
     double x, y, rotation;
   };
-  // The shipped limits: speedMax 270 mm forward, 130 mm sideways, 1.2 rad
+  // The reference limits: speedMax 270 mm forward, 130 mm sideways, 1.2 rad
   // (per pair of steps), 140 mm backwards; the ellipse adds speedMaxMin
   // (10 mm, 0 mm, 0.2 rad).
   const SupportLeg L = SupportLeg::left;
@@ -203,7 +203,7 @@ TEST_F(StepPlanningTest, GaitAndPendulumOfAStep)
   EXPECT_NEAR(rest.startPosition.y, 0., 1e-9);
 
   // At full forward speed: shorter steps, the pivot moves inwards and to
-  // walkRefXAtFullSpeedX (which the shipped record keeps at walkRefX).
+  // walkRefXAtFullSpeedX (which the reference record keeps at walkRefX).
   walkingAt(Pose2D(0., 270., 0.));
   const PendulumParameters fast = plan(SupportLeg::right, speedRequest(Pose2D(0., 270., 0.)));
   EXPECT_NEAR(fast.te, p.teAtFullSpeedX, 1e-6);
@@ -233,7 +233,7 @@ TEST_F(StepPlanningTest, ForwardStepsSwingHigherTheLongerTheyAre)
     const char* name;
     SupportLeg leg;
     Pose2D speed; // of the pair, as requested and as the previous pair went
-    double lift;  // with the shipped key
+    double lift;  // with the reference record's key
     double liftWithoutKey;
   };
   const Case cases[] = {
@@ -243,7 +243,7 @@ TEST_F(StepPlanningTest, ForwardStepsSwingHigherTheLongerTheyAre)
     {"backward at full speed", SupportLeg::right, Pose2D(0., -140., 0.), 25., 25.},
     {"sideways at full speed", SupportLeg::left, Pose2D(0., 0., 130.), 35., 35.},
   };
-  std::string withoutKey = shippedEngineConfig();
+  std::string withoutKey = referenceEngineConfig();
   const std::string key = "walkLiftOffsetZAtFullSpeedX=45\n";
   ASSERT_NE(withoutKey.find(key), std::string::npos) << withoutKey;
   withoutKey.erase(withoutKey.find(key), key.size());

@@ -2,8 +2,8 @@
 // body follows the engine's joints exactly (the measured joints of a cycle
 // are the previous cycle's output), its forward kinematics is the real body
 // model, its torso stays upright, and the torso pose and odometry come from
-// the real TorsoPoseProvider on that body. The engine runs the shipped
-// config/QuenmarWalkingEngine.cfg, and FrameInfo advances by the simulator's
+// the real TorsoPoseProvider on that body. The engine runs the reference
+// record (tests/data/QuenmarWalkingEngine.reference.cfg), and FrameInfo advances by the simulator's
 // 20 ms per cycle, as in a game.
 
 #include "WalkingEngineFixture.h"
@@ -35,7 +35,7 @@ protected:
                      {"Kicks/walkkick3.cfg", testsupport::shippedFile("Kicks/walkkick3.cfg")}})
   {
     inputs.withTorsoPose = false;
-    create(shippedEngineConfig(), "TorsoPoseProvider TorsoPose\nTorsoPoseProvider Odometry\n", files);
+    create(referenceEngineConfig(), "TorsoPoseProvider TorsoPose\nTorsoPoseProvider Odometry\n", files);
     loadOutput = testsupport::ModuleHarness::captureOutput([&] { ASSERT_TRUE(harness->init()); });
     engine = harness->module<QuenmarWalkingEngine>();
     ASSERT_NE(engine, nullptr);

@@ -41,7 +41,7 @@ TEST_F(WalkingEngineCycleTest, NothingHappensUntilThePlayerIsKnown)
   EXPECT_FALSE(output().active);
   EXPECT_EQ(output().positionInWalkCycle, -1.f);
   // The per-player keys are bound once the number is known: nothing was written.
-  EXPECT_EQ(harness->readFile("config/QuenmarWalkingEngine.cfg"), shippedEngineConfig());
+  EXPECT_EQ(harness->readFile("config/QuenmarWalkingEngine.cfg"), referenceEngineConfig());
 }
 
 TEST_F(WalkingEngineCycleTest, StandingOutput)
@@ -125,7 +125,7 @@ TEST_F(WalkingEngineCycleTest, InactiveEngineWritesTheNeutralOutputAndClearsActi
   StringStream stream(text);
   OutStream(stream, false).writeObject(parameters);
   harness.reset();
-  start(shippedEngineConfigWith("params", text));
+  start(referenceEngineConfigWith("params", text));
   setDebugValue("module:WalkingEngine:instable", "false", 2);
   run(2);
   setDebugValue("module:WalkingEngine:instable", "", 0);
@@ -259,17 +259,17 @@ TEST_F(WalkingEngineCycleTest, BalanceStepSizeCreepsTowardsThePedanticValue)
 
   // Once exactly at the pedantic value the limit is 0: it never moves again.
   // (An engine started with the pedantic value as its balance step size,
-  // then given the shipped record.)
-  const QuenmarWalkingEngine::Parameters shipped = engine->getParameters();
-  QuenmarWalkingEngine::Parameters startingPedantic = shipped;
-  startingPedantic.balanceStepSize = shipped.balanceStepSizeWhenPedantic;
+  // then given the reference record.)
+  const QuenmarWalkingEngine::Parameters reference = engine->getParameters();
+  QuenmarWalkingEngine::Parameters startingPedantic = reference;
+  startingPedantic.balanceStepSize = reference.balanceStepSizeWhenPedantic;
   std::string text;
   StringStream stream(text);
   OutStream(stream, false).writeObject(startingPedantic);
   harness.reset();
-  start(shippedEngineConfigWith("params", text));
+  start(referenceEngineConfigWith("params", text));
   run(1);
-  engine->setParameters(shipped);
+  engine->setParameters(reference);
   ASSERT_EQ(engine->activeBalanceStepSize(), engine->getParameters().balanceStepSizeWhenPedantic);
   inputs.motionRequest.complexWalkRequest.pedantic = false;
   run(5);
@@ -278,7 +278,7 @@ TEST_F(WalkingEngineCycleTest, BalanceStepSizeCreepsTowardsThePedanticValue)
 
 TEST_F(WalkingEngineCycleTest, PerPlayerWalkRefXReplacesTheStoredValue)
 {
-  start(shippedEngineConfigWith("nao2_walkRefX_overwrite", "11.5"));
+  start(referenceEngineConfigWith("nao2_walkRefX_overwrite", "11.5"));
   run(1);
   EXPECT_EQ(engine->getParameters().walkRefX, 11.5f);
 }
@@ -294,7 +294,7 @@ TEST_F(WalkingEngineCycleTest, StepFactorsOfOneLeaveTheTransitionAlone)
 
 TEST_F(WalkingEngineCycleTest, StepFactorShortensTheStepOfItsFootOnly)
 {
-  start(shippedEngineConfigWith("nao2_leftStepFactor", "0.5"));
+  start(referenceEngineConfigWith("nao2_leftStepFactor", "0.5"));
   run(3);
   // While standing the blend is held above 1 (delay 2 s at 0.1 per second).
   EXPECT_NEAR(engine->stepFactorBlend(), 1.2, 1e-12);

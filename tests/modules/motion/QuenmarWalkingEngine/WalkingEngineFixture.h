@@ -30,12 +30,25 @@ protected:
     return text;
   }
 
-  /** The shipped engine configuration with one key's value replaced (the first line of a key wins). */
-  static std::string shippedEngineConfigWith(const std::string& key, const std::string& value)
+  /**
+   * A fixed record of the engine (tests/data/QuenmarWalkingEngine.reference.cfg,
+   * the hand-tuned record the walk was first shipped with) for the tests that
+   * work through its numbers: the shipped one is tuned in the real server and
+   * moves with every search.
+   */
+  static std::string referenceEngineConfig()
   {
-    std::string text = shippedEngineConfig();
+    const std::string text = testsupport::shippedFile("tests/data/QuenmarWalkingEngine.reference.cfg");
+    EXPECT_FALSE(text.empty()) << "tests/data/QuenmarWalkingEngine.reference.cfg is missing";
+    return text;
+  }
+
+  /** The reference engine configuration with one key's value replaced (the first line of a key wins). */
+  static std::string referenceEngineConfigWith(const std::string& key, const std::string& value)
+  {
+    std::string text = referenceEngineConfig();
     const std::size_t at = text.find("\n" + key + "=");
-    EXPECT_NE(at, std::string::npos) << key << " is not in the shipped engine configuration";
+    EXPECT_NE(at, std::string::npos) << key << " is not in the reference engine configuration";
     if(at == std::string::npos)
       return text + key + "=" + value + "\n";
     const std::size_t end = text.find('\n', at + 1);
@@ -49,7 +62,7 @@ protected:
    * message). `extraModules` are added before the engine; `files` (relative
    * path -> content) are written before the start, e.g. kick files.
    */
-  void start(const std::string& engineConfig = shippedEngineConfig(), const std::string& extraModules = "",
+  void start(const std::string& engineConfig = referenceEngineConfig(), const std::string& extraModules = "",
              const std::map<std::string, std::string>& files = {})
   {
     create(engineConfig, extraModules, files);

@@ -1,0 +1,452 @@
+#!/usr/bin/env python3
+"""Measuring and tuning the pendulum walk (QuenmarWalkingEngine) against the real server.
+
+usage:
+  walkopt.py course   --agent AGENT [--source ROOT] [--runs N] [--jobs J] [--type T]
+                      [--params FILE] [--work DIR]
+  walkopt.py random   --agent AGENT [--source ROOT] [--seeds S ...] [--seconds SEC]
+                      [--jobs J] [--type T] [--params FILE] [--work DIR]
+  walkopt.py optimise --agent AGENT [--source ROOT] --asktell PROGRAM [--generations G]
+                      [--lambda L] [--search SPEC] [--jobs J] [--trial course|forward]
+                      [--params FILE] [--work DIR] [--result FILE]
+
+course: walks the tier's walk course (cases.py: forward, backward, sideways, turning on
+  the spot and forward while turning, all asked for at full speed) N times and prints per
+  run the ground-truth figure of each leg, the speed 2 s after the forward request and the
+  lowest head, then min/median/max of each.
+
+random: for each seed, walks SEC seconds (default 300) of random walk requests, a new one
+  every 2 s (forward, sideways and turning speeds each drawn uniformly within the full
+  range, one request in four a stand), and prints the falls.
+
+optimise: the project's CMA-ES (build/cmaes_asktell) searches chosen values of the walk's
+  parameter record (--search "path:step[:min:max],...", a path through the record's text
+  form such as speedMax.x or walkHeight.x; "cfg.KEY" names another key of the
+  engine's configuration file). Each generation's candidates walk side by side (at most J
+  servers), each its own trial: "course" the whole walk course, "forward" 14 s of it
+  (forward at full speed, then forward while turning). The cost rewards the ground-truth
+  speeds and punishes a fall, a head that sinks while walking, a torso that rocks, a path
+  that drifts off the requested direction and every course figure short of its goal.
+  The best record so far is written to --result as the engine's configuration file.
+
+--params FILE: the engine's configuration file to walk with instead of the shipped one.
+Runs use sync mode without real-time pacing; everything they write stays in --work
+(default a fresh folder under /tmp).
+"""
+import argparse
+import concurrent.futures
+import math
+import os
+import random
+import re
+import shutil
+import statistics
+import struct
+import sys
+import tempfile
+import types
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import cases  # noqa: E402
+import realcase  # noqa: E402
+from kickopt import AskTell  # noqa: E402
+
+ENGINE_CFG = "QuenmarWalkingEngine.cfg"
+FULL = cases.FULL
+
+# ------------------------------------------------------------------ the parameter record
+# The record's text form: "[label] value" pairs, nested records between braces.
+TOKEN = re.compile(r"\[([^\]]*)\]|(\{)|(\})|([^\s\[\]{}]+)")
+
+
+def parse_record(text):
+    """The text form as nested lists of [label, value] (value: a string or a list),
+    in their order, so that it is written back unchanged but for the edited values."""
+    tokens = [m for m in TOKEN.finditer(text)]
+    pos = 0
+
+    def record():
+        nonlocal pos
+        assert tokens[pos].group(2), "a record starts with a brace"
+        pos += 1
+        fields = []
+        while not tokens[pos].group(3):
+            label = tokens[pos].group(1)
+            assert label is not None, "a label expected at %r" % tokens[pos].group(0)
+            pos += 1
+            if tokens[pos].group(2):
+                fields.append([label, record()])
+            else:
+                fields.append([label, tokens[pos].group(4)])
+                pos += 1
+        pos += 1
+        return fields
+
+    return record()
+
+
+def write_record(fields):
+    out = []
+    for label, value in fields:
+        out.append("[%s] %s" % (label, write_record(value) if isinstance(value, list)
+                                else value + " "))
+    return "{" + "".join(out) + "}"
+
+
+def field(fields, path):
+    """The [label, value] pair at a dotted path."""
+    head, _, rest = path.partition(".")
+    for pair in fields:
+        if pair[0] == head:
+            return field(pair[1], rest) if rest else pair
+    raise KeyError(path)
+
+
+def read_cfg(path):
+    with open(path) as f:
+        return [line.rstrip("\n") for line in f]
+
+
+def cfg_get(lines, key):
+    for line in lines:
+        if line.startswith(key + "="):
+            return line[len(key) + 1:]
+    raise KeyError(key)
+
+
+def cfg_set(lines, key, value):
+    for i, line in enumerate(lines):
+        if line.startswith(key + "="):
+            lines[i] = "%s=%s" % (key, value)
+            return
+    lines.append("%s=%s" % (key, value))
+
+
+def get_value(lines, path):
+    if path.startswith("cfg."):
+        return float(cfg_get(lines, path[4:]))
+    return float(field(parse_record(cfg_get(lines, "params")), path)[1])
+
+
+def as_float(v):
+    """v as the engine holds it (single precision), so that the record it writes back
+    is the text it read."""
+    return struct.unpack("f", struct.pack("f", v))[0]
+
+
+def with_values(lines, values):
+    """The configuration lines with the values {path: number} set."""
+    lines = list(lines)
+    record = parse_record(cfg_get(lines, "params"))
+    for path, v in values.items():
+        if path.startswith("cfg."):
+            cfg_set(lines, path[4:], "%g" % v)
+        else:
+            field(record, path)[1] = v if isinstance(v, str) else "%.6f" % as_float(v)
+    cfg_set(lines, "params", write_record(record))
+    return lines
+
+
+# ------------------------------------------------------------------ trials
+def candidate_source(source, folder, cfg_lines):
+    """A copy of the data folders with the engine's configuration replaced."""
+    if os.path.exists(folder):
+        shutil.rmtree(folder)
+    os.makedirs(folder)
+    for name in realcase.DATA_FOLDERS:
+        shutil.copytree(os.path.join(source, name), os.path.join(folder, name))
+    if cfg_lines is not None:
+        with open(os.path.join(folder, "config", ENGINE_CFG), "w") as f:
+            f.write("\n".join(cfg_lines) + "\n")
+    return folder
+
+
+def walk_run(agent, source, work, robot_type, seconds, debug, start=cases.COURSE_START, trainer=()):
+    """One player walking from `start` with the given requests; its run."""
+    args = types.SimpleNamespace(agent=agent, source=source, work=work, robot_type=robot_type)
+    return realcase.run(args, seconds, select=["Test:MotionRequest"],
+                        trainer=cases.KICK_OFF + [cases.place_robot(*start)] + list(trainer),
+                        debug=debug)
+
+
+# The short trial: forward, then forward while turning (the two figures a player feels most).
+FORWARD_TRIAL = [("forward", 1.0, 5.0, 10.0, cases.walk(FULL, 0, 0),
+                  cases.rate(lambda s: s[-1].x - s[0].x), "m/s", None),
+                 ("curve", 10.0, 12.0, 15.0, cases.walk(FULL, 0, 0.5),
+                  cases.rate(cases.forward_progress), "m/s", None)]
+GOALS = {"forward": 0.75, "backward": 0.30, "sideways": 0.20, "turn": 2.0, "curve": 0.30}
+WEIGHTS = {"forward": 1.0, "backward": 0.3, "sideways": 0.3, "turn": 0.05, "curve": 0.5}
+SHORTFALL_COST = {"forward": 3.0, "backward": 10.0, "sideways": 10.0, "turn": 1.0, "curve": 6.0}
+# per unit (m/s, rad/s) below a goal, besides the reward
+FALL_COST = 3.0
+LOW_HEAD = 0.44        # m: a walking head lower than this means a stumble
+ROCK_COST = 2.0        # per rad of the torso's pitch and roll spread while walking forward
+RAMP_COST = 1.0       # per m/s the speed 2 s after the request lags 80 % of the top speed
+DRIFT_COST = 1.0       # per m/s of sideways speed while asked forward only
+
+
+def torso_tilt(sample):
+    """(pitch, roll) of the torso (rad) from its forward vector, where the sample has it:
+    the forward vector's z gives the pitch; the roll needs the side vector, which the
+    ground truth lacks, so the head's offset from the torso stands in for it."""
+    fz = max(-1.0, min(1.0, sample.forward[2]))
+    pitch = math.asin(fz)
+    roll = 0.0
+    if sample.torso:
+        dx, dy, dz = (sample.x - sample.torso[0], sample.y - sample.torso[1],
+                      sample.z - sample.torso[2])
+        side = -dx * sample.forward[1] + dy * sample.forward[0]
+        roll = math.atan2(side, dz) if dz > 0 else 0.0
+    return pitch, roll
+
+
+def judge(run, legs, start, end):
+    """{figure: value} of a walk run: each leg's figure, the lowest head, the speed in the
+    second after the first 2 s of the first leg, the torso's rocking and the drift."""
+    figures = {}
+    for leg, _, t0, t1, _, measure, _, _ in legs:
+        got = run.track.between(t0, t1)
+        figures[leg] = measure(got) if len(got) > 1 else None
+    walked = run.track.between(start, end)
+    figures["lowest head"] = min((s.z for s in walked), default=None)
+    t_req = legs[0][1]
+    early = run.track.between(t_req + 2.0, t_req + 3.0)
+    figures["after 2 s"] = (early[-1].x - early[0].x) / (early[-1].t - early[0].t) \
+        if len(early) > 1 and early[-1].t > early[0].t else None
+    forward = run.track.between(legs[0][2], legs[0][3])
+    if len(forward) > 2:
+        tilts = [torso_tilt(s) for s in forward]
+        figures["rocking"] = statistics.pstdev(p for p, _ in tilts) + \
+            statistics.pstdev(r for _, r in tilts)
+        dt = forward[-1].t - forward[0].t
+        figures["drift"] = abs(forward[-1].y - forward[0].y) / dt if dt > 0 else None
+    return figures
+
+
+def trial(agent, source, folder, cfg_lines, robot_type, kind):
+    src = candidate_source(source, os.path.join(folder, "src"), cfg_lines)
+    legs = cases.COURSE if kind == "course" else FORWARD_TRIAL
+    seconds = legs[-1][3]
+    run = walk_run(agent, src, os.path.join(folder, "w"), robot_type, seconds,
+                   [(leg[1], leg[4]) for leg in legs])
+    figures = judge(run, legs, legs[0][1], seconds)
+    figures["problems"] = run.problems()
+    return figures
+
+
+def cost_of(figures, legs):
+    if figures["problems"] and figures.get("lowest head") is None:
+        return 10.0, "not judged: %s" % figures["problems"][:1]
+    cost = 0.0
+    head = figures.get("lowest head")
+    if head is None or head < cases.FALLEN_HEAD_Z:
+        cost += FALL_COST
+    elif head < LOW_HEAD:
+        cost += FALL_COST * (LOW_HEAD - head) / (LOW_HEAD - cases.FALLEN_HEAD_Z)
+    for leg in legs:
+        name = leg[0]
+        v = figures.get(name) or 0.0
+        cost -= WEIGHTS[name] * min(v, 1.2 * GOALS[name])
+        cost += SHORTFALL_COST[name] * max(0.0, GOALS[name] - v)
+    # standing to full speed within 2 s
+    cost += RAMP_COST * max(0.0, 0.8 * (figures.get("forward") or 0.0) - (figures.get("after 2 s") or 0.0))
+    cost += ROCK_COST * (figures.get("rocking") or 0.0)
+    cost += DRIFT_COST * (figures.get("drift") or 0.0)
+    text = ", ".join("%s %.3f" % (k, v) for k, v in figures.items()
+                     if isinstance(v, float))
+    return cost, text
+
+
+# ------------------------------------------------------------------ commands
+def engine_cfg(args):
+    return read_cfg(args.params or os.path.join(args.source, "config", ENGINE_CFG))
+
+
+def parallel(jobs, calls):
+    with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
+        return list(pool.map(lambda c: c(), calls))
+
+
+def summary_line(name, values, unit):
+    got = sorted(v for v in values if v is not None)
+    if not got:
+        return "%-12s none" % name
+    return "%-12s min %.3f  median %.3f  max %.3f %s (%d runs)" % (
+        name, got[0], statistics.median(got), got[-1], unit, len(got))
+
+
+def course(args):
+    lines = engine_cfg(args)
+    results = parallel(args.jobs, [
+        (lambda i=i: trial(args.agent, args.source, os.path.join(args.work, "run%d" % i),
+                           lines, args.type, "course")) for i in range(args.runs)])
+    for i, r in enumerate(results):
+        print("run %d: %s%s" % (i, ", ".join("%s %.3f" % (k, v) for k, v in r.items()
+                                             if isinstance(v, float)),
+                                " PROBLEMS %s" % r["problems"] if r["problems"] else ""))
+    units = {leg[0]: leg[6] for leg in cases.COURSE}
+    for name in [leg[0] for leg in cases.COURSE] + ["after 2 s", "lowest head"]:
+        print(summary_line(name, [r.get(name) for r in results], units.get(name, "m/s" if name == "after 2 s" else "m")))
+    return 0
+
+
+RANDOM_EVERY = 2.0
+# The random walk starts where it has room every way (it wanders some 7 m in 5 minutes),
+# with the ball out of its way: a robot walking into a goal post or the ball says
+# nothing about the walk.
+RANDOM_START = (-3.0, 0.0)
+RANDOM_BALL = "(ball (pos 13 9 %g) (vel 0 0 0))" % 0.042
+
+
+def random_requests(seed, seconds):
+    rng = random.Random(seed)
+    debug = []
+    t = 1.0
+    while t < seconds:
+        if rng.random() < 0.25:
+            request = cases.walk(0, 0, 0)
+        else:
+            request = cases.walk(rng.uniform(-FULL, FULL), rng.uniform(-FULL, FULL),
+                                 rng.uniform(-1.5, 1.5))
+        debug.append((t, request))
+        t += RANDOM_EVERY
+    return debug
+
+
+def random_walk(args):
+    lines = engine_cfg(args)
+
+    def one(seed):
+        folder = os.path.join(args.work, "seed%d" % seed)
+        src = candidate_source(args.source, os.path.join(folder, "src"), lines)
+        run = walk_run(args.agent, src, os.path.join(folder, "w"), args.type, args.seconds,
+                       random_requests(seed, args.seconds), start=RANDOM_START,
+                       trainer=[(cases.SETTLED_AT, RANDOM_BALL)])
+        walked = run.track.between(1.0, args.seconds)
+        lows = [s for s in walked if s.z < cases.FALLEN_HEAD_Z]
+        return seed, run, min((s.z for s in walked), default=None), lows
+
+    falls = 0
+    for seed, run, lowest, lows in parallel(args.jobs, [(lambda s=s: one(s)) for s in args.seeds]):
+        fell = bool(lows) or lowest is None or bool(run.problems())
+        falls += fell
+        print("seed %d: lowest head %s m, %s%s" % (
+            seed, "none" if lowest is None else "%.3f" % lowest,
+            "FELL at %.1f s at (%.1f, %.1f)" % (lows[0].t, lows[0].x, lows[0].y) if lows else "no fall",
+            "; NOT JUDGED, %d problems, the first: %s" % (len(run.problems()), run.problems()[0][:160])
+            if run.problems() else ""))
+    print("%d of %d runs fell or could not be judged" % (falls, len(args.seeds)))
+    return 1 if falls else 0
+
+
+def parse_search(spec, lines, own_starts=True):
+    """[(path, start, step, low, high)]: "path:step[:low:high[:start]]", starting from
+    the value the configuration has unless a start is given (and own_starts)."""
+    out = []
+    for item in spec.split(","):
+        parts = item.split(":")
+        path, step = parts[0], float(parts[1])
+        low = float(parts[2]) if len(parts) > 2 else -math.inf
+        high = float(parts[3]) if len(parts) > 3 else math.inf
+        start = float(parts[4]) if len(parts) > 4 and own_starts else get_value(lines, path)
+        out.append((path, start, step, low, high))
+    return out
+
+
+DEFAULT_SEARCH = ("speedMax.x:15:200:450:290,walkStepDurationAtFullSpeedX:20:300:600,"
+                  "walkHeight.x:10:200:320,walkRefXAtFullSpeedX:3:-10:40,"
+                  "walkRefYAtFullSpeedX:3:30:60,cfg.walkLiftOffsetZAtFullSpeedX:4:15:60,"
+                  "walkLiftRotation.y:0.03:-0.3:0.3,balanceStepSize.x:0.02:0:0.4,"
+                  "stabilizerOnThreshold:100:150:3000:400,"
+                  "observerMeasurementDeviationAtFullSpeedX.0:4:5:60,walkRefXSoftLimit.max:2:0:30,"
+                  "standComPosition.z:5:220:270,speedMax.y:15:80:260:160,"
+                  "speedMaxBackwards:15:80:260:160,walkStepDurationAtFullSpeedY:20:300:600,"
+                  "speedMax.rotation:0.08:0.6:2.5,walkRefYAtFullSpeedY:4:30:90,"
+                  "walkLiftOffsetAtFullSpeedY.y:4:-60:20,walkLiftOffset.z:3:10:45,"
+                  "standBodyTilt:0.02:-0.2:0.3,walkComBodyRotation:0.02:-0.2:0.3,"
+                  "walkLiftOffsetAtFullSpeedY.z:4:10:60,speedMaxChange.y:8:5:200")
+# Not searched: walkAntiLiftOffset.z. The search's best walked as well at -0.28 mm as at
+# the hand-tuned 2.3 mm, but the strong in-walk kick (played while stepping in place)
+# then only nudged the ball (0.23 m instead of 2.4 m); the walk trials play no kick.
+
+
+def optimise(args):
+    base = engine_cfg(args)
+    # a search resumed from a configuration of its own starts where that one is
+    space = parse_search(args.search, base, own_starts=not args.params)
+    # the search works on values scaled by their steps, so one step size fits all
+    start = [p[1] / p[2] for p in space]
+    cma = AskTell(args.asktell, start, [1.0] * len(space), args.lambda_)
+    legs = cases.COURSE if args.trial == "course" else FORWARD_TRIAL
+    best = (math.inf, None)
+    try:
+        for gen in range(args.generations):
+            population = [[float(v) for v in line] for line in cma.call("ask", args.lambda_)]
+            candidates = [{p[0]: min(p[4], max(p[3], x * p[2])) for p, x in zip(space, xs)}
+                          for xs in population]
+            results = parallel(args.jobs, [
+                (lambda i=i, c=c: trial(args.agent, args.source,
+                                        os.path.join(args.work, "g%d-%d" % (gen, i)),
+                                        with_values(base, c), args.type, args.trial))
+                for i, c in enumerate(candidates)])
+            costs = []
+            for i, (c, r) in enumerate(zip(candidates, results)):
+                cost, text = cost_of(r, legs)
+                # a value clipped at its bounds costs as far as it was pushed beyond them
+                cost += sum(abs(x * p[2] - c[p[0]]) / p[2] for p, x in zip(space, population[i]))
+                costs.append(cost)
+                print("gen %d cand %d cost %.3f: %s | %s" % (
+                    gen, i, cost, text, " ".join("%s=%.6g" % (k, v) for k, v in c.items())),
+                    flush=True)
+                if cost < best[0]:
+                    best = (cost, c)
+                    with open(args.result, "w") as f:
+                        f.write("\n".join(with_values(base, c)) + "\n")
+                shutil.rmtree(os.path.join(args.work, "g%d-%d" % (gen, i)), ignore_errors=True)
+            status = cma.call("tell " + " ".join("%r" % c for c in costs), 1)[0]
+            print("generation %d: %s; best so far %.3f: %s" % (
+                gen, " ".join(status), best[0],
+                " ".join("%s=%.6g" % (k, v) for k, v in best[1].items())), flush=True)
+    finally:
+        cma.close()
+    return 0
+
+
+def main(argv=None):
+    ap = argparse.ArgumentParser(description=__doc__,
+                                 formatter_class=argparse.RawDescriptionHelpFormatter)
+    sub = ap.add_subparsers(dest="command", required=True)
+    for name in ("course", "random", "optimise"):
+        p = sub.add_parser(name)
+        p.add_argument("--agent", required=True)
+        p.add_argument("--source", default=os.path.dirname(os.path.dirname(HERE)))
+        p.add_argument("--type", type=int, default=0, choices=range(5))
+        p.add_argument("--jobs", type=int, default=3)
+        p.add_argument("--params", help="the engine's configuration file to walk with")
+        p.add_argument("--work", default=None)
+    sub.choices["course"].add_argument("--runs", type=int, default=10)
+    r = sub.choices["random"]
+    r.add_argument("--seeds", type=int, nargs="+", default=list(range(1, 9)))
+    r.add_argument("--seconds", type=float, default=300.0)
+    o = sub.choices["optimise"]
+    o.add_argument("--asktell", required=True)
+    o.add_argument("--generations", type=int, default=20)
+    o.add_argument("--lambda", dest="lambda_", type=int, default=9)
+    o.add_argument("--search", default=DEFAULT_SEARCH)
+    o.add_argument("--trial", choices=("course", "forward"), default="forward")
+    o.add_argument("--result", default=None)
+    args = ap.parse_args(argv)
+    args.agent = os.path.abspath(args.agent)
+    args.source = os.path.abspath(args.source)
+    if args.params:
+        args.params = os.path.abspath(args.params)
+    args.work = os.path.abspath(args.work or tempfile.mkdtemp(prefix="walkopt-"))
+    if args.command == "optimise" and not args.result:
+        args.result = os.path.join(args.work, ENGINE_CFG)
+    realcase.require_server()
+    return {"course": course, "random": random_walk, "optimise": optimise}[args.command](args)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
