@@ -547,12 +547,7 @@ def run_actionopt(agent, source, work, robot_type, action, reps):
     connection (the ball at its own spot for the right foot), judges by the ground truth
     relayed into its perceptions and prints one result line, then the program ends.
     Returns the result line's figures {cost, t, up, d, a, z, zd, falls} or None."""
-    os.makedirs(work, exist_ok=True)
-    for name in DATA_FOLDERS:
-        target = os.path.join(work, name)
-        if os.path.exists(target):
-            shutil.rmtree(target)
-        shutil.copytree(os.path.join(source, name), target)
+    fresh_data(source, work)
     # The module takes a seed whose name holds "kick" for a kick.
     action.write(os.path.join(work, "kick_seed.act"))
     with open(os.path.join(work, "config", "SpecialActionOpt.cfg"), "w") as f:
