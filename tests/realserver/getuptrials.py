@@ -4,24 +4,26 @@
 usage:
   getuptrials.py measure  --agent AGENT [--source ROOT] --side SIDE [--type T]
                           [--action FILE] [--trials N] [--per-run K] [--jobs J] [--work DIR]
+                          [--limit S]
   getuptrials.py optimise --agent AGENT [--source ROOT] --side back|front [--type T]
                           [--action FILE] --asktell PROGRAM --params SPEC [--generations G]
                           [--lambda L] [--trials K] [--step S] [--jobs J] [--work DIR]
-                          [--result FILE]
+                          [--result FILE] [--limit S]
 
 measure: the goalie of the shipped playing configuration is laid down in play on its
   spot (SIDE back or front: on its back or front; left or right: on its side) N times,
   K trials to a server run, and gets up by itself. Per trial it prints the seconds from
   being laid down until the head rose above standing height for good (it stays there
-  STAYS_UP s), and a summary: min/median/max and how many stood within the limit of one
-  attempt. --action plays FILE as the stand-up file of that side and robot type.
+  STAYS_UP s), and a summary: min/median/max and how many stood within the limit (--limit,
+  default one attempt's from the back or front, the side bound from a side). --action
+  plays FILE as the stand-up file of that side and robot type.
 
 optimise: the project's CMA-ES (tools/cmaes_asktell) searches chosen values of the
   stand-up file (--params "KEYFRAME:COLUMN,...", COLUMN 0..19 an angle column of the
   file, L0..L5 a leg column of both legs, A0..A3 an arm column of both arms (mirrored),
   "ms" the duration; KEYFRAME counted from 0); each candidate plays K trials
   (clamped to the joints' stops and motor speed) and costs its mean time to stand with
-  a penalty for every trial that missed one attempt's limit. The best file so far is
+  a penalty for every trial that missed the limit. The best file so far is
   written to --result.
 
 Runs use sync mode without real-time pacing and stay in the scratch folder (--work,
@@ -46,6 +48,8 @@ ACTION_FILES = {"back": "stand_up_back.act", "front": "stand_up_front.act"}
 ACTION_FILES.update(left=ACTION_FILES["back"], right=ACTION_FILES["back"])
 STAYS_UP = 2.0               # s the head stays at standing height: it stands for good
 FIRST_TRY_LIMIT = cases.GETUP_LIMIT  # s: one attempt and no more
+# s from being laid on a side to standing: it first rolls onto its back or front.
+SIDE_LIMIT = 5.0
 PERIOD = 12.0                # s per trial: long enough for a late second attempt
 FIRST_LAY = 3.0
 MISSED_COST = 10.0           # s charged for a trial that missed the limit
@@ -114,9 +118,9 @@ def measure(args):
             print("  %s  [%s]" % (t if t else "not judged", out))
             if t and t.seconds is not None:
                 times.append(t.seconds)
-                first += t.seconds <= FIRST_TRY_LIMIT
+                first += t.seconds <= args.limit
     print("side %s, type %d: %d trials, %d stood, %d within %.1f s; %s" % (
-        args.side, args.type, n, len(times), first, FIRST_TRY_LIMIT, kickopt.summary(times)))
+        args.side, args.type, n, len(times), first, args.limit, kickopt.summary(times)))
     return 0
 
 
@@ -146,9 +150,9 @@ def parse_params(spec):
     return params
 
 
-def cost_of(trials, expected):
+def cost_of(trials, expected, limit):
     got = [t.seconds for t in trials if t and t.seconds is not None]
-    missed = expected - sum(1 for s in got if s <= FIRST_TRY_LIMIT)
+    missed = expected - sum(1 for s in got if s <= limit)
     mean = statistics.mean(got) if got else MISSED_COST
     return mean + MISSED_COST * missed / expected, "mean %.2f s, %d of %d missed" % (mean, missed, expected)
 
@@ -175,7 +179,7 @@ def optimise(args):
             futures = [pool.submit(play, args.agent, args.source, os.path.join(base, "c%d" % i),
                                    args.type, args.side, a, args.trials, args.period)
                        for i, a in enumerate(candidates)]
-            return [cost_of(f.result()[0], args.trials) for f in futures]
+            return [cost_of(f.result()[0], args.trials, args.limit) for f in futures]
 
     def new_best(candidate, cost, text):
         candidate.write(args.result)
@@ -199,6 +203,10 @@ def main():
         p.add_argument("--jobs", type=int, default=3)
         p.add_argument("--work")
         p.add_argument("--trials", type=int, default=20 if name == "measure" else 2)
+        p.add_argument("--limit", type=float,
+                       help="s from being laid down to standing that count as one attempt "
+                            "(default %g from the back or front, %g from a side)"
+                            % (FIRST_TRY_LIMIT, SIDE_LIMIT))
         p.add_argument("--period", type=float, default=PERIOD,
                        help="s from one lay to the next (default %g)" % PERIOD)
         if name == "measure":
@@ -211,6 +219,8 @@ def main():
             p.add_argument("--step", type=float, default=1.0)
             p.add_argument("--result", default="getup-best.act")
     args = ap.parse_args()
+    if args.limit is None:
+        args.limit = FIRST_TRY_LIMIT if args.side in ("back", "front") else SIDE_LIMIT
     return measure(args) if args.command == "measure" else optimise(args)
 
 
