@@ -154,17 +154,18 @@ DIVE_SETTLE = 2.5            # s from placing the goalie to the shot
 DIVE_PERIOD = 20.0           # s per trial
 # Head heights (m): lying on a side or the front the head is 0.05 to 0.1 m above the ground.
 GROUND_HEAD_Z = 0.15
-# s from the request to the ground: in 22 trials (divetrials.py) 1.36 to 1.88 s, median
-# 1.44 s. The motion's first two key frames (0.5 s each, the first of them while the
-# selector fades the motion in) shift the weight onto the left foot and tilt the body
-# over it; the fall starts with the third.
+# s from the request to the ground: in 40 trials (divetrials.py, 20 of them one to a run)
+# 1.34 to 1.85 s, median 1.41 s; 38 went down to the right, 1 forward and 1 to the left.
+# The motion's first two key frames (0.5 s each, the first of them while the selector
+# fades the motion in) shift the weight onto the left foot and tilt the body over it;
+# the fall starts with the third.
 DIVE_LANDED_WITHIN = 2.5
 DIVE_SIDEWAYS = 0.15         # m the head moves to the robot's right on the way down
 DIVE_STAYS_UP = 2.0          # s standing before the trial is over: up for good
 # From the ground to standing for good is reported, not bounded: the motion plays on for
 # 2.6 s after the landing (its last three key frames, 2.5 s, roll the goalie onto its
-# front), and then the stand-up from the front often needs a second attempt: 4.4 to
-# 13.3 s in 22 trials, median 7.7 s, 2 not up within 10 s.
+# front), and then the stand-up from the front often needs a second attempt: 7.4 to
+# 13.6 s in the same trials, median 7.8 s, 1 not up within 14 s.
 
 
 def dive_schedule(start, side):
