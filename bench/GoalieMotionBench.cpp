@@ -63,8 +63,9 @@ static void BM_GoalieMotionHoldCycle(benchmark::State& benchmarkState)
                                        "BenchGoalieInputs MotionSelection\nBenchGoalieInputs MotionRequest\n"
                                        "MotionConfigLoader JointCalibration\nMotionConfigLoader RobotDimensions\n"
                                        "RobotModelProvider FKModel\nGoalieMotion GoalieMotionOutput\n");
-    // Legs long enough for every key frame (on the simulated body key frame 1
-    // is out of reach), so that the motion reaches its hold.
+    // Legs long enough for every key frame from the fixed measured posture
+    // (the first pass of the leg inverse kinematics starts from its centre of
+    // mass), so that the motion reaches its hold.
     std::string dimensions = shippedFile("config/RobotDimensions.cfg");
     const std::size_t upper = dimensions.find("upperLegLength=120");
     const std::size_t lower = dimensions.find("lowerLegLength=100");

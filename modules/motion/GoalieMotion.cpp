@@ -58,12 +58,21 @@ void GoalieMotion::init()
   // The right foot of key frames 2 and 3 is spread out by turning it about
   // the forward axis; playing those key frames turns it once more by their
   // body roll.
+  //
+  // The simulated robot's legs reach 220 mm from hip to ankle, and its centre
+  // of mass lies about 9 cm below the torso origin, only 2.5 cm above the hips. Where a key frame put an ankle out of that reach (the left
+  // foot of key frame 1 at 231 mm, both feet of key frame 2 and the spread
+  // right foot of key frame 3 once the centre of mass has moved over the left
+  // foot), that foot is drawn 1 to 3 cm nearer the hip: the left foot of key
+  // frame 1 also 3 cm further out, which keeps the centre of mass inside it
+  // while the right leg spreads, so that the body falls to the right only
+  // when the tilt of key frame 2 takes it there.
   std::vector<GoalieKeyFrame>& dive = keyFrames[MotionId::GOALIE_MOTION];
   dive.emplace_back(foot(-0.01, 0.02, -0.22), foot(-0.01, -0.08, -0.22), 500, true, true);
-  dive.emplace_back(foot(-0.01, 0.0, -0.22), foot(-0.01, -0.1, -0.2), 500, true, true, -0.15 * pi);
-  dive.emplace_back(foot(-0.02, 0.0, -0.175), turned(foot(-0.01, -0.05, -0.22), -pi_4, 0.0, 0.0), 500, true, true,
+  dive.emplace_back(foot(-0.01, 0.03, -0.2), foot(-0.01, -0.1, -0.2), 500, true, true, -0.15 * pi);
+  dive.emplace_back(foot(-0.02, 0.0, -0.16), turned(foot(-0.01, -0.05, -0.2), -pi_4, 0.0, 0.0), 500, true, true,
                     -pi_4);
-  dive.emplace_back(foot(-0.02, 0.0, -0.16), turned(foot(-0.01, -0.05, -0.24), -pi_4, 0.0, 0.0), 100, false, true,
+  dive.emplace_back(foot(-0.02, 0.0, -0.16), turned(foot(-0.01, -0.05, -0.21), -pi_4, 0.0, 0.0), 100, false, true,
                     -pi_4);
   dive.emplace_back(foot(-0.03, 0.0, -0.18), foot(-0.03, -0.1, -0.14), 1000, true, true, -pi / 8.0, 0.25);
   dive.emplace_back(foot(-0.03, 0.0, -0.18), foot(-0.03, -0.1, -0.18), 500, true, true, -pi / 8.0, 0.35);

@@ -133,6 +133,142 @@ def getup(args, side):
         failures)
 
 
+# ------------------------------------------------------------------ goalie dive
+# The goalie of the playing configuration with the goalie motion (goalie-modules.cfg)
+# stands on its spot; the trainer shoots the ball from 2 m in front of it towards the
+# goal beside it, and at the same moment the debug request "goalieLF" asks once for the
+# goalie motion, as a goalkeeper's reflex would. The motion is built for one side: the
+# robot stands on its left foot and drops to its right, whichever side the ball passes.
+# Asked once, the motion plays all its key frames without holding, and then the
+# goalie's fall reaction stands it up.
+DIVE_MODULES = "goalie-modules.cfg"
+DIVE_REQUEST = "dr goalieLF once"
+DIVE_BALL_DISTANCE = 2.0     # m in front of the goalie's spot
+DIVE_BALL_BESIDE = 0.6       # m beside the goalie's spot, where the shot passes it
+DIVE_BALL_SPEED = 2.5        # m/s
+# The ball is taken off the field before it reaches the goal line: a goal would change
+# the play mode and the goalie's behaviour while it lies on the ground.
+DIVE_BALL_REMOVED = 1.2      # s after the shot
+DIVE_BALL_AWAY = (-6.0, 0.0)
+DIVE_SETTLE = 2.5            # s from placing the goalie to the shot
+DIVE_PERIOD = 20.0           # s per trial
+# Head heights (m): lying on a side or the front the head is 0.05 to 0.1 m above the ground.
+GROUND_HEAD_Z = 0.15
+# s from the request to the ground: in 40 trials (divetrials.py, 20 of them one to a run)
+# 1.34 to 1.85 s, median 1.41 s; 38 went down to the right, 1 forward and 1 to the left.
+# The motion's first two key frames (0.5 s each, the first of them while the selector
+# fades the motion in) shift the weight onto the left foot and tilt the body over it;
+# the fall starts with the third.
+DIVE_LANDED_WITHIN = 2.5
+DIVE_SIDEWAYS = 0.15         # m the head moves to the robot's right on the way down
+DIVE_STAYS_UP = 2.0          # s standing before the trial is over: up for good
+# From the ground to standing for good is reported, not bounded: the motion plays on for
+# 2.6 s after the landing (its last three key frames, 2.5 s, roll the goalie onto its
+# front), and then the stand-up from the front often needs a second attempt: 7.4 to
+# 13.6 s in the same trials, median 7.8 s, 1 not up within 14 s.
+
+
+def dive_schedule(start, side):
+    """Trainer and debug commands of one dive trial from `start` (s) with the ball passing
+    the goalie on its `side` ("left" or "right"); the time of the shot."""
+    x, y = GOALIE_SPOT
+    shot = start + DIVE_SETTLE
+    bx, by = x + DIVE_BALL_DISTANCE, y
+    tx, ty = x, y + (DIVE_BALL_BESIDE if side == "left" else -DIVE_BALL_BESIDE)
+    length = math.hypot(tx - bx, ty - by)
+    vx, vy = DIVE_BALL_SPEED * (tx - bx) / length, DIVE_BALL_SPEED * (ty - by) / length
+    trainer = [(start, "(playMode PlayOn)"),
+               # pos and rot stand up a robot that still lies from the trial before
+               (start, "(agent (unum 1) (team Left) (pos %g %g 0.4) (rot 0 0 -90))" % (x, y)),
+               (start, "(ball (pos %g %g %g) (vel 0 0 0))" % (DIVE_BALL_AWAY + (BALL_RADIUS,))),
+               (shot, "(ball (pos %g %g %g) (vel %g %g 0))" % (bx, by, BALL_RADIUS, vx, vy)),
+               (shot + DIVE_BALL_REMOVED,
+                "(ball (pos %g %g %g) (vel 0 0 0))" % (DIVE_BALL_AWAY + (BALL_RADIUS,)))]
+    return trainer, [(shot, DIVE_REQUEST)], shot
+
+
+class Dive:
+    """One dive as the ground truth shows it: seconds from the request to the ground
+    (None: it did not get there), the way its head went, seconds from the ground to
+    standing for good (None: not up)."""
+
+    def __init__(self, landed, side, up):
+        self.landed, self.side, self.up = landed, side, up
+
+    def __str__(self):
+        return "on the ground after %s to its %s, up %s" % (
+            "%.2f s" % self.landed if self.landed is not None else "never",
+            self.side, "%.2f s later" % self.up if self.up is not None else "never")
+
+
+def judge_dive(track, shot, until):
+    """The dive asked for at `shot` (s), judged on the ground truth up to `until`."""
+    before = track.at(shot)
+    if before is None:
+        return Dive(None, "?", None)
+    down = next((s for s in track.between(shot, shot + DIVE_PERIOD)
+                 if s.z < GROUND_HEAD_Z), None)
+    if down is None:
+        return Dive(None, "?", None)
+    # The way the head went, in the robot's frame before the dive.
+    h = before.heading
+    dx, dy = down.x - before.x, down.y - before.y
+    ahead = dx * math.cos(h) + dy * math.sin(h)
+    left = -dx * math.sin(h) + dy * math.cos(h)
+    # A dive to one side carries the head forward or back a little too.
+    if abs(left) >= DIVE_SIDEWAYS:
+        side = "left" if left > 0 else "right"
+    elif abs(ahead) >= DIVE_SIDEWAYS:
+        side = "front" if ahead > 0 else "back"
+    else:
+        side = "nowhere"
+    window = realcase.Track(track.between(down.t, until))
+    up = up_for_good(window, down.t)
+    if up is not None and window.last().t - up < DIVE_STAYS_UP:
+        up = None
+    return Dive(down.t - shot, side, up - down.t if up is not None else None)
+
+
+def before_shot_lying(track, shot):
+    s = track.at(shot)
+    return s is None or s.z < STANDING_HEAD_Z
+
+
+def dive(args):
+    """The goalie, a shot passing it on either side, dives to its right onto the ground and
+    stands up again. Each shot has a run of its own: the goalie stands on its spot, not
+    walking back to it from the trial before."""
+    figures, failures, problems = [], [], []
+    for side in ("left", "right"):
+        trainer, debug, shot = dive_schedule(1.0, side)
+        side_args = argparse.Namespace(**vars(args))
+        side_args.work = os.path.join(args.work, side)
+        run = realcase.run(side_args, 1.0 + DIVE_PERIOD, modules=DIVE_MODULES, trainer=trainer,
+                           debug=debug)
+        problems += run.problems()
+        d = judge_dive(run.track, shot, 1.0 + DIVE_PERIOD)
+        print("dive, ball passing on the %s: %s" % (side, d))
+        figures += [Figure("%s shot: on the ground after" % side, d.landed, "s",
+                           at_most=DIVE_LANDED_WITHIN),
+                    Figure("%s shot: up after landing" % side, d.up, "s")]
+        if before_shot_lying(run.track, shot):
+            failures.append("%s shot: the goalie was not standing at the shot" % side)
+        elif d.landed is not None and d.side != "right":
+            failures.append("%s shot: the goalie went down to its %s, not its right"
+                            % (side, d.side))
+    return realcase.finish("dive", Runs(args.work, problems), figures, failures)
+
+
+class Runs:
+    """The runs of a case of several runs, as realcase.finish reports them."""
+
+    def __init__(self, out, problems):
+        self.out, self._problems = out, problems
+
+    def problems(self):
+        return self._problems
+
+
 # ------------------------------------------------------------------ kicks
 BALL_AT_LEFT_FOOT = (0.15, 0.05)   # m from the placed robot's head: at its left toe (in-walk kick)
 BALL_RADIUS = 0.042
@@ -646,6 +782,7 @@ CASES = {
     "stand": stand,
     "getup-back": lambda args: getup(args, "back"),
     "getup-front": lambda args: getup(args, "front"),
+    "dive": dive,
     "keyframe-kick": keyframe_kick,
     "inwalk-kick": lambda args: inwalk_kick(args, 1),
     "inwalk-kick-strong": lambda args: inwalk_kick(args, 3),

@@ -114,9 +114,11 @@ protected:
 
 TEST_F(GoalieAgentTest, DebugRequestPlaysHoldsAndReleasesTheGoalieMotion)
 {
-  // On the simulated body key frame 1 of the goalie motion is out of reach of
-  // the left leg; with legs 30 mm longer for the inverse kinematics the whole
-  // motion plays, so its timing can be followed.
+  // The fake server reports straight legs throughout, and the leg inverse
+  // kinematics places the feet from the centre of mass of that measured
+  // posture first, where the crouched key frames of the simulated body are
+  // not all within reach; with legs 30 mm longer they are, so the timing of
+  // the whole motion can be followed.
   std::string dimensions = shippedFile("config/RobotDimensions.cfg");
   dimensions.replace(dimensions.find("lowerLegLength=100"), 18, "lowerLegLength=110");
   dimensions.replace(dimensions.find("upperLegLength=120"), 18, "upperLegLength=140");
@@ -242,12 +244,13 @@ TEST_F(GoalieAgentTest, RequestedGoalieMotionTakesTheBodyThroughTheSelector)
   request.motion = MotionId::WALK;
   for(int i = 0; i < 10; ++i)
     EXPECT_GT(legsMoved(cycle(crouch)), 3.0) << i;
-  // It stops where key frame 1 leaves the left leg's reach on this body (see
-  // the motion's own tests); then the selector fades to the walk (the
-  // stand-in's joints are all 0: effectors minus the crouch) at 0.02 per cycle.
-  for(int i = 0; i < 60; ++i)
+  // When it is over (measured in a fixed crouch the feet leave the legs' reach
+  // on the way, which ends it early; see the motion's own tests) the selector
+  // fades to the walk (the stand-in's joints are all 0: effectors minus the
+  // crouch).
+  for(int i = 0; i < 220; ++i)
     cycle(crouch);
-  EXPECT_TRUE(agent.waitForOutput("Feet poses not reachable!\n", 2000)) << agent.output();
+  EXPECT_TRUE(agent.waitForOutput("[MotionSelector] target motion from request: 0\n", 2000)) << agent.output();
   for(int i = 0; i < 60; ++i)
     values = cycle(crouch);
   EXPECT_NEAR(values.at("lle4"), 60.0, 0.01);

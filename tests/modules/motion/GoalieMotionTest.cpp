@@ -48,11 +48,11 @@ std::string dimensionsWith(const std::map<std::string, std::string>& values)
   return dimensions;
 }
 
-// On the simulated body, key frame 1 puts the left ankle beyond the reach of
-// the leg (220 mm from hip to ankle) once the right leg has spread out and
-// taken the centre of mass to the right. With legs 30 mm longer for the
-// inverse kinematics every key frame and every pose in between is within
-// reach, so the timing of the whole motion can be followed.
+// The leg inverse kinematics places the feet from the centre of mass of the
+// measured posture first; the fixture measures a fixed crouch, from which the
+// crouched key frames of the simulated body are not all within reach. With
+// legs 30 mm longer they are, so the timing of the whole motion can be
+// followed.
 std::string longLegs()
 {
   return dimensionsWith({{"upperLegLength", "140"}, {"lowerLegLength", "110"}});
@@ -275,11 +275,41 @@ TEST_F(GoalieMotionTest, ALateCycleIsCarriedButNeverExtrapolated)
   EXPECT_EQ(cycle(), "state 1  progress 2.440000\n");
 }
 
+TEST_F(GoalieMotionTest, EveryPoseIsWithinTheSimulatedLegs)
+{
+  // The body follows the command, as the simulated robot's joints do within
+  // a cycle or two. Released before the hold, and held for a while: every
+  // cycle of the motion finds both feet within reach on the shipped body,
+  // from the start to the finished cycle.
+  for(const int holdCycles : {0, 100})
+  {
+    harness.reset();
+    start();
+    harness->fed<MotionRequest>().motion = MotionId::GOALIE_MOTION;
+    std::string all;
+    const auto followed = [&] {
+      all += cycle();
+      harness->fed<JointData>().joints = output().joints;
+      harness->fed<JointRequest>().joints = output().joints;
+    };
+    for(int i = 0; i < 80 + holdCycles; ++i)
+      followed();
+    harness->fed<MotionRequest>().motion = MotionId::STAND;
+    int cycles = 0;
+    for(; cycles < 300 && !output().finished; ++cycles)
+      followed();
+    EXPECT_TRUE(output().finished) << holdCycles;
+    EXPECT_EQ(all.find("not reachable"), std::string::npos) << holdCycles;
+    EXPECT_NE(all.find("state 6  progress 1.0"), std::string::npos) << holdCycles;
+  }
+}
+
 TEST_F(GoalieMotionTest, UnreachableFeetKeepTheLastReachedPosture)
 {
-  // On the simulated body key frame 1 is out of reach: the motion stops where
-  // the feet could last be placed and starts again while still requested.
-  start();
+  // Legs 8 mm shorter than the simulated robot's put the left ankle out of
+  // reach in key frame 1: the motion stops where the feet could last be
+  // placed and starts again while still requested.
+  start(dimensionsWith({{"lowerLegLength", "92"}}));
   harness->fed<MotionRequest>().motion = MotionId::GOALIE_MOTION;
   JointValues lastGood;
   std::string printed;
