@@ -208,25 +208,6 @@ def torso_tilt(sample):
     return pitch, roll
 
 
-# s: the window over which the speed of the start is taken, one pair of steps
-RAMP_WINDOW = 0.5
-RAMP_SHARE = 0.9
-
-
-def time_to_speed(track, t_req, t_end, speed):
-    """s from the request until the forward speed over the last RAMP_WINDOW first
-    reaches `speed` (m/s), or None."""
-    samples = track.between(t_req, t_end)
-    j = 0
-    for s in samples:
-        while samples[j].t < s.t - RAMP_WINDOW:
-            j += 1
-        a = samples[j]
-        if s.t - a.t >= RAMP_WINDOW - 0.03 and (s.x - a.x) / (s.t - a.t) >= speed:
-            return s.t - t_req
-    return None
-
-
 def judge(run, legs, start, end):
     """{figure: value} of a walk run: each leg's figure, the lowest head, the speed in the
     second after the first 2 s of the first leg, the time from the first request until
@@ -242,8 +223,8 @@ def judge(run, legs, start, end):
     figures["after 2 s"] = (early[-1].x - early[0].x) / (early[-1].t - early[0].t) \
         if len(early) > 1 and early[-1].t > early[0].t else None
     if figures.get(legs[0][0]):
-        figures["to 90 %"] = time_to_speed(run.track, t_req, legs[0][3],
-                                           RAMP_SHARE * figures[legs[0][0]])
+        figures["to 90 %"] = cases.time_to_speed(run.track, t_req, legs[0][3],
+                                                 cases.RAMP_SHARE * figures[legs[0][0]])
     forward = run.track.between(legs[0][2], legs[0][3])
     if len(forward) > 2:
         tilts = [torso_tilt(s) for s in forward]
