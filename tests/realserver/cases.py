@@ -602,9 +602,9 @@ def model_walk(args):
 STRIKER = 9
 BALL_AHEAD = 5.0             # m
 REACH_KICK_ROBOT = (5.0, 0.0)
-# The ball was kicked 11.6, 12.6, 20.8 and 28.1 s after its placement (4 runs; twice into
-# the goal). The walk there takes about 10 s; the rest is the kick's approach, which at
-# times aligns for 10 s and more before it kicks. Bound: beyond the slowest of them.
+# The ball was kicked 10.4 to 28.1 s after its placement, median 12.6 s (7 runs; twice
+# into the goal). The walk there takes about 10 s; the rest is the kick's approach, which
+# at times aligns for 10 s and more before it kicks. Bound: beyond the slowest of them.
 REACH_KICK_SECONDS = 45.0
 KICKED_SPEED = 1.5           # m/s of the ball over 0.2 s: kicked, not pushed by a step
 PUT_BACK_SPEED = 30.0        # m/s: no kick; the referee put the ball back (after a goal)
@@ -650,8 +650,10 @@ def reach_and_kick(args):
 
 
 # Dribbling: Test asks for the dribble skill towards the opponent goal; the robot stands
-# at home with the ball just ahead of it. In 4 runs the ball was carried 5 m in 15.2 to
-# 23.4 s and went at most 0.30 to 0.81 m from the robot's head.
+# at home with the ball just ahead of it. In 7 runs the ball was carried 5 m in 12.4 to
+# 23.4 s (median 15.6 s) and went at most 0.30 to 0.93 m (median 0.61 m) from the robot's
+# head: the walk, quick to full speed when it goes straight forward, at times pushes the
+# ball on ahead of it (with the slower start it stayed at the foot, 5 m in 28 s).
 DRIBBLE_BALL_AHEAD = 0.3     # m
 DRIBBLE_DISTANCE = 5.0       # m the ball is carried
 DRIBBLE_KEEP = 1.0           # m: the ball stays this near the robot while carried
