@@ -587,6 +587,31 @@ def rate(measure):
     return of
 
 
+# The start from standing: the time from the forward request until the speed over the
+# last pair of steps first reaches 90 % of the forward leg's figure. The course starts
+# from the stand of the keyframe motions, so the figure includes the 0.5 s in which the
+# walk takes over the body (in a game the robot stands in the walk): 2.13 to 2.18 s in 3
+# runs, 1.50 to 1.90 s (median 1.66) from the walk's own stand (walkopt.py start, 10
+# runs); the bound is the median over 0.8.
+RAMP_WINDOW = 0.5            # s, one pair of steps
+RAMP_SHARE = 0.9
+START_TIME_MAX = 2.7         # s
+
+
+def time_to_speed(track, t_req, t_end, speed):
+    """s from the request until the forward speed over the last RAMP_WINDOW first
+    reaches `speed` (m/s), or None."""
+    samples = track.between(t_req, t_end)
+    j = 0
+    for s in samples:
+        while samples[j].t < s.t - RAMP_WINDOW:
+            j += 1
+        a = samples[j]
+        if s.t - a.t >= RAMP_WINDOW - 0.03 and (s.x - a.x) / (s.t - a.t) >= speed:
+            return s.t - t_req
+    return None
+
+
 # (leg, request time, measured from, to, request, measure, unit, minimum): each leg is
 # measured once the walk has had time to reach the requested speed.
 COURSE = [
@@ -610,6 +635,10 @@ def walk_course(args):
                        debug=[(leg[1], leg[4]) for leg in COURSE])
     figures = [Figure(leg, measure(run.track.between(t0, t1)), unit, at_least=minimum)
                for leg, _, t0, t1, _, measure, unit, minimum in COURSE]
+    forward = figures[0].value
+    figures.append(Figure("to 90 % of the forward speed",
+                          time_to_speed(run.track, COURSE[0][1], COURSE[0][3], RAMP_SHARE * forward)
+                          if forward else None, "s", at_most=START_TIME_MAX))
     course = run.track.between(COURSE[0][1], seconds)
     figures.append(Figure("lowest head", min((s.z for s in course), default=None), "m",
                           at_least=FALLEN_HEAD_Z))
@@ -697,6 +726,95 @@ def model_walk(args):
         Figure("turned clockwise", unwrapped_turn(run.track.between(23.0, seconds)), "rad",
                at_most=-MODEL_WALK_TURNED_MIN),
         Figure("lowest head", min((s.z for s in walked), default=None), "m",
+               at_least=FALLEN_HEAD_Z)])
+
+
+# ------------------------------------------------------------------ carrying the ball
+# One player of the playing configuration with the ball 5 m ahead of it. The striker is
+# player 9 (a lone player 1 would keep its goal); the ball lies 5 m before the opponent
+# goal, where the striker kicks at the goal instead of dribbling on.
+STRIKER = 9
+BALL_AHEAD = 5.0             # m
+REACH_KICK_ROBOT = (5.0, 0.0)
+# The ball was kicked 10.4 to 28.1 s after its placement, median 12.6 s (7 runs; twice
+# into the goal). The walk there takes about 10 s; the rest is the kick's approach, which
+# at times aligns for 10 s and more before it kicks. Bound: beyond the slowest of them.
+REACH_KICK_SECONDS = 45.0
+KICKED_SPEED = 1.5           # m/s of the ball over 0.2 s: kicked, not pushed by a step
+PUT_BACK_SPEED = 30.0        # m/s: no kick; the referee put the ball back (after a goal)
+REACH_KICK_LIMIT = 35.0      # s from the ball's placement
+
+
+def ball_speeds(samples, window=0.2):
+    """[(t, m/s)]: the ball's speed over the `window` before each sample."""
+    j = 0
+    out = []
+    for s in samples:
+        while samples[j].t < s.t - window:
+            j += 1
+        a = samples[j]
+        if s.t - a.t > 0.5 * window and a.ball and s.ball:
+            speed = math.hypot(s.ball[0] - a.ball[0], s.ball[1] - a.ball[1]) / (s.t - a.t)
+            if speed < PUT_BACK_SPEED:
+                out.append((s.t, speed))
+    return out
+
+
+def reach_and_kick(args):
+    """The striker, standing 5 m behind the ball in play, walks to the ball and kicks it
+    (the ball faster than any step pushes it) without falling."""
+    x, y = REACH_KICK_ROBOT
+    run = realcase.run(args, REACH_KICK_SECONDS,
+                       agent_options=["SimSparkConnection.unum=%d" % STRIKER],
+                       trainer=[(0.2, "(playMode PlayOn)"),
+                                (PLACED_AT, "(agent (unum %d) (team Left) (move %g %g 0.4 -90))"
+                                 % (STRIKER, x, y)),
+                                (SETTLED_AT, "(ball (pos %g %g %g) (vel 0 0 0))"
+                                 % (x + BALL_AHEAD, y, BALL_RADIUS))])
+    play = [s for s in run.track.between(SETTLED_AT + 0.1, REACH_KICK_SECONDS) if s.ball]
+    kicked = next((t for t, v in ball_speeds(play) if v >= KICKED_SPEED), None)
+    until = kicked if kicked is not None else REACH_KICK_SECONDS
+    return realcase.finish("reach-and-kick", run, [
+        Figure("ball kicked after", kicked - SETTLED_AT if kicked is not None else None, "s",
+               at_most=REACH_KICK_LIMIT),
+        Figure("lowest head until the kick",
+               min((s.z for s in run.track.between(SETTLED_AT, until)), default=None), "m",
+               at_least=FALLEN_HEAD_Z),
+        Figure("ball's top speed", max((v for _, v in ball_speeds(play)), default=None), "m/s")])
+
+
+# Dribbling: Test asks for the dribble skill towards the opponent goal; the robot stands
+# at home with the ball just ahead of it. In 7 runs the ball was carried 5 m in 12.4 to
+# 23.4 s (median 15.6 s) and went at most 0.30 to 0.93 m (median 0.61 m) from the robot's
+# head: the walk, quick to full speed when it goes straight forward, at times pushes the
+# ball on ahead of it (with the slower start it stayed at the foot, 5 m in 28 s).
+DRIBBLE_BALL_AHEAD = 0.3     # m
+DRIBBLE_DISTANCE = 5.0       # m the ball is carried
+DRIBBLE_KEEP = 1.0           # m: the ball stays this near the robot while carried
+DRIBBLE_SECONDS = 60.0
+
+
+def dribble(args):
+    """Dribbling towards the opponent goal carries the ball 5 m with the ball never more
+    than 1 m from the robot, without falling."""
+    start = (HOME_X + DRIBBLE_BALL_AHEAD, HOME_Y)
+    run = realcase.run(args, DRIBBLE_SECONDS, select=["Test:SkillRequest"],
+                       agent_options=["Test.dribble=1"],
+                       trainer=KICK_OFF + [place_robot(HOME_X, HOME_Y),
+                                           (SETTLED_AT, "(ball (pos %g %g %g) (vel 0 0 0))"
+                                            % (start + (BALL_RADIUS,)))])
+    play = [s for s in run.track.between(SETTLED_AT + 0.1, DRIBBLE_SECONDS) if s.ball]
+    carried = next((s.t for s in play if math.hypot(s.ball[0] - start[0], s.ball[1] - start[1])
+                    >= DRIBBLE_DISTANCE), None)
+    stretch = [s for s in play if s.t <= (carried or DRIBBLE_SECONDS)]
+    return realcase.finish("dribble", run, [
+        Figure("ball carried %g m after" % DRIBBLE_DISTANCE,
+               carried - SETTLED_AT if carried is not None else None, "s",
+               at_most=DRIBBLE_SECONDS - SETTLED_AT),
+        Figure("ball farthest from the robot",
+               max((math.hypot(s.ball[0] - s.x, s.ball[1] - s.y) for s in stretch), default=None),
+               "m", at_most=DRIBBLE_KEEP),
+        Figure("lowest head", min((s.z for s in stretch), default=None), "m",
                at_least=FALLEN_HEAD_Z)])
 
 
@@ -793,6 +911,8 @@ CASES = {
     "parametric-gait": parametric_gait,
     "turn-in-place": turn_in_place,
     "model-walk": model_walk,
+    "reach-and-kick": reach_and_kick,
+    "dribble": dribble,
     "team": team,
     "full-team": full_team,
 }

@@ -4,6 +4,8 @@
 usage:
   walkopt.py course   --agent AGENT [--source ROOT] [--runs N] [--jobs J] [--type T]
                       [--params FILE] [--work DIR]
+  walkopt.py start    --agent AGENT [--source ROOT] [--runs N] [--jobs J] [--type T]
+                      [--params FILE] [--work DIR]
   walkopt.py random   --agent AGENT [--source ROOT] [--seeds S ...] [--seconds SEC]
                       [--jobs J] [--type T] [--params FILE] [--work DIR]
   walkopt.py optimise --agent AGENT [--source ROOT] --asktell PROGRAM [--generations G]
@@ -14,6 +16,11 @@ course: walks the tier's walk course (cases.py: forward, backward, sideways, tur
   the spot and forward while turning, all asked for at full speed) N times and prints per
   run the ground-truth figure of each leg, the speed 2 s after the forward request and the
   lowest head, then min/median/max of each.
+
+start: N times from standing in the walk (asked to walk at zero speed, as the skills
+  ask while the robot stands) to full forward speed: prints per run and as min/median/max
+  the time from the request until the speed over the last pair of steps first reaches
+  90 % of the top speed (the speed between 5 and 10 s after the request).
 
 random: for each seed, walks SEC seconds (default 300) of random walk requests, a new one
   every 2 s (forward, sideways and turning speeds each drawn uniformly within the full
@@ -203,7 +210,8 @@ def torso_tilt(sample):
 
 def judge(run, legs, start, end):
     """{figure: value} of a walk run: each leg's figure, the lowest head, the speed in the
-    second after the first 2 s of the first leg, the torso's rocking and the drift."""
+    second after the first 2 s of the first leg, the time from the first request until
+    the speed reaches 90 % of the first leg's figure, the torso's rocking and the drift."""
     figures = {}
     for leg, _, t0, t1, _, measure, _, _ in legs:
         got = run.track.between(t0, t1)
@@ -214,6 +222,9 @@ def judge(run, legs, start, end):
     early = run.track.between(t_req + 2.0, t_req + 3.0)
     figures["after 2 s"] = (early[-1].x - early[0].x) / (early[-1].t - early[0].t) \
         if len(early) > 1 and early[-1].t > early[0].t else None
+    if figures.get(legs[0][0]):
+        figures["to 90 %"] = cases.time_to_speed(run.track, t_req, legs[0][3],
+                                                 cases.RAMP_SHARE * figures[legs[0][0]])
     forward = run.track.between(legs[0][2], legs[0][3])
     if len(forward) > 2:
         tilts = [torso_tilt(s) for s in forward]
@@ -276,6 +287,39 @@ def summary_line(name, values, unit):
         name, got[0], statistics.median(got), got[-1], unit, len(got))
 
 
+# The start from standing in the walk: the skills ask for the walk at zero speed while the
+# robot stands, so a start in a game needs no blend from another motion.
+START_STAND_AT = cases.SETTLED_AT
+START_AT = 4.0
+START_TRIAL = [("forward", START_AT, START_AT + 5.0, START_AT + 10.0, cases.walk(FULL, 0, 0),
+                cases.rate(lambda s: s[-1].x - s[0].x), "m/s", None)]
+
+
+def start(args):
+    lines = engine_cfg(args)
+
+    def one(i):
+        folder = os.path.join(args.work, "run%d" % i)
+        src = candidate_source(args.source, os.path.join(folder, "src"), lines)
+        legs = START_TRIAL
+        run = walk_run(args.agent, src, os.path.join(folder, "w"), args.type, legs[0][3],
+                       [(START_STAND_AT, cases.walk(0, 0, 0)), (legs[0][1], legs[0][4])])
+        figures = judge(run, legs, legs[0][1], legs[0][3])
+        figures["problems"] = run.problems()
+        return figures
+
+    results = parallel(args.jobs, [(lambda i=i: one(i)) for i in range(args.runs)])
+    for i, r in enumerate(results):
+        print("run %d: forward %s m/s, to 90 %% %s s, lowest head %s m%s" % (
+            i, *("%.3f" % r[k] if r.get(k) is not None else "none"
+                 for k in ("forward", "to 90 %", "lowest head")),
+            " PROBLEMS %s" % r["problems"] if r["problems"] else ""))
+    print(summary_line("forward", [r.get("forward") for r in results], "m/s"))
+    print(summary_line("to 90 %", [r.get("to 90 %") for r in results], "s"))
+    print(summary_line("lowest head", [r.get("lowest head") for r in results], "m"))
+    return 0
+
+
 def course(args):
     lines = engine_cfg(args)
     results = parallel(args.jobs, [
@@ -286,8 +330,9 @@ def course(args):
                                              if isinstance(v, float)),
                                 " PROBLEMS %s" % r["problems"] if r["problems"] else ""))
     units = {leg[0]: leg[6] for leg in cases.COURSE}
-    for name in [leg[0] for leg in cases.COURSE] + ["after 2 s", "lowest head"]:
-        print(summary_line(name, [r.get(name) for r in results], units.get(name, "m/s" if name == "after 2 s" else "m")))
+    units.update({"after 2 s": "m/s", "to 90 %": "s", "lowest head": "m"})
+    for name in [leg[0] for leg in cases.COURSE] + ["after 2 s", "to 90 %", "lowest head"]:
+        print(summary_line(name, [r.get(name) for r in results], units[name]))
     return 0
 
 
@@ -417,7 +462,7 @@ def main(argv=None):
     ap = argparse.ArgumentParser(description=__doc__,
                                  formatter_class=argparse.RawDescriptionHelpFormatter)
     sub = ap.add_subparsers(dest="command", required=True)
-    for name in ("course", "random", "optimise"):
+    for name in ("course", "start", "random", "optimise"):
         p = sub.add_parser(name)
         p.add_argument("--agent", required=True)
         p.add_argument("--source", default=os.path.dirname(os.path.dirname(HERE)))
@@ -426,6 +471,7 @@ def main(argv=None):
         p.add_argument("--params", help="the engine's configuration file to walk with")
         p.add_argument("--work", default=None)
     sub.choices["course"].add_argument("--runs", type=int, default=10)
+    sub.choices["start"].add_argument("--runs", type=int, default=10)
     r = sub.choices["random"]
     r.add_argument("--seeds", type=int, nargs="+", default=list(range(1, 9)))
     r.add_argument("--seconds", type=float, default=300.0)
@@ -445,7 +491,7 @@ def main(argv=None):
     if args.command == "optimise" and not args.result:
         args.result = os.path.join(args.work, ENGINE_CFG)
     realcase.require_server()
-    return {"course": course, "random": random_walk, "optimise": optimise}[args.command](args)
+    return {"course": course, "start": start, "random": random_walk, "optimise": optimise}[args.command](args)
 
 
 if __name__ == "__main__":

@@ -355,3 +355,45 @@ TEST_F(StepPlanningTest, WalkKicksStartOnceOnTheirLegAndSizeTheFollowingStep)
   planner->setInstable(true);
   EXPECT_EQ(plan(SupportLeg::right, request).kickType, 0);
 }
+
+TEST_F(StepPlanningTest, StraightForwardStepsMayPullThePivotFurtherBack)
+{
+  // The pivot's range of a planned step: its soft limits around the pivot
+  // (15 + [-3, 12] mm); asked straight forward, the minimum goes to
+  // walkRefXSoftLimitMinStraightForward (-20) when that is configured, so the
+  // walk gains speed faster. Any turn or sideways step beyond a heading
+  // correction, and every other request, keeps the soft minimum.
+  struct Case
+  {
+    const char* name;
+    SupportLeg leg;
+    Pose2D speed; // of the pair
+    bool straight;
+  };
+  const Case cases[] = {
+    {"forward at full speed", SupportLeg::right, Pose2D(0., 270., 0.), true},
+    {"slowly forward", SupportLeg::left, Pose2D(0., 20., 0.), true},
+    {"forward, correcting the heading", SupportLeg::left, Pose2D(0.2, 270., 0.), true},
+    {"forward, drifting sideways", SupportLeg::left, Pose2D(0., 270., 20.), true},
+    {"forward while turning", SupportLeg::left, Pose2D(0.5, 270., 0.), false},
+    {"forward and sideways", SupportLeg::left, Pose2D(0., 270., 60.), false},
+    {"backward", SupportLeg::right, Pose2D(0., -140., 0.), false},
+    {"in place", SupportLeg::right, Pose2D(), false},
+  };
+  for(const bool keyShipped : {false, true})
+  {
+    if(keyShipped)
+    {
+      harness.reset();
+      inputs = WalkInputs::defaults();
+      startPlanning(referenceEngineConfig() + "walkRefXSoftLimitMinStraightForward=-20\n");
+    }
+    for(const Case& c : cases)
+    {
+      walkingAt(c.speed);
+      const PendulumParameters step = plan(c.leg, speedRequest(c.speed));
+      EXPECT_FLOAT_EQ(step.refXRange.min, keyShipped && c.straight ? -5.f : 12.f) << c.name << ", key " << keyShipped;
+      EXPECT_FLOAT_EQ(step.refXRange.max, 27.f) << c.name << ", key " << keyShipped;
+    }
+  }
+}
