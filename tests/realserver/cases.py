@@ -272,7 +272,7 @@ BALL_AT_LEFT_FOOT = (0.15, 0.05)   # m from the placed robot's head: at its left
 BALL_RADIUS = 0.042
 KICK_AT = 3.0
 BALL_ROLLS = 6.0                   # s after which a kicked ball has come to rest
-# The keyframe kick sends the ball about 3.5 m (KICK_MEDIANS below).
+# The keyframe kick sends the ball about 3.8 m (KICK_MEDIANS below).
 KEYFRAME_KICK_MIN_DISTANCE = 0.7   # m
 # In-walk kicks, by kick type: (case, the least distance in m). 80 % of the median of 20
 # trials (kicktrials.py repeat): 2.24 m and 2.38 m (2.233-2.237 and 2.381-2.384). With the
@@ -337,15 +337,14 @@ def keyframe_kick(args):
 
 
 # Each keyframe kick once, the ball where the robot type's kick record lays it: the ball goes
-# at least 80 % of the median of 21 kicks measured with the ball 2 cm further out than the
-# record's spot now lies (tests/realserver/kickopt.py measure, the kicker standing after every
-# one; the lowest of all 252 went 3.18 m; from the present spot 2-3 kicks of robot type 0 went
-# 3.38-3.42 m) and within 10 degrees of the direction the record gives, and the kicker stays up.
+# at least 80 % of the median of 20 kicks (tests/realserver/kickopt.py measure, the kicker
+# standing after every one; the lowest of all 240 went 3.72 m, the highest 3.91 m) and within
+# 10 degrees of the direction the record gives, and the kicker stays up.
 KICK_MEDIANS = {          # m, per motion and robot type
-    10: {0: 3.45, 2: 3.45, 4: 3.53},
-    11: {0: 3.46, 2: 3.45, 4: 3.59},
-    12: {0: 3.45, 2: 3.45, 4: 3.59},
-    13: {0: 3.45, 2: 3.45, 4: 3.56},
+    10: {0: 3.79, 2: 3.79, 4: 3.86},
+    11: {0: 3.79, 2: 3.79, 4: 3.86},
+    12: {0: 3.80, 2: 3.81, 4: 3.83},
+    13: {0: 3.79, 2: 3.80, 4: 3.82},
 }
 KICK_SHARE = 0.8
 KICK_DIRECTION_TOLERANCE = 10.0    # degrees
