@@ -97,6 +97,9 @@ def main(argv=None):
     ap.add_argument("--wall-per-sim-second", type=float, default=8.0,
                     help="wall-time allowance (22 players on a busy machine need more "
                          "than the tier's 3)")
+    ap.add_argument("--connect-timeout", type=float, default=120.0,
+                    help="wall seconds the 22 players may take to connect (on a loaded "
+                         "machine the harness's 30 s are too few)")
     args = ap.parse_args(argv)
     realcase.require_server()
     realcase.WALL_PER_SIM_SECOND = args.wall_per_sim_second
@@ -105,7 +108,8 @@ def main(argv=None):
     word = "$(echo '%s' | cut -d' ' -f{unum})" % " ".join(str(types[u]) for u in sorted(types))
     opponents = ("Standing", ["Test:MotionRequest"]) if args.opponents == "standing" else ("Rivals", [])
     run = realcase.run(args, KICK_OFF_AT + args.seconds, players=cases.FULL_TEAM, robot_type=word,
-                       opponents=opponents, trainer=[(KICK_OFF_AT, "(playMode KickOff_Left)")])
+                       opponents=opponents, trainer=[(KICK_OFF_AT, "(playMode KickOff_Left)")],
+                      harness_options=["--connect-timeout", str(args.connect_timeout)])
     game = [s for s in run.track.between(KICK_OFF_AT, KICK_OFF_AT + args.seconds) if s.ball is not None]
     side = run.summary["agents"][0]["assigned"]["side"] if run.summary else None
     score = heard_score(os.path.join(run.out, "agent-0.log")) if run.summary else None
