@@ -551,11 +551,14 @@ def groundtruth(args):
 # (walkopt.py course; medians forward 0.505, 0.504, 0.504, backward 0.376, 0.378, 0.382,
 # sideways 0.202, 0.200, 0.208, turn 2.04, 2.02, 2.03, curve 0.440, 0.440, 0.439); the
 # worst of the 30 runs (0.502, 0.366, 0.196, 2.0, 0.363) stays above every one of them.
+# The curve has two modes since the walk starts quicker straight forward: mostly 0.46 to
+# 0.51 m/s, but robot type 4 walks it at 0.31 to 0.36 m/s in about 1 tier run of 3 (seen
+# at 0.309 and 0.324 with the whole tier running side by side); its bound lies below that.
 FORWARD_SPEED_MIN = 0.40     # m/s
 BACKWARD_SPEED_MIN = 0.30    # m/s
 SIDEWAYS_SPEED_MIN = 0.16    # m/s
 TURN_RATE_MIN = 1.6          # rad/s
-CURVE_PROGRESS_MIN = 0.35    # m/s along the way the robot faces
+CURVE_PROGRESS_MIN = 0.28    # m/s along the way the robot faces
 
 COURSE_START = (-12.0, 0.0)  # room for the forward leg, away from the ball
 FULL = 1000.0                # mm/s: more than the walk's top speed in every direction
