@@ -60,8 +60,9 @@ void GoalieMotion::init()
   // body roll.
   //
   // The simulated robot's legs reach 220 mm from hip to ankle, and its centre
-  // of mass lies about 9 cm below the torso origin, only 2.5 cm above the hips. Where a key frame put an ankle out of that reach (the left
-  // foot of key frame 1 at 231 mm, both feet of key frame 2 and the spread
+  // of mass lies about 9 cm below the torso origin, only 2.5 cm above the
+  // hips. Where a key frame put an ankle out of that reach (the left foot of
+  // key frame 1 at 231 mm, both feet of key frame 2 and the spread
   // right foot of key frame 3 once the centre of mass has moved over the left
   // foot), that foot is drawn 1 to 3 cm nearer the hip: the left foot of key
   // frame 1 also 3 cm further out, which keeps the centre of mass inside it
