@@ -27,7 +27,6 @@ protected:
     if(withPlayerRole)
       harness->feed<PlayerRole>();
     ASSERT_TRUE(harness->init());
-    std::srand(1); // the planner reseeded the process's random sequence from the clock
   }
 
   /** A behaviour request to walk to a field position. */
@@ -119,6 +118,12 @@ TEST_F(PathPlanningTest, TheLastActiveCandidateWins)
 TEST_F(PathPlanningTest, TargetsFartherThanEightMetresAreClipped)
 {
   start(false);
+  // The planner is made, and the process's sequence seeded from the clock, in
+  // the first cycle; its first cache comes from that sequence. Reseeding after
+  // it with an empty cache keeps the tree, and so the direction, the same on every run.
+  harness->runCycles(1);
+  std::srand(1);
+  module().getPlanner()->rememberPath({});
   moveTo(8.0, 0.0);
   harness->runCycles(1);
   EXPECT_EQ(output().moveToRequest.target.translation, Vector2<>(8.0, 0.0));
