@@ -124,6 +124,18 @@ bool SpecialActions::selectAction(const GeneratedSpecialAction* generated)
     currentAction = SpecialActionId::NONE;
   }
 
+  // A robot found lying on its side is given the stand-up from the back, but it
+  // often goes on rolling onto its front. Played there, the back stand-up cannot
+  // lift it and only delays the front one by its whole length, so it gives way as
+  // soon as the front stand-up is asked for. Not the other way round: a robot
+  // rising from its front passes through poses read as lying on its side, which
+  // ask for the back stand-up.
+  if(currentAction == SpecialActionId::STAND_UP_BACK && requested && action == SpecialActionId::STAND_UP_FRONT)
+  {
+    actionsById[SpecialActionId::STAND_UP_BACK].reset();
+    currentAction = SpecialActionId::NONE;
+  }
+
   if(currentAction == SpecialActionId::NONE)
   {
     const auto entry = actionsById.find(action);

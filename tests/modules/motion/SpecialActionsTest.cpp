@@ -243,6 +243,45 @@ TEST_F(SpecialActionsTest, OtherActionsIgnoreNewRequests)
   EXPECT_EQ(cycle().executedSpecialAction, SpecialActionId::STAND);
 }
 
+// The back stand-up, also played for a robot on its side, is useless once the
+// robot has rolled onto its front: the front stand-up takes over at once. The
+// front stand-up, and the back one asked for again, play on.
+TEST_F(SpecialActionsTest, BackStandUpGivesWayToTheFront)
+{
+  files = {{"actions/stand_up_back.act", kneeKeyframe(-10, 100) + kneeKeyframe(-20, 1000)},
+           {"actions/stand_up_front.act", kneeKeyframe(-40, 100) + kneeKeyframe(-50, 1000)}};
+  start();
+  request(MotionId::SPECIAL_ACTION, SpecialActionId::STAND_UP_BACK);
+  for(int i = 0; i < 10; ++i)
+    cycle();
+  EXPECT_EQ(output().executedSpecialAction, SpecialActionId::STAND_UP_BACK);
+
+  request(MotionId::SPECIAL_ACTION, SpecialActionId::STAND_UP_FRONT);
+  EXPECT_TRUE(cycle().active);
+  EXPECT_EQ(output().executedSpecialAction, SpecialActionId::STAND_UP_FRONT);
+  EXPECT_FLOAT_EQ(knee(), -40.f);
+
+  const struct
+  {
+    int motion;
+    int specialAction;
+  } others[] = {{MotionId::SPECIAL_ACTION, SpecialActionId::STAND_UP_BACK},
+                {MotionId::STAND, 0},
+                {MotionId::WALK, 0}};
+  for(const auto& other : others)
+  {
+    request(other.motion, other.specialAction);
+    EXPECT_EQ(cycle().executedSpecialAction, SpecialActionId::STAND_UP_FRONT) << other.motion;
+  }
+  // Having started again, the back stand-up still gives way to nothing else.
+  request(MotionId::SPECIAL_ACTION, SpecialActionId::STAND_UP_BACK);
+  for(int i = 0; i < 100 && output().executedSpecialAction != SpecialActionId::STAND_UP_BACK; ++i)
+    cycle();
+  ASSERT_EQ(output().executedSpecialAction, SpecialActionId::STAND_UP_BACK);
+  request(MotionId::STAND);
+  EXPECT_EQ(cycle().executedSpecialAction, SpecialActionId::STAND_UP_BACK);
+}
+
 TEST_F(SpecialActionsTest, BeamShowsTheFirstKeyframe)
 {
   files = {{"actions/stand.act", armsKeyframe(0, 100) + armsKeyframe(-90, 200)}};
