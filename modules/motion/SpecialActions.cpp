@@ -87,6 +87,11 @@ constexpr int firstPlayedJoint = lShoulderPitch; // the head is not part of a sp
 constexpr int lastPlayedJoint = rAnkleRoll;
 constexpr double degreesPerHalfTurn = 180.0;     // the action files are in degrees
 constexpr float fullHardness = 1.f;
+
+bool isStandUp(int action)
+{
+  return action == SpecialActionId::STAND_UP_FRONT || action == SpecialActionId::STAND_UP_BACK;
+}
 } // namespace
 
 void SpecialActions::refreshGeneratedAction(const GeneratedSpecialAction* generated)
@@ -124,15 +129,12 @@ bool SpecialActions::selectAction(const GeneratedSpecialAction* generated)
     currentAction = SpecialActionId::NONE;
   }
 
-  // A robot found lying on its side is given the stand-up from the back, but it
-  // often goes on rolling onto its front. Played there, the back stand-up cannot
-  // lift it and only delays the front one by its whole length, so it gives way as
-  // soon as the front stand-up is asked for. Not the other way round: a robot
-  // rising from its front passes through poses read as lying on its side, which
-  // ask for the back stand-up.
-  if(currentAction == SpecialActionId::STAND_UP_BACK && requested && action == SpecialActionId::STAND_UP_FRONT)
+  // A stand-up that started while the robot was still rolling, or that rolled it
+  // over, cannot lift it from where it lies now: the other stand-up takes over at
+  // once instead of after this one's whole length.
+  if(requested && isStandUp(currentAction) && isStandUp(action) && action != currentAction)
   {
-    actionsById[SpecialActionId::STAND_UP_BACK].reset();
+    actionsById[currentAction].reset();
     currentAction = SpecialActionId::NONE;
   }
 

@@ -31,7 +31,8 @@ END_MODULE
  * under "actions/", and the keyframe motion an optimiser publishes as
  * GeneratedSpecialAction. Angles are interpolated linearly between keyframes
  * by FrameInfo time and written in rad with full hardness. An action that
- * started plays to its end; only the stand action gives way to another request.
+ * started plays to its end; only the stand action gives way to another request,
+ * and a stand-up to the other stand-up.
  */
 class SpecialActions : public SpecialActionsBase
 {

@@ -44,8 +44,9 @@ import realcase  # noqa: E402
 from kickopt import Action, AskTell, DURATION, run_player, snap_duration, within_motors  # noqa: E402
 
 ACTION_FILES = {"back": "stand_up_back.act", "front": "stand_up_front.act"}
-# From a side there is no stand-up of its own: the one from the back serves.
-ACTION_FILES.update(left=ACTION_FILES["back"], right=ACTION_FILES["back"])
+# From a side there is no stand-up of its own: the one from the front serves first
+# (it rolls the robot onto its front or back, and the other one takes over).
+ACTION_FILES.update(left=ACTION_FILES["front"], right=ACTION_FILES["front"])
 STAYS_UP = 2.0               # s the head stays at standing height: it stands for good
 FIRST_TRY_LIMIT = cases.GETUP_LIMIT  # s: one attempt and no more
 # s from being laid on a side to standing: it first rolls onto its back or front.

@@ -20,12 +20,16 @@ bool BehaviorHelper::standUpIfFallen(const FallState& fallState, SkillRequest& s
   MotionRequest& motion = skillRequest.motionRequest;
   switch(fallState.orientation)
   {
-    // There is no stand-up from the side; the one from the back serves for it.
     case FallOrientation::fallenBackwards:
-    case FallOrientation::fallenSideways:
       motion.motion = MotionId::SPECIAL_ACTION;
       motion.specialActionRequest = SpecialActionId::STAND_UP_BACK;
       return true;
+    // There is no stand-up from the side. The one from the front serves: its arms,
+    // reaching forward, roll a robot that stays on its side onto its back (where
+    // the stand-up from the back takes over) or onto its front. The one from the
+    // back cannot lift a robot from its side; it rolls it onto its back only when
+    // the legs are already drawn in, too late for that attempt.
+    case FallOrientation::fallenSideways:
     case FallOrientation::fallenForwards:
       motion.motion = MotionId::SPECIAL_ACTION;
       motion.specialActionRequest = SpecialActionId::STAND_UP_FRONT;

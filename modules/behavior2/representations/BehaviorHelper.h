@@ -17,8 +17,8 @@ class BehaviorHelper
 public:
   /**
    * The fall reaction, called every cycle before a caller fills its request.
-   * Always sets skill none; when the robot lies on its back or side puts
-   * "stand up from the back" into the request's motion, on its front "stand up
+   * Always sets skill none; when the robot lies on its back puts "stand up
+   * from the back" into the request's motion, on its front or side "stand up
    * from the front", and returns true: the caller then emits the request
    * unchanged. Tilted, crouching or undetermined postures return false.
    */

@@ -79,7 +79,7 @@ TEST(BehaviorHelper, StandUpOnlyWhenLying)
     {FallOrientation::upright, false, 7},       {FallOrientation::tiltedBackwards, false, 7},
     {FallOrientation::fallenBackwards, true, 2}, {FallOrientation::tiltedForwards, false, 7},
     {FallOrientation::fallenForwards, true, 1},  {FallOrientation::tiltedSideways, false, 7},
-    {FallOrientation::fallenSideways, true, 2},  {FallOrientation::crouching, false, 7},
+    {FallOrientation::fallenSideways, true, 1},  {FallOrientation::crouching, false, 7},
     {FallOrientation::undefined, false, 7},
   };
   const BehaviorHelper helper;

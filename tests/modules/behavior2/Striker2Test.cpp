@@ -11,6 +11,7 @@
 #include "SetPlayFeeds.h"
 #include "math/Common.h"
 #include "modules/behavior2/Striker2.h"
+#include "modules/motion/representations/SpecialActionId.h"
 #include "support/ModuleHarness.h"
 
 using namespace setplaytest;
@@ -118,7 +119,7 @@ TEST_F(Striker2Test, FallenRobotStandsUpAndKeepsItsStates)
   EXPECT_TRUE(output().active);
   EXPECT_EQ(output().decision, 0);
   EXPECT_EQ(request().skill, SkillRequest::none);
-  EXPECT_EQ(request().motionRequest.specialActionRequest, 2);
+  EXPECT_EQ(request().motionRequest.specialActionRequest, SpecialActionId::STAND_UP_FRONT);
   EXPECT_TRUE(striker().kickActive);
   EXPECT_EQ(sides()->goalSide, 1);
 }

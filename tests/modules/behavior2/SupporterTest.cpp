@@ -87,7 +87,7 @@ TEST_F(SupporterTest, AFallenSupporterOnlyStandsUp)
     EXPECT_EQ(output.skillRequest.skill, SkillRequest::none);
     EXPECT_EQ(output.skillRequest.motionRequest.motion, MotionId::SPECIAL_ACTION);
     EXPECT_EQ(output.skillRequest.motionRequest.specialActionRequest,
-              fall == FallOrientation::fallenForwards ? SpecialActionId::STAND_UP_FRONT : SpecialActionId::STAND_UP_BACK);
+              fall == FallOrientation::fallenBackwards ? SpecialActionId::STAND_UP_BACK : SpecialActionId::STAND_UP_FRONT);
   }
 }
 

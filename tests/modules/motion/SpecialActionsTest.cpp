@@ -243,43 +243,46 @@ TEST_F(SpecialActionsTest, OtherActionsIgnoreNewRequests)
   EXPECT_EQ(cycle().executedSpecialAction, SpecialActionId::STAND);
 }
 
-// The back stand-up, also played for a robot on its side, is useless once the
-// robot has rolled onto its front: the front stand-up takes over at once. The
-// front stand-up, and the back one asked for again, play on.
-TEST_F(SpecialActionsTest, BackStandUpGivesWayToTheFront)
+// A stand-up started on a robot that then rolled over is useless: the other one
+// takes over at once, from its first keyframe. Nothing else ends a stand-up, and
+// a stand-up request does not end a kick.
+TEST_F(SpecialActionsTest, StandUpsGiveWayToEachOther)
 {
   files = {{"actions/stand_up_back.act", kneeKeyframe(-10, 100) + kneeKeyframe(-20, 1000)},
-           {"actions/stand_up_front.act", kneeKeyframe(-40, 100) + kneeKeyframe(-50, 1000)}};
+           {"actions/stand_up_front.act", kneeKeyframe(-40, 100) + kneeKeyframe(-50, 1000)},
+           {"actions/kick_left.act", kneeKeyframe(-60, 100) + kneeKeyframe(-70, 1000)}};
   start();
-  request(MotionId::SPECIAL_ACTION, SpecialActionId::STAND_UP_BACK);
-  for(int i = 0; i < 10; ++i)
-    cycle();
-  EXPECT_EQ(output().executedSpecialAction, SpecialActionId::STAND_UP_BACK);
-
-  request(MotionId::SPECIAL_ACTION, SpecialActionId::STAND_UP_FRONT);
-  EXPECT_TRUE(cycle().active);
-  EXPECT_EQ(output().executedSpecialAction, SpecialActionId::STAND_UP_FRONT);
-  EXPECT_FLOAT_EQ(knee(), -40.f);
-
   const struct
   {
-    int motion;
-    int specialAction;
-  } others[] = {{MotionId::SPECIAL_ACTION, SpecialActionId::STAND_UP_BACK},
-                {MotionId::STAND, 0},
-                {MotionId::WALK, 0}};
-  for(const auto& other : others)
+    int playing;
+    int other;
+    float otherFirstKnee;
+  } pairs[] = {{SpecialActionId::STAND_UP_BACK, SpecialActionId::STAND_UP_FRONT, -40.f},
+               {SpecialActionId::STAND_UP_FRONT, SpecialActionId::STAND_UP_BACK, -10.f}};
+  for(const auto& pair : pairs)
   {
-    request(other.motion, other.specialAction);
-    EXPECT_EQ(cycle().executedSpecialAction, SpecialActionId::STAND_UP_FRONT) << other.motion;
+    SCOPED_TRACE(pair.playing);
+    request(MotionId::SPECIAL_ACTION, pair.playing);
+    for(int i = 0; i < 100 && output().executedSpecialAction != pair.playing; ++i)
+      cycle();
+    for(int i = 0; i < 10; ++i)
+      cycle();
+    for(int motion : {static_cast<int>(MotionId::STAND), static_cast<int>(MotionId::WALK)})
+    {
+      request(motion);
+      EXPECT_EQ(cycle().executedSpecialAction, pair.playing) << motion;
+    }
+    request(MotionId::SPECIAL_ACTION, pair.other);
+    EXPECT_TRUE(cycle().active);
+    EXPECT_EQ(output().executedSpecialAction, pair.other);
+    EXPECT_FLOAT_EQ(knee(), pair.otherFirstKnee);
   }
-  // Having started again, the back stand-up still gives way to nothing else.
-  request(MotionId::SPECIAL_ACTION, SpecialActionId::STAND_UP_BACK);
-  for(int i = 0; i < 100 && output().executedSpecialAction != SpecialActionId::STAND_UP_BACK; ++i)
+
+  request(MotionId::KICK_LEFT);
+  for(int i = 0; i < 100 && output().executedSpecialAction != SpecialActionId::KICK_LEFT; ++i)
     cycle();
-  ASSERT_EQ(output().executedSpecialAction, SpecialActionId::STAND_UP_BACK);
-  request(MotionId::STAND);
-  EXPECT_EQ(cycle().executedSpecialAction, SpecialActionId::STAND_UP_BACK);
+  request(MotionId::SPECIAL_ACTION, SpecialActionId::STAND_UP_FRONT);
+  EXPECT_EQ(cycle().executedSpecialAction, SpecialActionId::KICK_LEFT);
 }
 
 TEST_F(SpecialActionsTest, BeamShowsTheFirstKeyframe)

@@ -330,7 +330,7 @@ TEST_F(TestModuleTest, SkillChoiceAndFallReactionFirst)
     {"moveTo=1\ndribble=1\ngetBall=1\n", FallOrientation::upright, SkillRequest::getBall, MotionId::DEAD, 0},
     {"moveTo=1\ngetBall=1\n", FallOrientation::fallenForwards, SkillRequest::none, MotionId::SPECIAL_ACTION, 1},
     {"dribble=1\n", FallOrientation::fallenBackwards, SkillRequest::none, MotionId::SPECIAL_ACTION, 2},
-    {"dribble=1\n", FallOrientation::fallenSideways, SkillRequest::none, MotionId::SPECIAL_ACTION, 2},
+    {"dribble=1\n", FallOrientation::fallenSideways, SkillRequest::none, MotionId::SPECIAL_ACTION, 1},
     {"dribble=1\n", FallOrientation::tiltedBackwards, SkillRequest::dribble, MotionId::DEAD, 0},
     {"", FallOrientation::upright, SkillRequest::none, MotionId::DEAD, 0},
   };
