@@ -4,7 +4,7 @@
 Usage
   match.py --agent AGENT --source ROOT --work DIR [--opponents standing|self]
            [--seconds S] [--wall-per-sim-second W] [--names OURS,THEIRS]
-           [--debug-ports ours|none]
+           [--debug-ports ours|none] [--swap-folders]
 
 Our eleven (robot types of start-team.sh) play S simulation seconds (default 300,
 the server's half) after the kick-off, which the trainer gives to the left side 3 s
@@ -108,7 +108,10 @@ def main(argv=None):
     ap.add_argument("--debug-ports", choices=("ours", "none"), default="ours",
                     help="ours: our first player listens on a fixed debug port and every "
                          "other on one the system picks; none: all on ports the system picks")
-    ap.add_argument("--swap-folders", action="store_true", help=argparse.SUPPRESS)
+    ap.add_argument("--swap-folders", action="store_true",
+                    help="the second team runs from play/, the first from play-opponents/ (with "
+                         "--names, each of the three things that tell the teams apart can be "
+                         "swapped on its own)")
     args = ap.parse_args(argv)
     names = [n.strip() for n in (args.names or "Veltrunes," + (
         "Standing" if args.opponents == "standing" else "Rivals")).split(",")]

@@ -210,7 +210,8 @@ def run(args, seconds, players=1, select=(), trainer=(), debug=(), opponents=Non
     harness_options: more options of realserver.py (e.g. --agent-groundtruth).
     team_name: the first team's name; debug_port_for_all: every player of both teams
     asks the system for a free debug port (0), so that no team differs from the other
-    in its debug port (nothing can then send debug commands).
+    in its debug port (nothing can then send debug commands); swap_folders: the first
+    team runs from the opponents' folder and the second from "play".
     args: the command line's agent, source and work folders and robot type."""
     teams = [(team_name, "play", select)]
     if opponents:
