@@ -3,13 +3,15 @@
 
 Usage
   match.py --agent AGENT --source ROOT --work DIR [--opponents standing|self]
-           [--seconds S] [--wall-per-sim-second W]
+           [--seconds S] [--wall-per-sim-second W] [--names OURS,THEIRS]
+           [--debug-ports ours|none] [--swap-folders]
 
 Our eleven (robot types of start-team.sh) play S simulation seconds (default 300,
 the server's half) after the kick-off, which the trainer gives to the left side 3 s
 into the run, once every player stands on its spot. The opponents are eleven
 standing players (our agent with Test as the MotionRequest provider) or eleven of
-ours (the same agent and configuration, team "Rivals"). Sides are the server's:
+ours (the same agent and configuration); our team is "Veltrunes", theirs "Standing"
+or "Rivals", unless --names says otherwise. Sides are the server's:
 the team that connects first plays on the left, so our team may be on the right,
 and a kick-off for the left side is then the opponents' kick-off.
 
@@ -100,16 +102,32 @@ def main(argv=None):
     ap.add_argument("--connect-timeout", type=float, default=120.0,
                     help="wall seconds the 22 players may take to connect (on a loaded "
                          "machine the harness's 30 s are too few)")
+    ap.add_argument("--names", metavar="OURS,THEIRS",
+                    help="the two teams' names (a team's players run from a folder of "
+                         "their own and play the same whatever the name)")
+    ap.add_argument("--debug-ports", choices=("ours", "none"), default="ours",
+                    help="ours: our first player listens on a fixed debug port and every "
+                         "other on one the system picks; none: all on ports the system picks")
+    ap.add_argument("--swap-folders", action="store_true",
+                    help="the second team runs from play/, the first from play-opponents/ (with "
+                         "--names, each of the three things that tell the teams apart can be "
+                         "swapped on its own)")
     args = ap.parse_args(argv)
+    names = [n.strip() for n in (args.names or "Veltrunes," + (
+        "Standing" if args.opponents == "standing" else "Rivals")).split(",")]
+    if len(names) != 2 or not all(names) or names[0] == names[1]:
+        ap.error("--names needs two different names")
     realcase.require_server()
     realcase.WALL_PER_SIM_SECOND = args.wall_per_sim_second
     args.robot_type = 0
     types = cases.team_robot_types(args.source)
     word = "$(echo '%s' | cut -d' ' -f{unum})" % " ".join(str(types[u]) for u in sorted(types))
-    opponents = ("Standing", ["Test:MotionRequest"]) if args.opponents == "standing" else ("Rivals", [])
+    opponents = (names[1], ["Test:MotionRequest"] if args.opponents == "standing" else [])
     run = realcase.run(args, KICK_OFF_AT + args.seconds, players=cases.FULL_TEAM, robot_type=word,
                        opponents=opponents, trainer=[(KICK_OFF_AT, "(playMode KickOff_Left)")],
-                      harness_options=["--connect-timeout", str(args.connect_timeout)])
+                       harness_options=["--connect-timeout", str(args.connect_timeout)],
+                       team_name=names[0], debug_port_for_all=args.debug_ports == "none",
+                       swap_folders=args.swap_folders)
     game = [s for s in run.track.between(KICK_OFF_AT, KICK_OFF_AT + args.seconds) if s.ball is not None]
     side = run.summary["agents"][0]["assigned"]["side"] if run.summary else None
     score = heard_score(os.path.join(run.out, "agent-0.log")) if run.summary else None

@@ -198,7 +198,8 @@ def free_port():
 
 
 def run(args, seconds, players=1, select=(), trainer=(), debug=(), opponents=None,
-        robot_type=None, modules=None, agent_options=(), harness_options=()):
+        robot_type=None, modules=None, agent_options=(), harness_options=(),
+        team_name="Veltrunes", debug_port_for_all=False, swap_folders=False):
     """Runs the harness for `seconds` of simulation time with players 1..players of
     one team (the left one); trainer and debug are lists of (time, command).
     opponents: (team name, "Module:Representation" selections) of a second team of
@@ -207,15 +208,23 @@ def run(args, seconds, players=1, select=(), trainer=(), debug=(), opponents=Non
     modules: a module configuration of config/ to run instead of modules.cfg.
     agent_options: more "-c Module.key=value" settings for every player;
     harness_options: more options of realserver.py (e.g. --agent-groundtruth).
+    team_name: the first team's name; debug_port_for_all: every player of both teams
+    asks the system for a free debug port (0), so that no team differs from the other
+    in its debug port (nothing can then send debug commands); swap_folders: the first
+    team runs from the opponents' folder and the second from "play".
     args: the command line's agent, source and work folders and robot type."""
-    teams = [("Veltrunes", "play", select)]
+    teams = [(team_name, "play", select)]
     if opponents:
-        teams.append((opponents[0], "play-" + opponents[0], opponents[1]))
+        teams.append((opponents[0], "play-opponents", opponents[1]))
     for _, folder, selected in teams:
         play = prepare_workdir(args.source, os.path.join(args.work, folder), selected, modules)
+    # The harness gives agent i to team i mod 2: the parity of {index} tells the
+    # teams apart whatever their names.
+    first_team = "[ $(({index} % 2)) = 0 ]"
     if opponents:
-        # Each team's players start in the folder named after their team.
-        play = os.path.join(args.work, "play") + '"$([ {team} = Veltrunes ] || echo -{team})"'
+        # Each team's players start in a folder of their own.
+        play = os.path.join(args.work, "play") + '"$(%s %s echo -opponents)"' % (
+            first_team, "&&" if swap_folders else "||")
     else:
         play = shlex.quote(play)
     out = os.path.join(args.work, "run")
@@ -227,8 +236,12 @@ def run(args, seconds, players=1, select=(), trainer=(), debug=(), opponents=Non
     debug_port = free_port()
     # Opponents started at the same time must not take it first: theirs listen on
     # ports the system picks.
-    port_word = ('"$([ {team} = Veltrunes ] && echo %d || echo 0)"' % debug_port
-                 if opponents else str(debug_port))
+    if debug_port_for_all:
+        port_word = "0"
+    elif opponents:
+        port_word = '"$(%s && echo %d || echo 0)"' % (first_team, debug_port)
+    else:
+        port_word = str(debug_port)
     command = ("cd %s && exec %s -c SimSparkConnection.ip=127.0.0.1 "
                "-c SimSparkConnection.port={port} -c SimSparkConnection.unum={unum} "
                "-c SimSparkConnection.teamname={team} -c DebugModule.port=%s "
