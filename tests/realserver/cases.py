@@ -551,11 +551,13 @@ def groundtruth(args):
 # (walkopt.py course; medians forward 0.505, 0.504, 0.504, backward 0.376, 0.378, 0.382,
 # sideways 0.202, 0.200, 0.208, turn 2.04, 2.02, 2.03, curve 0.440, 0.440, 0.439); the
 # worst of the 30 runs (0.502, 0.366, 0.196, 2.0, 0.363) stays above every one of them.
+# The curve has a second, slower mode for robot type 4 under load: 0.285 and 0.355 m/s in
+# about 1 run of 15 (0.42 to 0.45 otherwise); its bound lies below that mode.
 FORWARD_SPEED_MIN = 0.40     # m/s
 BACKWARD_SPEED_MIN = 0.30    # m/s
 SIDEWAYS_SPEED_MIN = 0.16    # m/s
 TURN_RATE_MIN = 1.6          # rad/s
-CURVE_PROGRESS_MIN = 0.35    # m/s along the way the robot faces
+CURVE_PROGRESS_MIN = 0.27    # m/s along the way the robot faces
 
 COURSE_START = (-12.0, 0.0)  # room for the forward leg, away from the ball
 FULL = 1000.0                # mm/s: more than the walk's top speed in every direction
