@@ -275,11 +275,11 @@ BALL_ROLLS = 6.0                   # s after which a kicked ball has come to res
 # The keyframe kick sends the ball about 3.8 m (KICK_MEDIANS below).
 KEYFRAME_KICK_MIN_DISTANCE = 0.7   # m
 # In-walk kicks, by kick type: (case, the least distance in m). 80 % of the median of 20
-# trials (kicktrials.py repeat): 2.24 m and 2.38 m (2.233-2.237 and 2.381-2.384). With the
-# ball up to 5 mm off this spot the kicks vary more (see kicktrials.py --jitter), and a ball
-# 1 cm nearer is pushed off by the foot stepping in place before the kick, which then
-# misses it.
-INWALK_KICKS = {1: ("inwalk-kick", 1.78), 3: ("inwalk-kick-strong", 1.9)}
+# trials (kicktrials.py repeat): 2.79 m and 2.72 m (2.785-2.788 and 2.714-2.715). With the
+# ball up to 5 mm off this spot the kicks vary more (kicktrials.py --jitter 0.005: medians
+# 2.67 m and 2.47 m, the least 0.90 m and 1.43 m), and a ball 1 cm nearer is pushed off by
+# the foot stepping in place before the kick, which then misses it.
+INWALK_KICKS = {1: ("inwalk-kick", 2.23), 3: ("inwalk-kick-strong", 2.17)}
 # The other robot types kick at least 80 % as far as the standard robot, whose ball
 # went 1.80 m to 1.84 m in 5 runs with the ball nearer (0.15 m), where the lifting
 # foot pushed it before the kick; from the kick's own spot it goes 1.73 m to 1.77 m
