@@ -294,14 +294,13 @@ def place_ball(spot, offset=(0.0, 0.0)):
 
 
 def kick_ball_spot(source, robot_type, motion):
-    """Where the kick skill brings the ball before it asks for this kick motion (m,
-    robot frame), from the robot type's shipped kick parameters. The keyframe kick
-    lifts its foot forward before it swings: a ball nearer than this spot (0.15 m)
-    is pushed off by the lifting toe and rolls on, and the swing then meets it
-    0.5-1.5 cm nearer or farther from one run to the next, at times late and
-    glancingly (1.39 m instead of 1.8 m)."""
-    keys = config_values(os.path.join(source, "config", "SkillKickParameters.%d.cfg" % robot_type))
-    return (float(keys["kick%d_foot.x" % motion]), float(keys["kick%d_foot.y" % motion]))
+    """Where the kick skill brings the ball before it asks for this kick motion, given
+    relative to the placed robot's torso, from the robot type's shipped kick parameters.
+    The keyframe kick lifts its foot forward before it swings: a ball nearer than this
+    spot (0.15 m from the torso) is pushed off by the lifting toe and rolls on, and the
+    swing then meets it 0.5-1.5 cm nearer or farther from one run to the next, at times
+    late and glancingly (1.39 m instead of 1.8 m)."""
+    return realcase.kick_record_ball(source, robot_type, motion)
 
 
 def ball_moved(track, before, after):

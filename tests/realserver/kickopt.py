@@ -58,6 +58,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 HARNESS = os.path.join(HERE, "realserver.py")
 sys.path.insert(0, HERE)
 import patch_modules  # noqa: E402
+import realcase  # noqa: E402
 
 DATA_FOLDERS = ("config", "actions", "Kicks", "motions")
 VALUES_PER_KEYFRAME = 21          # 20 joint angles (degrees), then the duration (ms)
@@ -172,22 +173,6 @@ def run_player(work, agent, robot_type, seconds, settings, harness_options, trai
 def number(v):
     v = round(v, 1)
     return ("%d" % v if v == int(v) else "%.1f" % v).replace("-0.0", "0")
-
-
-def config_values(path):
-    keys = {}
-    with open(path) as f:
-        for line in f:
-            key, eq, value = line.strip().partition("=")
-            if eq and not key.startswith("#"):
-                keys[key.strip()] = value.strip()
-    return keys
-
-
-def ball_spot(source, robot_type, motion):
-    """Where the kick skill lays the ball for the kick (m, robot frame)."""
-    keys = config_values(os.path.join(source, "config", "SkillKickParameters.%d.cfg" % robot_type))
-    return float(keys["kick%d_foot.x" % motion]), float(keys["kick%d_foot.y" % motion])
 
 
 class Trial:
@@ -305,7 +290,7 @@ def summary(values):
 
 def measure(args):
     action = Action.read(args.action) if args.action else None
-    ball = tuple(args.ball) if args.ball else ball_spot(args.source, args.type, args.motion)
+    ball = tuple(args.ball) if args.ball else realcase.kick_record_ball(args.source, args.type, args.motion)
     batches = [args.per_run] * (args.trials // args.per_run)
     if args.trials % args.per_run:
         batches.append(args.trials % args.per_run)
@@ -446,7 +431,7 @@ def optimise(args):
     leg = LEFT_LEG if args.motion in LEFT_FOOT_KICKS else RIGHT_LEG
     params = parse_params(args.params, leg)
     ties = [tuple(int(v) for v in t.split("=")) for t in args.ties.split(",") if t]
-    ball = list(args.ball) if args.ball else list(ball_spot(args.source, args.type, args.motion))
+    ball = list(args.ball) if args.ball else list(realcase.kick_record_ball(args.source, args.type, args.motion))
     start = [action.keyframes[f][i] for f, i in params]
     steps = [args.step * (DURATION_STEP if i == DURATION else ANGLE_STEP) for _, i in params]
     if args.evaluator == "harness":   # the module lays the ball itself

@@ -23,7 +23,10 @@ ends the player itself when it is done, else the run ends after S seconds. It pr
 module's result lines (the stored, candidate, mean and best parameters and their
 fitness) and its experiment log; when the module found better parameters it wrote
 them into the run's copy of config/SkillKickParameters.<type>.cfg, which is printed
-too. Nothing is written into the project.
+too. Nothing is written into the project. The ground truth puts the robot at its torso,
+so the ball spots found here are measured from the torso; in play the skill measures
+from the point between the feet, realcase.FEET_AHEAD_OF_TORSO further forward: take
+that from foot.x before shipping a record.
 
 repeat: RepeatKick as the provider of SkillRequest and BeamRequest, KickLog added,
 every kick of the kick skill's kind 3 (kicks 2 to 9) switched off in the run's copy of

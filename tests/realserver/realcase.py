@@ -275,6 +275,28 @@ def run(args, seconds, players=1, select=(), trainer=(), debug=(), opponents=Non
     return Run(out, seconds, summary)
 
 
+# The kick skill measures the ball from the point between the feet (the ground frame of
+# the body model), which in the stand pose lies this far ahead of the torso, the point
+# that the trainer's "move" places (3.44 cm for robot types 0, 2 and 4, the same by the
+# body model and by the feet the server shows its monitors).
+FEET_AHEAD_OF_TORSO = 0.034  # m
+
+
+def kick_record_ball(source, robot_type, motion):
+    """Where to lay the ball, relative to the torso of a robot placed by the trainer and
+    standing in its stand pose, so that it lies at the spot of the robot type's kick
+    record for this kick motion (kick<M>_foot.x/.y, m, relative to the feet)."""
+    keys = {}
+    path = os.path.join(source, "config", "SkillKickParameters.%d.cfg" % robot_type)
+    with open(path) as f:
+        for line in f:
+            key, eq, value = line.strip().partition("=")
+            if eq and not key.startswith("#"):
+                keys[key.strip()] = value.strip()
+    return (float(keys["kick%d_foot.x" % motion]) + FEET_AHEAD_OF_TORSO,
+            float(keys["kick%d_foot.y" % motion]))
+
+
 def set_motion(**fields):
     """A debug command that changes fields of the MotionRequest; a field's path in its
     text form is written with "__" for ".", e.g. complexWalkRequest__speed__x."""

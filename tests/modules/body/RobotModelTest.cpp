@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <random>
@@ -410,5 +411,62 @@ TEST(RobotTypeGeometry, TreeAndShippedDimensionsAgreePerType)
     EXPECT_NEAR(dimensions.lengthBetweenLegs, c.betweenLegs, 1e-3);
     EXPECT_NEAR(dimensions.upperArmLength, c.upperArm, 1e-3);
     EXPECT_EQ(dimensions.hipOffsetZ, 115.); // the hips sit at the same height on every type
+  }
+}
+
+// The kick skill measures the ball from the point between the feet, which in the
+// stand pose lies ahead of the torso. The long keyframe kicks were measured with the
+// ball laid relative to the torso of a robot placed by the trainer: they carry far
+// with the ball 0.17 to 0.21 m ahead of the torso and 0.048 to 0.088 m beside its
+// middle. Their records, read in the frame the skill uses, must put the ball there.
+TEST(RobotTypeGeometry, LongKickRecordsPutTheBallWhereTheKicksWereMeasured)
+{
+  // stand.act: hip pitch 30, knee -60, ankle pitch 30 degrees, arms hanging.
+  const double deg = pi / 180.;
+  JointValues stand;
+  for(int leg : {10, 16}) // hip yaw-pitch of the left and the right leg
+  {
+    stand.values[leg + 2].angle = static_cast<float>(30 * deg);
+    stand.values[leg + 3].angle = static_cast<float>(-60 * deg);
+    stand.values[leg + 4].angle = static_cast<float>(30 * deg);
+  }
+  for(int robotType : {0, 2, 4})
+  {
+    SCOPED_TRACE(robotType);
+    ModuleHarness harness(
+      testsupport::mainProcessConfig({"RobotModelProvider FKModel", "MotionConfigLoader RobotDimensions"}));
+    harness.set<JointData>().joints = stand;
+    harness.set<SimsparkInfo>().robotType = robotType;
+    for(const char* name : {"RobotDimensions.cfg", "RobotDimensions.1.cfg", "RobotDimensions.3.cfg"})
+      harness.writeFile(std::string("config/") + name, testsupport::shippedFile(std::string("config/") + name));
+    ASSERT_TRUE(harness.init());
+    harness.runCycles(1);
+    const FKModel& fk = *harness.get<FKModel>();
+    const Pose3D& left = fk.bodyPartPoses[16];
+    const Pose3D& right = fk.bodyPartPoses[22];
+    // The stand keeps the soles flat under an upright torso.
+    expectRotation(left.rotation, RotationMatrix(), 1e-6);
+    expectRotation(right.rotation, RotationMatrix(), 1e-6);
+    const double feetAheadOfTorso = (left.translation.x + right.translation.x) / 2.;
+    EXPECT_NEAR(feetAheadOfTorso, 0.0344, 0.001); // the server's feet: 3.44 cm
+
+    const std::string records =
+      testsupport::shippedFile("config/SkillKickParameters." + std::to_string(robotType) + ".cfg");
+    for(int kick : {10, 11, 12, 13})
+    {
+      SCOPED_TRACE(kick);
+      const auto value = [&](const std::string& key) {
+        const std::string name = "kick" + std::to_string(kick) + "_" + key + "=";
+        const std::size_t at = records.find("\n" + name);
+        EXPECT_NE(at, std::string::npos) << name;
+        return at == std::string::npos ? 0. : std::stod(records.substr(at + 1 + name.size()));
+      };
+      const double x = value("foot.x") + feetAheadOfTorso;
+      const double y = std::fabs(value("foot.y"));
+      EXPECT_GE(x, 0.17);
+      EXPECT_LE(x, 0.21);
+      EXPECT_GE(y, 0.048);
+      EXPECT_LE(y, 0.088);
+    }
   }
 }
