@@ -733,14 +733,15 @@ def model_walk(args):
 STRIKER = 9
 BALL_AHEAD = 5.0             # m
 REACH_KICK_ROBOT = (5.0, 0.0)
-# The walk there takes about 16 s. In 3 runs of 4 the ball was then kicked, 19.5 to
-# 22.8 s after its placement; in the fourth the approach pushed it on twice and never
-# kicked within the run. So the case is run by hand (cases.py reach-and-kick), not in the
-# tier.
-REACH_KICK_SECONDS = 45.0
-KICKED_SPEED = 1.5           # m/s of the ball over 0.2 s: kicked, not pushed by a step
+# The walk there takes about 12 s; the kick's approach then at times aligns for 10 s and
+# more. In 30 runs every one kicked, 12.9 to 40.1 s (median 16.0 s) after the ball's
+# placement, 27 within 35 s. The bound lies beyond the slowest.
+REACH_KICK_SECONDS = 60.0
+# Most of the striker's kicks are the short Kick2 (1.6 to 1.9 m, the ball at 1.2 to
+# 1.8 m/s); a step that walks into the ball pushes it 0.1 to 1.1 m, well below.
+KICKED_SPEED = 1.15          # m/s of the ball over 0.2 s: kicked, not pushed by a step
 PUT_BACK_SPEED = 30.0        # m/s: no kick; the referee put the ball back (after a goal)
-REACH_KICK_LIMIT = 35.0      # s from the ball's placement
+REACH_KICK_LIMIT = 50.0      # s from the ball's placement
 
 
 def ball_speeds(samples, window=0.2):
