@@ -337,13 +337,13 @@ def keyframe_kick(args):
 
 # Each keyframe kick once, the ball where the robot type's kick record lays it: the ball goes
 # at least 80 % of the median of 20 kicks (tests/realserver/kickopt.py measure, the kicker
-# standing after every one; the lowest of all 240 went 3.72 m, the highest 3.91 m) and within
+# standing after every one; the lowest of all 240 went 3.52 m, the highest 3.74 m) and within
 # 10 degrees of the direction the record gives, and the kicker stays up.
 KICK_MEDIANS = {          # m, per motion and robot type
-    10: {0: 3.79, 2: 3.79, 4: 3.86},
-    11: {0: 3.79, 2: 3.79, 4: 3.86},
-    12: {0: 3.80, 2: 3.81, 4: 3.83},
-    13: {0: 3.79, 2: 3.80, 4: 3.82},
+    10: {0: 3.57, 2: 3.57, 4: 3.68},
+    11: {0: 3.57, 2: 3.58, 4: 3.68},
+    12: {0: 3.57, 2: 3.57, 4: 3.69},
+    13: {0: 3.58, 2: 3.57, 4: 3.69},
 }
 KICK_SHARE = 0.8
 KICK_DIRECTION_TOLERANCE = 10.0    # degrees
