@@ -734,8 +734,9 @@ STRIKER = 9
 BALL_AHEAD = 5.0             # m
 REACH_KICK_ROBOT = (5.0, 0.0)
 # The walk there takes about 12 s; the kick's approach then at times aligns for 10 s and
-# more. In 30 runs every one kicked, 12.9 to 40.1 s (median 16.0 s) after the ball's
-# placement, 27 within 35 s. The bound lies beyond the slowest.
+# more. With the kick records' spots measured from between the feet, every one of 42 runs
+# kicked, 12.9 to 40.1 s after the ball's placement (12 runs with the shipped spots: 14.0
+# to 32.3 s, median 19.1 s). The bound lies beyond the slowest.
 REACH_KICK_SECONDS = 60.0
 # Most of the striker's kicks are the short Kick2 (1.6 to 1.9 m, the ball at 1.2 to
 # 1.8 m/s); a step that walks into the ball pushes it 0.1 to 1.1 m, well below.
