@@ -150,7 +150,9 @@ protected:
   /** Waits for the weight writer, which saves outside the cycle. */
   bool waitForFile(const std::string& relative, long long bytes)
   {
-    for(int i = 0; i < 500; ++i)
+    // The saver thread gets no share of the processor of its own: on a machine
+    // busy with the whole suite it has been seen to need more than 5 s.
+    for(int i = 0; i < 2000; ++i)
     {
       if(fileSize(relative) == bytes)
         return true;
