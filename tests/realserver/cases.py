@@ -272,7 +272,7 @@ BALL_AT_LEFT_FOOT = (0.15, 0.05)   # m from the placed robot's head: at its left
 BALL_RADIUS = 0.042
 KICK_AT = 3.0
 BALL_ROLLS = 6.0                   # s after which a kicked ball has come to rest
-# The keyframe kick sends the ball about 3.8 m (KICK_MEDIANS below).
+# The keyframe kick sends the ball about 3.6 m (KICK_MEDIANS below).
 KEYFRAME_KICK_MIN_DISTANCE = 0.7   # m
 # In-walk kicks, by kick type: (case, the least distance in m). 80 % of the median of 20
 # trials (kicktrials.py repeat): 2.79 m and 2.72 m (2.785-2.788 and 2.714-2.715). With the
