@@ -4,7 +4,7 @@
 Usage
   match.py --agent AGENT --source ROOT --work DIR [--opponents standing|self]
            [--seconds S] [--wall-per-sim-second W] [--names OURS,THEIRS]
-           [--debug-ports ours|none] [--swap-folders]
+           [--swap-folders]
 
 Our eleven (robot types of start-team.sh) play S simulation seconds (default 300,
 the server's half) after the kick-off, which the trainer gives to the left side 3 s
@@ -105,9 +105,6 @@ def main(argv=None):
     ap.add_argument("--names", metavar="OURS,THEIRS",
                     help="the two teams' names (a team's players run from a folder of "
                          "their own and play the same whatever the name)")
-    ap.add_argument("--debug-ports", choices=("ours", "none"), default="ours",
-                    help="ours: our first player listens on a fixed debug port and every "
-                         "other on one the system picks; none: all on ports the system picks")
     ap.add_argument("--swap-folders", action="store_true",
                     help="the second team runs from play/, the first from play-opponents/ (with "
                          "--names, each of the three things that tell the teams apart can be "
@@ -126,7 +123,7 @@ def main(argv=None):
     run = realcase.run(args, KICK_OFF_AT + args.seconds, players=cases.FULL_TEAM, robot_type=word,
                        opponents=opponents, trainer=[(KICK_OFF_AT, "(playMode KickOff_Left)")],
                        harness_options=["--connect-timeout", str(args.connect_timeout)],
-                       team_name=names[0], debug_port_for_all=args.debug_ports == "none",
+                       team_name=names[0],
                        swap_folders=args.swap_folders)
     game = [s for s in run.track.between(KICK_OFF_AT, KICK_OFF_AT + args.seconds) if s.ball is not None]
     side = run.summary["agents"][0]["assigned"]["side"] if run.summary else None

@@ -12,7 +12,6 @@ import math
 import os
 import shlex
 import shutil
-import socket
 import subprocess
 import sys
 
@@ -190,16 +189,9 @@ def prepare_workdir(source, work, select=(), modules=None):
     return work
 
 
-def free_port():
-    """A loopback TCP port that nothing listens on right now."""
-    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
 def run(args, seconds, players=1, select=(), trainer=(), debug=(), opponents=None,
         robot_type=None, modules=None, agent_options=(), harness_options=(),
-        team_name="Veltrunes", debug_port_for_all=False, swap_folders=False):
+        team_name="Veltrunes", swap_folders=False):
     """Runs the harness for `seconds` of simulation time with players 1..players of
     one team (the left one); trainer and debug are lists of (time, command).
     opponents: (team name, "Module:Representation" selections) of a second team of
@@ -208,9 +200,7 @@ def run(args, seconds, players=1, select=(), trainer=(), debug=(), opponents=Non
     modules: a module configuration of config/ to run instead of modules.cfg.
     agent_options: more "-c Module.key=value" settings for every player;
     harness_options: more options of realserver.py (e.g. --agent-groundtruth).
-    team_name: the first team's name; debug_port_for_all: every player of both teams
-    asks the system for a free debug port (0), so that no team differs from the other
-    in its debug port (nothing can then send debug commands); swap_folders: the first
+    team_name: the first team's name; swap_folders: the first
     team runs from the opponents' folder and the second from "play".
     args: the command line's agent, source and work folders and robot type."""
     teams = [(team_name, "play", select)]
@@ -230,23 +220,15 @@ def run(args, seconds, players=1, select=(), trainer=(), debug=(), opponents=Non
     out = os.path.join(args.work, "run")
     if os.path.exists(out):
         shutil.rmtree(out)
-    # A debug port of its own, so that cases running side by side never send their
-    # debug commands to each other's players (the first player takes this port; the
-    # others, finding it taken, the next free ones).
-    debug_port = free_port()
-    # Opponents started at the same time must not take it first: theirs listen on
-    # ports the system picks.
-    if debug_port_for_all:
-        port_word = "0"
-    elif opponents:
-        port_word = '"$(%s && echo %d || echo 0)"' % (first_team, debug_port)
-    else:
-        port_word = str(debug_port)
+    # Every player asks the system for its debug port and the harness finds the one
+    # the first player listens on: a port picked here and bound by the agent seconds
+    # later can meanwhile be taken by a case running side by side, whose listener then
+    # swallows our debug commands.
     command = ("cd %s && exec %s -c SimSparkConnection.ip=127.0.0.1 "
                "-c SimSparkConnection.port={port} -c SimSparkConnection.unum={unum} "
-               "-c SimSparkConnection.teamname={team} -c DebugModule.port=%s "
+               "-c SimSparkConnection.teamname={team} -c DebugModule.port=0 "
                "-c SimSparkConnection.robotType=%s"
-               % (play, shlex.quote(args.agent), port_word,
+               % (play, shlex.quote(args.agent),
                   robot_type if robot_type is not None else args.robot_type))
     for option in agent_options:
         command += " -c %s" % shlex.quote(option)
@@ -256,7 +238,7 @@ def run(args, seconds, players=1, select=(), trainer=(), debug=(), opponents=Non
             "--agents", str(players * len(teams)),
             "--teams", ",".join(name for name, _, _ in teams), "--seconds", str(seconds),
             "--wall-limit", str(seconds * WALL_PER_SIM_SECOND + WALL_START),
-            "--sync", "--fast", "--groundtruth", "--monitor", "--debug-port", str(debug_port),
+            "--sync", "--fast", "--groundtruth", "--monitor", "--debug-port", "0",
             "--join-together",
             "--out", out] + list(harness_options)
     for t, cmd in trainer:
