@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "common/communication/TCPSocket.h"
-#include "common/communication/Addr.h"
 #include "support/AgentProcess.h"
 #include "support/FakeSimServer.h"
+#include "support/LoopbackPorts.h"
 #include "support/TestPaths.h"
 
 using testsupport::AgentProcess;
 using testsupport::FakeSimServer;
+using testsupport::freeLoopbackPort;
 
 namespace
 {
@@ -29,13 +29,6 @@ std::vector<std::string> recordedMessages()
     if(!line.empty())
       messages.push_back(line);
   return messages;
-}
-
-int freeLoopbackPort()
-{
-  net::TCPSocket probe;
-  probe.bind(net::Addr(0, "127.0.0.1"));
-  return probe.getLocalAddress().getPort();
 }
 
 bool isEffectorFrame(const std::string& frame)

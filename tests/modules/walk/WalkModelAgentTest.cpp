@@ -9,26 +9,19 @@
 #include <string>
 #include <vector>
 
-#include "common/communication/Addr.h"
-#include "common/communication/TCPSocket.h"
 #include "modules/walk/representations/WalkRecords.h"
 #include "support/AgentProcess.h"
 #include "support/FakeSimServer.h"
+#include "support/LoopbackPorts.h"
 #include "support/ShippedFiles.h"
 #include "support/TestPaths.h"
 
 using testsupport::AgentProcess;
 using testsupport::FakeSimServer;
+using testsupport::freeLoopbackPort;
 
 namespace
 {
-int freeLoopbackPort()
-{
-  net::TCPSocket probe;
-  probe.bind(net::Addr(0, "127.0.0.1"));
-  return probe.getLocalAddress().getPort();
-}
-
 std::string parameterBytes(const WalkModelParameters& p)
 {
   return std::string(reinterpret_cast<const char*>(p.values), sizeof(double) * WalkModelParameters::count);
