@@ -50,18 +50,20 @@ void GoalieMotion::init()
 
   // Poses for the simulated robot's legs (220 mm from hip to ankle, the centre
   // of mass only 2.5 cm above the hips), so that the dive reaches the ground
-  // about 1 s after it starts and always to the right:
-  // - key frame 0, faded in by the selector, puts the centre of mass 5 cm
-  //   inside the left foot and unloads the right one;
+  // within about 1 s of its start, and to the right:
+  // - key frame 0, faded in by the selector, lifts the right foot 4 cm and
+  //   moves the centre of mass toward the right, so that the weight is on the
+  //   left foot alone and the body starts to tip over its inner edge;
   // - key frame 1 draws the right leg up (8 cm) and moves the centre of mass
-  //   6 cm beyond the left foot's inner edge while the body rolls right: with
+  //   7 cm beyond the left foot's inner edge while the body rolls right: with
   //   nothing under it on the right, the robot tips over the left foot's edge
   //   at once instead of first balancing on it. A right leg spread out
   //   sideways would catch the body on its foot, and a deeply bent left knee
   //   let it sag forward or back first;
-  // - key frames 2 and 3 keep that pose on the ground with the hips stretched
-  //   a little: the held pose lies on the right side, the head following the
-  //   ball. Bent hips would roll the robot onto its back at once;
+  // - key frames 2 and 3 keep that pose on the ground with the hips bent a
+  //   little (the feet forward): the held pose lies on the right side, the
+  //   head following the ball. Stretched hips would roll the robot onto its
+  //   back at once;
   // - key frames 4 to 6 return to a symmetric stance as before; on the
   //   ground they roll the robot onto its back, and the stand-up from the
   //   back, which the fall reaction has already asked for, lifts it once the
@@ -71,7 +73,7 @@ void GoalieMotion::init()
   const Pose3D diveRight = foot(-0.01, 0.01, -0.14);
   const double diveRoll = -0.15 * pi;
   const double lyingPitch = -0.2;
-  dive.emplace_back(foot(-0.01, 0.05, -0.22), foot(-0.01, -0.05, -0.2), 500, true, true);
+  dive.emplace_back(foot(-0.01, 0.09, -0.22), foot(-0.01, -0.01, -0.18), 500, true, true);
   dive.emplace_back(diveLeft, diveRight, 500, true, true, diveRoll);
   dive.emplace_back(diveLeft, diveRight, 500, true, true, diveRoll, lyingPitch);
   dive.emplace_back(diveLeft, diveRight, 100, false, true, diveRoll, lyingPitch);
