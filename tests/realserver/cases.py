@@ -154,7 +154,7 @@ DIVE_SETTLE = 2.5            # s from placing the goalie to the shot
 DIVE_PERIOD = 20.0           # s per trial
 # Head heights (m): lying on a side or the front the head is 0.05 to 0.1 m above the ground.
 GROUND_HEAD_Z = 0.15
-# s from the request to the ground: in 60 trials (divetrials.py) 0.92 to 1.78 s, median
+# s from the request to the ground: in 78 trials (divetrials.py) 0.92 to 1.78 s, median
 # 1.06 s, all of them to the right. The request reaches the agent 0.05 to 0.3 s after it
 # is sent, once 1.06 s (the debug connection, under load), and the motion then needs 0.85
 # to 1.00 s: its first key frame, while the selector fades the motion in, lifts the right
@@ -163,7 +163,7 @@ GROUND_HEAD_Z = 0.15
 DIVE_LANDED_WITHIN = 2.5
 DIVE_SIDEWAYS = 0.15         # m the head moves to the robot's right on the way down
 DIVE_STAYS_UP = 2.0          # s standing before the trial is over: up for good
-# From the ground to standing for good: 4.5 to 7.8 s in the same trials, median 6.5 s.
+# From the ground to standing for good: 4.5 to 7.8 s in the same trials, median 6.45 s.
 # The motion plays on for 3.2 s after the landing (its last key frames roll the goalie
 # onto its back), and the stand-up from the back, asked for by the fall reaction as soon
 # as the goalie lay on the ground and playing unseen behind the motion, is taken over
