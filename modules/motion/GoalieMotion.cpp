@@ -60,19 +60,22 @@ void GoalieMotion::init()
   //   at once instead of first balancing on it. A right leg spread out
   //   sideways would catch the body on its foot, and a deeply bent left knee
   //   let it sag forward or back first;
-  // - key frames 2 and 3 keep that pose on the ground with the hips bent a
-  //   little (the feet forward): the held pose lies on the right side, the
-  //   head following the ball. Stretched hips would roll the robot onto its
-  //   back at once;
-  // - key frames 4 to 6 return to a symmetric stance as before; on the
-  //   ground they roll the robot onto its back, and the stand-up from the
-  //   back, which the fall reaction has already asked for, lifts it once the
-  //   motion ends.
+  // - key frames 2 and 3 keep that pose on the ground with the hips stretched
+  //   a little (the feet back): the held pose lies on the right side, the
+  //   head following the ball, and when the motion is not held the robot
+  //   rolls onto its back 0.5 to 1 s after landing. The fall reaction asks
+  //   for the stand-up from the back as soon as it sees that; the stand-up
+  //   plays unseen behind this motion, and the run that lifts the robot
+  //   starts when that unseen one has ended: the sooner the robot lies on its
+  //   back, the sooner it stands. Bent hips keep it on its side for another
+  //   second or so, and hips stretched further put the feet out of the legs'
+  //   reach there;
+  // - key frames 4 to 6 return to a symmetric stance as before.
   std::vector<GoalieKeyFrame>& dive = keyFrames[MotionId::GOALIE_MOTION];
   const Pose3D diveLeft = foot(-0.01, 0.11, -0.22);
   const Pose3D diveRight = foot(-0.01, 0.01, -0.14);
   const double diveRoll = -0.15 * pi;
-  const double lyingPitch = -0.2;
+  const double lyingPitch = 0.15;
   dive.emplace_back(foot(-0.01, 0.09, -0.22), foot(-0.01, -0.01, -0.18), 500, true, true);
   dive.emplace_back(diveLeft, diveRight, 500, true, true, diveRoll);
   dive.emplace_back(diveLeft, diveRight, 500, true, true, diveRoll, lyingPitch);

@@ -154,22 +154,21 @@ DIVE_SETTLE = 2.5            # s from placing the goalie to the shot
 DIVE_PERIOD = 20.0           # s per trial
 # Head heights (m): lying on a side or the front the head is 0.05 to 0.1 m above the ground.
 GROUND_HEAD_Z = 0.15
-# s from the request to the ground: in 78 trials (divetrials.py) 0.92 to 1.78 s, median
-# 1.06 s, all of them to the right. The request reaches the agent 0.05 to 0.3 s after it
-# is sent, once 1.06 s (the debug connection, under load), and the motion then needs 0.85
-# to 1.00 s: its first key frame, while the selector fades the motion in, lifts the right
-# foot and puts the weight on the left one, and the second draws the right leg up and
-# tips the body over the left foot's inner edge.
+# s from the request to the ground: in 79 trials (divetrials.py) 0.95 to 1.17 s, median
+# 1.03 s, all of them to the right. The request reaches the agent 0.05 to 0.3 s after it
+# is sent, once 1.06 s (the debug connection, under load), and the motion is on the
+# ground 0.84 to 0.98 s after its start: its first key frame, while the selector fades
+# the motion in, lifts the right foot and puts the weight on the left one, and the
+# second draws the right leg up and tips the body over the left foot's inner edge.
 DIVE_LANDED_WITHIN = 2.5
 DIVE_SIDEWAYS = 0.15         # m the head moves to the robot's right on the way down
 DIVE_STAYS_UP = 2.0          # s standing before the trial is over: up for good
-# From the ground to standing for good: 4.5 to 7.8 s in the same trials, median 6.45 s.
-# The motion plays on for 3.2 s after the landing (its last key frames roll the goalie
-# onto its back), and the stand-up from the back, asked for by the fall reaction as soon
-# as the goalie lay on the ground and playing unseen behind the motion, is taken over
-# where it then stands: near its start, or in its rise, which it finishes before it
-# starts again.
-DIVE_UP_WITHIN = 9.0
+# From the ground to standing for good: 5.8 to 6.7 s in the same trials, median 5.9 s.
+# The motion plays on for 3.2 s after the landing, and the goalie rolls onto its back
+# 0.5 to 1 s after it lands. The stand-up from the back, asked for by the fall reaction
+# from then on, plays unseen behind the motion; the run that lifts the goalie is the
+# one that starts when the unseen one has ended, about 2 s before the goalie stands.
+DIVE_UP_WITHIN = 8.0
 
 
 def dive_schedule(start, side):
