@@ -33,13 +33,6 @@ Pose3D foot(double x, double y, double z)
 {
   return Pose3D(x, y, z);
 }
-
-// A foot pose turned as a whole about the centre of mass by roll, pitch and yaw.
-Pose3D turned(const Pose3D& pose, double roll, double pitch, double yaw)
-{
-  const RotationMatrix rotation = RotationMatrix::fromRollPitchYaw(roll, pitch, yaw);
-  return Pose3D(rotation * pose.rotation, rotation * pose.translation);
-}
 } // namespace
 
 void GoalieMotion::init()
@@ -55,26 +48,38 @@ void GoalieMotion::init()
     arms[i].angle = armAngles[i];
   armJoints[MotionId::GOALIE_MOTION] = arms;
 
-  // The right foot of key frames 2 and 3 is spread out by turning it about
-  // the forward axis; playing those key frames turns it once more by their
-  // body roll.
-  //
-  // The simulated robot's legs reach 220 mm from hip to ankle, and its centre
-  // of mass lies about 9 cm below the torso origin, only 2.5 cm above the
-  // hips. Where a key frame put an ankle out of that reach (the left foot of
-  // key frame 1 at 231 mm, both feet of key frame 2 and the spread
-  // right foot of key frame 3 once the centre of mass has moved over the left
-  // foot), that foot is drawn 1 to 3 cm nearer the hip: the left foot of key
-  // frame 1 also 3 cm further out, which keeps the centre of mass inside it
-  // while the right leg spreads, so that the body falls to the right only
-  // when the tilt of key frame 2 takes it there.
+  // Poses for the simulated robot's legs (220 mm from hip to ankle, the centre
+  // of mass only 2.5 cm above the hips), so that the dive reaches the ground
+  // within about 1 s of its start, and to the right:
+  // - key frame 0, faded in by the selector, lifts the right foot 4 cm and
+  //   moves the centre of mass toward the right, so that the weight is on the
+  //   left foot alone and the body starts to tip over its inner edge;
+  // - key frame 1 draws the right leg up (8 cm) and moves the centre of mass
+  //   7 cm beyond the left foot's inner edge while the body rolls right: with
+  //   nothing under it on the right, the robot tips over the left foot's edge
+  //   at once instead of first balancing on it. A right leg spread out
+  //   sideways would catch the body on its foot, and a deeply bent left knee
+  //   let it sag forward or back first;
+  // - key frames 2 and 3 keep that pose on the ground with the hips stretched
+  //   a little (the feet back): the held pose lies on the right side, the
+  //   head following the ball, and when the motion is not held the robot
+  //   rolls onto its back 0.5 to 1 s after landing. The fall reaction asks
+  //   for the stand-up from the back as soon as it sees that; the stand-up
+  //   plays unseen behind this motion, and the run that lifts the robot
+  //   starts when that unseen one has ended: the sooner the robot lies on its
+  //   back, the sooner it stands. Bent hips keep it on its side for another
+  //   second or so, and hips stretched further put the feet out of the legs'
+  //   reach there;
+  // - key frames 4 to 6 return to a symmetric stance as before.
   std::vector<GoalieKeyFrame>& dive = keyFrames[MotionId::GOALIE_MOTION];
-  dive.emplace_back(foot(-0.01, 0.02, -0.22), foot(-0.01, -0.08, -0.22), 500, true, true);
-  dive.emplace_back(foot(-0.01, 0.03, -0.2), foot(-0.01, -0.1, -0.2), 500, true, true, -0.15 * pi);
-  dive.emplace_back(foot(-0.02, 0.0, -0.16), turned(foot(-0.01, -0.05, -0.2), -pi_4, 0.0, 0.0), 500, true, true,
-                    -pi_4);
-  dive.emplace_back(foot(-0.02, 0.0, -0.16), turned(foot(-0.01, -0.05, -0.21), -pi_4, 0.0, 0.0), 100, false, true,
-                    -pi_4);
+  const Pose3D diveLeft = foot(-0.01, 0.11, -0.22);
+  const Pose3D diveRight = foot(-0.01, 0.01, -0.14);
+  const double diveRoll = -0.15 * pi;
+  const double lyingPitch = 0.15;
+  dive.emplace_back(foot(-0.01, 0.09, -0.22), foot(-0.01, -0.01, -0.18), 500, true, true);
+  dive.emplace_back(diveLeft, diveRight, 500, true, true, diveRoll);
+  dive.emplace_back(diveLeft, diveRight, 500, true, true, diveRoll, lyingPitch);
+  dive.emplace_back(diveLeft, diveRight, 100, false, true, diveRoll, lyingPitch);
   dive.emplace_back(foot(-0.03, 0.0, -0.18), foot(-0.03, -0.1, -0.14), 1000, true, true, -pi / 8.0, 0.25);
   dive.emplace_back(foot(-0.03, 0.0, -0.18), foot(-0.03, -0.1, -0.18), 500, true, true, -pi / 8.0, 0.35);
   dive.emplace_back(foot(-0.02, 0.05, -0.22), foot(-0.02, -0.05, -0.22), 1000, true, true, 0.0, 0.1);

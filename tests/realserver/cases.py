@@ -138,7 +138,7 @@ def getup(args, side):
 # stands on its spot; the trainer shoots the ball from 2 m in front of it towards the
 # goal beside it, and at the same moment the debug request "goalieLF" asks once for the
 # goalie motion, as a goalkeeper's reflex would. The motion is built for one side: the
-# robot stands on its left foot and drops to its right, whichever side the ball passes.
+# robot tips over its left foot and drops to its right, whichever side the ball passes.
 # Asked once, the motion plays all its key frames without holding, and then the
 # goalie's fall reaction stands it up.
 DIVE_MODULES = "goalie-modules.cfg"
@@ -154,18 +154,21 @@ DIVE_SETTLE = 2.5            # s from placing the goalie to the shot
 DIVE_PERIOD = 20.0           # s per trial
 # Head heights (m): lying on a side or the front the head is 0.05 to 0.1 m above the ground.
 GROUND_HEAD_Z = 0.15
-# s from the request to the ground: in 40 trials (divetrials.py, 20 of them one to a run)
-# 1.34 to 1.85 s, median 1.41 s; 38 went down to the right, 1 forward and 1 to the left.
-# The motion's first two key frames (0.5 s each, the first of them while the selector
-# fades the motion in) shift the weight onto the left foot and tilt the body over it;
-# the fall starts with the third.
+# s from the request to the ground: in 79 trials (divetrials.py) 0.95 to 1.17 s, median
+# 1.03 s, all of them to the right. The request reaches the agent 0.05 to 0.3 s after it
+# is sent, once 1.06 s (the debug connection, under load), and the motion is on the
+# ground 0.84 to 0.98 s after its start: its first key frame, while the selector fades
+# the motion in, lifts the right foot and puts the weight on the left one, and the
+# second draws the right leg up and tips the body over the left foot's inner edge.
 DIVE_LANDED_WITHIN = 2.5
 DIVE_SIDEWAYS = 0.15         # m the head moves to the robot's right on the way down
 DIVE_STAYS_UP = 2.0          # s standing before the trial is over: up for good
-# From the ground to standing for good is reported, not bounded: the motion plays on for
-# 2.6 s after the landing (its last three key frames, 2.5 s, roll the goalie onto its
-# front), and then the stand-up from the front often needs a second attempt: 7.4 to
-# 13.6 s in the same trials, median 7.8 s, 1 not up within 14 s.
+# From the ground to standing for good: 5.8 to 6.7 s in the same trials, median 5.9 s.
+# The motion plays on for 3.2 s after the landing, and the goalie rolls onto its back
+# 0.5 to 1 s after it lands. The stand-up from the back, asked for by the fall reaction
+# from then on, plays unseen behind the motion; the run that lifts the goalie is the
+# one that starts when the unseen one has ended, about 2 s before the goalie stands.
+DIVE_UP_WITHIN = 8.0
 
 
 def dive_schedule(start, side):
@@ -235,9 +238,9 @@ def before_shot_lying(track, shot):
 
 
 def dive(args):
-    """The goalie, a shot passing it on either side, dives onto the ground (to its right in
-    38 of 40 trials) and stands up again. Each shot has a run of its own: the goalie stands
-    on its spot, not walking back to it from the trial before."""
+    """The goalie, a shot passing it on either side, dives onto the ground to its right and
+    stands up again. Each shot has a run of its own: the goalie stands on its spot, not
+    walking back to it from the trial before."""
     figures, failures, problems = [], [], []
     for side in ("left", "right"):
         trainer, debug, shot = dive_schedule(1.0, side)
@@ -250,8 +253,10 @@ def dive(args):
         print("dive, ball passing on the %s: %s" % (side, d))
         figures += [Figure("%s shot: on the ground after" % side, d.landed, "s",
                            at_most=DIVE_LANDED_WITHIN),
-                    Figure("%s shot: up after landing" % side, d.up, "s")]
-        # The way down is reported, not bounded: 2 of 40 trials went forward or left.
+                    Figure("%s shot: up after landing" % side, d.up, "s", at_most=DIVE_UP_WITHIN)]
+        if d.landed is not None and d.side != "right":
+            failures.append("%s shot: the goalie went down to its %s, not its right"
+                            % (side, d.side))
         if before_shot_lying(run.track, shot):
             failures.append("%s shot: the goalie was not standing at the shot" % side)
     return realcase.finish("dive", Runs(args.work, problems), figures, failures)
