@@ -32,7 +32,6 @@ default a fresh folder under /tmp).
 import argparse
 import concurrent.futures
 import os
-import statistics
 import sys
 import tempfile
 
@@ -152,10 +151,14 @@ def parse_params(spec):
 
 
 def cost_of(trials, expected, limit):
+    """Mean time to stand, a trial that never stood counting as MISSED_COST s (so that one
+    lucky fast trial among falls does not beat steady slow ones), plus MISSED_COST times
+    the share of trials that missed the limit."""
     got = [t.seconds for t in trials if t and t.seconds is not None]
     missed = expected - sum(1 for s in got if s <= limit)
-    mean = statistics.mean(got) if got else MISSED_COST
-    return mean + MISSED_COST * missed / expected, "mean %.2f s, %d of %d missed" % (mean, missed, expected)
+    mean = (sum(got) + MISSED_COST * (expected - len(got))) / expected
+    return mean + MISSED_COST * missed / expected, "mean %.2f s, %d of %d missed, %d not up" % (
+        mean, missed, expected, expected - len(got))
 
 
 def optimise(args):
