@@ -30,7 +30,7 @@ optimise: the project's CMA-ES (build/cmaes_asktell) searches chosen values of t
   parameter record (--search "path:step[:min:max],...", a path through the record's text
   form such as speedMax.x or walkHeight.x; "cfg.KEY" names another key of the
   engine's configuration file). Each generation's candidates walk side by side (at most J
-  servers), each its own trial: "course" the whole walk course, "forward" 14 s of it
+  servers), each its own trial: "course" the whole walk course, "forward" 18 s of it
   (forward at full speed, then forward while turning). The cost rewards the ground-truth
   speeds and punishes a fall, a head that sinks while walking, a torso that rocks, a path
   that drifts off the requested direction and every course figure short of its goal.
@@ -178,9 +178,12 @@ def walk_run(agent, source, work, robot_type, seconds, debug, start=cases.COURSE
 
 
 # The short trial: forward, then forward while turning (the two figures a player feels most).
-FORWARD_TRIAL = [("forward", 1.0, 5.0, 10.0, cases.walk(FULL, 0, 0),
+# The forward speed is measured from 6 s after the request, as the course measures it: the
+# walk takes 5 to 6 s to reach its top speed, so an earlier window rates the start, and a
+# faster top speed, which takes longer to reach, would look slower.
+FORWARD_TRIAL = [("forward", 1.0, 7.0, 13.0, cases.walk(FULL, 0, 0),
                   cases.rate(lambda s: s[-1].x - s[0].x), "m/s", None),
-                 ("curve", 10.0, 12.0, 15.0, cases.walk(FULL, 0, 0.5),
+                 ("curve", 13.0, 15.0, 18.0, cases.walk(FULL, 0, 0.5),
                   cases.rate(cases.forward_progress), "m/s", None)]
 GOALS = {"forward": 0.75, "backward": 0.30, "sideways": 0.20, "turn": 2.0, "curve": 0.30}
 WEIGHTS = {"forward": 1.0, "backward": 0.3, "sideways": 0.3, "turn": 0.05, "curve": 0.5}
@@ -411,6 +414,11 @@ DEFAULT_SEARCH = ("speedMax.x:15:200:450:290,walkStepDurationAtFullSpeedX:20:300
                   "walkLiftOffsetAtFullSpeedY.y:4:-60:20,walkLiftOffset.z:3:10:45,"
                   "standBodyTilt:0.02:-0.2:0.3,walkComBodyRotation:0.02:-0.2:0.3,"
                   "walkLiftOffsetAtFullSpeedY.z:4:10:60,speedMaxChange.y:8:5:200")
+# A trial is one run, and the faster records fall in the curve in only 1 run of 10 to 30:
+# check the best with `course` (10 runs for each robot type) before believing it. The trials
+# play no ball either: a record with standComPosition.z 262.7 mm instead of 258 walked the
+# course 5 % faster without a fall in 30 runs, but dribbled 5 m in 29 to 34 s instead of 27
+# to 28 s; check a record with the dribble and reach-and-kick cases as well.
 # Not searched: walkAntiLiftOffset.z. The search's best walked as well at -0.28 mm as at
 # the hand-tuned 2.3 mm, but the strong in-walk kick (played while stepping in place)
 # then only nudged the ball (0.23 m instead of 2.4 m); the walk trials play no kick.
