@@ -163,12 +163,13 @@ GROUND_HEAD_Z = 0.15
 DIVE_LANDED_WITHIN = 2.5
 DIVE_SIDEWAYS = 0.15         # m the head moves to the robot's right on the way down
 DIVE_STAYS_UP = 2.0          # s standing before the trial is over: up for good
-# From the ground to standing for good: 5.8 to 6.7 s in the same trials, median 5.9 s.
+# From the ground to standing for good: 5.1 to 8.3 s in 40 trials with the quicker
+# stand-up from the back, in two groups: 5.1 to 6.1 s (27 trials) and 8.2 to 8.3 s (13).
 # The motion plays on for 3.2 s after the landing, and the goalie rolls onto its back
 # 0.5 to 1 s after it lands. The stand-up from the back, asked for by the fall reaction
 # from then on, plays unseen behind the motion; the run that lifts the goalie is the
-# one that starts when the unseen one has ended, about 2 s before the goalie stands.
-DIVE_UP_WITHIN = 8.0
+# one that starts when the unseen one has ended, or the one after it, about 3 s later.
+DIVE_UP_WITHIN = 9.5
 
 
 def dive_schedule(start, side):
