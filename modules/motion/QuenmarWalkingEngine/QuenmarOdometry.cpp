@@ -1,6 +1,6 @@
 // Odometry of the pendulum walking engine: how far the robot moved since the
-// previous cycle, and how far it will still move until the end of the next
-// step, in the robot frame (mm, rad).
+// previous cycle, and how far it will still move until its body stands over
+// the next step's support foot, in the robot frame (mm, rad).
 
 #include "modules/motion/QuenmarWalkingEngine/QuenmarOdometry.h"
 
@@ -58,21 +58,17 @@ void QuenmarOdometry::updateFromSteps(const Cycle& cycle)
 
 void QuenmarOdometry::updateUpcoming(const Cycle& cycle, const QuenmarWalkingEngineParameters& p)
 {
-  // The rest of this step pair's motion, in the frame the robot will have
-  // turned into.
+  // The way from here until the body stands over the next step's support
+  // foot: the step planner aims its steps with the same quantity. The body
+  // lies half the swinging foot's offset ahead of the support foot.
   const PendulumPlayer& observed = cycle.observed;
-  const PendulumParameters::StepSize& s = observed.s;
   const PendulumParameters::StepSize& n = observed.next.s;
   const PendulumParameters::StepSize& d = cycle.stepOffset;
-  const double x = n.translation.x - d.translation.x / 2. - (n.translation.x + s.translation.x) / 2.;
-  const double y = n.translation.y - d.translation.y / 2. - (n.translation.y + s.translation.y) / 2.;
-  const float r = n.rotation - d.rotation / 2.f;
-  const float m = (n.rotation + s.rotation) / 2.f;
-  const double a = normalizeAngle(static_cast<double>(r - m));
-  const Vector2<> rotated = Vector2<>(x, y).rotate(-m);
+  const Vector2<> way(n.translation.x - d.translation.x / 2., n.translation.y - d.translation.y / 2.);
+  const double a = normalizeAngle(static_cast<double>(n.rotation - d.rotation / 2.f));
   const double sign = observed.supportLeg == SupportLeg::right ? 1. : -1.;
   const Pose2D& offset = p.odometryUpcomingOffset;
-  upcomingOffsetMm.translation = rotated + Vector2<>(offset.translation.x, sign * offset.translation.y).rotate(a);
+  upcomingOffsetMm.translation = way + Vector2<>(offset.translation.x, sign * offset.translation.y).rotate(a);
   upcomingOffsetMm.rotation = normalizeAngle(a + sign * offset.rotation);
 
   const PendulumPlayer& executed = cycle.executed;

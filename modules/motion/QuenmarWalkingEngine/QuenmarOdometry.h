@@ -6,8 +6,8 @@
 #include "modules/motion/QuenmarWalkingEngine/QuenmarWalkingEngineParameters.h"
 
 // The walking engine's odometry: how far the robot moved since the previous
-// cycle, and how far it will still move until the end of the next step, in
-// the robot frame (mm, rad).
+// cycle, and how far it will still move until its body stands over the next
+// step's support foot, in the robot frame (mm, rad).
 class QuenmarOdometry
 {
 public:
@@ -25,7 +25,7 @@ public:
 
   // Motion since the previous cycle.
   const Pose2D& offset() const { return offsetMm; }
-  // Motion still to come until the end of the next step.
+  // Motion still to come until the body stands over the next step's support foot.
   const Pose2D& upcomingOffset() const { return upcomingOffsetMm; }
   // The upcoming offset holds until the observed step ends.
   bool isUpcomingOffsetValid() const { return upcomingOffsetValid; }

@@ -147,6 +147,41 @@ TEST_F(WalkingEngineClosedLoopTest, WalksForwardAndStopsWithAStopStep)
   EXPECT_EQ(jointsOutside, 0);
 }
 
+TEST_F(WalkingEngineClosedLoopTest, UpcomingOdometryIsTheWayStillAheadInASteadyForwardWalk)
+{
+  // What is still to come can only shrink while a step is walked, and in a
+  // forward walk it never points backwards; it grows once per step, when the
+  // executed player takes on the next step.
+  startBody();
+  ASSERT_GE(startWalking(Pose2D(0., 100., 0.)), 0);
+  steps(cyclesOf(2.)); // up to speed
+  double lowest = 1e9, highest = -1e9; // mm
+  int shrinking = 0, growing = 0, validCycles = 0;
+  double last = 0.;
+  SupportLeg lastLeg = engine->executedPlayer().supportLeg;
+  for(int i = 0; i < cyclesOf(3.); ++i)
+  {
+    step();
+    const WalkingEngineOutput& out = output();
+    const double x = out.upcomingOdometryOffset.translation.x;
+    const SupportLeg leg = engine->executedPlayer().supportLeg;
+    if(out.upcomingOdometryOffsetValid)
+    {
+      ++validCycles;
+      lowest = std::min(lowest, x);
+      highest = std::max(highest, x);
+    }
+    if(i > 0 && leg == lastLeg)
+      (x <= last + 1. ? shrinking : growing) += 1;
+    last = x;
+    lastLeg = leg;
+  }
+  EXPECT_GT(validCycles, cyclesOf(2.));
+  EXPECT_GT(lowest, 0.) << "highest " << highest;
+  EXPECT_GT(highest, 100.); // mm: more than a step of about 100 mm, scaled by 1.8, at a step's start
+  EXPECT_EQ(growing, 0) << shrinking;
+}
+
 TEST_F(WalkingEngineClosedLoopTest, TurnsAndWalksSideways)
 {
   startBody();
