@@ -927,7 +927,7 @@ def main(argv=None):
     ap = argparse.ArgumentParser(description=__doc__,
                                  formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("case", choices=list(CASES))
-    ap.add_argument("--agent", required=True, help="the built agent program")
+    ap.add_argument("--agent", required=True, type=os.path.abspath, help="the built agent program")
     ap.add_argument("--source", required=True, help="the project's root (data folders)")
     ap.add_argument("--work", required=True, help="scratch folder of this case")
     ap.add_argument("--robot-type", type=int, choices=range(5), default=0,

@@ -80,7 +80,7 @@ def finish_run(process, work, seconds):
 def main(argv=None):
     ap = argparse.ArgumentParser(description=__doc__,
                                  formatter_class=argparse.RawDescriptionHelpFormatter)
-    ap.add_argument("--agent", required=True, help="the built agent program")
+    ap.add_argument("--agent", required=True, type=os.path.abspath, help="the built agent program")
     ap.add_argument("--rival-agent", help="the second team's agent program (default: --agent)")
     ap.add_argument("--source", required=True, help="the project's root (data folders)")
     ap.add_argument("--work", required=True, help="scratch folder of the runs")

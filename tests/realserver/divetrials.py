@@ -57,7 +57,7 @@ def play(args, work, sides):
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    ap.add_argument("--agent", required=True)
+    ap.add_argument("--agent", required=True, type=os.path.abspath)
     ap.add_argument("--source", default=os.path.dirname(os.path.dirname(HERE)))
     ap.add_argument("--trials", type=int, default=10, help="trials per side")
     ap.add_argument("--per-run", type=int, default=4)

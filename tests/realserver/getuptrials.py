@@ -198,7 +198,7 @@ def main():
     sub = ap.add_subparsers(dest="command", required=True)
     for name in ("measure", "optimise"):
         p = sub.add_parser(name)
-        p.add_argument("--agent", required=True)
+        p.add_argument("--agent", required=True, type=os.path.abspath)
         p.add_argument("--source", default=os.path.dirname(os.path.dirname(HERE)))
         p.add_argument("--side", required=True,
                        choices=list(cases.LAY_ROTATION) if name == "measure" else ("back", "front"))

@@ -476,7 +476,7 @@ def main():
     sub = ap.add_subparsers(dest="command", required=True)
     for name in ("measure", "optimise", "actionopt"):
         p = sub.add_parser(name)
-        p.add_argument("--agent", required=True)
+        p.add_argument("--agent", required=True, type=os.path.abspath)
         p.add_argument("--source", default=os.path.dirname(os.path.dirname(HERE)))
         p.add_argument("--type", type=int, default=0)
         p.add_argument("--motion", type=int, choices=sorted(ACTION_FILES) + list(KICK2_MOTIONS), default=12)

@@ -170,7 +170,7 @@ def main():
     parser.add_argument("mode", choices=["pso", "repeat"])
     parser.add_argument("kick", type=int, help="pso: SkillKickPSO's kickType; repeat: the kick number")
     parser.add_argument("--seconds", type=float, required=True)
-    parser.add_argument("--agent", required=True)
+    parser.add_argument("--agent", required=True, type=os.path.abspath)
     parser.add_argument("--source", required=True)
     parser.add_argument("--work", required=True)
     parser.add_argument("--robot-type", type=int, default=0)

@@ -174,7 +174,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("mode", choices=["repeat", "tune"])
     parser.add_argument("case", nargs="?", default="inwalk-kick")
-    parser.add_argument("--agent", required=True)
+    parser.add_argument("--agent", required=True, type=os.path.abspath)
     parser.add_argument("--source", required=True)
     parser.add_argument("--work", required=True)
     parser.add_argument("--robot-type", type=int, default=0)

@@ -91,7 +91,7 @@ def heard_score(proxy_log):
 def main(argv=None):
     ap = argparse.ArgumentParser(description=__doc__,
                                  formatter_class=argparse.RawDescriptionHelpFormatter)
-    ap.add_argument("--agent", required=True, help="the built agent program")
+    ap.add_argument("--agent", required=True, type=os.path.abspath, help="the built agent program")
     ap.add_argument("--source", required=True, help="the project's root (data folders)")
     ap.add_argument("--work", required=True, help="scratch folder of this game")
     ap.add_argument("--opponents", choices=("standing", "self"), default="standing")

@@ -472,7 +472,7 @@ def main(argv=None):
     sub = ap.add_subparsers(dest="command", required=True)
     for name in ("course", "start", "random", "optimise"):
         p = sub.add_parser(name)
-        p.add_argument("--agent", required=True)
+        p.add_argument("--agent", required=True, type=os.path.abspath)
         p.add_argument("--source", default=os.path.dirname(os.path.dirname(HERE)))
         p.add_argument("--type", type=int, default=0, choices=range(5))
         p.add_argument("--jobs", type=int, default=3)
