@@ -39,15 +39,15 @@ bool TeamComRecv::parseMessage(const HearMessage::Message& message)
 
   // Plausibility: the distance of the claimed position from the line through
   // the own position in the heard direction. The server gives the direction
-  // relative to the listener's heading, so the own rotation turns it into a
-  // field bearing. Negative when the claim lies behind the listener.
+  // as a field bearing from the listener to the speaker, in the listener's
+  // team frame, whichever way the listener faces; so the own rotation does not
+  // enter. Negative when the claim lies behind the listener.
   const RobotPose* pose = getRobotPose();
-  const Pose2D own = pose ? pose->pose : Pose2D();
-  const Vector2<> offset = position - own.translation;
+  const Vector2<> own = pose ? pose->pose.translation : Vector2<>();
+  const Vector2<> offset = position - own;
   const double bearing = std::atan2(offset.y, offset.x);
-  const double heard = message.direction + own.rotation;
   senderPosition = position;
-  error = std::sin(std::abs(bearing - heard)) * offset.abs();
+  error = std::sin(std::abs(bearing - message.direction)) * offset.abs();
 
   if(!frame.readChunks(codec, chunks, log))
     return false;

@@ -551,6 +551,50 @@ def groundtruth(args):
     return realcase.finish("groundtruth", run, figures, failures)
 
 
+# ------------------------------------------------------------------ teammates heard
+# m: player 1, turned to face -y (trainer angle -180), where it sees a corner flag and the
+# posts of its own goal; facing +y or +x it would see one flag or none and localise poorly
+HEARD_LISTENER = (-10.0, 6.0)
+HEARD_TURNED_AT = 2.0           # s: after both players have beamed and play is on
+HEARD_ASKED_AT = (8.0, 10.0, 12.0)
+HEARD_TOLERANCE = 0.5           # m between the reported and the true position of player 2
+RE_TEAMMATE = re.compile(r"\{\[unum\] (\d+) \[pose\] \{\[rotation\] \S+ \[x\] (\S+) \[y\] (\S+) \}")
+
+
+def teammates_heard(args):
+    """Two players of one team standing in play, the first turned to face along the
+    side line: it hears the second through the server's say messages and lists it among
+    its teammates where the second really stands. (The server gives the direction of a
+    speaker as a field bearing; taken as relative to the listener's heading, every
+    message of a player not facing the opponent goal looked implausible and was dropped.)"""
+    seconds = HEARD_ASKED_AT[-1] + 0.5
+    # Both stand still in play (no behaviour walks them back or beams them home).
+    run = realcase.run(args, seconds, players=2, select=["Test:MotionRequest"],
+                       trainer=KICK_OFF + [(HEARD_TURNED_AT, "(agent (unum 1) (team Left) (move %g %g 0.4 -180))"
+                                            % HEARD_LISTENER)],
+                       debug=[(t, "get representation:TeamOtherRobots") for t in HEARD_ASKED_AT])
+    replies = groundtruth_replies(run)
+    speaker = realcase.read_track(run.out, 1)
+    failures, worst, turned = [], None, None
+    for t in HEARD_ASKED_AT:
+        listener, truth = run.track.at(t), speaker.at(t)
+        if listener is None or truth is None:
+            failures.append("no ground truth at %.1f s" % t)
+            continue
+        turned = min(turned if turned is not None else math.pi, angle_apart(listener.heading, 0.0))
+        found = [m for m in RE_TEAMMATE.finditer(replies.get(t, "").split("[opponents]")[0])
+                 if m.group(1) == "2"]
+        if not found:
+            failures.append("at %.1f s player 1 did not list player 2: %r" % (t, replies.get(t, "")[:300]))
+            continue
+        x, y = float(found[0].group(2)), float(found[0].group(3))
+        worst = max(worst or 0.0, math.hypot(x - truth.x, y - truth.y))
+    return realcase.finish("teammates-heard", run, [
+        Figure("listener's heading off the opponent goal (least)", turned, "rad", at_least=1.0),
+        Figure("player 2 listed off its true position", worst, "m", at_most=HEARD_TOLERANCE)],
+        failures)
+
+
 # ------------------------------------------------------------------ walk course
 # 80 % of the lowest median of 10 runs of the shipped walk for robot types 0, 2 and 4
 # (walkopt.py course; medians forward 0.505, 0.504, 0.504, backward 0.376, 0.378, 0.382,
@@ -912,6 +956,7 @@ CASES = {
     "kick-right-6m": lambda args: kick_motion(args, 12),
     "kick-left-6m": lambda args: kick_motion(args, 13),
     "groundtruth": groundtruth,
+    "teammates-heard": teammates_heard,
     "walk-course": walk_course,
     "parametric-gait": parametric_gait,
     "turn-in-place": turn_in_place,

@@ -241,7 +241,7 @@ TEST(TeamComAgent, TeammatesBallIsFiledWhenItsClaimIsPlausible)
   const double bearing = fromDegrees(120.0);
   const Vector2<> claim = estimate.translation + Vector2<>(4.0 * std::cos(bearing), 4.0 * std::sin(bearing));
   const Vector2<> beside = claim + Vector2<>(5.0 * std::cos(bearing + pi_2), 5.0 * std::sin(bearing + pi_2));
-  const double heard = toDegrees(normalizeAngle(bearing - estimate.rotation));
+  const double heard = toDegrees(bearing);
 
   ASSERT_TRUE(a.send(t, perception(t, 6, Pose2D(), true, hear(t, heard, sayText(5, true, beside, {ball.get()})))));
   t += 0.02;

@@ -109,5 +109,5 @@ BallReport readBallChunk(const BitField& chunk, int first)
 double heardDirection(const Pose2D& listener, const Vector2<>& speaker)
 {
   const Vector2<> offset = speaker - listener.translation;
-  return normalizeAngle(std::atan2(offset.y, offset.x) - listener.rotation);
+  return std::atan2(offset.y, offset.x);
 }

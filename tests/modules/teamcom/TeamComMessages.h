@@ -53,5 +53,6 @@ struct BallReport
 };
 BallReport readBallChunk(const BitField& chunk, int first = 0);
 
-/** The heard direction (rad, relative to the listener's heading) of a speaker at `from` heard at `listener`. */
+/** The direction (rad) in which the server reports a speaker at `speaker` to a listener at
+ * `listener`: the field bearing from the listener to the speaker; the listener's heading does not enter. */
 double heardDirection(const Pose2D& listener, const Vector2<>& speaker);

@@ -154,15 +154,19 @@ TEST_F(Transport, PlausibilityErrorIsTheDistanceFromTheHeardDirection)
   struct Case
   {
     Pose2D listener;
-    double direction; // rad, relative to the listener's heading
+    double direction; // rad, the field bearing the server reports
     double error;     // m
   };
   for(const Case& c : {Case{Pose2D(), 0.0, p.y}, Case{Pose2D(), pi_2, p.x}, Case{Pose2D(), -pi_2, p.x},
                        Case{Pose2D(), pi, p.y}, Case{Pose2D(), -pi, -p.y},
-                       // Facing +y the speaker at +x is heard at -90 deg.
-                       Case{Pose2D(pi_2), -pi_2, p.y},
-                       // From (3, -4) facing +y it is almost straight ahead.
-                       Case{Pose2D(pi_2, 3.0, -4.0), 0.0, p.x - 3.0}})
+                       // The server's bearing does not depend on where the listener faces: facing +y
+                       // or backwards, the speaker at +x is still heard at 0 and the claim is plausible.
+                       Case{Pose2D(pi_2), 0.0, p.y}, Case{Pose2D(pi), 0.0, p.y},
+                       // Facing +y and taking the bearing as relative to the heading (-90 deg)
+                       // puts the claim a whole distance off the heard line.
+                       Case{Pose2D(pi_2), -pi_2, p.x},
+                       // From (3, -4) the speaker lies almost straight along +y.
+                       Case{Pose2D(-pi_2, 3.0, -4.0), pi_2, p.x - 3.0}})
   {
     SCOPED_TRACE(c.direction);
     harness->fed<RobotPose>().pose = c.listener;
