@@ -278,7 +278,7 @@ BALL_AT_LEFT_FOOT = (0.15, 0.05)   # m from the placed robot's head: at its left
 BALL_RADIUS = 0.042
 KICK_AT = 3.0
 BALL_ROLLS = 6.0                   # s after which a kicked ball has come to rest
-# The keyframe kick sends the ball about 3.6 m (KICK_MEDIANS below).
+# The keyframe kick sends the ball about 5.2 m (KICK_MEDIANS below).
 KEYFRAME_KICK_MIN_DISTANCE = 0.7   # m
 # In-walk kicks, by kick type: (case, the least distance in m). 80 % of the median of 20
 # trials (kicktrials.py repeat): 2.79 m and 2.72 m (2.785-2.788 and 2.714-2.715). With the
@@ -343,13 +343,13 @@ def keyframe_kick(args):
 
 # Each keyframe kick once, the ball where the robot type's kick record lays it: the ball goes
 # at least 80 % of the median of 20 kicks (tests/realserver/kickopt.py measure, the kicker
-# standing after every one; the lowest of all 240 went 3.52 m, the highest 3.74 m) and within
+# standing after every one; the lowest of all 240 went 5.08 m, the highest 5.70 m) and within
 # 10 degrees of the direction the record gives, and the kicker stays up.
 KICK_MEDIANS = {          # m, per motion and robot type
-    10: {0: 3.57, 2: 3.57, 4: 3.68},
-    11: {0: 3.57, 2: 3.58, 4: 3.68},
-    12: {0: 3.57, 2: 3.57, 4: 3.69},
-    13: {0: 3.58, 2: 3.57, 4: 3.69},
+    10: {0: 5.15, 2: 5.26, 4: 5.44},
+    11: {0: 5.18, 2: 5.18, 4: 5.41},
+    12: {0: 5.25, 2: 5.24, 4: 5.47},
+    13: {0: 5.29, 2: 5.22, 4: 5.47},
 }
 KICK_SHARE = 0.8
 KICK_DIRECTION_TOLERANCE = 10.0    # degrees

@@ -23,8 +23,8 @@ measure: plays the kick (MotionId M: 10 KICK_RIGHT, 11 KICK_LEFT, 12 KICK_RIGHT_
 
 optimise: the project's CMA-ES (the ask/tell program built from tools/cmaes_asktell)
   searches a reduced vector of the action: angles of the kicking leg (or "support."
-  ones of the other leg) and durations of chosen keyframes (--params
-  "KEYFRAME:JOINT,...", JOINT a leg joint name or "ms"), plus, judged by the harness,
+  ones of the other leg, "arm." and "support.arm." ones of the arms) and durations of
+  chosen keyframes (--params "KEYFRAME:JOINT,...", JOINT a joint name or "ms"), plus, judged by the harness,
   the ball's spot. Every candidate is brought within the joints' stops and motor
   speed and its durations half way between multiples of the 20 ms cycle before it
   plays. Each candidate plays K kicks in one run, the ball around its spot; the cost
@@ -63,6 +63,7 @@ import realcase  # noqa: E402
 DATA_FOLDERS = ("config", "actions", "Kicks", "motions")
 VALUES_PER_KEYFRAME = 21          # 20 joint angles (degrees), then the duration (ms)
 LEG_JOINTS = ("hipYawPitch", "hipRoll", "hipPitch", "knee", "anklePitch", "ankleRoll")
+ARM_JOINTS = ("shoulderPitch", "shoulderRoll", "elbowYaw", "elbowRoll")
 LEFT_LEG, RIGHT_LEG, LEFT_ARM, RIGHT_ARM = 0, 6, 12, 16
 DURATION = 20
 MOTION_STAND = 15
@@ -353,17 +354,21 @@ def snap_duration(ms):
 
 def parse_params(spec, kicking_leg):
     """(keyframe, value index) pairs of "KEYFRAME:JOINT" items: a leg joint of the kicking
-    leg, "support.JOINT" of the other leg, or "ms" for the keyframe's duration."""
-    support_leg = LEFT_LEG if kicking_leg == RIGHT_LEG else RIGHT_LEG
+    leg, "support.JOINT" of the other leg, "arm.JOINT" of the arm on the kicking side,
+    "support.arm.JOINT" of the other arm, or "ms" for the keyframe's duration."""
+    right = kicking_leg == RIGHT_LEG
+    limbs = {("", LEG_JOINTS): kicking_leg, ("support.", LEG_JOINTS): LEFT_LEG if right else RIGHT_LEG,
+             ("arm.", ARM_JOINTS): RIGHT_ARM if right else LEFT_ARM,
+             ("support.arm.", ARM_JOINTS): LEFT_ARM if right else RIGHT_ARM}
     params = []
     for item in spec.split(","):
         frame, _, joint = item.partition(":")
         if joint == "ms":
             index = DURATION
-        elif joint.startswith("support."):
-            index = support_leg + LEG_JOINTS.index(joint[len("support."):])
         else:
-            index = kicking_leg + LEG_JOINTS.index(joint)
+            # the longest prefix that fits: "support.arm." before "support." before none
+            prefix, names = max((key for key in limbs if joint.startswith(key[0])), key=lambda k: len(k[0]))
+            index = limbs[(prefix, names)] + names.index(joint[len(prefix):])
         params.append((int(frame), index))
     return params
 
