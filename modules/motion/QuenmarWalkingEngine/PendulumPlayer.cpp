@@ -285,6 +285,28 @@ float PendulumPlayer::fadeInShape(float x) const
   }
 }
 
+float PendulumPlayer::trapezoidShape(float x, float ramp)
+{
+  if(x > 1.f)
+    x = 2.f - x;
+  x = std::min(std::max(x, 0.f), 1.f);
+  const float peak = 1.f / (1.f - ramp);
+  if(x < ramp)
+    return 0.5f * peak * x * x / ramp;
+  if(x <= 1.f - ramp)
+    return peak * (x - 0.5f * ramp);
+  const float rest = 1.f - x;
+  return 1.f - 0.5f * peak * rest * rest / ramp;
+}
+
+namespace
+{
+bool isRamp(float ramp)
+{
+  return ramp > 0.f && ramp <= 0.5f;
+}
+} // namespace
+
 void PendulumPlayer::phaseShares(float& m, float& l) const
 {
   const QuenmarWalkingEngineParameters& p = *parameters;
@@ -294,12 +316,18 @@ void PendulumPlayer::phaseShares(float& m, float& l) const
   else if(phase > p.walkMovePhase.start + p.walkMovePhase.duration)
     m = 1.f;
   else
-    m = fadeInShape((phase - p.walkMovePhase.start) / p.walkMovePhase.duration);
+  {
+    const float x = (phase - p.walkMovePhase.start) / p.walkMovePhase.duration;
+    m = isRamp(p.walkMoveRamp) ? trapezoidShape(x, p.walkMoveRamp) : fadeInShape(x);
+  }
 
   // The lift rises in the first half of its window and falls in the second.
   l = 0.f;
   if(phase >= p.walkLiftPhase.start && phase <= p.walkLiftPhase.start + p.walkLiftPhase.duration)
-    l = fadeInShape(2.f * (phase - p.walkLiftPhase.start) / p.walkLiftPhase.duration);
+  {
+    const float x = 2.f * (phase - p.walkLiftPhase.start) / p.walkLiftPhase.duration;
+    l = isRamp(p.walkLiftRamp) ? trapezoidShape(x, p.walkLiftRamp) : fadeInShape(x);
+  }
 }
 
 Vector3<> PendulumPlayer::centreOfMassAt(float l) const

@@ -14,12 +14,14 @@
 
 #include "modules/body/representations/Odometry.h"
 #include "modules/motion/representations/MotionId.h"
+#include "modules/simulation/representations/JointId.h"
 
 using MotionType = QuenmarWalkingEngine::MotionType;
 
 namespace
 {
 constexpr double cycleSeconds = 0.02; // simulated time per cycle
+constexpr double motorSpeed = 6.14;   // rad/s, the simulated motors' limit
 
 int cyclesOf(double seconds)
 {
@@ -340,6 +342,56 @@ TEST_F(WalkingEngineClosedLoopTest, FullSpeedForwardStepsLiftTheSwingingFootHigh
   // the observer's re-solves make a little shorter than requested.
   EXPECT_NEAR(sideways, 34., 2.);
   EXPECT_GT(forward, std::max(backward, sideways) + 5.);
+  EXPECT_EQ(jointsOutside, 0);
+}
+
+TEST_F(WalkingEngineClosedLoopTest, TrapezoidSwingKeepsTheLegJointsWithinTheMotorSpeed)
+{
+  // The simulated motors turn a joint at most 6.14 rad/s. At 120 mm/s the
+  // half-cosine swing asks the swinging knee for more than that in the
+  // middle of the lift; the trapezoids, with the same step lengths and
+  // durations, ask no leg joint for more and walk as far.
+  struct Walked
+  {
+    double peakSpeed = 0.; // rad/s, the fastest leg joint between two cycles
+    int overCap = 0;       // cycles in which a leg joint was asked for more than the cap
+    double forward = 0.;   // m of the body's own odometry
+  };
+  const auto walk = [&](const std::string& swingKeys) {
+    harness.reset();
+    inputs = WalkInputs::defaults();
+    inputs.withTorsoPose = false;
+    create(referenceEngineConfig() + swingKeys, "TorsoPoseProvider TorsoPose\nTorsoPoseProvider Odometry\n", {});
+    EXPECT_TRUE(harness->init());
+    engine = harness->module<QuenmarWalkingEngine>();
+    Walked walked;
+    EXPECT_GE(startWalking(Pose2D(0., 120., 0.)), 0);
+    steps(cyclesOf(3.)); // up to speed
+    const double startX = bodyOdometry().translation.x;
+    JointValues previous = output().joints;
+    for(int i = 0; i < cyclesOf(4.); ++i)
+    {
+      step();
+      double fastest = 0.;
+      for(int joint = lHipYawPitch; joint <= rAnkleRoll; ++joint)
+        fastest = std::max(fastest, std::abs(output().joints[joint].angle - previous[joint].angle) / cycleSeconds);
+      walked.peakSpeed = std::max(walked.peakSpeed, fastest);
+      if(fastest > motorSpeed)
+        ++walked.overCap;
+      previous = output().joints;
+    }
+    walked.forward = bodyOdometry().translation.x - startX;
+    return walked;
+  };
+
+  const Walked cosine = walk("");
+  const Walked trapezoid = walk("walkMoveRamp=0.2\nwalkLiftRamp=0.2\n");
+  EXPECT_GT(cosine.peakSpeed, motorSpeed + 0.4);
+  EXPECT_GT(cosine.overCap, 10); // of 200 cycles
+  EXPECT_LT(trapezoid.peakSpeed, motorSpeed - 0.2);
+  EXPECT_EQ(trapezoid.overCap, 0);
+  EXPECT_GT(cosine.forward, 0.35); // 120 mm/s pairs of steps, 4 s
+  EXPECT_NEAR(trapezoid.forward, cosine.forward, 0.04);
   EXPECT_EQ(jointsOutside, 0);
 }
 
