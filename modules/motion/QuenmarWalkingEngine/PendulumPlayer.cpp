@@ -305,12 +305,26 @@ bool isRamp(float ramp)
 {
   return ramp > 0.f && ramp <= 0.5f;
 }
+
+// The curve, or towards the trapezoid by the share.
+float blend(float curve, float x, float ramp, float share)
+{
+  if(!isRamp(ramp) || share <= 0.f)
+    return curve;
+  return curve + share * (PendulumPlayer::trapezoidShape(x, ramp) - curve);
+}
 } // namespace
 
 void PendulumPlayer::phaseShares(float& m, float& l) const
 {
   const QuenmarWalkingEngineParameters& p = *parameters;
   const float phase = (t - tb) / (te - tb);
+  // Only forward steps take the trapezoids, fully from half the top speed on
+  // (a full step): backward, sideways and turning steps keep the curve
+  // their records were tuned with.
+  const float forward =
+      next.s.translation.x > 0. ? static_cast<float>(std::min(1., next.s.translation.x / (0.5 * p.speedMax.translation.x)))
+                                : 0.f;
   if(phase < p.walkMovePhase.start)
     m = 0.f;
   else if(phase > p.walkMovePhase.start + p.walkMovePhase.duration)
@@ -318,7 +332,7 @@ void PendulumPlayer::phaseShares(float& m, float& l) const
   else
   {
     const float x = (phase - p.walkMovePhase.start) / p.walkMovePhase.duration;
-    m = isRamp(p.walkMoveRamp) ? trapezoidShape(x, p.walkMoveRamp) : fadeInShape(x);
+    m = blend(fadeInShape(x), x, p.walkMoveRamp, forward);
   }
 
   // The lift rises in the first half of its window and falls in the second.
@@ -326,7 +340,7 @@ void PendulumPlayer::phaseShares(float& m, float& l) const
   if(phase >= p.walkLiftPhase.start && phase <= p.walkLiftPhase.start + p.walkLiftPhase.duration)
   {
     const float x = 2.f * (phase - p.walkLiftPhase.start) / p.walkLiftPhase.duration;
-    l = isRamp(p.walkLiftRamp) ? trapezoidShape(x, p.walkLiftRamp) : fadeInShape(x);
+    l = blend(fadeInShape(x), x, p.walkLiftRamp, forward);
   }
 }
 

@@ -158,11 +158,13 @@ TEST_F(LegStanceTest, TrapezoidShapeRunsFromZeroToOneAtItsPeakSpeed)
   }
 }
 
-TEST_F(LegStanceTest, SwingRampsOfTheConfigurationReplaceTheFadeInCurve)
+TEST_F(LegStanceTest, SwingRampsOfTheConfigurationShapeForwardSteps)
 {
-  // Half a step in, the swinging foot is half way and lifted highest with
-  // either curve; a quarter in, the trapezoid has moved it further than the
-  // half cosine, and with the key 0 the curve is the cosine again.
+  // A full forward step (half the top speed of 270 mm/s) swings on the
+  // trapezoids: half a step in, the foot is half way and lifted highest as
+  // with the cosine; a quarter in, it has moved further than the cosine
+  // moves it. A backward step keeps the cosine, and so does every step with
+  // the keys at 0.
   harness.reset();
   start(referenceEngineConfig() + "walkMoveRamp=0.2\nwalkLiftRamp=0.25\n");
   run(1);
@@ -175,18 +177,24 @@ TEST_F(LegStanceTest, SwingRampsOfTheConfigurationReplaceTheFadeInCurve)
     player.getStance(stance, nullptr, nullptr, nullptr);
     return stance.rightFootPose.translation;
   };
-  // From -(40 + 30) to 0 forward, plus the lift's 1 mm; lift 17 mm.
-  EXPECT_NEAR(swingFoot(0.5f).x, -35. + 1., 1e-3);
+  // From -(135 + 30) mm to 0 forward, plus the lift's 1 mm; lift 17 mm.
+  player.next.s.translation.x = 135.;
+  EXPECT_NEAR(swingFoot(0.5f).x, -82.5 + 1., 1e-3);
   EXPECT_NEAR(swingFoot(0.5f).z, 17., 1e-3);
-  EXPECT_NEAR(swingFoot(0.25f).x, -70. * (1. - 0.1875) + 0.5, 1e-3);
+  EXPECT_NEAR(swingFoot(0.25f).x, -165. * (1. - 0.1875) + 0.5, 1e-3);
   EXPECT_NEAR(swingFoot(0.25f).z, 17. * 0.5, 1e-3);
+  EXPECT_LT(player.fadeInShape(0.25f), 0.1875f);
+
+  // Backward: from -(-40 + 30) mm.
+  player.next.s.translation.x = -40.;
+  EXPECT_NEAR(swingFoot(0.25f).x, 10. * (1. - player.fadeInShape(0.25f)) + player.fadeInShape(0.5f), 1e-3);
 
   harness.reset();
-  start(referenceEngineConfig() + "walkMoveRamp=0\n");
+  start(referenceEngineConfig() + "walkMoveRamp=0\nwalkLiftRamp=0\n");
   run(1);
   player = walkingStep(SupportLeg::left);
-  EXPECT_NEAR(swingFoot(0.25f).x, -70. * (1. - player.fadeInShape(0.25f)) + player.fadeInShape(0.5f), 1e-3);
-  EXPECT_LT(player.fadeInShape(0.25f), 0.1875f);
+  player.next.s.translation.x = 135.;
+  EXPECT_NEAR(swingFoot(0.25f).x, -165. * (1. - player.fadeInShape(0.25f)) + player.fadeInShape(0.5f), 1e-3);
 }
 
 TEST_F(LegStanceTest, WalkingStepBeforeAndAfterTheSwing)

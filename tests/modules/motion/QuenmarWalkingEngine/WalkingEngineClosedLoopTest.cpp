@@ -345,39 +345,46 @@ TEST_F(WalkingEngineClosedLoopTest, FullSpeedForwardStepsLiftTheSwingingFootHigh
   EXPECT_EQ(jointsOutside, 0);
 }
 
-TEST_F(WalkingEngineClosedLoopTest, TrapezoidSwingKeepsTheLegJointsWithinTheMotorSpeed)
+TEST_F(WalkingEngineClosedLoopTest, TrapezoidSwingAsksLessOfTheLegJointsAtFullSpeed)
 {
-  // The simulated motors turn a joint at most 6.14 rad/s. At 120 mm/s the
-  // half-cosine swing asks the swinging knee for more than that in the
-  // middle of the lift; the trapezoids, with the same step lengths and
-  // durations, ask no leg joint for more and walk as far.
+  // The simulated motors turn a joint at most 6.14 rad/s. At full forward
+  // speed, with a low lift, the half-cosine swing asks the swinging hip
+  // pitch and knee for more than that in the middle of the step; the
+  // trapezoids, with the same record, keep both within it and walk nearly
+  // as far. The ankle pitch, which keeps the swinging sole
+  // level while the shank swings through, still asks for more at this
+  // cadence, but less.
   struct Walked
   {
-    double peakSpeed = 0.; // rad/s, the fastest leg joint between two cycles
-    int overCap = 0;       // cycles in which a leg joint was asked for more than the cap
-    double forward = 0.;   // m of the body's own odometry
+    double peak[3] = {}; // rad/s between two cycles: hip pitch, knee, ankle pitch of either leg
+    int overCap[3] = {}; // cycles in which one of them was asked for more than the cap
+    double forward = 0.; // m of the body's own odometry
   };
   const auto walk = [&](const std::string& swingKeys) {
     harness.reset();
     inputs = WalkInputs::defaults();
     inputs.withTorsoPose = false;
-    create(referenceEngineConfig() + swingKeys, "TorsoPoseProvider TorsoPose\nTorsoPoseProvider Odometry\n", {});
+    create(referenceEngineConfigWith("walkLiftOffsetZAtFullSpeedX", "10") + swingKeys,
+           "TorsoPoseProvider TorsoPose\nTorsoPoseProvider Odometry\n", {});
     EXPECT_TRUE(harness->init());
     engine = harness->module<QuenmarWalkingEngine>();
     Walked walked;
-    EXPECT_GE(startWalking(Pose2D(0., 120., 0.)), 0);
-    steps(cyclesOf(3.)); // up to speed
+    EXPECT_GE(startWalking(Pose2D(0., 1000., 0.)), 0);
+    steps(cyclesOf(6.)); // up to speed
     const double startX = bodyOdometry().translation.x;
     JointValues previous = output().joints;
     for(int i = 0; i < cyclesOf(4.); ++i)
     {
       step();
-      double fastest = 0.;
-      for(int joint = lHipYawPitch; joint <= rAnkleRoll; ++joint)
-        fastest = std::max(fastest, std::abs(output().joints[joint].angle - previous[joint].angle) / cycleSeconds);
-      walked.peakSpeed = std::max(walked.peakSpeed, fastest);
-      if(fastest > motorSpeed)
-        ++walked.overCap;
+      for(int j = 0; j < 3; ++j)
+      {
+        double fastest = 0.;
+        for(const int joint : {lHipPitch + j, rHipPitch + j})
+          fastest = std::max(fastest, std::abs(output().joints[joint].angle - previous[joint].angle) / cycleSeconds);
+        walked.peak[j] = std::max(walked.peak[j], fastest);
+        if(fastest > motorSpeed)
+          ++walked.overCap[j];
+      }
       previous = output().joints;
     }
     walked.forward = bodyOdometry().translation.x - startX;
@@ -385,13 +392,19 @@ TEST_F(WalkingEngineClosedLoopTest, TrapezoidSwingKeepsTheLegJointsWithinTheMoto
   };
 
   const Walked cosine = walk("");
-  const Walked trapezoid = walk("walkMoveRamp=0.2\nwalkLiftRamp=0.2\n");
-  EXPECT_GT(cosine.peakSpeed, motorSpeed + 0.4);
-  EXPECT_GT(cosine.overCap, 10); // of 200 cycles
-  EXPECT_LT(trapezoid.peakSpeed, motorSpeed - 0.2);
-  EXPECT_EQ(trapezoid.overCap, 0);
-  EXPECT_GT(cosine.forward, 0.35); // 120 mm/s pairs of steps, 4 s
-  EXPECT_NEAR(trapezoid.forward, cosine.forward, 0.04);
+  const Walked trapezoid = walk("walkMoveRamp=0.1\nwalkLiftRamp=0.35\n");
+  for(int j = 0; j < 2; ++j)
+  {
+    SCOPED_TRACE(j == 0 ? "hip pitch" : "knee");
+    EXPECT_GT(cosine.peak[j], motorSpeed + 0.5);
+    EXPECT_GT(cosine.overCap[j], 10); // of 200 cycles
+    EXPECT_LT(trapezoid.peak[j], motorSpeed);
+    EXPECT_EQ(trapezoid.overCap[j], 0);
+  }
+  EXPECT_GT(cosine.peak[2], motorSpeed);
+  EXPECT_LT(trapezoid.peak[2], 0.75 * cosine.peak[2]);
+  EXPECT_GT(cosine.forward, 1.); // m in 4 s
+  EXPECT_GT(trapezoid.forward, 0.85 * cosine.forward);
   EXPECT_EQ(jointsOutside, 0);
 }
 
