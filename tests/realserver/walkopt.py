@@ -413,12 +413,18 @@ DEFAULT_SEARCH = ("speedMax.x:15:200:450:290,walkStepDurationAtFullSpeedX:20:300
                   "speedMax.rotation:0.08:0.6:2.5,walkRefYAtFullSpeedY:4:30:90,"
                   "walkLiftOffsetAtFullSpeedY.y:4:-60:20,walkLiftOffset.z:3:10:45,"
                   "standBodyTilt:0.02:-0.2:0.3,walkComBodyRotation:0.02:-0.2:0.3,"
-                  "walkLiftOffsetAtFullSpeedY.z:4:10:60,speedMaxChange.y:8:5:200")
+                  "walkLiftOffsetAtFullSpeedY.z:4:10:60,speedMaxChange.y:8:5:200,"
+                  "cfg.walkMoveRamp:0.04:0:0.5,cfg.walkLiftRamp:0.04:0:0.5")
 # A trial is one run, and the faster records fall in the curve in only 1 run of 10 to 30:
 # check the best with `course` (10 runs for each robot type) before believing it. The trials
 # play no ball either: a record with standComPosition.z 262.7 mm instead of 258 walked the
 # course 5 % faster without a fall in 30 runs, but dribbled 5 m in 29 to 34 s instead of 27
 # to 28 s; check a record with the dribble and reach-and-kick cases as well.
+# The swing trapezoids (walkMoveRamp about 0.1, walkLiftRamp about 0.3) with a lower forward
+# lift (walkLiftOffsetZAtFullSpeedX 38 mm), a shorter step (465 ms) and speedMax.x 320 walked
+# 0.56 m/s in 30 course runs without a fall, but the strong in-walk kick then only nudged the
+# ball (0.25 to 0.30 m at 38 and 47 mm; 2.7 m at 55.6): its kick step takes the forward lift.
+# With the lift at 55.6 mm the faster records fell in the curve or after the forward leg.
 # Not searched: walkAntiLiftOffset.z. The search's best walked as well at -0.28 mm as at
 # the hand-tuned 2.3 mm, but the strong in-walk kick (played while stepping in place)
 # then only nudged the ball (0.23 m instead of 2.4 m); the walk trials play no kick.

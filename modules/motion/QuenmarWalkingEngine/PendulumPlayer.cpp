@@ -285,21 +285,63 @@ float PendulumPlayer::fadeInShape(float x) const
   }
 }
 
+float PendulumPlayer::trapezoidShape(float x, float ramp)
+{
+  if(x > 1.f)
+    x = 2.f - x;
+  x = std::min(std::max(x, 0.f), 1.f);
+  const float peak = 1.f / (1.f - ramp);
+  if(x < ramp)
+    return 0.5f * peak * x * x / ramp;
+  if(x <= 1.f - ramp)
+    return peak * (x - 0.5f * ramp);
+  const float rest = 1.f - x;
+  return 1.f - 0.5f * peak * rest * rest / ramp;
+}
+
+namespace
+{
+bool isRamp(float ramp)
+{
+  return ramp > 0.f && ramp <= 0.5f;
+}
+
+// The curve, or towards the trapezoid by the share.
+float blend(float curve, float x, float ramp, float share)
+{
+  if(!isRamp(ramp) || share <= 0.f)
+    return curve;
+  return curve + share * (PendulumPlayer::trapezoidShape(x, ramp) - curve);
+}
+} // namespace
+
 void PendulumPlayer::phaseShares(float& m, float& l) const
 {
   const QuenmarWalkingEngineParameters& p = *parameters;
   const float phase = (t - tb) / (te - tb);
+  // Only forward steps take the trapezoids, fully from half the top speed on
+  // (a full step): backward, sideways and turning steps keep the curve
+  // their records were tuned with.
+  const float forward =
+      next.s.translation.x > 0. ? static_cast<float>(std::min(1., next.s.translation.x / (0.5 * p.speedMax.translation.x)))
+                                : 0.f;
   if(phase < p.walkMovePhase.start)
     m = 0.f;
   else if(phase > p.walkMovePhase.start + p.walkMovePhase.duration)
     m = 1.f;
   else
-    m = fadeInShape((phase - p.walkMovePhase.start) / p.walkMovePhase.duration);
+  {
+    const float x = (phase - p.walkMovePhase.start) / p.walkMovePhase.duration;
+    m = blend(fadeInShape(x), x, p.walkMoveRamp, forward);
+  }
 
   // The lift rises in the first half of its window and falls in the second.
   l = 0.f;
   if(phase >= p.walkLiftPhase.start && phase <= p.walkLiftPhase.start + p.walkLiftPhase.duration)
-    l = fadeInShape(2.f * (phase - p.walkLiftPhase.start) / p.walkLiftPhase.duration);
+  {
+    const float x = 2.f * (phase - p.walkLiftPhase.start) / p.walkLiftPhase.duration;
+    l = blend(fadeInShape(x), x, p.walkLiftRamp, forward);
+  }
 }
 
 Vector3<> PendulumPlayer::centreOfMassAt(float l) const

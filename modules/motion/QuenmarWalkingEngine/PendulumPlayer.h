@@ -45,6 +45,10 @@ public:
   // The phase curve selected by walkFadeInShapeInt: 0 a half cosine, 1 two
   // parabolas; x above 1 runs the curve back down (the lift's second half).
   float fadeInShape(float x) const;
+  // A velocity trapezoid from 0 to 1 over x in [0, 1] that speeds up over
+  // the share `ramp` (0 < ramp <= 0.5) and slows down over as much; x above 1
+  // runs it back down like fadeInShape.
+  static float trapezoidShape(float x, float ramp);
 
 protected:
   // How this step ends and the next one starts (forward): the end velocity

@@ -112,6 +112,9 @@ QuenmarWalkingEngine::QuenmarWalkingEngine()
 void QuenmarWalkingEngine::init()
 {
   loadParameters();
+  walkMoveRamp = config.bindDouble("walkMoveRamp", 0.);
+  walkLiftRamp = config.bindDouble("walkLiftRamp", 0.);
+  readSwingRamps();
   activeRefX = parameters.standStandbyRefX;
   balanceStepSize = parameters.balanceStepSize;
   const FKModel* fkModel = getFKModel();
@@ -146,6 +149,12 @@ void QuenmarWalkingEngine::saveParameters()
   out.writeObject(parameters);
   config.setString("params", text);
   config.save();
+}
+
+void QuenmarWalkingEngine::readSwingRamps()
+{
+  parameters.walkMoveRamp = static_cast<float>(walkMoveRamp.get());
+  parameters.walkLiftRamp = static_cast<float>(walkLiftRamp.get());
 }
 
 void QuenmarWalkingEngine::handleParameterDebugging()
@@ -220,6 +229,7 @@ void QuenmarWalkingEngine::update(WalkingEngineOutput& walkingEngineOutput)
   if(playerInfo.unum != boundUnum)
     bindPlayerKeys(playerInfo.unum);
   parameters.walkRefX = static_cast<float>(walkRefXOverwrite.get());
+  readSwingRamps();
 
   serveDebugValue(qmaccEntry, parameters.speedMaxChange.translation.x);
 

@@ -284,6 +284,7 @@ private:
   void endWalk();
   void handleParameterDebugging();
   void loadParameters();
+  void readSwingRamps(); // the swing profiles of the configuration file into the record
   void bindPlayerKeys(int unum);
   void publishVector(Plot x, const Vector3<>& value);
 
@@ -323,6 +324,8 @@ private:
   ConfigValue<double> transitionChangePerSecond;
   ConfigValue<double> transitionDelayInSeconds;
   ConfigValue<double> measuredComBiasX;
+  ConfigValue<double> walkMoveRamp; // bound at init, read every cycle
+  ConfigValue<double> walkLiftRamp;
 
   bool matrixFaultReported = false; // one line per run of failing cycles
   int reportedKickType = 0;         // the unusable kick type reported last; 0 after a usable request

@@ -97,6 +97,18 @@ public:
   float teAtFullSpeedX = 0.f;
   float teAtFullSpeedY = 0.f;
 
+  // Swing profiles from the engine's configuration file (keys walkMoveRamp
+  // and walkLiftRamp), never streamed. A value in (0, 0.5] moves the
+  // walkFadeInShapeInt curve of the swing foot's move or lift of a forward
+  // step towards a velocity trapezoid that spends that share of the curve
+  // speeding up and as much slowing down, fully from a step of half the top
+  // speed on; 0 keeps the curve. The trapezoid's peak speed is
+  // 1 / (1 - ramp) times its mean, the half cosine's pi / 2 times: at full
+  // speed the cosine asks the swing leg's joints for more than the
+  // simulated motors give.
+  float walkMoveRamp = 0.f;
+  float walkLiftRamp = 0.f;
+
   // Reading recomputes the derived constants.
   void serialize(InStream* in, OutStream* out) override;
 

@@ -4,6 +4,7 @@
 
 #include "WalkingEngineFixture.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "math/Common.h"
@@ -121,6 +122,79 @@ TEST_F(LegStanceTest, FadeInShapes)
   EXPECT_EQ(value, 0.f);
   EXPECT_NE(printed.find("PendulumPlayer.cpp:"), std::string::npos) << printed;
   EXPECT_NE(printed.find(" ASSERT(false) failed\n"), std::string::npos) << printed;
+}
+
+TEST_F(LegStanceTest, TrapezoidShapeRunsFromZeroToOneAtItsPeakSpeed)
+{
+  struct Case
+  {
+    float ramp;
+    float x;
+    float value;
+  };
+  // Speeding up over the ramp, 1 / (1 - ramp) between the ramps, slowing
+  // down over the last ramp; above 1 back down the same way.
+  const Case cases[] = {{0.2f, 0.f, 0.f},       {0.2f, 0.1f, 0.03125f}, {0.2f, 0.2f, 0.125f},
+                        {0.2f, 0.5f, 0.5f},     {0.2f, 0.8f, 0.875f},   {0.2f, 0.9f, 0.96875f},
+                        {0.2f, 1.f, 1.f},       {0.2f, 1.5f, 0.5f},     {0.2f, 1.9f, 0.03125f},
+                        {0.2f, 2.f, 0.f},       {0.5f, 0.25f, 0.125f},  {0.5f, 0.75f, 0.875f},
+                        {0.1f, 0.5f, 0.5f},     {0.1f, 0.3f, 0.2777778f}};
+  for(const Case& c : cases)
+    EXPECT_NEAR(PendulumPlayer::trapezoidShape(c.x, c.ramp), c.value, 1e-6f) << "ramp " << c.ramp << ", x " << c.x;
+
+  for(const float ramp : {0.1f, 0.2f, 0.35f, 0.5f})
+  {
+    float fastest = 0.f;
+    float previous = 0.f;
+    const int samples = 1000;
+    for(int i = 1; i <= samples; ++i)
+    {
+      const float value = PendulumPlayer::trapezoidShape(static_cast<float>(i) / samples, ramp);
+      EXPECT_GE(value, previous) << "ramp " << ramp;
+      fastest = std::max(fastest, (value - previous) * samples);
+      previous = value;
+    }
+    EXPECT_NEAR(fastest, 1.f / (1.f - ramp), 0.01f) << "ramp " << ramp;
+  }
+}
+
+TEST_F(LegStanceTest, SwingRampsOfTheConfigurationShapeForwardSteps)
+{
+  // A full forward step (half the top speed of 270 mm/s) swings on the
+  // trapezoids: half a step in, the foot is half way and lifted highest as
+  // with the cosine; a quarter in, it has moved further than the cosine
+  // moves it. A backward step keeps the cosine, and so does every step with
+  // the keys at 0.
+  harness.reset();
+  start(referenceEngineConfig() + "walkMoveRamp=0.2\nwalkLiftRamp=0.25\n");
+  run(1);
+  EXPECT_FLOAT_EQ(engine->getParameters().walkMoveRamp, 0.2f);
+  EXPECT_FLOAT_EQ(engine->getParameters().walkLiftRamp, 0.25f);
+  PendulumPlayer player = walkingStep(SupportLeg::left);
+  const auto swingFoot = [&](float phase) {
+    player.t = player.tb + phase * (player.te - player.tb);
+    LegStance stance;
+    player.getStance(stance, nullptr, nullptr, nullptr);
+    return stance.rightFootPose.translation;
+  };
+  // From -(135 + 30) mm to 0 forward, plus the lift's 1 mm; lift 17 mm.
+  player.next.s.translation.x = 135.;
+  EXPECT_NEAR(swingFoot(0.5f).x, -82.5 + 1., 1e-3);
+  EXPECT_NEAR(swingFoot(0.5f).z, 17., 1e-3);
+  EXPECT_NEAR(swingFoot(0.25f).x, -165. * (1. - 0.1875) + 0.5, 1e-3);
+  EXPECT_NEAR(swingFoot(0.25f).z, 17. * 0.5, 1e-3);
+  EXPECT_LT(player.fadeInShape(0.25f), 0.1875f);
+
+  // Backward: from -(-40 + 30) mm.
+  player.next.s.translation.x = -40.;
+  EXPECT_NEAR(swingFoot(0.25f).x, 10. * (1. - player.fadeInShape(0.25f)) + player.fadeInShape(0.5f), 1e-3);
+
+  harness.reset();
+  start(referenceEngineConfig() + "walkMoveRamp=0\nwalkLiftRamp=0\n");
+  run(1);
+  player = walkingStep(SupportLeg::left);
+  player.next.s.translation.x = 135.;
+  EXPECT_NEAR(swingFoot(0.25f).x, -165. * (1. - player.fadeInShape(0.25f)) + player.fadeInShape(0.5f), 1e-3);
 }
 
 TEST_F(LegStanceTest, WalkingStepBeforeAndAfterTheSwing)

@@ -14,12 +14,14 @@
 
 #include "modules/body/representations/Odometry.h"
 #include "modules/motion/representations/MotionId.h"
+#include "modules/simulation/representations/JointId.h"
 
 using MotionType = QuenmarWalkingEngine::MotionType;
 
 namespace
 {
 constexpr double cycleSeconds = 0.02; // simulated time per cycle
+constexpr double motorSpeed = 6.14;   // rad/s, the simulated motors' limit
 
 int cyclesOf(double seconds)
 {
@@ -340,6 +342,69 @@ TEST_F(WalkingEngineClosedLoopTest, FullSpeedForwardStepsLiftTheSwingingFootHigh
   // the observer's re-solves make a little shorter than requested.
   EXPECT_NEAR(sideways, 34., 2.);
   EXPECT_GT(forward, std::max(backward, sideways) + 5.);
+  EXPECT_EQ(jointsOutside, 0);
+}
+
+TEST_F(WalkingEngineClosedLoopTest, TrapezoidSwingAsksLessOfTheLegJointsAtFullSpeed)
+{
+  // The simulated motors turn a joint at most 6.14 rad/s. At full forward
+  // speed, with a low lift, the half-cosine swing asks the swinging hip
+  // pitch and knee for more than that in the middle of the step; the
+  // trapezoids, with the same record, keep both within it and walk nearly
+  // as far. The ankle pitch, which keeps the swinging sole
+  // level while the shank swings through, still asks for more at this
+  // cadence, but less.
+  struct Walked
+  {
+    double peak[3] = {}; // rad/s between two cycles: hip pitch, knee, ankle pitch of either leg
+    int overCap[3] = {}; // cycles in which one of them was asked for more than the cap
+    double forward = 0.; // m of the body's own odometry
+  };
+  const auto walk = [&](const std::string& swingKeys) {
+    harness.reset();
+    inputs = WalkInputs::defaults();
+    inputs.withTorsoPose = false;
+    create(referenceEngineConfigWith("walkLiftOffsetZAtFullSpeedX", "10") + swingKeys,
+           "TorsoPoseProvider TorsoPose\nTorsoPoseProvider Odometry\n", {});
+    EXPECT_TRUE(harness->init());
+    engine = harness->module<QuenmarWalkingEngine>();
+    Walked walked;
+    EXPECT_GE(startWalking(Pose2D(0., 1000., 0.)), 0);
+    steps(cyclesOf(6.)); // up to speed
+    const double startX = bodyOdometry().translation.x;
+    JointValues previous = output().joints;
+    for(int i = 0; i < cyclesOf(4.); ++i)
+    {
+      step();
+      for(int j = 0; j < 3; ++j)
+      {
+        double fastest = 0.;
+        for(const int joint : {lHipPitch + j, rHipPitch + j})
+          fastest = std::max(fastest, std::abs(output().joints[joint].angle - previous[joint].angle) / cycleSeconds);
+        walked.peak[j] = std::max(walked.peak[j], fastest);
+        if(fastest > motorSpeed)
+          ++walked.overCap[j];
+      }
+      previous = output().joints;
+    }
+    walked.forward = bodyOdometry().translation.x - startX;
+    return walked;
+  };
+
+  const Walked cosine = walk("");
+  const Walked trapezoid = walk("walkMoveRamp=0.1\nwalkLiftRamp=0.35\n");
+  for(int j = 0; j < 2; ++j)
+  {
+    SCOPED_TRACE(j == 0 ? "hip pitch" : "knee");
+    EXPECT_GT(cosine.peak[j], motorSpeed + 0.5);
+    EXPECT_GT(cosine.overCap[j], 10); // of 200 cycles
+    EXPECT_LT(trapezoid.peak[j], motorSpeed);
+    EXPECT_EQ(trapezoid.overCap[j], 0);
+  }
+  EXPECT_GT(cosine.peak[2], motorSpeed);
+  EXPECT_LT(trapezoid.peak[2], 0.75 * cosine.peak[2]);
+  EXPECT_GT(cosine.forward, 1.); // m in 4 s
+  EXPECT_GT(trapezoid.forward, 0.85 * cosine.forward);
   EXPECT_EQ(jointsOutside, 0);
 }
 
