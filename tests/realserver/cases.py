@@ -280,12 +280,13 @@ KICK_AT = 3.0
 BALL_ROLLS = 6.0                   # s after which a kicked ball has come to rest
 # The keyframe kick sends the ball about 5.2 m (KICK_MEDIANS below).
 KEYFRAME_KICK_MIN_DISTANCE = 0.7   # m
-# In-walk kicks, by kick type: (case, the least distance in m). 80 % of the median of 20
-# trials (kicktrials.py repeat): 2.79 m and 2.72 m (2.785-2.788 and 2.714-2.715). With the
-# ball up to 5 mm off this spot the kicks vary more (kicktrials.py --jitter 0.005: medians
-# 2.67 m and 2.47 m, the least 0.90 m and 1.43 m), and a ball 1 cm nearer is pushed off by
-# the foot stepping in place before the kick, which then misses it.
-INWALK_KICKS = {1: ("inwalk-kick", 2.23), 3: ("inwalk-kick-strong", 2.17)}
+# In-walk kicks, by kick type: (case, the least distance in m). Kick 1: 80 % of the median
+# of 20 trials on the spot (kicktrials.py repeat), 2.79 m. With the ball up to 5 mm off this
+# spot the kicks vary more (kicktrials.py --jitter 0.005, 20 trials: kick 1 median 2.67 m,
+# least 1.58 m, 3 to 8 degrees off the kick direction), and a ball 1 cm nearer is pushed
+# off by the foot stepping in place before the kick, which then misses it. Kick 3 was tuned
+# on such spots: 80 % of its median there, 2.455 m (on the spot itself 2.45 m, 1 degree off).
+INWALK_KICKS = {1: ("inwalk-kick", 2.23), 3: ("inwalk-kick-strong", 1.96)}
 # The other robot types kick at least 80 % as far as the standard robot, whose ball
 # went 1.80 m to 1.84 m in 5 runs with the ball nearer (0.15 m), where the lifting
 # foot pushed it before the kick; from the kick's own spot it goes 1.73 m to 1.77 m
@@ -317,8 +318,11 @@ def ball_moved(track, before, after):
     return math.hypot(b.ball[0] - a.ball[0], b.ball[1] - a.ball[1])
 
 
-def kick_case(args, name, ball_spot, kick_request, stand_after, at_least, lowest_head=None):
-    """lowest_head: the head height (m) the kicker keeps from the kick on, None: not judged."""
+def kick_case(args, name, ball_spot, kick_request, stand_after, at_least, lowest_head=None,
+              direction=None):
+    """lowest_head: the head height (m) the kicker keeps from the kick on, None: not judged;
+    direction: the kick direction (degrees, left +) the ball keeps to within
+    KICK_DIRECTION_TOLERANCE, None: not judged."""
     seconds = KICK_AT + BALL_ROLLS
     run = realcase.run(args, seconds, select=["Test:MotionRequest"],
                        trainer=KICK_OFF + [place_robot(HOME_X, HOME_Y),
@@ -326,10 +330,16 @@ def kick_case(args, name, ball_spot, kick_request, stand_after, at_least, lowest
                        debug=[(KICK_AT, kick_request),
                               (KICK_AT + stand_after, set_motion(motionInt=MOTION_STAND))])
     after = run.track.between(KICK_AT, seconds)
-    return realcase.finish(name, run, [
-        Figure("ball moved", ball_moved(run.track, KICK_AT - 0.2, seconds), "m",
-               at_least=at_least),
-        Figure("lowest head", min((s.z for s in after), default=None), "m", at_least=lowest_head)])
+    figures = [Figure("ball moved", ball_moved(run.track, KICK_AT - 0.2, seconds), "m",
+                      at_least=at_least)]
+    if direction is not None:
+        went = ball_direction(run.track, KICK_AT - 0.2, seconds)
+        figures.append(Figure("off the kick direction",
+                              abs(went - direction) if went is not None else None, "degrees",
+                              at_most=KICK_DIRECTION_TOLERANCE))
+    figures.append(Figure("lowest head", min((s.z for s in after), default=None), "m",
+                          at_least=lowest_head))
+    return realcase.finish(name, run, figures)
 
 
 def keyframe_kick(args):
@@ -390,7 +400,7 @@ def kick_motion(args, motion):
 def inwalk_kick(args, kick_type):
     """A ball at the left foot, the walk asked to kick it with that foot (kick type 1,
     Kicks/walkkick1.cfg, or the strong kick type 3, Kicks/walkkick3.cfg) while stepping
-    in place: the ball goes off and the kicker stays up."""
+    in place: the ball goes off towards the target and the kicker stays up."""
     name, at_least = INWALK_KICKS[kick_type]
     ball_mm = [1000.0 * v for v in BALL_AT_LEFT_FOOT]
     request = set_motion(motionInt=MOTION_WALK, complexWalkRequest__mode=0,
@@ -399,8 +409,9 @@ def inwalk_kick(args, kick_type):
                          complexWalkRequest__kickBallPosition__y=ball_mm[1],
                          complexWalkRequest__kickTarget__x=ball_mm[0] + 2000.0,
                          complexWalkRequest__kickTarget__y=ball_mm[1])
+    # The target lies straight ahead of the ball, and the robot faces +x.
     return kick_case(args, name, BALL_AT_LEFT_FOOT, request, 3.0, at_least,
-                     lowest_head=FALLEN_HEAD_Z)
+                     lowest_head=FALLEN_HEAD_Z, direction=0.0)
 
 
 # ------------------------------------------------------------------ ground truth
