@@ -445,7 +445,8 @@ def angle_apart(a, b):
 
 
 def groundtruth_replies(run):
-    """{debug time: the player's Groundtruth text} of the "get" commands."""
+    """{debug time: reply} of the "get" commands sent to the first player (its
+    Groundtruth, its teammates, ...)."""
     return {d["at"]: d.get("reply") or "" for d in (run.summary or {}).get("debug", [])
             if d["command"].startswith("get ")}
 
