@@ -567,6 +567,7 @@ def groundtruth(args):
 # m: player 1, turned to face -y (trainer angle -180), where it sees a corner flag and the
 # posts of its own goal; facing +y or +x it would see one flag or none and localise poorly
 HEARD_LISTENER = (-10.0, 6.0)
+HEARD_SPEAKER = (-12.0, 0.0)    # m: player 2, facing +x
 HEARD_TURNED_AT = 2.0           # s: after both players have beamed and play is on
 HEARD_ASKED_AT = (8.0, 10.0, 12.0)
 HEARD_TOLERANCE = 0.5           # m between the reported and the true position of player 2
@@ -583,7 +584,11 @@ def teammates_heard(args):
     # Both stand still in play (no behaviour walks them back or beams them home).
     run = realcase.run(args, seconds, players=2, select=["Test:MotionRequest"],
                        trainer=KICK_OFF + [(HEARD_TURNED_AT, "(agent (unum 1) (team Left) (move %g %g 0.4 -180))"
-                                            % HEARD_LISTENER)],
+                                            % HEARD_LISTENER),
+                                           # set upright where it is meant to stand: a robot
+                                           # lying on the ground is only reported as lying
+                                           (HEARD_TURNED_AT, "(agent (unum 2) (team Left) (move %g %g 0.4 -90))"
+                                            % HEARD_SPEAKER)],
                        debug=[(t, "get representation:TeamOtherRobots") for t in HEARD_ASKED_AT])
     replies = groundtruth_replies(run)
     speaker = realcase.read_track(run.out, 1)
@@ -594,6 +599,8 @@ def teammates_heard(args):
             failures.append("no ground truth at %.1f s" % t)
             continue
         turned = min(turned if turned is not None else math.pi, angle_apart(listener.heading, 0.0))
+        if truth.z < STANDING_HEAD_Z:
+            failures.append("at %.1f s player 2 was not standing (head %.2f m)" % (t, truth.z))
         found = [m for m in RE_TEAMMATE.finditer(replies.get(t, "").split("[opponents]")[0])
                  if m.group(1) == "2"]
         if not found:
