@@ -245,16 +245,37 @@ def run(args, seconds, players=1, select=(), trainer=(), debug=(), opponents=Non
         argv += ["--trainer", "%g:%s" % (t, cmd)]
     for t, cmd in debug:
         argv += ["--debug", "%g:%s" % (t, cmd)]
-    done = subprocess.run(argv, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                          universal_newlines=True)
-    if done.returncode == HARNESS_NO_SERVER:
-        require_server()
-    try:
-        summary = json.loads(done.stdout)
-    except ValueError:
-        summary = None
-        sys.stdout.write(done.stderr[-2000:])
+    for attempt in range(2):
+        if attempt:
+            shutil.rmtree(out, ignore_errors=True)
+        done = subprocess.run(argv, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                              universal_newlines=True)
+        if done.returncode == HARNESS_NO_SERVER:
+            require_server()
+        try:
+            summary = json.loads(done.stdout)
+        except ValueError:
+            summary = None
+            sys.stdout.write(done.stderr[-2000:])
+        if attempt or not server_never_started(summary):
+            break
+        # With many players joining at once on a busy machine the server now and then
+        # never starts stepping in sync mode, though every player answered what it got:
+        # that is the server's, not the players', and the run is started once more.
+        print("the server never got the game going (%s after %.2f simulation seconds); "
+              "running it once more" % (summary["run"]["stop_reason"], summary["run"]["sim_seconds"]))
     return Run(out, seconds, summary)
+
+
+def server_never_started(summary):
+    """The run ended before the server had stepped half a simulation second, every
+    started player connected and none exited by itself."""
+    if not summary or "run" not in summary:
+        return False
+    run = summary["run"]
+    if run.get("stop_reason") not in ("no-perception", "wall-time") or (run.get("sim_seconds") or 0.0) >= 0.5:
+        return False
+    return all(a.get("connected") and not a.get("exited_early") for a in summary.get("agents", []))
 
 
 # The kick skill measures the ball from the point between the feet (the ground frame of
