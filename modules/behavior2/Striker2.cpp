@@ -89,6 +89,11 @@ constexpr float blockStopTargetDistance = 4.f; // m
 constexpr double blockStopOpponentDistance = 1.0; // m
 constexpr double blockStopLead = 0.2;         // m
 constexpr float blockTolerance = 0.1f;        // m
+// An opponent that leaves the ball lying still is not playing it: blocking it would keep the
+// robot beside a free ball for good (the block's end needs the robot nearer to the ball than
+// the opponent, which the block pose beside an opponent at the ball never gives).
+constexpr double ballMovedDistance = 0.3;     // m the ball has to move to count as played
+constexpr int ballIdleTime = 5000;            // ms without that: no block holds or starts
 constexpr double blockAvoidFrom = 0.5;        // m from the ball: obstacles are avoided farther away
 constexpr float noBallObstacle = -1.f;        // the ball is no obstacle
 constexpr double atBall = 0.3;                // m, the robot is at the ball
@@ -395,16 +400,22 @@ Vector2<> Striker2::blockPosition(const Situation& s)
 
 void Striker2::updateBlock(const Situation& s, bool active)
 {
+  if(ballRestSince < 0 || (s.ball - ballRestAt).abs() > ballMovedDistance)
+  {
+    ballRestAt = s.ball;
+    ballRestSince = s.now;
+  }
+  const bool ballIdle = s.now - ballRestSince >= ballIdleTime;
   const double lead = s.ballToOpponent - s.ballDistance;
-  if(!blockActive && active && s.ballToTarget > blockStartTargetDistance &&
+  if(!blockActive && active && !ballIdle && s.ballToTarget > blockStartTargetDistance &&
      s.ballToOpponent < blockStartOpponentDistance && lead < blockStartLead)
   {
     blockActive = true;
     blockBallStart = s.ball;
     blockBallReached = false;
   }
-  if(blockActive && (s.ballToTarget < blockStopTargetDistance || s.ballToOpponent > blockStopOpponentDistance ||
-                     lead > blockStopLead))
+  if(blockActive && (ballIdle || s.ballToTarget < blockStopTargetDistance ||
+                     s.ballToOpponent > blockStopOpponentDistance || lead > blockStopLead))
     blockActive = false;
 }
 

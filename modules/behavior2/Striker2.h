@@ -87,6 +87,8 @@ public:
   bool wasBlocking = false;
   Vector2<> blockBallStart;      // m, field
   bool blockBallReached = false;
+  Vector2<> ballRestAt;          // m, field: where the ball was last seen to move to
+  int ballRestSince = -1;        // ms; -1 before the first cycle
 
   /** Side choices shared by every Striker2 of the program (a record of the shared state). */
   struct SideChoice

@@ -386,6 +386,52 @@ TEST_F(Striker2Test, BlockDecisionAndPose)
   EXPECT_FALSE(request().moveToRequest.avoidObstacles) << "the move-to request is written every cycle";
 }
 
+// The block beside an opponent that never plays the ball: the robot stands at its block pose,
+// 0.16 m from the ball, and the opponent stays 0.2 m from it, so neither the opponent leaving
+// nor the robot getting nearer than it ends the block. Once the ball has lain still for 5 s the
+// block ends and the robot plays the ball; a ball the opponent moves keeps the block going.
+TEST_F(Striker2Test, BlockEndsWhenTheOpponentLeavesTheBallLyingStill)
+{
+  for(const bool opponentPlays : {false, true})
+  {
+    SCOPED_TRACE(opponentPlays);
+    start();
+    // Seen from the target, the opponent is beside the ball: no panic kick.
+    place({4.0, 0.2}, {6.03, 0.2});
+    harness->fed<LocalOtherRobots>().opponents = {robotAt(3, 6.0, 0.0)};
+    cycle();
+    ASSERT_TRUE(striker().blockActive);
+    ASSERT_EQ(output().decision, 4);
+
+    Vector2<> ball(6.03, 0.2);
+    place({5.87, 0.2}, ball); // at the block pose
+    for(int t = 20; t <= 6000; t += 20)
+    {
+      if(opponentPlays)
+      {
+        ball.x -= 0.002; // 0.1 m/s towards the own goal, the opponent behind it
+        place({ball.x - 0.16, 0.2}, ball);
+        harness->fed<LocalOtherRobots>().opponents = {robotAt(3, ball.x - 0.03, 0.0)};
+      }
+      cycle();
+      if(t < 4900 || opponentPlays)
+      {
+        ASSERT_EQ(output().decision, 4) << t << " ms";
+      }
+    }
+    if(!opponentPlays)
+    {
+      EXPECT_FALSE(striker().blockActive);
+      EXPECT_EQ(output().decision, 5) << "the ball is played towards the target";
+      EXPECT_EQ(request().skill, SkillRequest::dribble);
+      // Still beside the opponent and as near to the ball: no new block while the ball lies still.
+      for(int i = 0; i < 50; ++i)
+        cycle();
+      EXPECT_FALSE(striker().blockActive);
+    }
+  }
+}
+
 TEST_F(Striker2Test, FinishedBlockIsLoggedWithTheExploredDistance)
 {
   for(bool logFile : {false, true})
