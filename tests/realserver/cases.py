@@ -382,7 +382,8 @@ def kick_motion(args, motion):
     seconds = KICK_AT + BALL_ROLLS
     run = realcase.run(args, seconds, select=["Test:MotionRequest"],
                        trainer=KICK_OFF + [place_robot(HOME_X, HOME_Y),
-                                           place_ball(kick_ball_spot(args.source, args.robot_type, motion))],
+                                           place_ball(kick_ball_spot(args.source, args.robot_type, motion),
+                                                      getattr(args, "ball_offset", (0, 0)))],
                        debug=[(KICK_AT, set_motion(motionInt=motion)),
                               (KICK_AT + 1.0, set_motion(motionInt=MOTION_STAND))])
     after = run.track.between(KICK_AT, seconds)
@@ -833,13 +834,14 @@ def reach_and_kick(args):
     """The striker, standing 5 m behind the ball in play, walks to the ball and kicks it
     (the ball faster than any step pushes it) without falling."""
     x, y = REACH_KICK_ROBOT
+    dx, dy = getattr(args, "ball_offset", (0, 0))
     run = realcase.run(args, REACH_KICK_SECONDS,
                        agent_options=["SimSparkConnection.unum=%d" % STRIKER],
                        trainer=[(0.2, "(playMode PlayOn)"),
                                 (PLACED_AT, "(agent (unum %d) (team Left) (move %g %g 0.4 -90))"
                                  % (STRIKER, x, y)),
                                 (SETTLED_AT, "(ball (pos %g %g %g) (vel 0 0 0))"
-                                 % (x + BALL_AHEAD, y, BALL_RADIUS))])
+                                 % (x + BALL_AHEAD + dx, y + dy, BALL_RADIUS))])
     play = [s for s in run.track.between(SETTLED_AT + 0.1, REACH_KICK_SECONDS) if s.ball]
     kicked = next((t for t, v in ball_speeds(play) if v >= KICKED_SPEED), None)
     until = kicked if kicked is not None else REACH_KICK_SECONDS
@@ -997,8 +999,9 @@ def main(argv=None):
     ap.add_argument("--robot-type", type=int, choices=range(5), default=0,
                     help="the robot type of the players (default 0)")
     ap.add_argument("--ball-offset", type=float, nargs=2, default=(0.0, 0.0), metavar=("DX", "DY"),
-                    help="m added to the ball's spot in the kick cases (robot frame), for "
-                         "repeated trials that try a kick around its spot")
+                    help="m added to the ball's spot in the kick cases and reach-and-kick "
+                         "(robot frame: the robots there face +x), for repeated trials that "
+                         "try a kick or an approach around its spot")
     args = ap.parse_args(argv)
     realcase.require_server()
     return CASES[args.case](args)

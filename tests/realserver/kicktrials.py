@@ -11,7 +11,7 @@ usage: kicktrials.py repeat CASE --trials N --agent BUILT_AGENT --source PROJECT
 
 repeat runs a kick case of cases.py N times, J runs side by side (default 3; each run is
 a server and one player), and prints every trial's distance, how far off the kick
-direction the ball went (in-walk kicks) and lowest head height, then one line
+direction the ball went (in-walk and keyframe kicks) and lowest head height, then one line
 "CASE: N trials, ball moved min A median B max C m, off the kick direction min D median E
 max F degrees, K fell" (a trial whose head went below the fall height counts as fallen).
 The sync-mode physics repeats itself run after run, so --jitter M moves the ball of
@@ -61,7 +61,7 @@ FALL_PENALTY = 10.0          # m of distance a fall costs a candidate
 DIRECTION_FREE = 5.0         # degrees off the kick direction that cost nothing
 DIRECTION_PENALTY = 0.1      # m of distance per degree beyond that
 RESULT = re.compile(r"ball moved (\S+) m.*lowest head (\S+) m")
-OFF_DIRECTION = re.compile(r"off the kick direction (\S+) degrees")
+OFF_DIRECTION = re.compile(r"off the (?:kick|recorded) direction (\S+) degrees")
 KICK_FILES = {"inwalk-kick": "walkkick1.cfg", "inwalk-kick-strong": "walkkick3.cfg"}
 
 
