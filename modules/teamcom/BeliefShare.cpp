@@ -25,6 +25,7 @@ constexpr int teammateBit = 0;
 constexpr int numberAt = 1, numberBits = 4;
 constexpr int confidenceAt = 5;
 constexpr int fallAt = 12, fallBits = 5;
+static_assert(confidenceAt + confidenceBits == fallAt, "the fall field follows the confidence");
 
 // The own ball is sent only above this confidence; a heard robot report is
 // published until its confidence has decayed to this.

@@ -28,7 +28,7 @@ private:
   int evaluationLength;
   bool tuning;
   double kp;
-  double ki;
+  [[maybe_unused]] double ki; // kept as given; the controller is proportional-derivative
   double kd;
   double previousError = 0.0;
   double errorSum = 0.0;

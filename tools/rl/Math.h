@@ -139,7 +139,7 @@ public:
   std::uint32_t getLastHash() const { return lastHash; }
 
 private:
-  RandomSource* random; // not owned
+  [[maybe_unused]] RandomSource* random; // not owned; kept with the hashing it seeded
   std::uint32_t seed;
   std::uint32_t lastHash = 0;
 };
