@@ -487,7 +487,7 @@ def main():
         p.add_argument("--motion", type=int, choices=sorted(ACTION_FILES) + list(KICK2_MOTIONS), default=12)
         p.add_argument("--action")
         p.add_argument("--ball", type=float, nargs=2)
-        p.add_argument("--jobs", type=int, default=3, choices=(1, 2, 3))
+        p.add_argument("--jobs", type=int, default=3, choices=range(1, 9))
         p.add_argument("--work")
     sub.choices["measure"].add_argument("--trials", type=int, default=20)
     sub.choices["measure"].add_argument("--per-run", type=int, default=5)

@@ -351,7 +351,9 @@ def random_requests(seed, seconds):
     rng = random.Random(seed)
     debug = []
     t = 1.0
-    while t < seconds:
+    # A request in the run's last second reached a player that was already stopping: the
+    # debug connection was refused and the run counted as not judged.
+    while t < seconds - 1.0:
         if rng.random() < 0.25:
             request = cases.walk(0, 0, 0)
         else:
