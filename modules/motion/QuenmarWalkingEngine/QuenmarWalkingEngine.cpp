@@ -84,6 +84,11 @@ constexpr int rightAnkleRoll = 21;
 constexpr float fullWalkRatio = 0.999f;
 // rad^2: the torso's squared tilt under which walking may start from standing.
 constexpr float maxStartTiltSquare = 0.0001f;
+// Steps longer than these (mm, rad per step) still carry the body: a walk asked to end
+// steps on in place first.
+constexpr double windDownStepX = 40.;
+constexpr double windDownStepY = 30.;
+constexpr double windDownStepRotation = 0.15;
 } // namespace
 
 QuenmarWalkingEngine::QuenmarWalkingEngine()
@@ -354,7 +359,8 @@ void QuenmarWalkingEngine::processRequest()
   const MotionType requestedMotionType = motionTypeOfRequest(motionRequest);
   reportUnusableKick(motionRequest.complexWalkRequest.kickType);
   plot(plotRequestedMotionType, static_cast<double>(requestedMotionType));
-  feedPlanner(requestedMotionType, requestedWalk);
+  const bool windDown = requestedMotionType == MotionType::stepping && windingDown(motionRequest);
+  feedPlanner(requestedMotionType, windDown ? Pose2D() : requestedWalk, windDown);
 }
 
 Pose2D QuenmarWalkingEngine::walkOfRequest(const MotionRequest& motionRequest)
@@ -388,7 +394,7 @@ QuenmarWalkingEngine::MotionType QuenmarWalkingEngine::motionTypeOfRequest(const
   const TorsoAngles& torsoAngles = *getTorsoAngles();
   if(!torsoAngles.calibrated || !getGroundContactState()->contact ||
      getMotionSelection()->ratios[MotionId::WALK] <= fullWalkRatio || stance.isInstable() ||
-     motionRequest.motion != MotionId::WALK)
+     (motionRequest.motion != MotionId::WALK && !windingDown(motionRequest)))
     return MotionType::stand;
 
   // From standing, walking starts only with the torso upright.
@@ -420,12 +426,33 @@ void QuenmarWalkingEngine::reportUnusableKick(int kickType)
     reportedKickType = 0;
 }
 
-void QuenmarWalkingEngine::feedPlanner(MotionType requestedMotionType, const Pose2D& requestedWalk)
+// Asked for another motion while the steps are still long: stopping at once froze the
+// stance while the body still moved, and a robot asked to stand straight out of full
+// speed rocked back and fell about 1.5 s later. The walk steps on in place until its
+// steps have come down, and stands then.
+bool QuenmarWalkingEngine::windingDown(const MotionRequest& motionRequest) const
+{
+  if(motionRequest.motion == MotionId::WALK || currentMotionType != MotionType::stepping)
+    return false;
+  const auto isLong = [](const PendulumParameters::StepSize& s) {
+    return std::abs(s.translation.x) > windDownStepX || std::abs(s.translation.y) > windDownStepY ||
+           std::abs(s.rotation) > windDownStepRotation;
+  };
+  return isLong(pendulumPlayer.s) || isLong(pendulumPlayer.next.s);
+}
+
+void QuenmarWalkingEngine::feedPlanner(MotionType requestedMotionType, const Pose2D& requestedWalk, bool windDown)
 {
   QuenmarStepPlanner::Request request;
   request.motionType = requestedMotionType;
   request.walk = requestedWalk;
   request.walkRequest = getMotionRequest()->complexWalkRequest;
+  if(windDown)
+  {
+    request.walkRequest.mode = WalkRequest::speedMode;
+    request.walkRequest.speed = Pose2D();
+    request.walkRequest.kickType = WalkRequest::noKick;
+  }
   request.balanceStepSize = balanceStepSize;
   planner.setRequest(request);
   planner.setInstable(stance.isInstable());

@@ -216,8 +216,9 @@ private:
   // The steps of processRequest.
   Pose2D walkOfRequest(const MotionRequest& motionRequest);
   MotionType motionTypeOfRequest(const MotionRequest& motionRequest) const;
+  bool windingDown(const MotionRequest& motionRequest) const;
   void reportUnusableKick(int kickType);
-  void feedPlanner(MotionType requestedMotionType, const Pose2D& requestedWalk);
+  void feedPlanner(MotionType requestedMotionType, const Pose2D& requestedWalk, bool windDown);
 
   // Inputs of this cycle (mm, origin at the hip centre).
   TorsoPoseMm torsoPoseMm;

@@ -125,7 +125,8 @@ TEST_F(WalkingEngineClosedLoopTest, WalksForwardAndStopsWithAStopStep)
   EXPECT_LT(output().speed.translation.x, 220.);
   EXPECT_FALSE(engine->isInstable());
 
-  // Stand: the walk slows down and ends with a stop step.
+  // Stand: the walk slows down, steps on in place while its steps are still long, and
+  // ends with a stop step.
   inputs.motionRequest.motion = MotionId::STAND;
   StepType lastStep = StepType::normalStep;
   int cycles = 0;
@@ -134,7 +135,8 @@ TEST_F(WalkingEngineClosedLoopTest, WalksForwardAndStopsWithAStopStep)
     lastStep = engine->executedPlayer().stepType;
     step();
   }
-  EXPECT_LT(cycles, cyclesOf(1.));
+  EXPECT_LT(cycles, cyclesOf(1.5));
+  EXPECT_GT(cycles, cyclesOf(0.5));
   EXPECT_EQ(engine->motionType(), MotionType::stand);
   EXPECT_EQ(lastStep, StepType::stopStep);
   EXPECT_TRUE(output().standing);
