@@ -356,10 +356,11 @@ void QuenmarWalkingEngine::processRequest()
   serveDebugValue(instableEntry, instable);
   stance.setInstable(instable);
 
-  const MotionType requestedMotionType = motionTypeOfRequest(motionRequest);
+  const bool windingDown = isWindingDown(motionRequest);
+  const MotionType requestedMotionType = motionTypeOfRequest(motionRequest, windingDown);
   reportUnusableKick(motionRequest.complexWalkRequest.kickType);
   plot(plotRequestedMotionType, static_cast<double>(requestedMotionType));
-  const bool windDown = requestedMotionType == MotionType::stepping && windingDown(motionRequest);
+  const bool windDown = windingDown && requestedMotionType == MotionType::stepping;
   feedPlanner(requestedMotionType, windDown ? Pose2D() : requestedWalk, windDown);
 }
 
@@ -389,12 +390,13 @@ Pose2D QuenmarWalkingEngine::walkOfRequest(const MotionRequest& motionRequest)
   return requestedWalk;
 }
 
-QuenmarWalkingEngine::MotionType QuenmarWalkingEngine::motionTypeOfRequest(const MotionRequest& motionRequest) const
+QuenmarWalkingEngine::MotionType QuenmarWalkingEngine::motionTypeOfRequest(const MotionRequest& motionRequest,
+                                                                          bool windingDown) const
 {
   const TorsoAngles& torsoAngles = *getTorsoAngles();
   if(!torsoAngles.calibrated || !getGroundContactState()->contact ||
      getMotionSelection()->ratios[MotionId::WALK] <= fullWalkRatio || stance.isInstable() ||
-     (motionRequest.motion != MotionId::WALK && !windingDown(motionRequest)))
+     (motionRequest.motion != MotionId::WALK && !windingDown))
     return MotionType::stand;
 
   // From standing, walking starts only with the torso upright.
@@ -430,7 +432,7 @@ void QuenmarWalkingEngine::reportUnusableKick(int kickType)
 // stance while the body still moved, and a robot asked to stand straight out of full
 // speed rocked back and fell about 1.5 s later. The walk steps on in place until its
 // steps have come down, and stands then.
-bool QuenmarWalkingEngine::windingDown(const MotionRequest& motionRequest) const
+bool QuenmarWalkingEngine::isWindingDown(const MotionRequest& motionRequest) const
 {
   if(motionRequest.motion == MotionId::WALK || currentMotionType != MotionType::stepping)
     return false;

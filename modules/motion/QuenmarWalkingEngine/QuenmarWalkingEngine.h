@@ -215,8 +215,8 @@ private:
   void getStandStance(LegStance& stance) const;
   // The steps of processRequest.
   Pose2D walkOfRequest(const MotionRequest& motionRequest);
-  MotionType motionTypeOfRequest(const MotionRequest& motionRequest) const;
-  bool windingDown(const MotionRequest& motionRequest) const;
+  MotionType motionTypeOfRequest(const MotionRequest& motionRequest, bool windingDown) const;
+  bool isWindingDown(const MotionRequest& motionRequest) const;
   void reportUnusableKick(int kickType);
   void feedPlanner(MotionType requestedMotionType, const Pose2D& requestedWalk, bool windDown);
 
