@@ -19,11 +19,18 @@ Prints one JSON line: our side; the score from the game state the players hear;
 the goals seen in the ground truth (the ball beyond a goal line between the posts),
 each with the time since the kick-off and whose it is; the seconds the ball spent
 in each half (ours and theirs); the ball's deepest x towards each goal; falls (the
-head sinking below 0.25 m after standing) of each team; the run folder.
+head sinking below 0.25 m after standing) of each team; the free kicks awarded to
+each team (the referee gives one when the taker of a kick-off or free kick touches the
+ball again before any other player has); the seconds the game spent in restarts
+(kick-offs, free kicks, pauses after goals); the seconds the ball lay still in play in
+stretches of 4 s or more; each change of the play mode one of our players heard, with
+the time since the kick-off; the run folder.
 Not a test: games differ from run to run, and a few goals decide nothing.
 """
 import argparse
+import bisect
 import json
+import math
 import os
 import re
 import sys
@@ -37,6 +44,9 @@ HALF_GOAL_WIDTH = 1.05       # m
 FALLEN_HEAD_Z = 0.25         # m
 STANDING_HEAD_Z = 0.40       # m, a fallen robot that got its head this high is up again
 RE_SCORE = re.compile(r"\(sl (\d+)\) \(sr (\d+)\)")
+RE_PLAY_MODE = re.compile(r"\(time \(now ([-0-9.]+)\)\).*?\(pm ([A-Za-z_]+)\)")
+BALL_STILL_MOVE = 0.002      # m between ground-truth samples: the ball lies still
+BALL_STILL_SECONDS = 4.0     # s: a stretch this long or longer counts as the ball left alone
 
 
 def goals(samples):
@@ -88,6 +98,72 @@ def heard_score(proxy_log):
     return score
 
 
+def play_modes(proxy_log, t0):
+    """[(run-clock seconds, play mode)]: every change of the play mode one player heard,
+    dated on the run clock (t0: the simulation time at which it starts)."""
+    found = []
+    with open(proxy_log, encoding="latin-1") as f:
+        for line in f:
+            heard = RE_PLAY_MODE.search(line)
+            if heard and (not found or found[-1][1] != heard.group(2)):
+                found.append((float(heard.group(1)) - t0, heard.group(2)))
+    return found
+
+
+def free_kicks(modes, side):
+    """(ours, theirs): the free kicks awarded to each team. The referee awards one to a
+    team whose opponent touched the ball a second time after taking a kick-off or a
+    free kick before anyone else touched it."""
+    ours = theirs = 0
+    for _, mode in modes:
+        if mode in ("free_kick_left", "free_kick_right"):
+            if mode.endswith(side or "left"):
+                ours += 1
+            else:
+                theirs += 1
+    return ours, theirs
+
+
+def restart_seconds(modes, start, end):
+    """Seconds between `start` and `end` (run clock) in which the play mode was not
+    play on: kick-offs, free kicks and the other restarts, and the pauses after goals."""
+    total = 0.0
+    for (t, mode), following in zip(modes, modes[1:] + [(end, None)]):
+        a, b = max(t, start), min(following[0], end)
+        if mode != "PlayOn" and b > a:
+            total += b - a
+    return total
+
+
+def in_play(modes):
+    """A test of run-clock times: the play mode was play on then (always true without
+    play modes)."""
+    changes = [t for t, _ in modes]
+
+    def test(t):
+        i = bisect.bisect_right(changes, t) - 1
+        return i < 0 and not modes or i >= 0 and modes[i][1] == "PlayOn"
+    return test
+
+
+def ball_still(samples, playing):
+    """Seconds the ball lay still in play (playing: a test of run-clock times) in
+    stretches of BALL_STILL_SECONDS or longer."""
+    total = 0.0
+    start = None
+    for a, b in zip(samples, samples[1:]):
+        moved = math.hypot(b.ball[0] - a.ball[0], b.ball[1] - a.ball[1])
+        if moved < BALL_STILL_MOVE and playing(a.t) and playing(b.t):
+            start = a.t if start is None else start
+            continue
+        if start is not None and a.t - start >= BALL_STILL_SECONDS:
+            total += a.t - start
+        start = None
+    if start is not None and samples[-1].t - start >= BALL_STILL_SECONDS:
+        total += samples[-1].t - start
+    return total
+
+
 def main(argv=None):
     ap = argparse.ArgumentParser(description=__doc__,
                                  formatter_class=argparse.RawDescriptionHelpFormatter)
@@ -131,6 +207,9 @@ def main(argv=None):
     if score and side == "right":
         score = (score[1], score[0])
     own, theirs = halves(game)
+    modes = []
+    if run.summary and run.summary["run"].get("clock_start_sim_time") is not None:
+        modes = play_modes(os.path.join(run.out, "agent-0.log"), run.summary["run"]["clock_start_sim_time"])
     # Agents alternate between the teams: even indices are ours.
     team_falls = [sum(falls(realcase.read_track(run.out, i)) for i in range(first, 2 * cases.FULL_TEAM, 2))
                   for first in (0, 1)]
@@ -144,6 +223,10 @@ def main(argv=None):
         "ball_deepest_x": round(max((s.ball[0] for s in game), default=0.0), 2),
         "ball_shallowest_x": round(min((s.ball[0] for s in game), default=0.0), 2),
         "falls_ours_theirs": team_falls,
+        "free_kicks_ours_theirs": list(free_kicks(modes, side)),
+        "restart_seconds": round(restart_seconds(modes, KICK_OFF_AT, KICK_OFF_AT + args.seconds), 1),
+        "ball_still_seconds": round(ball_still(game, in_play(modes)), 1),
+        "play_modes": [[round(t - KICK_OFF_AT, 1), mode] for t, mode in modes],
         "problems": run.problems(),
         "run": run.out}))
     return 0 if run.summary else 1
