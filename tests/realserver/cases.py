@@ -803,16 +803,18 @@ def model_walk(args):
 STRIKER = 9
 BALL_AHEAD = 5.0             # m
 REACH_KICK_ROBOT = (5.0, 0.0)
-# The walk there takes about 12 s; the kick's approach then at times aligns for 10 s and
-# more. With the kick records' spots measured from between the feet, every one of 42 runs
-# kicked, 12.9 to 40.1 s after the ball's placement (12 runs with the shipped spots: 14.0
-# to 32.3 s, median 19.1 s). The bound lies beyond the slowest.
+# The walk there takes about 12 s. The striker kicks at the goal with its strong kick: in
+# 48 runs (16 each of robot types 0, 2 and 4) 14.1 to 22.2 s after the ball's placement
+# (medians 16.3 to 16.7 s), the ball at 4.4 to 5.0 m/s, 4.8 to 5.2 m within 4 s. Coming
+# into the kick pose faster, the striker had walked on into the ball, and 14 of 48 kicks
+# went 1.5 to 2.4 m at 1.4 to 2.3 m/s. The time bound lies well beyond the slowest.
 REACH_KICK_SECONDS = 60.0
-# Most of the striker's kicks are the short Kick2 (1.6 to 1.9 m, the ball at 1.2 to
-# 1.8 m/s); a step that walks into the ball pushes it 0.1 to 1.1 m, well below.
+# A step that walks into the ball pushes it 0.1 to 1.1 m, well below.
 KICKED_SPEED = 1.15          # m/s of the ball over 0.2 s: kicked, not pushed by a step
 PUT_BACK_SPEED = 30.0        # m/s: no kick; the referee put the ball back (after a goal)
 REACH_KICK_LIMIT = 50.0      # s from the ball's placement
+KICK_CARRIES = 3.5           # m the ball goes within KICK_CARRY_SECONDS of the kick
+KICK_CARRY_SECONDS = 4.0
 
 
 def ball_speeds(samples, window=0.2):
@@ -845,9 +847,15 @@ def reach_and_kick(args):
     play = [s for s in run.track.between(SETTLED_AT + 0.1, REACH_KICK_SECONDS) if s.ball]
     kicked = next((t for t, v in ball_speeds(play) if v >= KICKED_SPEED), None)
     until = kicked if kicked is not None else REACH_KICK_SECONDS
+    carried = None
+    if kicked is not None:
+        # From a moment before the speed crossed the threshold, when the ball still lay.
+        carried = ball_moved(run.track, kicked - 0.3, min(kicked + KICK_CARRY_SECONDS, REACH_KICK_SECONDS))
     return realcase.finish("reach-and-kick", run, [
         Figure("ball kicked after", kicked - SETTLED_AT if kicked is not None else None, "s",
                at_most=REACH_KICK_LIMIT),
+        Figure("ball's way within %g s of the kick" % KICK_CARRY_SECONDS, carried, "m",
+               at_least=KICK_CARRIES),
         Figure("lowest head until the kick",
                min((s.z for s in run.track.between(SETTLED_AT, until)), default=None), "m",
                at_least=FALLEN_HEAD_Z),
