@@ -804,8 +804,8 @@ STRIKER = 9
 BALL_AHEAD = 5.0             # m
 REACH_KICK_ROBOT = (5.0, 0.0)
 # The walk there takes about 12 s. The striker kicks at the goal with its strong kick: in
-# 48 runs (16 each of robot types 0, 2 and 4) 14.1 to 22.2 s after the ball's placement
-# (medians 16.3 to 16.7 s), the ball at 4.4 to 5.0 m/s, 4.8 to 5.2 m within 4 s. Coming
+# 96 runs (32 each of robot types 0, 2 and 4) 14.8 to 19.1 s after the ball's placement
+# (medians 16.3 to 16.7 s), the ball at 4.4 to 5.3 m/s, 4.6 to 5.5 m within 4 s. Coming
 # into the kick pose faster, the striker had walked on into the ball, and 14 of 48 kicks
 # went 1.5 to 2.4 m at 1.4 to 2.3 m/s. The time bound lies well beyond the slowest.
 REACH_KICK_SECONDS = 60.0
