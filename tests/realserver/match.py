@@ -111,9 +111,9 @@ def play_modes(proxy_log, t0):
 
 
 def free_kicks(modes, side):
-    """(ours, theirs): the free kicks awarded to each team. The referee awards one to a
-    team whose opponent touched the ball a second time after taking a kick-off or a
-    free kick before anyone else touched it."""
+    """(ours, theirs): the free kicks awarded to each team. In our games the referee gave
+    them when the taker of a kick-off or free kick touched the ball a second time before
+    anyone else had."""
     ours = theirs = 0
     for _, mode in modes:
         if mode in ("free_kick_left", "free_kick_right"):
@@ -142,7 +142,9 @@ def in_play(modes):
 
     def test(t):
         i = bisect.bisect_right(changes, t) - 1
-        return i < 0 and not modes or i >= 0 and modes[i][1] == "PlayOn"
+        if i < 0:
+            return not modes  # before the first mode heard
+        return modes[i][1] == "PlayOn"
     return test
 
 
