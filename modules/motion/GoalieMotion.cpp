@@ -62,15 +62,19 @@ void GoalieMotion::init()
   //   let it sag forward or back first;
   // - key frames 2 and 3 keep that pose on the ground with the hips stretched
   //   a little (the feet back): the held pose lies on the right side, the
-  //   head following the ball, and when the motion is not held the robot
-  //   rolls onto its back 0.5 to 1 s after landing. The fall reaction asks
-  //   for the stand-up from the back as soon as it sees that; the stand-up
-  //   plays unseen behind this motion, and the run that lifts the robot
-  //   starts when that unseen one has ended: the sooner the robot lies on its
-  //   back, the sooner it stands. Bent hips keep it on its side for another
-  //   second or so, and hips stretched further put the feet out of the legs'
-  //   reach there;
+  //   head following the ball. Bent hips keep the robot on its side for
+  //   another second or so, and hips stretched further put the feet out of
+  //   the legs' reach there;
   // - key frames 4 to 6 return to a symmetric stance as before.
+  // Once the robot is down, the fall reaction asks for a stand-up, and the
+  // special-action player starts it at once, unseen behind this motion. The
+  // motion must therefore be over within 0.4 s of landing (key frames 2 to 6
+  // take 0.35 s when the pose is not held): the stand-up then takes the body
+  // early in its run, and the one from the back that follows, once the robot
+  // has rolled onto its back, plays from its start and lifts the goalie
+  // about 2.7 s after it landed. With the on-ground key frames 0.5 and 2.5 s
+  // long, the run that lifted the robot was the one after the unseen run,
+  // 5.2 s after landing (one more run later in about a third of the dives).
   std::vector<GoalieKeyFrame>& dive = keyFrames[MotionId::GOALIE_MOTION];
   const Pose3D diveLeft = foot(-0.01, 0.11, -0.22);
   const Pose3D diveRight = foot(-0.01, 0.01, -0.14);
@@ -78,11 +82,11 @@ void GoalieMotion::init()
   const double lyingPitch = 0.15;
   dive.emplace_back(foot(-0.01, 0.09, -0.22), foot(-0.01, -0.01, -0.18), 500, true, true);
   dive.emplace_back(diveLeft, diveRight, 500, true, true, diveRoll);
-  dive.emplace_back(diveLeft, diveRight, 500, true, true, diveRoll, lyingPitch);
+  dive.emplace_back(diveLeft, diveRight, 100, true, true, diveRoll, lyingPitch);
   dive.emplace_back(diveLeft, diveRight, 100, false, true, diveRoll, lyingPitch);
-  dive.emplace_back(foot(-0.03, 0.0, -0.18), foot(-0.03, -0.1, -0.14), 1000, true, true, -pi / 8.0, 0.25);
-  dive.emplace_back(foot(-0.03, 0.0, -0.18), foot(-0.03, -0.1, -0.18), 500, true, true, -pi / 8.0, 0.35);
-  dive.emplace_back(foot(-0.02, 0.05, -0.22), foot(-0.02, -0.05, -0.22), 1000, true, true, 0.0, 0.1);
+  dive.emplace_back(foot(-0.03, 0.0, -0.18), foot(-0.03, -0.1, -0.14), 50, true, true, -pi / 8.0, 0.25);
+  dive.emplace_back(foot(-0.03, 0.0, -0.18), foot(-0.03, -0.1, -0.18), 50, true, true, -pi / 8.0, 0.35);
+  dive.emplace_back(foot(-0.02, 0.05, -0.22), foot(-0.02, -0.05, -0.22), 50, true, true, 0.0, 0.1);
   holdKeyFrame[MotionId::GOALIE_MOTION] = 3;
 }
 

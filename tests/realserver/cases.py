@@ -163,13 +163,12 @@ GROUND_HEAD_Z = 0.15
 DIVE_LANDED_WITHIN = 2.5
 DIVE_SIDEWAYS = 0.15         # m the head moves to the robot's right on the way down
 DIVE_STAYS_UP = 2.0          # s standing before the trial is over: up for good
-# From the ground to standing for good: 5.1 to 8.3 s in 40 trials with the quicker
-# stand-up from the back, in two groups: 5.1 to 6.1 s (27 trials) and 8.2 to 8.3 s (13).
-# The motion plays on for 3.2 s after the landing, and the goalie rolls onto its back
-# 0.5 to 1 s after it lands. The stand-up from the back, asked for by the fall reaction
-# from then on, plays unseen behind the motion; the run that lifts the goalie is the
-# one that starts when the unseen one has ended, or the one after it, about 3 s later.
-DIVE_UP_WITHIN = 9.5
+# From the ground to standing for good, robot type 0 (the goalie's): 2.5 to 3.4 s in 27
+# trials (divetrials.py). The motion is over 0.4 s after the landing, early in the run of
+# the stand-up that the fall reaction asked for at the landing, and the stand-up from the
+# back that follows plays from its start. Type 2 saw the first stand-up from the back
+# tip over in 2 of 40 dives (up 5.4 s after landing), types 0 and 4 in none of 60.
+DIVE_UP_WITHIN = 4.0
 
 
 def dive_schedule(start, side):

@@ -158,21 +158,21 @@ TEST_F(GoalieAgentTest, DebugRequestPlaysHoldsAndReleasesTheGoalieMotion)
   }
   ASSERT_GE(started, 0) << agent.output();
 
-  // 80 cycles later (1600 ms) the motion is held 1 % short of key frame 3,
+  // 60 cycles later (1200 ms) the motion is held 1 % short of key frame 3,
   // the head following the ball: pan atan2(1, 1) = 45 degrees. (The agent's
   // clock is the perception's time as a float, in whole ms: the cycle at
-  // 1600 ms may read 1599 ms and show 0.99 of key frame 3 before holding.)
-  for(int i = 1; i < 120; ++i)
+  // 1200 ms may read 1199 ms and show 0.99 of key frame 3 before holding.)
+  for(int i = 1; i < 100; ++i)
   {
     const auto values = cycleWithLines(lines);
     ASSERT_EQ(lines.size(), 1u) << i;
-    if(i < 80)
+    if(i < 60)
     {
       EXPECT_NE(lines[0], "state 3  progress 0.990000") << i;
       continue;
     }
     EXPECT_EQ(lines[0], "state 3  progress 0.990000") << i;
-    if(i > 80)
+    if(i > 60)
     {
       EXPECT_NEAR(values.at("he1"), 45.0, 0.01) << i;
       EXPECT_NEAR(values.at("he2"), std::atan2(-0.3, 1.0) * 180.0 / 3.14159265358979, 0.01) << i;
@@ -180,7 +180,7 @@ TEST_F(GoalieAgentTest, DebugRequestPlaysHoldsAndReleasesTheGoalieMotion)
   }
 
   // Off again (the request stays DEAD): key frames 4 to 6 play, and about
-  // 2.5 s later the motion ends.
+  // 0.15 s later the motion ends.
   ASSERT_TRUE(s.debug.sendLine("dr goalieLF off"));
   int released = -1;
   int finished = -1;
@@ -190,17 +190,18 @@ TEST_F(GoalieAgentTest, DebugRequestPlaysHoldsAndReleasesTheGoalieMotion)
     ASSERT_EQ(lines.size(), 1u) << i;
     if(released < 0 && lines[0].rfind("state 3  progress 0.990000", 0) != 0)
       released = i;
-    if(lines[0].rfind("state 6  progress 1.0", 0) == 0)
+    if(lines[0].rfind("state 6  progress 1.", 0) == 0)
       finished = i;
   }
   ASSERT_GE(released, 0) << agent.output();
   ASSERT_GE(finished, 0) << agent.output();
-  // The hold's start stamp (now - 98 ms) puts the end about 18 ms into the
-  // cycle (the clock's whole milliseconds move it by one or two).
+  // The hold's start stamp (now - 98 ms) and the overruns carried into the
+  // 50 ms key frames put the end about 7 ms into the cycle (the clock's whole
+  // milliseconds move it by one or two).
   const double endProgress = std::stod(lines[0].substr(std::string("state 6  progress ").size()));
   EXPECT_GE(endProgress, 1.0) << lines[0];
-  EXPECT_LT(endProgress, 1.02) << lines[0];
-  EXPECT_EQ((finished - released) * 20, 2500);
+  EXPECT_LT(endProgress, 1.4) << lines[0];
+  EXPECT_EQ((finished - released) * 20, 140);
 
   // Idle again: nothing more is printed, the head is dead.
   for(int i = 0; i < 5; ++i)

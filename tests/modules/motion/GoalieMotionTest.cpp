@@ -163,10 +163,10 @@ TEST_F(GoalieMotionTest, HeldWhileRequestedThenPlayedToTheEnd)
   harness->fed<JoystickData>().axes[3] = 0.5;
   harness->fed<MotionRequest>().motion = MotionId::GOALIE_MOTION;
   EXPECT_EQ(cycle(), "state 0  progress 0.000000\n");
-  // Key frames 0..3 take 500 + 500 + 500 + 100 ms: from 1600 ms on the pose is held 1 % short of key frame 3.
-  for(int t = 20; t < 1600; t += 20)
+  // Key frames 0..3 take 500 + 500 + 100 + 100 ms: from 1200 ms on the pose is held 1 % short of key frame 3.
+  for(int t = 20; t < 1200; t += 20)
     EXPECT_EQ(cycle().find("state 3  progress 0.99"), std::string::npos) << t;
-  for(int t = 1600; t < 2400; t += 20)
+  for(int t = 1200; t < 2400; t += 20)
     ASSERT_EQ(cycle(), "state 3  progress 0.990000\n") << t;
   const JointValues& held = output().joints;
   EXPECT_TRUE(output().active);
@@ -197,14 +197,16 @@ TEST_F(GoalieMotionTest, HeldWhileRequestedThenPlayedToTheEnd)
     EXPECT_LE(held[i].angle, simulatedMaxDegrees[i] * degrees + 0.01) << i;
   }
 
-  // Another request: key frames 4..6 play (1000 + 500 + 1000 ms), then
-  // finished for one cycle. The hold kept the key frame's start at
-  // now - (int)(100 * 0.99) = now - 98 ms (0.99 is a little less in binary),
-  // so the key frames after it end 18 ms into a 20 ms cycle.
+  // Another request: key frames 4..6 play (50 ms each), then finished for
+  // one cycle. The hold kept the key frame's start at now - (int)(100 * 0.99)
+  // = now - 98 ms (0.99 is a little less in binary), so key frame 3 ends
+  // 18 ms into the release cycle; each overrun is carried into the next key
+  // frame (rounded down to whole ms), and key frame 6 ends 7 ms into the
+  // cycle 140 ms later.
   harness->fed<MotionRequest>().motion = MotionId::DEAD;
-  const int cycles = cyclesUntil("state 6  progress 1.0");
-  EXPECT_EQ(cycles, 2500 / 20 + 1);
-  EXPECT_EQ(printed, "state 6  progress 1.018000\n");
+  const int cycles = cyclesUntil("state 6  progress 1.");
+  EXPECT_EQ(cycles, 140 / 20 + 1);
+  EXPECT_EQ(printed, "state 6  progress 1.140000\n");
   EXPECT_TRUE(output().active);
   EXPECT_TRUE(output().finished);
   EXPECT_FLOAT_EQ(output().joints[13].hardness, 1.f);
@@ -224,9 +226,10 @@ TEST_F(GoalieMotionTest, AReleaseBeforeTheHoldPlaysThrough)
   cycle();
   cycle();
   harness->fed<MotionRequest>().motion = MotionId::WALK;
-  // 500 * 3 + 100 + 1000 + 500 + 1000 ms in all, no hold.
-  const int cycles = cyclesUntil("state 6  progress 1.000000");
-  EXPECT_EQ(cycles + 2, 4100 / 20 + 1);
+  // 500 + 500 + 100 + 100 + 50 * 3 ms in all, no hold: the overruns of the
+  // 50 ms key frames are carried, so the last one ends on a 20 ms cycle.
+  const int cycles = cyclesUntil("state 6  progress 1.");
+  EXPECT_EQ(cycles + 2, 1360 / 20 + 1);
   EXPECT_TRUE(output().finished);
 
   // Still requested after the end: it starts again in the next cycle.
@@ -292,7 +295,7 @@ TEST_F(GoalieMotionTest, EveryPoseIsWithinTheSimulatedLegs)
       harness->fed<JointData>().joints = output().joints;
       harness->fed<JointRequest>().joints = output().joints;
     };
-    for(int i = 0; i < 80 + holdCycles; ++i)
+    for(int i = 0; i < 50 + holdCycles; ++i)
       followed();
     harness->fed<MotionRequest>().motion = MotionId::STAND;
     int cycles = 0;
@@ -300,7 +303,7 @@ TEST_F(GoalieMotionTest, EveryPoseIsWithinTheSimulatedLegs)
       followed();
     EXPECT_TRUE(output().finished) << holdCycles;
     EXPECT_EQ(all.find("not reachable"), std::string::npos) << holdCycles;
-    EXPECT_NE(all.find("state 6  progress 1.0"), std::string::npos) << holdCycles;
+    EXPECT_NE(all.find("state 6  progress 1."), std::string::npos) << holdCycles;
   }
 }
 
