@@ -253,12 +253,22 @@ Pose2D SkillKick::computeApproachPose(const KickParameters& parameters) const
   // The robot heading that sends the ball along t.
   const float direction = static_cast<float>(std::atan2(t.y, t.x));
   double h = normalizeAngle(direction - parameters.angle);
+  // Within the angle tolerance the robot keeps its heading.
+  const bool keepHeading = std::abs(h - pose.rotation) < request.angleTolerance;
 
   // The foot's offset across the kick direction, in robot coordinates.
   const double lateral = rotated(parameters.foot, -parameters.angle).y;
   const Vector2<> L = rotated(Vector2<>(0.0, lateral), parameters.angle);
   const Vector2<> d = b - (pose.translation + rotated(L, pose.rotation));
-  const float phi = static_cast<float>(normalizeAngle(SkillGeometry::signedAngle(t, d)));
+  // How far the robot stands off the line of the kick, measured along the way
+  // the kick will send the ball: with the heading kept that is the heading's
+  // own kick direction, not t. Measured against t, a robot already behind the
+  // ball on its own kick line counted as coming from the side by the heading's
+  // difference; beyond distAngleStart that backed the approach point off, the
+  // ball never came within the foot's reach, and the striker stood beside the
+  // ball for good (seen at the goal line, where the tolerance is widest).
+  const Vector2<> kickLine = keepHeading ? rotated(Vector2<>(1.0, 0.0), pose.rotation + parameters.angle) : t;
+  const float phi = static_cast<float>(normalizeAngle(SkillGeometry::signedAngle(kickLine, d)));
 
   // Coming from the side, the approach point swings round the ball and backs off further.
   const float s = beyond(phi, static_cast<float>(pi_4));
@@ -267,8 +277,7 @@ Pose2D SkillKick::computeApproachPose(const KickParameters& parameters) const
   const double length = t.abs();
   const Vector2<> o = length == 0.0 ? t : t * (-backOff / length);
 
-  // Within the angle tolerance the robot keeps its heading.
-  if(std::abs(h - pose.rotation) < request.angleTolerance)
+  if(keepHeading)
     h = static_cast<float>(pose.rotation);
   return Pose2D(h, b + rotated(o, s) - rotated(parameters.foot, h));
 }

@@ -326,6 +326,44 @@ TEST_F(SkillKickTest, ApproachPose)
   EXPECT_NEAR(output().moveToRequest.target.translation.x, (1.0 - 0.05 - 0.15) * 0.5, 1e-6);
 }
 
+TEST_F(SkillKickTest, AKeptHeadingLeadsToAPoseTheKickStartsFrom)
+{
+  // The target straight ahead of the ball, the robot turned 1 rad away from it
+  // but within the tolerance of 1.1 rad (as near the goal line), so it keeps
+  // its heading. The robot walks to each approach pose it is given (as the
+  // move-to-pose skill does); at the pose it settles in, the ball must lie
+  // within the foot's reach, or the robot would stand beside the ball for
+  // good. The record is one of the shipped kind: 1 cm back-off, 2.5 cm reach.
+  // Measured against the target's direction instead of the kick's own, the
+  // settled pose left the ball 5.9 cm from the foot point.
+  KickParameters right = record(0.0, Vector2<>(0.15, -0.05), false);
+  right.dist = 0.01;
+  right.footDistMax = 0.025;
+  in.skillKickParameters.kicks = {{2, right}};
+  in.skillRequest.skill = SkillRequest::kick3;
+  in.skillRequest.angleTolerance = 1.1;
+  in.robotPose.pose = Pose2D(1.0, 0.0, 0.0);
+  in.setBall(1.0, 0.0);
+  start();
+  for(int i = 0; i < 5; ++i)
+  {
+    cycle();
+    ASSERT_TRUE(output().moveToRequest.active);
+    in.robotPose.pose = output().moveToRequest.target;
+    in.setBall(1.0, 0.0);
+  }
+  EXPECT_NEAR(in.robotPose.pose.rotation, 1.0, 1e-6) << "the heading is kept";
+  const Vector2<> footToBall = in.ballPos.relativePos - right.foot;
+  EXPECT_LE(footToBall.abs(), right.footDistMax) << footToBall.x << ", " << footToBall.y;
+
+  seeBall();
+  setForces(leftSupport);
+  cycle();
+  setForces(doubleSupport);
+  cycle();
+  EXPECT_EQ(output().motionRequest.motion, MotionId::KICK_2);
+}
+
 TEST_F(SkillKickTest, MoveToOverrideWithoutAMatchingKickWalksToTheGivenTarget)
 {
   in.setBall(1.0, 0.0);
