@@ -163,11 +163,11 @@ GROUND_HEAD_Z = 0.15
 DIVE_LANDED_WITHIN = 2.5
 DIVE_SIDEWAYS = 0.15         # m the head moves to the robot's right on the way down
 DIVE_STAYS_UP = 2.0          # s standing before the trial is over: up for good
-# From the ground to standing for good, robot type 0 (the goalie's): 2.5 to 3.4 s in 27
+# From the ground to standing for good, robot type 0 (the goalie's): 2.2 to 3.4 s in 67
 # trials (divetrials.py). The motion is over 0.4 s after the landing, early in the run of
 # the stand-up that the fall reaction asked for at the landing, and the stand-up from the
 # back that follows plays from its start. Type 2 saw the first stand-up from the back
-# tip over in 2 of 40 dives (up 5.4 s after landing), types 0 and 4 in none of 60.
+# tip over in 2 of 40 dives (up 5.4 s after landing), types 0 and 4 in none of 87.
 DIVE_UP_WITHIN = 4.0
 
 
