@@ -615,17 +615,17 @@ def teammates_heard(args):
 
 
 # ------------------------------------------------------------------ walk course
-# 80 % of the lowest median of 10 runs of the shipped walk for robot types 0, 2 and 4
-# (walkopt.py course; medians forward 0.505, 0.504, 0.504, backward 0.376, 0.378, 0.382,
-# sideways 0.202, 0.200, 0.208, turn 2.04, 2.02, 2.03, curve 0.440, 0.440, 0.439); the
-# worst of the 30 runs (0.502, 0.366, 0.196, 2.0, 0.363) stays above every one of them.
-# The curve has a second, slower mode for robot type 4 under load: 0.285 and 0.355 m/s in
-# about 1 run of 15 (0.42 to 0.45 otherwise); its bound lies below that mode.
-FORWARD_SPEED_MIN = 0.40     # m/s
-BACKWARD_SPEED_MIN = 0.30    # m/s
+# 80 % of the lowest median of the shipped walk for robot types 0, 2 and 4 (walkopt.py
+# course, 64, 32 and 64 runs, 8 side by side; medians forward 0.551, 0.551, 0.556, backward
+# 0.395, 0.395, 0.397, sideways 0.204, 0.204, 0.208, turn 2.00, 1.99, 1.99, curve 0.448,
+# 0.451, 0.453); the worst of the 160 runs (0.544, 0.381, 0.195, 1.79) stays above every
+# one of them. The curve has a slower mode now and then (0.308, 0.339 and 0.340 m/s among
+# the 160 runs, 0.45 otherwise); its bound lies below that mode, at 0.30.
+FORWARD_SPEED_MIN = 0.44     # m/s
+BACKWARD_SPEED_MIN = 0.31    # m/s
 SIDEWAYS_SPEED_MIN = 0.16    # m/s
 TURN_RATE_MIN = 1.6          # rad/s
-CURVE_PROGRESS_MIN = 0.27    # m/s along the way the robot faces
+CURVE_PROGRESS_MIN = 0.30    # m/s along the way the robot faces
 
 COURSE_START = (-12.0, 0.0)  # room for the forward leg, away from the ball
 FULL = 1000.0                # mm/s: more than the walk's top speed in every direction

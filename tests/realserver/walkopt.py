@@ -422,11 +422,16 @@ DEFAULT_SEARCH = ("speedMax.x:15:200:450:290,walkStepDurationAtFullSpeedX:20:300
 # play no ball either: a record with standComPosition.z 262.7 mm instead of 258 walked the
 # course 5 % faster without a fall in 30 runs, but dribbled 5 m in 29 to 34 s instead of 27
 # to 28 s; check a record with the dribble and reach-and-kick cases as well.
-# The swing trapezoids (walkMoveRamp about 0.1, walkLiftRamp about 0.3) with a lower forward
-# lift (walkLiftOffsetZAtFullSpeedX 38 mm), a shorter step (465 ms) and speedMax.x 320 walked
-# 0.56 m/s in 30 course runs without a fall, but the strong in-walk kick then only nudged the
-# ball (0.25 to 0.30 m at 38 and 47 mm; 2.7 m at 55.6): its kick step takes the forward lift.
-# With the lift at 55.6 mm the faster records fell in the curve or after the forward leg.
+# The shipped record: the swing trapezoids (walkMoveRamp 0.1, walkLiftRamp 0.29) with a
+# lower forward lift (walkLiftOffsetZAtFullSpeedX 38 mm), a shorter step (475 ms) and
+# speedMax.x 320 walk 0.55 m/s. With 465 ms it walked 0.565 m/s, but fell in the curve in 2
+# of 108 course runs (none in 160 with 475 ms, none in 64 of the record before, which
+# walked 0.505 m/s); a forward lift of 43 mm fell in 3 of 64. Its kick steps swing as high
+# as the in-walk kicks were tuned with (walkKickLiftOffsetZAtFullSpeedX): at the walking
+# steps' 38 mm the strong in-walk kick only nudged the ball (0.25 to 0.30 m). With the lift
+# at 55.6 mm for every step the faster records fell in the curve or after the forward leg.
+# A search that changes speedMax.x moves the kick steps' lift with it (it blends over half
+# of speedMax.x): keep their height.
 # Not searched: walkAntiLiftOffset.z. The search's best walked as well at -0.28 mm as at
 # the hand-tuned 2.3 mm, but the strong in-walk kick (played while stepping in place)
 # then only nudged the ball (0.23 m instead of 2.4 m); the walk trials play no kick.

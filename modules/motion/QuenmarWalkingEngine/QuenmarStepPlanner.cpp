@@ -119,6 +119,9 @@ void QuenmarStepPlanner::attach(const Parameters& parameters, const KickPlayer& 
   this->observed = &observed;
   this->stepOffset = &stepOffset;
   this->config = &config;
+  // Read at the first planned lift; named now so that command-line overrides count as known.
+  config.declare("walkLiftOffsetZAtFullSpeedX");
+  config.declare("walkKickLiftOffsetZAtFullSpeedX");
 }
 
 void QuenmarStepPlanner::startWalk(SupportLeg leg, const Pose2D& stepPairSize)
@@ -153,7 +156,7 @@ void QuenmarStepPlanner::generateNextStepSize(SupportLeg leg, StepType stepType,
     if(!planStop(leg, previous, next))
     {
       planStepSize(leg, kickType, next);
-      planLift(leg, next);
+      planLift(leg, next.kickType != 0 || kickType != 0, next);
     }
     lastStepPairSize = Pose2D(static_cast<float>(previous.rotation + next.s.rotation),
                               previous.translation.x + next.s.translation.x,
@@ -390,7 +393,7 @@ void QuenmarStepPlanner::planGait(SupportLeg leg, const Pose2D& v, PendulumParam
                                 static_cast<float>((p.walkRefYAtFullSpeedX - p.walkRefY) / halfSpeedMaxX) * ax);
 }
 
-void QuenmarStepPlanner::planLift(SupportLeg leg, PendulumParameters& next)
+void QuenmarStepPlanner::planLift(SupportLeg leg, bool kickStep, PendulumParameters& next)
 {
   // Lift of the swinging foot from the final step size.
   const Parameters& p = *parameters;
@@ -413,7 +416,13 @@ void QuenmarStepPlanner::planLift(SupportLeg leg, PendulumParameters& next)
   // steps blend towards it.
   if(!liftZAtFullSpeedX.isBound())
     liftZAtFullSpeedX = config->bindDouble("walkLiftOffsetZAtFullSpeedX", p.walkLiftOffset.z);
+  // The in-walk kicks were tuned with their steps' swing height: a walk that
+  // swings lower to step faster would otherwise take the strike's height
+  // with it (the strong kick then only nudges the ball).
+  if(!kickLiftZAtFullSpeedX.isBound())
+    kickLiftZAtFullSpeedX = config->bindDouble("walkKickLiftOffsetZAtFullSpeedX", liftZAtFullSpeedX.get());
+  const double forwardLift = kickStep ? kickLiftZAtFullSpeedX.get() : liftZAtFullSpeedX.get();
   if(next.s.translation.x > 0.)
-    next.lift.z += (liftZAtFullSpeedX.get() - p.walkLiftOffset.z) * std::min(1., next.s.translation.x / halfSpeedMaxX);
+    next.lift.z += (forwardLift - p.walkLiftOffset.z) * std::min(1., next.s.translation.x / halfSpeedMaxX);
   next.antiLift += blend(p.walkAntiLiftOffset, p.walkAntiLiftOffsetAtFullSpeedY);
 }

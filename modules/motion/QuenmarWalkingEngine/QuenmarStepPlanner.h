@@ -77,14 +77,15 @@ private:
   Pose2D requestedStepPairSize(const WalkRequest& walkRequest, Pose2D& target) const;
   void limitStepPairSize(bool targetMode, const Pose2D& fraction, Pose2D& v) const;
   void planGait(SupportLeg leg, const Pose2D& v, PendulumParameters& next) const;
-  void planLift(SupportLeg leg, PendulumParameters& next);
+  void planLift(SupportLeg leg, bool kickStep, PendulumParameters& next);
 
   const Parameters* parameters = nullptr;
   const KickPlayer* kicks = nullptr;
   const PendulumPlayer* observed = nullptr;
   const StepSize* stepOffset = nullptr;
   Config* config = nullptr;
-  ConfigValue<double> liftZAtFullSpeedX; // bound at its first use
+  ConfigValue<double> liftZAtFullSpeedX;     // bound at its first use
+  ConfigValue<double> kickLiftZAtFullSpeedX; // the same for the two steps of an in-walk kick
 
   Request request;
   bool instable = true;

@@ -274,6 +274,42 @@ TEST_F(StepPlanningTest, ForwardStepsSwingHigherTheLongerTheyAre)
   }
 }
 
+TEST_F(StepPlanningTest, InWalkKickStepsSwingAsHighAsTheKickKeySays)
+{
+  // The kick's pre-step (20 mm) and kicking step (40 mm) blend their lift from
+  // walkLiftOffset.z (25) towards walkKickLiftOffsetZAtFullSpeedX when it is
+  // configured, else towards the walk's own forward lift (45), over half the
+  // forward maximum (135); the pre-step's 5 mm sideways add 10 * 5 / 130 as
+  // any sideways step would. Walking steps keep the walk's lift either way.
+  struct Case
+  {
+    const char* extraKeys;
+    double preStep, kickStep, walkStep;
+  };
+  const double side = 10. * 5. / 130.;
+  const Case cases[] = {
+    {"", 25. + 20. * 20. / 135. + side, 25. + 20. * 40. / 135., 25. + 20. * 50. / 135.},
+    {"walkKickLiftOffsetZAtFullSpeedX=70\n", 25. + 45. * 20. / 135. + side, 25. + 45. * 40. / 135.,
+     25. + 20. * 50. / 135.},
+  };
+  for(const Case& c : cases)
+  {
+    harness.reset();
+    inputs = WalkInputs::defaults();
+    startPlanning(referenceEngineConfig() + c.extraKeys);
+    WalkRequest request = speedRequest(Pose2D(0., 100., 0.));
+    walkingAt(Pose2D(0., 100., 0.));
+    const PendulumParameters walking = plan(SupportLeg::left, request);
+    request.kickType = 1;
+    const PendulumParameters pre = plan(SupportLeg::right, request);
+    ASSERT_EQ(pre.kickType, 1) << c.extraKeys;
+    const PendulumParameters kicking = plan(SupportLeg::left, request, pre.s, StepType::solvedStep, 1);
+    EXPECT_NEAR(walking.lift.z, c.walkStep, 1e-4) << c.extraKeys;
+    EXPECT_NEAR(pre.lift.z, c.preStep, 1e-4) << c.extraKeys;
+    EXPECT_NEAR(kicking.lift.z, c.kickStep, 1e-4) << c.extraKeys;
+  }
+}
+
 TEST_F(StepPlanningTest, StandEndsTheWalkWithAStopStepAndAnEmptyStep)
 {
   motionType = MotionType::stand;
