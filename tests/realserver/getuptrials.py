@@ -52,6 +52,7 @@ FIRST_TRY_LIMIT = cases.GETUP_LIMIT  # s: one attempt and no more
 SIDE_LIMIT = 5.0
 PERIOD = 12.0                # s per trial: long enough for a late second attempt
 FIRST_LAY = 3.0
+HALF = 300.0                 # s: the game's first half; after it the goalie is no longer laid
 MISSED_COST = 10.0           # s charged for a trial that missed the limit
 ANGLE_STEP, DURATION_STEP = 8.0, 80.0
 
@@ -104,13 +105,19 @@ def run_batches(args, action, batches, label):
         return [f.result() for f in futures]
 
 
-def batches_of(total, per_run):
+def most_per_run(period):
+    """Trials whose whole period falls within the first half of a server run."""
+    return max(1, int((HALF - FIRST_LAY) // period))
+
+
+def batches_of(total, per_run, period=PERIOD):
+    per_run = min(per_run, most_per_run(period))
     return [per_run] * (total // per_run) + ([total % per_run] if total % per_run else [])
 
 
 def measure(args):
     action = Action.read(args.action) if args.action else None
-    results = run_batches(args, action, batches_of(args.trials, args.per_run), "m")
+    results = run_batches(args, action, batches_of(args.trials, args.per_run, args.period), "m")
     times, first, n = [], 0, 0
     for trials, out in results:
         for t in trials:
@@ -179,11 +186,14 @@ def optimise(args):
         return within_motors(a)
 
     def measure_all(candidates):
+        # More trials than fit into one half go to further runs of the same candidate.
+        batches = batches_of(args.trials, args.trials, args.period)
         with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
-            futures = [pool.submit(play, args.agent, args.source, os.path.join(base, "c%d" % i),
-                                   args.type, args.side, a, args.trials, args.period)
+            futures = [[pool.submit(play, args.agent, args.source, os.path.join(base, "c%d-%d" % (i, b)),
+                                    args.type, args.side, a, k, args.period) for b, k in enumerate(batches)]
                        for i, a in enumerate(candidates)]
-            return [cost_of(f.result()[0], args.trials, args.limit) for f in futures]
+            return [cost_of([t for f in runs for t in f.result()[0]], args.trials, args.limit)
+                    for runs in futures]
 
     def new_best(candidate, cost, text):
         candidate.write(args.result)
