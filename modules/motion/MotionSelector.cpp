@@ -13,6 +13,7 @@ namespace
 // which the stand motion may take over.
 constexpr int standUpFront = SpecialActionId::STAND_UP_FRONT;
 constexpr int standUpBack = SpecialActionId::STAND_UP_BACK;
+constexpr int standAction = SpecialActionId::STAND;
 constexpr int noHeldTarget = -1; // no motion id
 } // namespace
 
@@ -68,10 +69,23 @@ int MotionSelector::heldTarget(int previous, MotionSelection& motionSelection)
 
   const StandMotionOutput* stand = getStandMotionOutput();
   const SpecialActionsOutput* specialActions = getSpecialActionsOutput();
+  // Without a walking engine nothing holds the walk.
+  const WalkingEngineOutput* walk = getWalkingEngineOutput();
+  const bool walkCannotBeLeft = previous == MotionId::WALK && walk && !walk->isLeavingPossible;
   if(specialActions && specialActions->active)
   {
-    log << "special action running" << std::endl;
     const int action = specialActions->executedSpecialAction;
+    // The stand action starts as soon as it is asked for, but its key frames all hold the
+    // same pose, so it loses nothing by waiting until the walk has come to rest. Cut off in
+    // mid-stride at full speed, the robot stopped with its body still moving and fell over
+    // backwards in about 1 of 10 stands. Every other action plays from its first key frame
+    // now (a stand-up must not wait), so it takes over at once.
+    if(action == standAction && walkCannotBeLeft)
+    {
+      log << "walking, leaving not possible" << std::endl;
+      return MotionId::WALK;
+    }
+    log << "special action running" << std::endl;
     if((action == standUpFront || action == standUpBack) && stand && stand->active)
     {
       log << "switching to StandMotion" << std::endl;
@@ -87,9 +101,7 @@ int MotionSelector::heldTarget(int previous, MotionSelection& motionSelection)
     return MotionId::STAND_MOTION;
   }
 
-  // Without a walking engine nothing holds the walk.
-  const WalkingEngineOutput* walk = getWalkingEngineOutput();
-  if(previous == MotionId::WALK && walk && !walk->isLeavingPossible)
+  if(walkCannotBeLeft)
   {
     log << "walking, leaving not possible" << std::endl;
     return MotionId::WALK;
