@@ -26,6 +26,9 @@ optimise: the project's CMA-ES (tools/cmaes_asktell) searches chosen values of t
   a penalty for every trial that missed the limit. The best file so far is
   written to --result.
 
+A server run lays the goalie only within the game's first half (24 trials at the default
+period): more trials, per run or per candidate, go to further runs.
+
 Runs use sync mode without real-time pacing and stay in the scratch folder (--work,
 default a fresh folder under /tmp).
 """
