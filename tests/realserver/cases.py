@@ -87,6 +87,13 @@ LAY_ROTATION = {"back": "90 0 0", "front": "-90 0 0", "left": "0 90 0", "right":
 # The trainer turns the robot without the gyroscope seeing a turn, so the torso tilt
 # estimate needs about 1.1 s to pass the fall threshold; that time is part of the figure.
 GETUP_LIMIT = 3.5
+# s from being laid on a side to standing for good. The robot first rolls onto its back
+# or front (by itself, or pushed by the arms of the stand-up from the front) and the
+# stand-up of that side follows; a roll that goes the wrong way first, or a stand-up
+# started while the robot still rolls, costs a second attempt. In 480 trials of the
+# shipped build (getuptrials.py, types 0, 2 and 4, 80 per side and type) every robot
+# stood, 2.8 to 8.8 s after it was laid down; 77 to 99 % of them within 5 s.
+SIDE_GETUP_LIMIT = 10.0
 STAYS_UP = 4.0               # s the run goes on after the limit: standing "for good"
 
 
@@ -111,9 +118,11 @@ def up_for_good(track, since):
 
 
 def getup(args, side):
-    """The goalie, laid down flat in play, gets up by itself at its first attempt and keeps
-    standing."""
-    seconds = LAID_DOWN_AT + GETUP_LIMIT + STAYS_UP
+    """The goalie, laid down in play, gets up by itself and keeps standing: from its back or
+    front at its first attempt, from a side within SIDE_GETUP_LIMIT."""
+    flat = side in ("back", "front")
+    limit = GETUP_LIMIT if flat else SIDE_GETUP_LIMIT
+    seconds = LAID_DOWN_AT + limit + STAYS_UP
     lay = "(agent (unum 1) (team Left) (pos %g %g 0.25) (rot %s))" % (
         GOALIE_SPOT + (LAY_ROTATION[side],))
     run = realcase.run(args, seconds,
@@ -122,13 +131,14 @@ def getup(args, side):
     lying = run.track.at(LAID_DOWN_AT + 0.5)
     up = up_for_good(run.track, LAID_DOWN_AT + 0.2)
     failures = []
-    if lying is None or lying.z > FALLEN_HEAD_Z or lying_on(lying) != side:
+    # From a side the robot may already be rolling half a second after the lay.
+    if lying is None or lying.z > FALLEN_HEAD_Z or (flat and lying_on(lying) != side):
         failures.append("the robot was not lying on its %s after the trainer laid it down (%s)"
                         % (side, "head at %.3f m, on its %s" % (lying.z, lying_on(lying))
                            if lying else "no ground truth"))
     return realcase.finish("getup-" + side, run, [
         Figure("standing for good after", up - LAID_DOWN_AT if up is not None else None, "s",
-               at_most=GETUP_LIMIT),
+               at_most=limit),
         Figure("head at the end", run.track.last().z if run.track.samples else None, "m")],
         failures)
 
@@ -977,6 +987,8 @@ CASES = {
     "stand": stand,
     "getup-back": lambda args: getup(args, "back"),
     "getup-front": lambda args: getup(args, "front"),
+    "getup-left": lambda args: getup(args, "left"),
+    "getup-right": lambda args: getup(args, "right"),
     "dive": dive,
     "keyframe-kick": keyframe_kick,
     "inwalk-kick": lambda args: inwalk_kick(args, 1),

@@ -8,7 +8,7 @@ usage:
   getuptrials.py optimise --agent AGENT [--source ROOT] --side back|front [--type T]
                           [--action FILE] --asktell PROGRAM --params SPEC [--generations G]
                           [--lambda L] [--trials K] [--step S] [--jobs J] [--work DIR]
-                          [--result FILE] [--limit S]
+                          [--result FILE] [--limit S] [--also SIDES]
 
 measure: the goalie of the shipped playing configuration is laid down in play on its
   spot (SIDE back or front: on its back or front; left or right: on its side) N times,
@@ -23,8 +23,10 @@ optimise: the project's CMA-ES (tools/cmaes_asktell) searches chosen values of t
   file, L0..L5 a leg column of both legs, A0..A3 an arm column of both arms (mirrored),
   "ms" the duration; KEYFRAME counted from 0); each candidate plays K trials
   (clamped to the joints' stops and motor speed) and costs its mean time to stand with
-  a penalty for every trial that missed the limit. The best file so far is
-  written to --result.
+  a penalty for every trial that missed the limit. With --also (such as "left,right"
+  for the file from the front, which serves a robot on its side first) each candidate
+  plays K trials on each of those sides as well, judged by that side's limit, and the
+  costs add up. The best file so far is written to --result.
 
 A server run lays the goalie only within the game's first half (24 trials at the default
 period): more trials, per run or per candidate, go to further runs.
@@ -160,6 +162,10 @@ def parse_params(spec):
     return params
 
 
+def limit_of(side):
+    return FIRST_TRY_LIMIT if side in ("back", "front") else SIDE_LIMIT
+
+
 def cost_of(trials, expected, limit):
     """Mean time to stand, a trial that never stood counting as MISSED_COST s (so that one
     lucky fast trial among falls does not beat steady slow ones), plus MISSED_COST times
@@ -188,15 +194,25 @@ def optimise(args):
                 a.keyframes[f][i] = snap_duration(v) if i == DURATION else sign * v
         return within_motors(a)
 
+    # The file is judged on its own side and on every side it also serves (--also).
+    sides = [(args.side, args.limit)] + [(s, limit_of(s)) for s in args.also]
+
     def measure_all(candidates):
         # More trials than fit into one half go to further runs of the same candidate.
         batches = batches_of(args.trials, args.trials, args.period)
         with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
-            futures = [[pool.submit(play, args.agent, args.source, os.path.join(base, "c%d-%d" % (i, b)),
-                                    args.type, args.side, a, k, args.period) for b, k in enumerate(batches)]
+            futures = [[[pool.submit(play, args.agent, args.source,
+                                     os.path.join(base, "c%d-%s-%d" % (i, side, b)),
+                                     args.type, side, a, k, args.period) for b, k in enumerate(batches)]
+                        for side, _ in sides]
                        for i, a in enumerate(candidates)]
-            return [cost_of([t for f in runs for t in f.result()[0]], args.trials, args.limit)
-                    for runs in futures]
+            costs = []
+            for per_side in futures:
+                parts = [cost_of([t for f in runs for t in f.result()[0]], args.trials, limit)
+                         for runs, (_, limit) in zip(per_side, sides)]
+                costs.append((sum(c for c, _ in parts),
+                              "; ".join("%s: %s" % (side, text) for (side, _), (_, text) in zip(sides, parts))))
+            return costs
 
     def new_best(candidate, cost, text):
         candidate.write(args.result)
@@ -231,13 +247,20 @@ def main():
         else:
             p.add_argument("--asktell", required=True)
             p.add_argument("--params", required=True)
+            p.add_argument("--also", help="further sides (comma-separated) on which the file is "
+                                          "played too; their costs, with their own limits, add up")
             p.add_argument("--generations", type=int, default=10)
             p.add_argument("--lambda", dest="lambda_", type=int, default=6)
             p.add_argument("--step", type=float, default=1.0)
             p.add_argument("--result", default="getup-best.act")
     args = ap.parse_args()
     if args.limit is None:
-        args.limit = FIRST_TRY_LIMIT if args.side in ("back", "front") else SIDE_LIMIT
+        args.limit = limit_of(args.side)
+    if args.command == "optimise":
+        args.also = [s for s in (args.also or "").split(",") if s]
+        for side in args.also:
+            if side not in cases.LAY_ROTATION or ACTION_FILES[side] != ACTION_FILES[args.side]:
+                ap.error("--also %s: that side does not play %s" % (side, ACTION_FILES[args.side]))
     return measure(args) if args.command == "measure" else optimise(args)
 
 
