@@ -629,13 +629,16 @@ def teammates_heard(args):
 # course, 64, 32 and 64 runs, 8 side by side; medians forward 0.551, 0.551, 0.556, backward
 # 0.395, 0.395, 0.397, sideways 0.204, 0.204, 0.208, turn 2.00, 1.99, 1.99, curve 0.448,
 # 0.451, 0.453); the worst of the 160 runs (0.544, 0.381, 0.195, 1.79) stays above every
-# one of them. The curve has a slower mode now and then (0.308, 0.339 and 0.340 m/s among
+# one of them. The sideways step was tuned later (walkopt.py optimise, each candidate judged
+# by the worst of three courses): sideways medians 0.237, 0.246, 0.250 in 24 runs per type,
+# the slowest of the 72 runs 0.215, the other legs as before; its bound is 80 % of 0.237.
+# The curve has a slower mode now and then (0.308, 0.339 and 0.340 m/s among
 # the 160 runs, 0.45 otherwise); later it went 0.239 m/s in one of 64 runs of types 0 and
 # 4 and 0.254 m/s in a tier run of type 4, neither robot falling. Its bound lies below
 # that mode, at 0.20.
 FORWARD_SPEED_MIN = 0.44     # m/s
 BACKWARD_SPEED_MIN = 0.31    # m/s
-SIDEWAYS_SPEED_MIN = 0.16    # m/s
+SIDEWAYS_SPEED_MIN = 0.19    # m/s
 TURN_RATE_MIN = 1.6          # rad/s
 CURVE_PROGRESS_MIN = 0.20    # m/s along the way the robot faces
 

@@ -10,7 +10,8 @@ usage:
                       [--jobs J] [--type T] [--params FILE] [--work DIR]
   walkopt.py optimise --agent AGENT [--source ROOT] --asktell PROGRAM [--generations G]
                       [--lambda L] [--search SPEC] [--jobs J] [--trial course|forward]
-                      [--params FILE] [--work DIR] [--result FILE]
+                      [--repeats K] [--goal LEG=VALUE ...] [--params FILE] [--work DIR]
+                      [--result FILE]
 
 course: walks the tier's walk course (cases.py: forward, backward, sideways, turning on
   the spot and forward while turning, all asked for at full speed) N times and prints per
@@ -34,6 +35,9 @@ optimise: the project's CMA-ES (build/cmaes_asktell) searches chosen values of t
   (forward at full speed, then forward while turning). The cost rewards the ground-truth
   speeds and punishes a fall, a head that sinks while walking, a torso that rocks, a path
   that drifts off the requested direction and every course figure short of its goal.
+  With --repeats K each candidate walks K trials and its worst one counts, so that a
+  record with a slow or falling mode in a few runs does not win on a lucky one. --goal
+  moves the goal of a leg (the cost rewards a leg up to 1.2 times its goal).
   The best record so far is written to --result as the engine's configuration file.
 
 --params FILE: the engine's configuration file to walk with instead of the shipped one.
@@ -422,6 +426,11 @@ DEFAULT_SEARCH = ("speedMax.x:15:200:450:290,walkStepDurationAtFullSpeedX:20:300
 # play no ball either: a record with standComPosition.z 262.7 mm instead of 258 walked the
 # course 5 % faster without a fall in 30 runs, but dribbled 5 m in 29 to 34 s instead of 27
 # to 28 s; check a record with the dribble and reach-and-kick cases as well.
+# The shipped sideways step (speedMax.y, walkStepDurationAtFullSpeedY, walkRefYAtFullSpeedY,
+# walkLiftOffsetAtFullSpeedY, speedMaxChange.y) came from course searches with
+# --goal sideways=0.26 --goal turn=2.3, the second with --repeats 3: 0.24 m/s sideways instead of
+# 0.205. The same search with one course per candidate found records that walked 0.235 m/s
+# at the median but only 0.11 to 0.15 m/s in 2 to 4 of 24 runs.
 # The shipped record: the swing trapezoids (walkMoveRamp 0.1, walkLiftRamp 0.29) with a
 # lower forward lift (walkLiftOffsetZAtFullSpeedX 38 mm), a shorter step (475 ms) and
 # speedMax.x 320 walk 0.55 m/s. With 465 ms it walked 0.565 m/s, but fell in the curve in 2
@@ -451,14 +460,16 @@ def optimise(args):
             population = [[float(v) for v in line] for line in cma.call("ask", args.lambda_)]
             candidates = [{p[0]: min(p[4], max(p[3], x * p[2])) for p, x in zip(space, xs)}
                           for xs in population]
-            results = parallel(args.jobs, [
-                (lambda i=i, c=c: trial(args.agent, args.source,
-                                        os.path.join(args.work, "g%d-%d" % (gen, i)),
-                                        with_values(base, c), args.type, args.trial))
-                for i, c in enumerate(candidates)])
+            # each candidate walks --repeats trials and is judged by its worst one
+            k = args.repeats
+            flat = parallel(args.jobs, [
+                (lambda i=i, c=c, j=j: trial(args.agent, args.source,
+                                             os.path.join(args.work, "g%d-%d-%d" % (gen, i, j)),
+                                             with_values(base, c), args.type, args.trial))
+                for i, c in enumerate(candidates) for j in range(k)])
             costs = []
-            for i, (c, r) in enumerate(zip(candidates, results)):
-                cost, text = cost_of(r, legs)
+            for i, c in enumerate(candidates):
+                cost, text = max((cost_of(r, legs) for r in flat[i * k:(i + 1) * k]), key=lambda ct: ct[0])
                 # a value clipped at its bounds costs as far as it was pushed beyond them
                 cost += sum(abs(x * p[2] - c[p[0]]) / p[2] for p, x in zip(space, population[i]))
                 costs.append(cost)
@@ -503,7 +514,20 @@ def main(argv=None):
     o.add_argument("--search", default=DEFAULT_SEARCH)
     o.add_argument("--trial", choices=("course", "forward"), default="forward")
     o.add_argument("--result", default=None)
+    o.add_argument("--repeats", type=int, default=1,
+                   help="trials per candidate; the worst one is its cost (default 1)")
+    o.add_argument("--goal", action="append", default=[], metavar="LEG=VALUE",
+                   help="another goal of a course leg (%s), such as sideways=0.26"
+                        % ", ".join("%s %g" % kv for kv in GOALS.items()))
     args = ap.parse_args(argv)
+    for goal in getattr(args, "goal", []):
+        leg, _, value = goal.partition("=")
+        try:
+            if leg not in GOALS:
+                raise ValueError
+            GOALS[leg] = float(value)
+        except ValueError:
+            ap.error("--goal %s: give LEG=VALUE with LEG one of %s" % (goal, ", ".join(GOALS)))
     args.agent = os.path.abspath(args.agent)
     args.source = os.path.abspath(args.source)
     if args.params:
