@@ -520,6 +520,8 @@ def main(argv=None):
                    help="another goal of a course leg (%s), such as sideways=0.26"
                         % ", ".join("%s %g" % kv for kv in GOALS.items()))
     args = ap.parse_args(argv)
+    if getattr(args, "repeats", 1) < 1:
+        ap.error("--repeats: at least 1 trial per candidate")
     for goal in getattr(args, "goal", []):
         leg, _, value = goal.partition("=")
         try:
