@@ -92,7 +92,7 @@ GETUP_LIMIT = 3.5
 # stand-up of that side follows; a roll that goes the wrong way first, or a stand-up
 # started while the robot still rolls, costs a second attempt. In 480 trials of the
 # shipped build (getuptrials.py, types 0, 2 and 4, 80 per side and type) every robot
-# stood, 2.8 to 8.8 s after it was laid down; 77 to 99 % of them within 5 s.
+# stood, 2.8 to 8.7 s after it was laid down; 76 to 99 % of them within 5 s.
 SIDE_GETUP_LIMIT = 10.0
 STAYS_UP = 4.0               # s the run goes on after the limit: standing "for good"
 
