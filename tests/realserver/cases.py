@@ -635,11 +635,13 @@ def teammates_heard(args):
 # The curve has a slower mode now and then (0.308, 0.339 and 0.340 m/s among
 # the 160 runs, 0.45 otherwise); later it went 0.239 m/s in one of 64 runs of types 0 and
 # 4 and 0.254 m/s in a tier run of type 4, neither robot falling. Its bound lies below
-# that mode, at 0.20.
+# that mode, at 0.20. The turning speed may change faster since (1.0 instead of 0.3 rad
+# per pair of steps): turn medians 2.067, 2.064, 2.072 in 24 runs per type, the slowest
+# 2.012; its bound is 80 % of 2.064.
 FORWARD_SPEED_MIN = 0.44     # m/s
 BACKWARD_SPEED_MIN = 0.31    # m/s
 SIDEWAYS_SPEED_MIN = 0.19    # m/s
-TURN_RATE_MIN = 1.6          # rad/s
+TURN_RATE_MIN = 1.65         # rad/s
 CURVE_PROGRESS_MIN = 0.20    # m/s along the way the robot faces
 
 COURSE_START = (-12.0, 0.0)  # room for the forward leg, away from the ball
