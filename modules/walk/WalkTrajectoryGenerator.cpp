@@ -86,12 +86,17 @@ WalkTrajectoryGenerator::Landing WalkTrajectoryGenerator::reachableLanding(Pose2
   {
     v.rotation *= s;
     v.translation *= s;
-    a = v.rotation * T;
+    // The feet turn once per cycle: the left foot opens by the turn and the
+    // right one closes up to it in the next step, so the cycle's turn is that
+    // of both steps. With the turn of one step the robot turned at half the
+    // requested speed. The path's radius is that of the requested speeds.
+    const double stepTurn = v.rotation * T;
+    a = 2. * stepTurn;
     const Vector2<> d = v.translation * T;
     Vector2<> dL = d, dR = d;
-    if(a != 0. && v.translation.abs() != 0.)
+    if(stepTurn != 0. && v.translation.abs() != 0.)
     {
-      const double radius = v.translation.abs() * T / a;
+      const double radius = v.translation.abs() * T / stepTurn;
       const double c = std::cos(std::atan2(v.translation.y, v.translation.x));
       dL = d * ((radius - c * yOff) / radius);
       dR = d * ((radius + c * yOff) / radius);

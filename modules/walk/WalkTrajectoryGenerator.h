@@ -36,7 +36,7 @@ public:
   double placementScale(const Pose2D& target, int k, const Vector2<>& r, double h, double yOffset) const;
 
 private:
-  /** Landing positions of the left and right foot (m) and the turn per step (rad). */
+  /** Landing positions of the left and right foot (m) and the turn of a cycle of two steps (rad). */
   struct Landing
   {
     Vector2<> left;

@@ -96,10 +96,12 @@ TEST_F(WalkTrajectoryGeneratorTest, TooFastIsShrunkUntilEveryLandingPoseIsReacha
   EXPECT_GT(left.translation.x, 0.) << "shrunk, not stopped";
 }
 
-TEST_F(WalkTrajectoryGeneratorTest, PureTurnTurnsTheLandingPositionsAndTheLeftFoot)
+TEST_F(WalkTrajectoryGeneratorTest, PureTurnOpensTheFeetByTheTurnOfAWholeCycle)
 {
+  // The feet turn once in a cycle of two steps of 0.18 s, so a cycle opens
+  // them by what the requested rate turns in both steps.
   const double rate = 0.5; // rad/s
-  const double a = rate * 0.18;
+  const double a = rate * 2. * 0.18;
   const WalkRefTrajectory& t = cycle(0., 0., rate);
   const Vector2<> left = Vector2<>(-0.005, 0.05).rotate(a);
   EXPECT_NEAR(t.footPoses[0].translation.x, left.x, 1e-9);
