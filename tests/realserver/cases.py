@@ -785,7 +785,7 @@ def turn_in_place(args):
 # +0.4 rad/s straight out of the walk and at -0.4 rad/s straight out of that turn, it
 # turned +1.78 to +1.81 and -1.78 to -1.80 rad in the 9 s measured (16 runs, none fell,
 # no leg out of reach): half the request, until its feet opened by the turn of both steps
-# of a cycle; since then +3.50 to +3.59 and -3.58 to -3.61 rad (8 runs), the request's
+# of a cycle; since then +3.54 to +3.61 and -3.58 to -3.62 rad (8 runs), the request's
 # 3.6 rad. The turn's bound holds it within 20 % of that. Forward at 300 mm/s and faster
 # it still falls within 20 s.
 MODEL_WALK_FORWARD = 100.0           # mm/s
