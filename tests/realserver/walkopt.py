@@ -461,15 +461,15 @@ def optimise(args):
             candidates = [{p[0]: min(p[4], max(p[3], x * p[2])) for p, x in zip(space, xs)}
                           for xs in population]
             # each candidate walks --repeats trials and is judged by its worst one
-            k = args.repeats
+            repeats = args.repeats
             flat = parallel(args.jobs, [
                 (lambda i=i, c=c, j=j: trial(args.agent, args.source,
                                              os.path.join(args.work, "g%d-%d-%d" % (gen, i, j)),
                                              with_values(base, c), args.type, args.trial))
-                for i, c in enumerate(candidates) for j in range(k)])
+                for i, c in enumerate(candidates) for j in range(repeats)])
             costs = []
             for i, c in enumerate(candidates):
-                cost, text = max((cost_of(r, legs) for r in flat[i * k:(i + 1) * k]), key=lambda ct: ct[0])
+                cost, text = max((cost_of(r, legs) for r in flat[i * repeats:(i + 1) * repeats]), key=lambda ct: ct[0])
                 # a value clipped at its bounds costs as far as it was pushed beyond them
                 cost += sum(abs(x * p[2] - c[p[0]]) / p[2] for p, x in zip(space, population[i]))
                 costs.append(cost)
@@ -480,7 +480,8 @@ def optimise(args):
                     best = (cost, c)
                     with open(args.result, "w") as f:
                         f.write("\n".join(with_values(base, c)) + "\n")
-                shutil.rmtree(os.path.join(args.work, "g%d-%d" % (gen, i)), ignore_errors=True)
+                for j in range(repeats):
+                    shutil.rmtree(os.path.join(args.work, "g%d-%d-%d" % (gen, i, j)), ignore_errors=True)
             status = cma.call("tell " + " ".join("%r" % c for c in costs), 1)[0]
             print("generation %d: %s; best so far %.3f: %s" % (
                 gen, " ".join(status), best[0],
