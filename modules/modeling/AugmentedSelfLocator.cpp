@@ -157,11 +157,19 @@ void AugmentedSelfLocator::motionAndWeighting()
   }
 
   const double average = sum / static_cast<double>(n);
-  sum += 1e-10;
   wSlow = wSlow + alphaSlow * (average - wSlow) + 1e-10;
   wFast = wFast + alphaFast * (average - wFast);
-  for(double& w : weight)
-    w /= sum;
+  // Normalised by their own sum: with a constant added to it, a cycle in which no
+  // particle fits the landmarks (each factor has a floor of 1e-5, so a misfit over
+  // two landmarks weighs about 1e-20) left weights summing to almost nothing. The
+  // weighted mean then lay at the field centre (players in games reported
+  // themselves there for single cycles, a few hundred times a game) and
+  // resampling copied the last particle into every slot.
+  if(sum > 0.0)
+    for(double& w : weight)
+      w /= sum;
+  else
+    std::fill(weight.begin(), weight.end(), 1.0 / static_cast<double>(n));
 }
 
 void AugmentedSelfLocator::execute()

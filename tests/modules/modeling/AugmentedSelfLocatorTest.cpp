@@ -70,6 +70,14 @@ protected:
     return -1;
   }
 
+  // Sees the landmarks from the pose until the estimate is there, and 20 cycles more.
+  static void localiseAt(ModuleHarness& harness, const Pose2D& truth)
+  {
+    seeLandmarksFrom(harness, truth, 0.0);
+    ASSERT_GT(cyclesUntilNear(harness, truth, 100), 0);
+    harness.runCycles(20);
+  }
+
   static bool isNear(const Pose2D& estimate, const Pose2D& truth)
   {
     return (estimate.translation - truth.translation).abs() < 0.3 &&
@@ -158,12 +166,9 @@ TEST_F(AugmentedSelfLocatorTest, HeadYawTurnsTheBearings)
 TEST_F(AugmentedSelfLocatorTest, FollowsOdometryBetweenLandmarkSightings)
 {
   // Localised at (-4, 2, 0), then walking 1 m forward blind: the estimate moves with it.
-  const Pose2D truth(0.0, -4.0, 2.0);
   LocatorHarness harness;
   ASSERT_TRUE(harness.init());
-  seeLandmarksFrom(harness, truth, 0.0);
-  ASSERT_GT(cyclesUntilNear(harness, truth, 100), 0);
-  harness.runCycles(20);
+  ASSERT_NO_FATAL_FAILURE(localiseAt(harness, Pose2D(0.0, -4.0, 2.0)));
   harness.flags().clear();
   harness.goalPosts().clear();
   for(int step = 1; step <= 10; ++step)
@@ -173,6 +178,27 @@ TEST_F(AugmentedSelfLocatorTest, FollowsOdometryBetweenLandmarkSightings)
   }
   EXPECT_TRUE(isNear(harness.get<RobotPose>()->pose, Pose2D(0.0, -3.0, 2.0)))
     << describe(harness.get<RobotPose>()->pose);
+}
+
+TEST_F(AugmentedSelfLocatorTest, ARobotMovedAwayFromItsParticlesIsNeverPlacedAtTheFieldCentre)
+{
+  // Localised at (-8, 4), then carried to (-3, 4) (a fall, a push, a referee's
+  // placement): the first landmarks from there fit no particle. The estimate
+  // may lag on the line between the two places, but must not jump to (0, 0),
+  // 4 m off both.
+  const Pose2D after(0.0, -3.0, 4.0);
+  LocatorHarness harness;
+  ASSERT_TRUE(harness.init());
+  ASSERT_NO_FATAL_FAILURE(localiseAt(harness, Pose2D(0.0, -8.0, 4.0)));
+
+  seeLandmarksFrom(harness, after, 0.0);
+  for(int cycle = 0; cycle < 100; ++cycle)
+  {
+    harness.runCycles(1);
+    const Pose2D& estimate = harness.get<RobotPose>()->pose;
+    ASSERT_GT(estimate.translation.abs(), 2.0) << "cycle " << cycle << ": " << describe(estimate);
+  }
+  EXPECT_TRUE(isNear(harness.get<RobotPose>()->pose, after)) << describe(harness.get<RobotPose>()->pose);
 }
 
 TEST_F(AugmentedSelfLocatorTest, MotionModelWithoutNoiseMovesEveryParticleAlongItsHeading)
