@@ -18,6 +18,10 @@ constexpr double defenderStepBack = 0.1;     // of the ball's distance to the go
 constexpr double narrowLineShift = 0.3;
 constexpr double wideLineShift = 0.75;
 constexpr double wideLineReturn = 0.5;
+// A player that goes for the ball is beaten only by a teammate whose approach cost is
+// lower by this much plus this share of its own.
+constexpr float holdMargin = 0.3f;
+constexpr float holdShare = 0.2f;
 
 // The supporter line's side (-1, 0 or 1) after the ball moved to ballY, with
 // hysteresis; w is the half field width (m).
@@ -102,7 +106,8 @@ void Formation::update(PlayerRole& playerRole)
     playerRole.closestToBall = false;
   else
   {
-    const int better = countBetterTeammates(ball, self, others.teammates, others.opponents);
+    const int better =
+      countBetterTeammates(ball, self, others.teammates, others.opponents, playOn && playerRole.closestToBall);
     playerRole.closestToBall = better == 0 || (better == 1 && secondStrikerAllowed);
   }
 
@@ -139,7 +144,7 @@ void Formation::adaptBlockers(const Vector2<>& ball)
 
 int Formation::countBetterTeammates(const Vector2<>& ball, const Vector2<>& self,
                                     const std::vector<OtherRobotsData::Robot>& teammates,
-                                    const std::vector<OtherRobotsData::Robot>& opponents) const
+                                    const std::vector<OtherRobotsData::Robot>& opponents, bool holding) const
 {
   const FieldDimensions& field = *getFieldDimensions();
   const double h = field.halfFieldLength;
@@ -166,6 +171,13 @@ int Formation::countBetterTeammates(const Vector2<>& ball, const Vector2<>& self
   };
 
   const float ownCost = ballApproachCost(self, approachPoint(self), ball);
+  // The costs jump by a metre and more when the opponent nearest the ball changes, and
+  // the views of the teammates' places change with every message heard. Compared
+  // bare, two players at about the same cost swapped the striker role many times a
+  // second in self-play games (a player 4.7 m from a still ball 5 times a second),
+  // each turning towards the ball and away again. The player that went for the ball
+  // in the last cycle keeps it until a teammate is clearly nearer.
+  const float margin = holding ? holdMargin + holdShare * ownCost : 0.f;
   const bool ballBeforeOppGoal = std::abs(ball.y) < field.halfGoalWidth && ball.x > h - 0.8;
   int count = 0;
   for(const OtherRobotsData::Robot& mate : teammates)
@@ -180,7 +192,7 @@ int Formation::countBetterTeammates(const Vector2<>& ball, const Vector2<>& self
     // A teammate lying near this player, away from the ball, will not be first.
     if(mate.upright.z < 0.15 && (t - self).abs() < 5.0 && (t - ball).abs() >= static_cast<double>(0.6f))
       cost += 5.f;
-    if(cost < ownCost)
+    if(cost < ownCost - margin)
     {
       ++count;
       // One that close to the ball counts twice, except at the opponent goal.
@@ -463,9 +475,9 @@ bool Formation::isClosestToBall(int excludedNumber, bool ownViews, bool resultFo
     return false;
   const Vector2<>& self = getRobotPose()->pose.translation;
   const int better = ownViews ? countBetterTeammates(getLocalBallPos()->absPos, self, getLocalOtherRobots()->teammates,
-                                                     getLocalOtherRobots()->opponents)
+                                                     getLocalOtherRobots()->opponents, false)
                               : countBetterTeammates(getBallPos()->absPos, self, getOtherRobots()->teammates,
-                                                     getOtherRobots()->opponents);
+                                                     getOtherRobots()->opponents, false);
   return better == 0 || (better == 1 && resultForOneBetter);
 }
 

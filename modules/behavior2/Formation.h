@@ -115,10 +115,11 @@ public:
 
 private:
   // Teammates that beat this player to the ball, counting twice one that is
-  // very near it, by the rules of the role assignment.
+  // very near it, by the rules of the role assignment. A player that holds the
+  // ball (`holding`) is beaten only by a clearly lower cost.
   int countBetterTeammates(const Vector2<>& ball, const Vector2<>& self,
                            const std::vector<OtherRobotsData::Robot>& teammates,
-                           const std::vector<OtherRobotsData::Robot>& opponents) const;
+                           const std::vector<OtherRobotsData::Robot>& opponents, bool holding) const;
   void adaptBlockers(const Vector2<>& ball);
   Pose2D supporterPose(PlacementState& state);
   Vector2<> supporterLinePosition(const Vector2<>& ball, PlacementState& state);

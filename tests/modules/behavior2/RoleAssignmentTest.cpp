@@ -189,6 +189,36 @@ TEST_F(RoleAssignmentTest, ClosestToBallCountsBetterTeammatesAndNearOnesTwice)
   }
 }
 
+TEST_F(RoleAssignmentTest, ThePlayerGoingForTheBallKeepsItUntilATeammateIsClearlyNearer)
+{
+  // Player 5 3 m behind the ball (approach cost 3); teammate 2 comes up behind it.
+  start();
+  world().unum = 5;
+  world().ball = Vector2<>(0.0, 0.0);
+  world().pose = Pose2D(0.0, -3.0, 0.0);
+  struct Step
+  {
+    const char* what;
+    int playMode;
+    double mateX;
+    bool closest;
+  };
+  const Step steps[] = {
+    {"the teammate farther", PlayMode::playOn, -4.0, true},
+    {"a little nearer: the role stays", PlayMode::playOn, -2.8, true},
+    {"clearly nearer: the role goes", PlayMode::playOn, -1.5, false},
+    {"back a little nearer: no way back", PlayMode::playOn, -2.8, false},
+    {"farther again", PlayMode::playOn, -4.0, true},
+    {"a little nearer outside play on: the plain comparison", PlayMode::ownKickIn, -2.8, false},
+  };
+  for(const Step& step : steps)
+  {
+    world().playMode = step.playMode;
+    world().teammates = {robot(2, step.mateX, 0.0)};
+    EXPECT_EQ(cycle().closestToBall, step.closest) << step.what;
+  }
+}
+
 TEST_F(RoleAssignmentTest, AClosestFieldPlayerNearTheOwnGoalCanActAsGoalie)
 {
   struct Case
