@@ -115,8 +115,9 @@ public:
 
 private:
   // Teammates that beat this player to the ball, counting twice one that is
-  // very near it, by the rules of the role assignment. A player that holds the
-  // ball (`holding`) is beaten only by a clearly lower cost.
+  // very near it, by the rules of the role assignment. A player that went for
+  // the ball in the last cycle of play (`holding`) is beaten only by a clearly
+  // lower cost.
   int countBetterTeammates(const Vector2<>& ball, const Vector2<>& self,
                            const std::vector<OtherRobotsData::Robot>& teammates,
                            const std::vector<OtherRobotsData::Robot>& opponents, bool holding) const;
