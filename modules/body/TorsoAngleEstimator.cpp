@@ -3,6 +3,7 @@
 #include "math/Common.h"
 #include "math/RotationMatrix.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -14,6 +15,10 @@ namespace
   constexpr double biasRate = 0.00001;
   constexpr double maxBiasGap = 0.2;  // rad; larger gaps count only this much
   constexpr double biasFreezeAngle = 1.0; // rad; far from upright the accelerometer angle is unreliable
+  // Share of gravity along the body's y axis where a robot starts to count as
+  // lying on a side (about 30 degrees of roll) and where it fully does (about 55).
+  constexpr double sideStart = 0.5;
+  constexpr double sideFull = 0.8;
 
   // Absurd readings (and NaN) come from a broken or missing sensor; count them as 0.
   double plausible(double value)
@@ -60,10 +65,28 @@ void TorsoAngleEstimator::execute()
 
   const Vector3<> mean = sum / static_cast<double>(count);
   const double accRoll = std::atan2(mean.y, mean.z);
-  const double accPitch = -std::atan2(mean.x, mean.z);
+  double accPitch = -std::atan2(mean.x, mean.z);
+  double pitchRate = sensorData.gyro.y;
+
+  // A robot lying on a side that rolls onto its back or front turns about its
+  // long axis, which the upright rule above does not see: it would learn of the
+  // roll only through the accelerometer's small share, seconds later. While
+  // gravity lies mostly along the body's y axis the roll estimate is sound, so
+  // the exact pitch rate and the accelerometer's true pitch are blended in.
+  // Upright, or flat on the front or back, nothing changes.
+  const double g = mean.abs();
+  if(g > 1.)
+  {
+    const double side = std::min(1., std::max(0., (std::abs(mean.y) / g - sideStart) / (sideFull - sideStart)));
+    if(side > 0.)
+    {
+      pitchRate += side * ((std::cos(roll) - 1.) * sensorData.gyro.y - std::sin(roll) * sensorData.gyro.z);
+      accPitch += side * (-std::atan2(mean.x, std::hypot(mean.y, mean.z)) - accPitch);
+    }
+  }
 
   filter(roll, rollBias, sensorData.gyro.x, accRoll);
-  filter(pitch, pitchBias, sensorData.gyro.y, accPitch);
+  filter(pitch, pitchBias, pitchRate, accPitch);
   roll = limit(roll);
   pitch = limit(pitch);
 }

@@ -16,6 +16,7 @@ END_MODULE
 // Complementary filter of torso roll and pitch: the gyroscope is integrated and
 // pulled towards the tilt the accelerometer sees (mean of the last 25 samples),
 // while a slowly learned gyroscope bias absorbs the drift. No yaw is estimated.
+// A robot lying on a side also has its pitch follow a roll about its long axis.
 class TorsoAngleEstimator : public TorsoAngleEstimatorBase
 {
 public:

@@ -89,10 +89,10 @@ LAY_ROTATION = {"back": "90 0 0", "front": "-90 0 0", "left": "0 90 0", "right":
 GETUP_LIMIT = 3.5
 # s from being laid on a side to standing for good. The robot first rolls onto its back
 # or front (by itself, or pushed by the arms of the stand-up from the front) and the
-# stand-up of that side follows; a roll that goes the wrong way first, or a stand-up
-# started while the robot still rolls, costs a second attempt. In 480 trials of the
-# shipped build (getuptrials.py, types 0, 2 and 4, 80 per side and type) every robot
-# stood, 2.8 to 8.7 s after it was laid down; 76 to 99 % of them within 5 s.
+# stand-up of that side follows; a robot that stood and fell forward again costs a
+# second attempt. In 960 trials of the shipped build (getuptrials.py, types 0, 2 and 4,
+# 160 per side and type) every robot stood, 2.5 to 8.1 s after it was laid down; 95 to
+# 100 % of them within 5 s.
 SIDE_GETUP_LIMIT = 10.0
 STAYS_UP = 4.0               # s the run goes on after the limit: standing "for good"
 

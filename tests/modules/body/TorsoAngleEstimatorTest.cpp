@@ -120,9 +120,39 @@ TEST_F(TorsoAngleEstimatorTest, ImplausibleAccelerationsCountAsZero)
 TEST_F(TorsoAngleEstimatorTest, WithoutAccelerometerTheGyroIsIntegratedAndDecays)
 {
   sensors().acc = Vector3<>();
-  sensors().gyro = Vector3<>(0.5, -0.25, 3.0); // z is not used
+  sensors().gyro = Vector3<>(0.5, -0.25, 3.0); // z is not used without a side reading
   EXPECT_NEAR(run().angleX, 0.965 * 0.5 * 0.02, 1e-15);
   EXPECT_NEAR(harness->get<TorsoAngles>()->angleY, 0.965 * -0.25 * 0.02, 1e-15);
+}
+
+TEST_F(TorsoAngleEstimatorTest, ARollFromASideOntoTheBackIsFollowedByTheGyro)
+{
+  // Upright, a turn about the vertical leaves the tilt alone.
+  sensors().gyro = Vector3<>(0., 0., 3.);
+  const TorsoAngles& upright = run(50);
+  EXPECT_EQ(upright.angleX, 0.);
+  EXPECT_EQ(upright.angleY, 0.);
+
+  // Lying on the left side, then rolling about the body's long axis onto the
+  // back in 0.5 s: gravity turns from the body's y axis to its x axis.
+  SetUp();
+  const Vector3<> onSide = restingAcc(pi_2, 0.);
+  sensors().acc = onSide;
+  const TorsoAngles& lying = run(400);
+  EXPECT_NEAR(lying.angleX, pi_2, 1e-3);
+  EXPECT_NEAR(lying.angleY, 0., 1e-3);
+
+  const int cycles = 25;
+  const double rate = pi_2 / (cycles * 0.02);
+  sensors().gyro = Vector3<>(0., 0., rate);
+  for(int i = 1; i <= cycles; ++i)
+  {
+    sensors().acc = RotationMatrix::fromRollPitchYaw(0., 0., rate * 0.02 * i).transpose() * onSide;
+    run();
+  }
+  // The fall detection reads a pitch beyond -1.2 rad as fallen backwards; the
+  // accelerometer's 3.5 % share alone would have got to about -0.9 by now.
+  EXPECT_LT(harness->get<TorsoAngles>()->angleY, -1.2);
 }
 
 TEST_F(TorsoAngleEstimatorTest, AnglesStayWithinAQuarterTurn)
