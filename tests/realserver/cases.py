@@ -90,10 +90,11 @@ GETUP_LIMIT = 3.5
 # s from being laid on a side to standing for good. The robot first rolls onto its back
 # or front (by itself, or pushed by the arms of the stand-up from the front) and the
 # stand-up of that side follows; a robot that stood and fell forward again costs a
-# second attempt. In 960 trials of the shipped build (getuptrials.py, types 0, 2 and 4,
-# 160 per side and type) every robot stood, 2.5 to 8.1 s after it was laid down; 95 to
-# 100 % of them within 5 s.
-SIDE_GETUP_LIMIT = 10.0
+# second attempt. In 1120 trials of the shipped build (getuptrials.py, types 0, 2 and 4,
+# 160 per side and type, 320 for type 0 from the left) every robot stood, 2.4 to 8.6 s
+# after it was laid down: 95 to 100 % of them within 5 s, all but 12 within 6 s and all
+# but 2 within 7 s.
+SIDE_GETUP_LIMIT = 7.0
 STAYS_UP = 4.0               # s the run goes on after the limit: standing "for good"
 
 
