@@ -19,6 +19,7 @@ namespace
   // lying on a side (about 30 degrees of roll) and where it fully does (about 55).
   constexpr double sideStart = 0.5;
   constexpr double sideFull = 0.8;
+  constexpr double sideRateShare = 0.7;
 
   // Absurd readings (and NaN) come from a broken or missing sensor; count them as 0.
   double plausible(double value)
@@ -73,14 +74,17 @@ void TorsoAngleEstimator::execute()
   // roll only through the accelerometer's small share, seconds later. While
   // gravity lies mostly along the body's y axis the roll estimate is sound, so
   // the exact pitch rate and the accelerometer's true pitch are blended in.
-  // Upright, or flat on the front or back, nothing changes.
+  // Upright, or flat on the front or back, nothing changes. The rate counts
+  // only in part: with all of it a robot that landed on its side from a dive
+  // was found on its back while it still rolled, and the stand-up from the back
+  // started then tipped over after rising in about one dive in eight.
   const double g = mean.abs();
   if(g > 1.)
   {
     const double side = std::min(1., std::max(0., (std::abs(mean.y) / g - sideStart) / (sideFull - sideStart)));
     if(side > 0.)
     {
-      pitchRate += side * ((std::cos(roll) - 1.) * sensorData.gyro.y - std::sin(roll) * sensorData.gyro.z);
+      pitchRate += sideRateShare * side * ((std::cos(roll) - 1.) * sensorData.gyro.y - std::sin(roll) * sensorData.gyro.z);
       accPitch += side * (-std::atan2(mean.x, std::hypot(mean.y, mean.z)) - accPitch);
     }
   }

@@ -90,11 +90,10 @@ GETUP_LIMIT = 3.5
 # s from being laid on a side to standing for good. The robot first rolls onto its back
 # or front (by itself, or pushed by the arms of the stand-up from the front) and the
 # stand-up of that side follows; a robot that stood and fell forward again costs a
-# second attempt. In 1120 trials of the shipped build (getuptrials.py, types 0, 2 and 4,
-# 160 per side and type, 320 for type 0 from the left) every robot stood, 2.4 to 8.6 s
-# after it was laid down: 95 to 100 % of them within 5 s, all but 12 within 6 s and all
-# but 2 within 7 s.
-SIDE_GETUP_LIMIT = 7.0
+# second attempt. In 960 trials of the shipped build (getuptrials.py, types 0, 2 and 4,
+# 160 per side and type) every robot stood, 2.6 to 8.8 s after it was laid down: 97 %
+# of them within 5 s, all but 19 within 6 s and all but one within 8 s.
+SIDE_GETUP_LIMIT = 9.0
 STAYS_UP = 4.0               # s the run goes on after the limit: standing "for good"
 
 
@@ -174,11 +173,11 @@ GROUND_HEAD_Z = 0.15
 DIVE_LANDED_WITHIN = 2.5
 DIVE_SIDEWAYS = 0.15         # m the head moves to the robot's right on the way down
 DIVE_STAYS_UP = 2.0          # s standing before the trial is over: up for good
-# From the ground to standing for good, robot type 0 (the goalie's): 2.2 to 3.4 s in 67
-# trials (divetrials.py). The motion is over 0.4 s after the landing, early in the run of
-# the stand-up that the fall reaction asked for at the landing, and the stand-up from the
-# back that follows plays from its start. Type 2 saw the first stand-up from the back
-# tip over in 2 of 40 dives (up 5.4 s after landing), types 0 and 4 in none of 87.
+# From the ground to standing for good: 2.5 to 3.7 s in 357 of 360 dives (divetrials.py,
+# types 0, 2 and 4, 60 per type and side of the shot). The motion is over 0.4 s after the
+# landing, early in the run of the stand-up that the fall reaction asked for at the
+# landing, and the stand-up from the back that follows plays from its start. In the other
+# three the first stand-up from the back tipped over (up 5.7 s after landing).
 DIVE_UP_WITHIN = 4.0
 
 

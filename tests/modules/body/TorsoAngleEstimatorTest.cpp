@@ -133,26 +133,35 @@ TEST_F(TorsoAngleEstimatorTest, ARollFromASideOntoTheBackIsFollowedByTheGyro)
   EXPECT_EQ(upright.angleX, 0.);
   EXPECT_EQ(upright.angleY, 0.);
 
-  // Lying on the left side, then rolling about the body's long axis onto the
-  // back in 0.5 s: gravity turns from the body's y axis to its x axis.
+  // Lying on the left side, turned 0.2 rad towards the front, then rolling
+  // about the body's long axis onto the back in 0.5 s: gravity turns from the
+  // body's y axis to its x axis.
   SetUp();
   const Vector3<> onSide = restingAcc(pi_2, 0.);
-  sensors().acc = onSide;
+  const auto turned = [&](double angle) {
+    return RotationMatrix::fromRollPitchYaw(0., 0., angle).transpose() * onSide;
+  };
+  const double start = -0.2;
+  sensors().acc = turned(start);
   const TorsoAngles& lying = run(400);
   EXPECT_NEAR(lying.angleX, pi_2, 1e-3);
-  EXPECT_NEAR(lying.angleY, 0., 1e-3);
+  // From the forward and up readings alone the pitch would be a quarter turn:
+  // fallen forwards.
+  EXPECT_NEAR(lying.angleY, 0.2, 0.01);
 
   const int cycles = 25;
-  const double rate = pi_2 / (cycles * 0.02);
+  const double rate = (pi_2 - start) / (cycles * 0.02);
   sensors().gyro = Vector3<>(0., 0., rate);
   for(int i = 1; i <= cycles; ++i)
   {
-    sensors().acc = RotationMatrix::fromRollPitchYaw(0., 0., rate * 0.02 * i).transpose() * onSide;
+    sensors().acc = turned(start + rate * 0.02 * i);
     run();
   }
   // The fall detection reads a pitch beyond -1.2 rad as fallen backwards; the
-  // accelerometer's 3.5 % share alone would have got to about -0.9 by now.
-  EXPECT_LT(harness->get<TorsoAngles>()->angleY, -1.2);
+  // accelerometer alone would take about 0.9 s after the roll to get there.
+  sensors().gyro = Vector3<>();
+  sensors().acc = turned(pi_2);
+  EXPECT_LT(run(25).angleY, -1.2);
 }
 
 TEST_F(TorsoAngleEstimatorTest, AnglesStayWithinAQuarterTurn)
