@@ -70,14 +70,15 @@ void TorsoAngleEstimator::execute()
   double pitchRate = sensorData.gyro.y;
 
   // A robot lying on a side that rolls onto its back or front turns about its
-  // long axis, which the upright rule above does not see: it would learn of the
-  // roll only through the accelerometer's small share, seconds later. While
-  // gravity lies mostly along the body's y axis the roll estimate is sound, so
-  // the exact pitch rate and the accelerometer's true pitch are blended in.
-  // Upright, or flat on the front or back, nothing changes. The rate counts
-  // only in part: with all of it a robot that landed on its side from a dive
-  // was found on its back while it still rolled, and the stand-up from the back
-  // started then tipped over after rising in about one dive in eight.
+  // long axis, which the gyroscope's x and y rates do not show: the estimate
+  // would learn of the roll only through the accelerometer's small share,
+  // seconds later. While gravity lies mostly along the body's y axis the roll
+  // estimate is sound, so the exact pitch rate and the accelerometer's true
+  // pitch are blended in. Upright, or flat on the front or back, nothing
+  // changes. The rate counts only in part: with all of it a robot that landed
+  // on its side from a dive was found on its back while it still rolled, and
+  // the stand-up from the back started then tipped over after rising in about
+  // one dive in eight.
   const double g = mean.abs();
   if(g > 1.)
   {
