@@ -298,6 +298,15 @@ void SimSparkConnection::giveUp()
     logging::error("agent: connection to %s lost\n", server.c_str());
     stopWithStatus(1);
   }
+  else if(messagesWithoutTeamInfo > 0)
+  {
+    // The server answered the scene and then dropped the player instead of naming it.
+    const std::string team = teamname;
+    logging::error("agent: the server at %s closed the connection before it admitted player %d of team %s "
+                   "(robot type %d): the team may be full, the number taken or the robot type not allowed\n",
+                   server.c_str(), static_cast<int>(unum), team.c_str(), robotType);
+    stopWithStatus(1);
+  }
   else
   {
     logging::error("agent: connection to %s %s\n", server.c_str(),

@@ -415,3 +415,18 @@ TEST_F(ConnectionTest, PlayerTheServerDoesNotAdmitEndsWithAFailure)
             "team may be full, the number taken or the robot type not allowed\n");
   EXPECT_EQ(server.frameCount(), 250u) << "scene, init and a (syn) for each message before the last";
 }
+
+// A server may also drop such a player at once, after its first message.
+TEST_F(ConnectionTest, PlayerDroppedBeforeItIsNamedIsReportedAsNotAdmitted)
+{
+  start({"-c", "SimSparkConnection.unum=1", "-c", "SimSparkConnection.robotType=2"});
+  ASSERT_TRUE(server.waitForFrames(1));
+  server.send(noTeamInfo);
+  ASSERT_TRUE(server.waitForFrames(2));
+  server.closeConnection();
+  ASSERT_TRUE(agent.wait(20000));
+  EXPECT_EQ(agent.exitStatus(), 1);
+  EXPECT_EQ(agent.errorOutput(), "agent: the server at 127.0.0.1:" + std::to_string(server.port()) +
+                                     " closed the connection before it admitted player 1 of team Veltrunes (robot "
+                                     "type 2): the team may be full, the number taken or the robot type not allowed\n");
+}
