@@ -85,7 +85,8 @@ void TorsoAngleEstimator::execute()
     const double side = std::min(1., std::max(0., (std::abs(mean.y) / g - sideStart) / (sideFull - sideStart)));
     if(side > 0.)
     {
-      pitchRate += sideRateShare * side * ((std::cos(roll) - 1.) * sensorData.gyro.y - std::sin(roll) * sensorData.gyro.z);
+      const double exactRate = std::cos(roll) * sensorData.gyro.y - std::sin(roll) * sensorData.gyro.z;
+      pitchRate += sideRateShare * side * (exactRate - sensorData.gyro.y);
       accPitch += side * (-std::atan2(mean.x, std::hypot(mean.y, mean.z)) - accPitch);
     }
   }

@@ -64,6 +64,18 @@ protected:
     ASSERT_TRUE(server.waitForConnection(20000)) << agent.output();
   }
 
+  // Sends one message, closes the connection once the agent has answered it and
+  // returns what the agent printed on standard error; it must end as a failure.
+  std::string errorAfterClosingBehind(const std::string& message)
+  {
+    server.send(message);
+    EXPECT_TRUE(server.waitForFrames(2));
+    server.closeConnection();
+    EXPECT_TRUE(agent.wait(20000));
+    EXPECT_EQ(agent.exitStatus(), 1);
+    return agent.errorOutput();
+  }
+
   void TearDown() override
   {
     if(agent.isRunning())
@@ -191,13 +203,9 @@ TEST_F(ConnectionTest, LostConnectionInTheGameEndsTheProgramWithAFailure)
 {
   start();
   ASSERT_TRUE(server.waitForFrames(1));
-  server.send(teamInfo);
-  ASSERT_TRUE(server.waitForFrames(2));
-  server.closeConnection();
-  ASSERT_TRUE(agent.wait(20000));
   // A team script must tell a crashed server from the end of a game.
-  EXPECT_EQ(agent.exitStatus(), 1);
-  EXPECT_EQ(agent.errorOutput(), "agent: connection to 127.0.0.1:" + std::to_string(server.port()) + " lost\n");
+  EXPECT_EQ(errorAfterClosingBehind(teamInfo),
+            "agent: connection to 127.0.0.1:" + std::to_string(server.port()) + " lost\n");
   EXPECT_NE(agent.output().find("[SimSparkConnection] Lost connection to server!"), std::string::npos);
   EXPECT_EQ(server.connectionCount(), 1);
 }
@@ -421,12 +429,8 @@ TEST_F(ConnectionTest, PlayerDroppedBeforeItIsNamedIsReportedAsNotAdmitted)
 {
   start({"-c", "SimSparkConnection.unum=1", "-c", "SimSparkConnection.robotType=2"});
   ASSERT_TRUE(server.waitForFrames(1));
-  server.send(noTeamInfo);
-  ASSERT_TRUE(server.waitForFrames(2));
-  server.closeConnection();
-  ASSERT_TRUE(agent.wait(20000));
-  EXPECT_EQ(agent.exitStatus(), 1);
-  EXPECT_EQ(agent.errorOutput(), "agent: the server at 127.0.0.1:" + std::to_string(server.port()) +
-                                     " closed the connection before it admitted player 1 of team Veltrunes (robot "
-                                     "type 2): the team may be full, the number taken or the robot type not allowed\n");
+  EXPECT_EQ(errorAfterClosingBehind(noTeamInfo),
+            "agent: the server at 127.0.0.1:" + std::to_string(server.port()) +
+                " closed the connection before it admitted player 1 of team Veltrunes (robot type 2): the team may "
+                "be full, the number taken or the robot type not allowed\n");
 }
