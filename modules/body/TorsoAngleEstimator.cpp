@@ -82,7 +82,7 @@ void TorsoAngleEstimator::execute()
   const double g = mean.abs();
   if(g > 1.)
   {
-    const double side = std::min(1., std::max(0., (std::abs(mean.y) / g - sideStart) / (sideFull - sideStart)));
+    const double side = std::clamp((std::abs(mean.y) / g - sideStart) / (sideFull - sideStart), 0., 1.);
     if(side > 0.)
     {
       const double exactRate = std::cos(roll) * sensorData.gyro.y - std::sin(roll) * sensorData.gyro.z;
