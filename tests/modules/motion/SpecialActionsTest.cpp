@@ -244,42 +244,62 @@ TEST_F(SpecialActionsTest, OtherActionsIgnoreNewRequests)
 }
 
 // A stand-up started on a robot that then rolled over is useless: the other one
-// takes over at once, from its first keyframe. Nothing else ends a stand-up, and
-// a stand-up request does not end a kick.
+// takes over at once. Within a second of the first one's start the robot still
+// rolls over by itself, and the other one moves to its first keyframe from the
+// posture left, in 200 ms; later it starts at its first keyframe. Nothing else ends
+// a stand-up, and a stand-up request does not end a kick.
 TEST_F(SpecialActionsTest, StandUpsGiveWayToEachOther)
 {
-  files = {{"actions/stand_up_back.act", kneeKeyframe(-10, 100) + kneeKeyframe(-20, 1000)},
-           {"actions/stand_up_front.act", kneeKeyframe(-40, 100) + kneeKeyframe(-50, 1000)},
-           {"actions/kick_left.act", kneeKeyframe(-60, 100) + kneeKeyframe(-70, 1000)}};
+  files = {{"actions/stand_up_back.act", kneeKeyframe(-10, 100) + kneeKeyframe(-20, 2000)},
+           {"actions/stand_up_front.act", kneeKeyframe(-40, 100) + kneeKeyframe(-50, 2000)},
+           {"actions/kick_left.act", kneeKeyframe(-60, 100) + kneeKeyframe(-70, 2000)}};
   start();
   const struct
   {
     int playing;
     int other;
+    int cyclesPlayed;
     float otherFirstKnee;
-  } pairs[] = {{SpecialActionId::STAND_UP_BACK, SpecialActionId::STAND_UP_FRONT, -40.f},
-               {SpecialActionId::STAND_UP_FRONT, SpecialActionId::STAND_UP_BACK, -10.f}};
-  for(const auto& pair : pairs)
+    bool fromPostureLeft;
+  } cases[] = {{SpecialActionId::STAND_UP_BACK, SpecialActionId::STAND_UP_FRONT, 10, -40.f, true},
+               {SpecialActionId::STAND_UP_FRONT, SpecialActionId::STAND_UP_BACK, 10, -10.f, true},
+               {SpecialActionId::STAND_UP_BACK, SpecialActionId::STAND_UP_FRONT, 60, -40.f, false},
+               {SpecialActionId::STAND_UP_FRONT, SpecialActionId::STAND_UP_BACK, 60, -10.f, false}};
+  for(const auto& c : cases)
   {
-    SCOPED_TRACE(pair.playing);
-    request(MotionId::SPECIAL_ACTION, pair.playing);
-    for(int i = 0; i < 100 && output().executedSpecialAction != pair.playing; ++i)
+    SCOPED_TRACE(testing::Message() << c.playing << " after " << c.cyclesPlayed << " cycles");
+    request(MotionId::SPECIAL_ACTION, c.playing);
+    for(int i = 0; i < 200 && output().executedSpecialAction != c.playing; ++i)
       cycle();
-    for(int i = 0; i < 10; ++i)
-      cycle();
-    for(int motion : {static_cast<int>(MotionId::STAND), static_cast<int>(MotionId::WALK)})
+    ASSERT_EQ(output().executedSpecialAction, c.playing);
+    for(int i = 0; i < c.cyclesPlayed; ++i)
     {
-      request(motion);
-      EXPECT_EQ(cycle().executedSpecialAction, pair.playing) << motion;
+      // Walking or standing requests do not end a stand-up.
+      request(i % 2 ? MotionId::STAND : MotionId::WALK);
+      EXPECT_EQ(cycle().executedSpecialAction, c.playing);
     }
-    request(MotionId::SPECIAL_ACTION, pair.other);
+    const float left = knee();
+    request(MotionId::SPECIAL_ACTION, c.other);
     EXPECT_TRUE(cycle().active);
-    EXPECT_EQ(output().executedSpecialAction, pair.other);
-    EXPECT_FLOAT_EQ(knee(), pair.otherFirstKnee);
+    EXPECT_EQ(output().executedSpecialAction, c.other);
+    if(!c.fromPostureLeft)
+    {
+      EXPECT_FLOAT_EQ(knee(), c.otherFirstKnee);
+      continue;
+    }
+    EXPECT_FLOAT_EQ(knee(), left);
+    for(int i = 0; i < 3; ++i)
+      cycle();
+    EXPECT_NEAR(knee(), left + (c.otherFirstKnee - left) * 60.f / 200.f, 1e-3);
+    for(int i = 0; i < 6; ++i)
+      cycle();
+    EXPECT_GT(std::abs(knee() - c.otherFirstKnee), 0.1f);
+    cycle();
+    EXPECT_FLOAT_EQ(knee(), c.otherFirstKnee);
   }
 
   request(MotionId::KICK_LEFT);
-  for(int i = 0; i < 100 && output().executedSpecialAction != SpecialActionId::KICK_LEFT; ++i)
+  for(int i = 0; i < 200 && output().executedSpecialAction != SpecialActionId::KICK_LEFT; ++i)
     cycle();
   request(MotionId::SPECIAL_ACTION, SpecialActionId::STAND_UP_FRONT);
   EXPECT_EQ(cycle().executedSpecialAction, SpecialActionId::KICK_LEFT);
