@@ -148,7 +148,8 @@ bool SpecialActions::selectAction(const GeneratedSpecialAction* generated)
   {
     actionsById[currentAction].reset();
     currentAction = SpecialActionId::NONE;
-    const std::uint32_t played = static_cast<std::uint32_t>(getFrameInfo()->timeMs) - static_cast<std::uint32_t>(actionStartTime);
+    const std::uint32_t played =
+      static_cast<std::uint32_t>(getFrameInfo()->timeMs) - static_cast<std::uint32_t>(actionStartTime);
     tookOverWhileRolling = played < static_cast<std::uint32_t>(rollingTakeOverMs);
   }
 
