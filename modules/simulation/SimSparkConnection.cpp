@@ -29,6 +29,8 @@ constexpr unsigned reconnectDelay = 1000000;
  * time was refused (team full, number taken, robot type rules).
  */
 constexpr int admissionMessages = 250;
+/** Why a server does not admit a player; both ways of finding out say it. */
+constexpr const char* notAdmittedReasons = "the team may be full, the number taken or the robot type not allowed";
 /** Messages (5 s) a private server's player may play under another number than 1 before the server is restarted. */
 constexpr int renumberedPlayLimit = 250;
 /** The play mode after which the server's closing the connection is the normal end of a game. */
@@ -303,8 +305,8 @@ void SimSparkConnection::giveUp()
     // The server answered the scene and then dropped the player instead of naming it.
     const std::string team = teamname;
     logging::error("agent: the server at %s closed the connection before it admitted player %d of team %s "
-                   "(robot type %d): the team may be full, the number taken or the robot type not allowed\n",
-                   server.c_str(), static_cast<int>(unum), team.c_str(), robotType);
+                   "(robot type %d): %s\n",
+                   server.c_str(), static_cast<int>(unum), team.c_str(), robotType, notAdmittedReasons);
     stopWithStatus(1);
   }
   else
@@ -335,9 +337,8 @@ bool SimSparkConnection::refusedByServer()
   if(++messagesWithoutTeamInfo < admissionMessages)
     return false;
   const std::string team = teamname;
-  logging::error("agent: the server did not admit player %d of team %s (robot type %d) within %d messages: "
-               "the team may be full, the number taken or the robot type not allowed\n",
-               static_cast<int>(unum), team.c_str(), robotType, admissionMessages);
+  logging::error("agent: the server did not admit player %d of team %s (robot type %d) within %d messages: %s\n",
+               static_cast<int>(unum), team.c_str(), robotType, admissionMessages, notAdmittedReasons);
   connection.reset();
   stopWithStatus(1);
   return true;
