@@ -632,17 +632,17 @@ def teammates_heard(args):
 # one of them. The sideways step was tuned later (walkopt.py optimise, each candidate judged
 # by the worst of three courses): sideways medians 0.237, 0.246, 0.250 in 24 runs per type,
 # the slowest of the 72 runs 0.215, the other legs as before; its bound is 80 % of 0.237.
-# The curve has a slower mode now and then (0.308, 0.339 and 0.340 m/s among
-# the 160 runs, 0.45 otherwise); later it went 0.239 m/s in one of 64 runs of types 0 and
-# 4 and 0.254 m/s in a tier run of type 4, neither robot falling. Its bound lies below
-# that mode, at 0.20. The turning speed may change faster since (1.0 instead of 0.3 rad
-# per pair of steps): turn medians 2.067, 2.064, 2.072 in 24 runs per type, the slowest
-# 2.012; its bound is 80 % of 2.064.
+# The turning speed may change faster since (1.0 instead of 0.3 rad per pair of steps):
+# turn medians 2.067, 2.064, 2.072 in 24 runs per type, the slowest 2.012; its bound is
+# 80 % of 2.064. The curve had a slower mode now and then (0.24 to 0.34 m/s), while the
+# walk turned faster at full speed than its speed ellipse allows; kept to the ellipse, it
+# went 0.429 to 0.477 m/s in 30 runs (medians 0.466, 0.465, 0.466 for types 0, 2 and 4),
+# and its bound is 80 % of 0.465.
 FORWARD_SPEED_MIN = 0.44     # m/s
 BACKWARD_SPEED_MIN = 0.31    # m/s
 SIDEWAYS_SPEED_MIN = 0.19    # m/s
 TURN_RATE_MIN = 1.65         # rad/s
-CURVE_PROGRESS_MIN = 0.20    # m/s along the way the robot faces
+CURVE_PROGRESS_MIN = 0.37    # m/s along the way the robot faces
 
 COURSE_START = (-12.0, 0.0)  # room for the forward leg, away from the ball
 FULL = 1000.0                # mm/s: more than the walk's top speed in every direction

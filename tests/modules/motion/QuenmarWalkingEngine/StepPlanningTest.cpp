@@ -103,6 +103,7 @@ TEST_F(StepPlanningTest, SpeedRequestsUnderTheLimits)
   const SupportLeg L = SupportLeg::left;
   const SupportLeg R = SupportLeg::right;
   const double diagonal = 280. / std::sqrt(2.); // the x limit lowered to the scaled request
+  const double turnEllipseNorm = std::sqrt(1. + (0.8 / 1.4) * (0.8 / 1.4));
   const Case cases[] = {
     {"half the pair forward", R, speedRequest(Pose2D(0., 100., 0.)), Pose2D(), 50., 0., 0.},
     {"on the speed ellipse: not scaled, cut to the maximum", R, speedRequest(Pose2D(0., 280., 0.)), Pose2D(), 135., 0.,
@@ -116,8 +117,11 @@ TEST_F(StepPlanningTest, SpeedRequestsUnderTheLimits)
     {"to the left at speed", L, speedRequest(Pose2D(0., 0., 30.)), Pose2D(0., 0., 20.), 0., 30., 0.},
     {"to the left on the right leg", R, speedRequest(Pose2D(0., 0., 30.)), Pose2D(0., 0., 20.), 0., 0., 0.},
     {"to the right on the right leg", R, speedRequest(Pose2D(0., 0., -30.)), Pose2D(0., 0., -20.), 0., -30., 0.},
-    // The maximum is compared with whole radians: 1.3 counts as 1.
-    {"1.3 rad passes the maximum of 1.2", L, speedRequest(Pose2D(1.3, 0., 0.)), Pose2D(1.2, 0., 0.), 0., 0., 1.3},
+    {"1.3 rad cut to the maximum of 1.2", L, speedRequest(Pose2D(1.3, 0., 0.)), Pose2D(1.2, 0., 0.), 0., 0., 1.2},
+    // Full speed forward and a turn below 1 rad: the ellipse lowers both, the turn
+    // as much as the forward step.
+    {"turning at full speed beyond the ellipse", L, speedRequest(Pose2D(0.8, 280., 0.)), Pose2D(0.7, 0., 0.),
+     280. / turnEllipseNorm / 2., 0., 0.8 / turnEllipseNorm},
     {"turn change limit", L, speedRequest(Pose2D(0.9, 0., 0.)), Pose2D(), 0., 0., 0.3},
     {"backwards beyond the ellipse", R, speedRequest(Pose2D(0., -200., 0.)), Pose2D(), -70., 0., 0.},
     {"fractions of the maxima", R, speedRequest(Pose2D(0., 0.5, 0.), WalkRequest::percentageSpeedMode), Pose2D(), 67.5,
