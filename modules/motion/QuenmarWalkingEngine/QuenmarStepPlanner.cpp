@@ -325,9 +325,9 @@ void QuenmarStepPlanner::limitStepPairSize(bool targetMode, const Pose2D& fracti
                                last.translation.y + change.translation.y);
   v.rotation = clampFloat(v.rotation, last.rotation - change.rotation, last.rotation + change.rotation);
 
-  // The turn is compared in full: in whole radians, a turn below 1 rad per step pair
-  // escaped the ellipse's limit, and a robot asked for full speed while turning hard
-  // went into long, fast-turning steps and fell when the request changed.
+  // The turn is compared in full, not in whole radians: a turn below 1 rad per step
+  // pair obeys the ellipse too. Long steps that also turn fast topple the robot when
+  // the request changes.
   if(std::abs(v.rotation) > max.rotation)
     v.rotation = withSignOf(v.rotation, max.rotation);
   if(absInt(v.translation.x) > max.x)
