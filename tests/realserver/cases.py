@@ -728,6 +728,27 @@ def walk_course(args):
     return realcase.finish("walk-course", run, figures)
 
 
+# Full speed while turning hard, then a change of request: a stop, or a turn back
+# with the walk reversed. A walk whose turn escaped its speed ellipse at full speed fell
+# here in 7 of 8 runs (robot types 0, 2 and 4); kept to the ellipse, in none of 12.
+TURN_CHANGES = [
+    (2.0, walk(FULL, 0, 0)), (8.0, walk(FULL, 0, 0.8)), (8.6, walk(800, -600, 0.8)), (9.2, walk(0, 0, 0)),
+    (11.2, walk(FULL, 0, 0)), (16.0, walk(FULL, 0, -0.8)), (16.6, walk(800, 600, -0.8)),
+    (17.2, walk(-900, -450, -0.8)), (19.2, walk(0, 0, 0)),
+]
+
+
+def walk_turn_change(args):
+    """Asked for full speed while turning hard, then to stop or to walk back: the walk
+    keeps the robot up."""
+    seconds = 22.0
+    run = realcase.run(args, seconds, select=["Test:MotionRequest"],
+                       trainer=KICK_OFF + [place_robot(*COURSE_START)], debug=TURN_CHANGES)
+    walked = run.track.between(TURN_CHANGES[0][0], seconds)
+    return realcase.finish("walk-turn-change", run, [
+        Figure("lowest head", min((s.z for s in walked), default=None), "m", at_least=FALLEN_HEAD_Z)])
+
+
 # ------------------------------------------------------------------ alternative engines
 # Walking engines the module configuration can select instead of the shipped one; they
 # read the plain walk request of the MotionRequest (mm/s, rad/s).
@@ -1008,6 +1029,7 @@ CASES = {
     "groundtruth": groundtruth,
     "teammates-heard": teammates_heard,
     "walk-course": walk_course,
+    "walk-turn-change": walk_turn_change,
     "parametric-gait": parametric_gait,
     "turn-in-place": turn_in_place,
     "model-walk": model_walk,
