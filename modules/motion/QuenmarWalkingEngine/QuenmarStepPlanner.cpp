@@ -96,16 +96,30 @@ double noOvershoot(double s, double rest, double scale)
 // The pendulum of a planned step: sideways the centre of mass crosses the
 // line between the feet at -te and te, forward it passes over the pivot at
 // time 0 and starts half a step behind it; the step begins when the sideways
-// pendulum is at -s.y / 2.
-void solvePendulum(PendulumParameters& next)
+// pendulum is at -s.y / 2, or where it is at the earliest begin allowed.
+void solvePendulum(PendulumParameters& next, double halfSpeedMaxX)
 {
+  // A sideways step begins earlier, further out in its sideways swing. The
+  // forward swing, centred at time 0, loses speed over the longer first half
+  // of such a step, and a walk at full speed with a small sideways share would
+  // keep only about half its speed. So the faster a step goes forward, the
+  // less it may begin before -te; it then goes less far sideways.
+  constexpr double earliestAtFullSpeedX = 1.05; // times te
+  constexpr double earliestGainAtRest = 3.;     // added times te for a step in place
   next.x0 = Vector2<>(0., -next.r.y / std::cosh(next.k.y * static_cast<double>(next.tb)));
   next.xv0 = Vector2<>(-0.5 * next.s.translation.x * next.k.x / std::sinh(next.k.x * static_cast<double>(next.tb)), 0.);
   const float cosine = static_cast<float>((-0.5 * next.s.translation.y - next.r.y) / next.x0.y);
   next.tb = static_cast<float>(sidewaysPhaseAt(cosine) / next.k.y);
+  const double forwardShare = std::min(1., std::abs(next.s.translation.x) / halfSpeedMaxX);
+  const float earliest =
+      -next.te * static_cast<float>(earliestAtFullSpeedX + earliestGainAtRest * (1. - forwardShare));
+  const bool capped = next.tb < earliest;
+  if(capped)
+    next.tb = earliest;
   const double tb = next.tb;
   next.startPosition =
-      Vector2<>(std::sinh(next.k.x * tb) * next.xv0.x / next.k.x + next.r.x, -0.5 * next.s.translation.y);
+      Vector2<>(std::sinh(next.k.x * tb) * next.xv0.x / next.k.x + next.r.x,
+                capped ? next.r.y + next.x0.y * std::cosh(next.k.y * tb) : -0.5 * next.s.translation.y);
   next.startVelocity = Vector2<>(std::cosh(next.k.x * tb) * next.xv0.x, next.x0.y * next.k.y * std::sinh(next.k.y * tb));
   next.refX = static_cast<float>(next.r.x);
 }
@@ -161,7 +175,7 @@ void QuenmarStepPlanner::generateNextStepSize(SupportLeg leg, StepType stepType,
     lastStepPairSize = Pose2D(static_cast<float>(previous.rotation + next.s.rotation),
                               previous.translation.x + next.s.translation.x,
                               previous.translation.y + next.s.translation.y);
-    solvePendulum(next);
+    solvePendulum(next, 0.5 * parameters->speedMax.translation.x);
   }
   plannedStep = next;
 }

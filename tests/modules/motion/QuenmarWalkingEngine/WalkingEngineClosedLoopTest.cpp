@@ -211,6 +211,27 @@ TEST_F(WalkingEngineClosedLoopTest, TurnsAndWalksSideways)
   EXPECT_EQ(jointsOutside, 0);
 }
 
+TEST_F(WalkingEngineClosedLoopTest, AForwardWalkWithASidewaysShareKeepsItsForwardSpeed)
+{
+  // A path a few degrees off the robot's heading asks for full forward speed
+  // and a little sideways. A step that goes sideways begins earlier in its
+  // sideways swing; stretched in time like that, the forward swing of every
+  // such step lost speed, and the walk kept about half its forward speed.
+  const auto forwardSpeed = [&](double sideways) {
+    startBody();
+    engineOdometry = Pose2D();
+    EXPECT_GE(startWalking(Pose2D(0., 1000., sideways)), 0);
+    steps(cyclesOf(8.));
+    const Pose2D before = engineOdometry;
+    steps(cyclesOf(3.));
+    return Vector2<>(engineOdometry.translation - before.translation).rotate(-before.rotation).x / 3.; // m/s
+  };
+  const double straight = forwardSpeed(0.);
+  EXPECT_GT(forwardSpeed(100.), 0.9 * straight);
+  EXPECT_GT(forwardSpeed(-250.), 0.85 * straight);
+  EXPECT_EQ(jointsOutside, 0);
+}
+
 TEST_F(WalkingEngineClosedLoopTest, StillUprightRobotIsStableSoAForwardWalkStartsAndGoesForward)
 {
   // Standing still and upright on the body that is its model, the measured
