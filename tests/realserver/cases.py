@@ -749,6 +749,29 @@ def walk_turn_change(args):
         Figure("lowest head", min((s.z for s in walked), default=None), "m", at_least=FALLEN_HEAD_Z)])
 
 
+# Full speed forward with a sideways share that changes side every 2 s, as the path
+# planner's detours ask of a player on its way to the ball: the walk keeps its forward
+# speed: 0.515 to 0.554 m/s in 8 runs (median 0.548; 0.55 m/s straight); a walk whose
+# sideways steps began as early as their sideways swing asked made 0.16 to 0.18 m/s.
+# Bound: 80 % of the median.
+ASIDE = 150.0                    # mm/s sideways
+ASIDE_CHANGES = [(2.0 + 2.0 * i, walk(FULL, ASIDE if i % 2 == 0 else -ASIDE, 0)) for i in range(6)]
+ASIDE_SPEED_MIN = 0.44           # m/s forward between 8 and 14 s
+
+
+def walk_aside(args):
+    """Asked for full speed forward and a little sideways, to the left and the right in
+    turn: the walk goes forward nearly as fast as straight, without falling."""
+    seconds = 14.0
+    run = realcase.run(args, seconds, select=["Test:MotionRequest"],
+                       trainer=KICK_OFF + [place_robot(*COURSE_START)], debug=ASIDE_CHANGES)
+    return realcase.finish("walk-aside", run, [
+        Figure("forward", rate(lambda s: s[-1].x - s[0].x)(run.track.between(8.0, seconds)), "m/s",
+               at_least=ASIDE_SPEED_MIN),
+        Figure("lowest head", min((s.z for s in run.track.between(2.0, seconds)), default=None), "m",
+               at_least=FALLEN_HEAD_Z)])
+
+
 # ------------------------------------------------------------------ alternative engines
 # Walking engines the module configuration can select instead of the shipped one; they
 # read the plain walk request of the MotionRequest (mm/s, rad/s).
@@ -1030,6 +1053,7 @@ CASES = {
     "teammates-heard": teammates_heard,
     "walk-course": walk_course,
     "walk-turn-change": walk_turn_change,
+    "walk-aside": walk_aside,
     "parametric-gait": parametric_gait,
     "turn-in-place": turn_in_place,
     "model-walk": model_walk,
