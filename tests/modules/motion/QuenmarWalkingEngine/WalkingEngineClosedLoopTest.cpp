@@ -214,9 +214,9 @@ TEST_F(WalkingEngineClosedLoopTest, TurnsAndWalksSideways)
 TEST_F(WalkingEngineClosedLoopTest, AForwardWalkWithASidewaysShareKeepsItsForwardSpeed)
 {
   // A path a few degrees off the robot's heading asks for full forward speed
-  // and a little sideways. A step that goes sideways begins earlier in its
-  // sideways swing; stretched in time like that, the forward swing of every
-  // such step lost speed, and the walk kept about half its forward speed.
+  // and a little sideways. A sideways step that began as early as its
+  // sideways swing asks would stretch its first half, its forward swing would
+  // lose speed, and the walk would keep about half its forward speed.
   const auto forwardSpeed = [&](double sideways) {
     startBody();
     engineOdometry = Pose2D();
