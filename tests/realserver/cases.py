@@ -710,12 +710,17 @@ COURSE = [
 ]
 
 
+def scripted_walk(args, seconds, requests, start=COURSE_START, trainer=()):
+    """One player in play walking from `start` with the walk requests [(s, command)]
+    that Test's MotionRequest is set to through the debug port; its run."""
+    return realcase.run(args, seconds, select=["Test:MotionRequest"],
+                        trainer=KICK_OFF + [place_robot(*start)] + list(trainer), debug=requests)
+
+
 def walk_course(args):
     """At full speed forward, backward, sideways, turning and on a curve, without falling."""
     seconds = COURSE[-1][3]
-    run = realcase.run(args, seconds, select=["Test:MotionRequest"],
-                       trainer=KICK_OFF + [place_robot(*COURSE_START)],
-                       debug=[(leg[1], leg[4]) for leg in COURSE])
+    run = scripted_walk(args, seconds, [(leg[1], leg[4]) for leg in COURSE])
     figures = [Figure(leg, measure(run.track.between(t0, t1)), unit, at_least=minimum)
                for leg, _, t0, t1, _, measure, unit, minimum in COURSE]
     forward = figures[0].value
@@ -742,8 +747,7 @@ def walk_turn_change(args):
     """Asked for full speed while turning hard, then to stop or to walk back: the walk
     keeps the robot up."""
     seconds = 22.0
-    run = realcase.run(args, seconds, select=["Test:MotionRequest"],
-                       trainer=KICK_OFF + [place_robot(*COURSE_START)], debug=TURN_CHANGES)
+    run = scripted_walk(args, seconds, TURN_CHANGES)
     walked = run.track.between(TURN_CHANGES[0][0], seconds)
     return realcase.finish("walk-turn-change", run, [
         Figure("lowest head", min((s.z for s in walked), default=None), "m", at_least=FALLEN_HEAD_Z)])
@@ -763,8 +767,7 @@ def walk_aside(args):
     """Asked for full speed forward and a little sideways, to the left and the right in
     turn: the walk goes forward nearly as fast as straight, without falling."""
     seconds = 14.0
-    run = realcase.run(args, seconds, select=["Test:MotionRequest"],
-                       trainer=KICK_OFF + [place_robot(*COURSE_START)], debug=ASIDE_CHANGES)
+    run = scripted_walk(args, seconds, ASIDE_CHANGES)
     return realcase.finish("walk-aside", run, [
         Figure("forward", rate(lambda s: s[-1].x - s[0].x)(run.track.between(8.0, seconds)), "m/s",
                at_least=ASIDE_SPEED_MIN),

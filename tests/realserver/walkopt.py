@@ -176,9 +176,7 @@ def candidate_source(source, folder, cfg_lines):
 def walk_run(agent, source, work, robot_type, seconds, debug, start=cases.COURSE_START, trainer=()):
     """One player walking from `start` with the given requests; its run."""
     args = types.SimpleNamespace(agent=agent, source=source, work=work, robot_type=robot_type)
-    return realcase.run(args, seconds, select=["Test:MotionRequest"],
-                        trainer=cases.KICK_OFF + [cases.place_robot(*start)] + list(trainer),
-                        debug=debug)
+    return cases.scripted_walk(args, seconds, debug, start, trainer)
 
 
 # The short trial: forward, then forward while turning (the two figures a player feels most).
