@@ -674,11 +674,16 @@ def rate(measure):
 
 
 # The start from standing: the time from the forward request until the speed over the
-# last pair of steps first reaches 90 % of the forward leg's figure, reported, not bounded:
-# the walk takes about 6 s from the course's start (walkopt.py start measures it from the
-# walk's own stand).
+# last pair of steps first reaches 90 % of the forward leg's figure. The course starts
+# from the stand of the keyframe motions, so the figure includes the walk taking over the
+# body (in a game the robot stands in the walk; walkopt.py start measures from there).
+# Running straight forward at 80 % of its top speed or more, the walk may pull its pivot
+# 8 mm behind the centre of mass instead of 3: 3.12 to 3.35 s in 24 courses (walkopt.py
+# course, types 0, 2 and 4; medians 3.25, 3.16, 3.22 s), about 6.5 s before. The bound is
+# the highest median over 0.8.
 RAMP_WINDOW = 0.5            # s, one pair of steps
 RAMP_SHARE = 0.9
+START_TIME_MAX = 4.1         # s
 
 
 def time_to_speed(track, t_req, t_end, speed):
@@ -726,7 +731,7 @@ def walk_course(args):
     forward = figures[0].value
     figures.append(Figure("to 90 % of the forward speed",
                           time_to_speed(run.track, COURSE[0][1], COURSE[0][3], RAMP_SHARE * forward)
-                          if forward else None, "s"))
+                          if forward else None, "s", at_most=START_TIME_MAX))
     course = run.track.between(COURSE[0][1], seconds)
     figures.append(Figure("lowest head", min((s.z for s in course), default=None), "m",
                           at_least=FALLEN_HEAD_Z))

@@ -50,6 +50,15 @@ double sideSign(SupportLeg leg)
 // the kick, and te is half the step.
 constexpr float kickStepEndPerDuration = 0.25f;
 
+// A walk request counts as a straight run forward with at most this turn (rad
+// per pair of steps) and this sideways size (mm per pair), the heading
+// corrections of a walk to a far target, and at least this share of the top
+// forward speed: a short way (a goalie stepping onto its spot, the last half
+// metre to the ball) keeps the soft start.
+constexpr double straightRotation = 0.3;
+constexpr double straightSideways = 30.;
+constexpr double straightRunSpeedShare = 0.8;
+
 // Speed limits of a step pair (mm, rad per pair).
 struct PairSpeedLimits
 {
@@ -361,7 +370,7 @@ void QuenmarStepPlanner::limitStepPairSize(bool targetMode, const Pose2D& fracti
   }
 }
 
-void QuenmarStepPlanner::planWalkStep(SupportLeg leg, PendulumParameters& next) const
+void QuenmarStepPlanner::planWalkStep(SupportLeg leg, PendulumParameters& next)
 {
   const WalkRequest& walkRequest = request.walkRequest;
   const bool targetMode = walkRequest.mode == WalkRequest::targetMode;
@@ -372,6 +381,7 @@ void QuenmarStepPlanner::planWalkStep(SupportLeg leg, PendulumParameters& next) 
   next.s.translation = Vector3<>(static_cast<float>(0.5 * v.translation.x), static_cast<float>(v.translation.y), 0.);
   next.s.rotation = static_cast<float>(v.rotation);
   planGait(leg, v, next);
+  letStraightWalkAccelerate(v, next);
 
   // Sideways steps and turns are made by the leg on whose side they go.
   if((v.translation.y < 0. && leg == SupportLeg::left) || (v.translation.y > 0. && leg == SupportLeg::right))
@@ -386,6 +396,23 @@ void QuenmarStepPlanner::planWalkStep(SupportLeg leg, PendulumParameters& next) 
     next.s.translation.y = noOvershoot(next.s.translation.y, target.translation.y, upcomingScale.translation.y);
     next.s.rotation = static_cast<float>(noOvershoot(next.s.rotation, target.rotation, upcomingScale.rotation));
   }
+}
+
+void QuenmarStepPlanner::letStraightWalkAccelerate(const Pose2D& v, PendulumParameters& next)
+{
+  // The walk gains speed only as far as the pivot may lie behind the centre
+  // of mass; with the soft range it takes some 6 s from standing to full
+  // speed. Walking straight forward the pivot may go further back, so the
+  // walk starts and catches up quickly; turning or stepping sideways at the
+  // same time, that much pull tips the robot over, so there it keeps the
+  // soft range.
+  const Parameters& p = *parameters;
+  if(!refXMinStraightForward.isBound())
+    refXMinStraightForward = config->bindDouble("walkRefXSoftLimitMinStraightForward", p.walkRefXSoftLimit.min);
+  if(v.translation.x >= straightRunSpeedShare * p.speedMax.translation.x && std::abs(v.rotation) <= straightRotation &&
+     std::abs(v.translation.y) <= straightSideways)
+    next.refXRange.min = std::min(next.refXRange.min,
+                                  static_cast<float>(refXMinStraightForward.get() + static_cast<float>(next.r.x)));
 }
 
 void QuenmarStepPlanner::planGait(SupportLeg leg, const Pose2D& v, PendulumParameters& next) const

@@ -73,10 +73,12 @@ private:
   bool planStop(SupportLeg leg, const StepSize& previous, PendulumParameters& next) const;
   void planStepSize(SupportLeg leg, int kickType, PendulumParameters& next);
   void planKickStep(int kick, bool preStep, PendulumParameters& next) const;
-  void planWalkStep(SupportLeg leg, PendulumParameters& next) const;
+  void planWalkStep(SupportLeg leg, PendulumParameters& next);
   Pose2D requestedStepPairSize(const WalkRequest& walkRequest, Pose2D& target) const;
   void limitStepPairSize(bool targetMode, const Pose2D& fraction, Pose2D& v) const;
   void planGait(SupportLeg leg, const Pose2D& v, PendulumParameters& next) const;
+  /** Widens the pivot's range backwards for a straight forward request (see the cpp). */
+  void letStraightWalkAccelerate(const Pose2D& v, PendulumParameters& next);
   void planLift(SupportLeg leg, bool kickStep, PendulumParameters& next);
 
   const Parameters* parameters = nullptr;
@@ -85,6 +87,7 @@ private:
   const StepSize* stepOffset = nullptr;
   Config* config = nullptr;
   ConfigValue<double> liftZAtFullSpeedX;     // bound at its first use
+  ConfigValue<double> refXMinStraightForward; // mm, bound at its first use
   ConfigValue<double> kickLiftZAtFullSpeedX; // the same for the two steps of an in-walk kick
 
   Request request;

@@ -395,3 +395,48 @@ TEST_F(StepPlanningTest, WalkKicksStartOnceOnTheirLegAndSizeTheFollowingStep)
   planner->setInstable(true);
   EXPECT_EQ(plan(SupportLeg::right, request).kickType, 0);
 }
+
+TEST_F(StepPlanningTest, StraightRunsForwardMayPullThePivotFurtherBack)
+{
+  // The pivot's range of a planned step: its soft limits around the pivot
+  // (15 + [-3, 12] mm). A run straight forward at 80 % of the top speed (270)
+  // or more may pull the pivot back to walkRefXSoftLimitMinStraightForward
+  // when that is configured, so the walk gains speed sooner. A turn or a
+  // sideways step beyond a heading correction, a slow walk and every other
+  // request keep the soft minimum.
+  struct Case
+  {
+    const char* name;
+    SupportLeg leg;
+    Pose2D speed; // of the pair
+    bool straightRun;
+  };
+  const Case cases[] = {
+    {"forward at full speed", SupportLeg::right, Pose2D(0., 270., 0.), true},
+    {"forward at 80 %", SupportLeg::left, Pose2D(0., 216., 0.), true},
+    {"forward, correcting the heading", SupportLeg::left, Pose2D(0.2, 270., 0.), true},
+    {"forward, drifting sideways", SupportLeg::left, Pose2D(0., 270., 20.), true},
+    {"forward, slower", SupportLeg::right, Pose2D(0., 200., 0.), false},
+    {"slowly forward", SupportLeg::left, Pose2D(0., 20., 0.), false},
+    {"forward while turning", SupportLeg::left, Pose2D(0.5, 270., 0.), false},
+    {"forward and sideways", SupportLeg::left, Pose2D(0., 270., 60.), false},
+    {"backward", SupportLeg::right, Pose2D(0., -140., 0.), false},
+    {"in place", SupportLeg::right, Pose2D(), false},
+  };
+  for(const bool keyShipped : {false, true})
+  {
+    if(keyShipped)
+    {
+      harness.reset();
+      inputs = WalkInputs::defaults();
+      startPlanning(referenceEngineConfig() + "walkRefXSoftLimitMinStraightForward=-8\n");
+    }
+    for(const Case& c : cases)
+    {
+      walkingAt(c.speed);
+      const PendulumParameters step = plan(c.leg, speedRequest(c.speed));
+      EXPECT_FLOAT_EQ(step.refXRange.min, keyShipped && c.straightRun ? 7.f : 12.f) << c.name << ", key " << keyShipped;
+      EXPECT_FLOAT_EQ(step.refXRange.max, 27.f) << c.name << ", key " << keyShipped;
+    }
+  }
+}
