@@ -637,12 +637,16 @@ def teammates_heard(args):
 # 80 % of 2.064. The curve had a slower mode now and then (0.24 to 0.34 m/s), while the
 # walk turned faster at full speed than its speed ellipse allows; kept to the ellipse, it
 # went 0.429 to 0.477 m/s in 30 runs (medians 0.466, 0.465, 0.466 for types 0, 2 and 4),
-# and its bound is 80 % of 0.465.
-FORWARD_SPEED_MIN = 0.44     # m/s
+# and its bound is 80 % of 0.465. With the quicker start (below) and the longest forward
+# step pair at 350 mm instead of 320: forward medians 0.606, 0.604, 0.609 and curve medians
+# 0.595, 0.597, 0.596 in 8 runs per type (slowest 0.599 and 0.587; at 360 mm the walk
+# stepped in place now and then, at 400 mm it fell), the other legs as before; the forward
+# and curve bounds are 80 % of 0.604 and 0.595.
+FORWARD_SPEED_MIN = 0.48     # m/s
 BACKWARD_SPEED_MIN = 0.31    # m/s
 SIDEWAYS_SPEED_MIN = 0.19    # m/s
 TURN_RATE_MIN = 1.65         # rad/s
-CURVE_PROGRESS_MIN = 0.37    # m/s along the way the robot faces
+CURVE_PROGRESS_MIN = 0.47    # m/s along the way the robot faces
 
 COURSE_START = (-12.0, 0.0)  # room for the forward leg, away from the ball
 FULL = 1000.0                # mm/s: more than the walk's top speed in every direction
@@ -678,12 +682,12 @@ def rate(measure):
 # from the stand of the keyframe motions, so the figure includes the walk taking over the
 # body (in a game the robot stands in the walk; walkopt.py start measures from there).
 # Running straight forward at 80 % of its top speed or more, the walk may pull its pivot
-# 8 mm behind the centre of mass instead of 3: 3.12 to 3.35 s in 24 courses (walkopt.py
-# course, types 0, 2 and 4; medians 3.25, 3.16, 3.22 s), about 6.5 s before. The bound is
+# 8 mm behind the centre of mass instead of 3: 3.31 to 3.59 s in 24 courses (walkopt.py
+# course, types 0, 2 and 4; medians 3.44, 3.38, 3.41 s), about 6.5 s before. The bound is
 # the highest median over 0.8.
 RAMP_WINDOW = 0.5            # s, one pair of steps
 RAMP_SHARE = 0.9
-START_TIME_MAX = 4.1         # s
+START_TIME_MAX = 4.3         # s
 
 
 def time_to_speed(track, t_req, t_end, speed):
