@@ -405,7 +405,9 @@ void QuenmarStepPlanner::letStraightWalkAccelerate(const Pose2D& v, PendulumPara
   // speed. Walking straight forward the pivot may go further back, so the
   // walk starts and catches up quickly; turning or stepping sideways at the
   // same time, that much pull tips the robot over, so there it keeps the
-  // soft range.
+  // soft range. How far back is the configuration's: the further, the longer
+  // the strides of a robot that falls while speeding up, and a stand-up from
+  // the front that starts over such a stride misses more often.
   const Parameters& p = *parameters;
   if(!refXMinStraightForward.isBound())
     refXMinStraightForward = config->bindDouble("walkRefXSoftLimitMinStraightForward", p.walkRefXSoftLimit.min);
