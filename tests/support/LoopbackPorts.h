@@ -7,7 +7,7 @@
 
 namespace testsupport
 {
-/** A TCP port on 127.0.0.1 that was free a moment ago: bound to port 0, read back and released. */
+/** A TCP port on 127.0.0.1 that was free a moment ago, outside the system's ephemeral ports: bound and released. */
 int freeLoopbackPort();
 
 /**
