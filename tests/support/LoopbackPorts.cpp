@@ -11,9 +11,9 @@ namespace testsupport
 namespace
 {
 // Below the system's ephemeral ports (32768 and up on Linux). A port bound to 0
-// and released comes from that range, and with many tests side by side some
-// other test's outgoing connection took it before the agent listened on it: the
-// agent then had no debug port, or the test reached another test's agent.
+// and released comes from that range, and with many tests side by side another
+// test's outgoing connection can take it before the agent listens on it: the
+// agent then has no debug port, or the test reaches another test's agent.
 constexpr int lowestPort = 20000;
 constexpr int portSpan = 12768;
 } // namespace
