@@ -19,7 +19,6 @@ constexpr float noBallObstacle = -1.f;      // the ball is no obstacle
 constexpr double swerveBallDistance = 0.17; // m: at the ball, an opponent ...
 constexpr float swerveOpponentDistance = 1.6f; // m, ... this near the robot ...
 constexpr float swerveDegrees = 80.f;       // deg, ... is passed at least this far off its direction
-constexpr double dribbleStep = 1.0;         // m
 constexpr double firstDribbleStep = 0.09;   // m
 constexpr double dribbleAvoidFrom = 0.3;    // m from the ball: obstacles are avoided farther away
 } // namespace
@@ -107,7 +106,7 @@ void SkillDribble::requestGetBallPose(const View& view, MoveToRequest& moveTo)
   moveTo.ballObstacleRadius = noBallObstacle;
 }
 
-void SkillDribble::requestDribbleStep(const View& view, bool wasDribbling, MoveToRequest& moveTo) const
+void SkillDribble::requestDribbleStep(const View& view, bool wasDribbling, MoveToRequest& moveTo)
 {
   const Vector2<>& b = view.ball;
   const double rho = view.heading;
@@ -132,7 +131,10 @@ void SkillDribble::requestDribbleStep(const View& view, bool wasDribbling, MoveT
      std::abs(alpha) < swerveDegrees)
     w.rotate(fromDegrees(alpha > 0.f ? alpha - swerveDegrees : alpha + swerveDegrees));
   // The first dribbling target is a short step, so the walk starts gently.
-  w.normalize(wasDribbling ? dribbleStep : firstDribbleStep);
+  // The later ones lie far enough ahead for the walk to keep going, and the
+  // nearer they lie, the slower it walks through the ball: each step pushes
+  // the ball, and a fast one kicks it away.
+  w.normalize(wasDribbling ? dribbleTargetDist(config) : firstDribbleStep);
 
   moveTo.active = true;
   moveTo.target.translation = view.robot + rotated(w, rho);

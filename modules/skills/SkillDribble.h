@@ -58,7 +58,7 @@ private:
   View observe(const SkillRequest& request) const;
   void updateDribbling(const View& view);
   void requestGetBallPose(const View& view, MoveToRequest& moveTo);
-  void requestDribbleStep(const View& view, bool wasDribbling, MoveToRequest& moveTo) const;
+  void requestDribbleStep(const View& view, bool wasDribbling, MoveToRequest& moveTo);
 
   bool dribbling = false;
   double visibility = 0.0;
@@ -69,4 +69,5 @@ private:
   LazyConfigValue<double> stopAngleToBallAndTarget{"stop_angleToBallAndTargetDeg", 25.0};   // degrees
   LazyConfigValue<double> stopTargetShift{"stop_targetShift", 0.5};                         // m
   LazyConfigValue<double> ignoreObstacleBallDist{"ignoreObstacleBallDist", 0.5};            // m
+  LazyConfigValue<double> dribbleTargetDist{"dribble_targetDist", 1.0};                     // m ahead
 };

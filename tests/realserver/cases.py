@@ -938,9 +938,11 @@ def reach_and_kick(args):
 
 
 # Dribbling: Test asks for the dribble skill towards the opponent goal; the robot stands
-# at home with the ball just ahead of it. In 8 runs the ball was carried 5 m in 27.4 to
-# 28.2 s and stayed at the foot: at most 0.30 m from the robot's head, its distance at
-# the start.
+# at home with the ball just ahead of it. With the dribble's walk target 0.3 m ahead
+# (config/SkillDribble.cfg) the ball was carried 5 m in 20.3 to 25.3 s and stayed at the
+# foot in 30 runs (robot types 0, 2 and 4): at most 0.38 m from the robot's head, 0.30 m
+# at the start. With the target 1 m ahead the 0.61 m/s walk kicked it 1.15 to 1.34 m
+# away in 3 of 16 runs.
 DRIBBLE_BALL_AHEAD = 0.3     # m
 DRIBBLE_DISTANCE = 5.0       # m the ball is carried
 DRIBBLE_KEEP = 1.0           # m: the ball stays this near the robot while carried

@@ -182,10 +182,15 @@ namespace
 class SkillDribbleTest : public testing::Test
 {
 protected:
-  void SetUp() override
+  void SetUp() override { start(""); }
+
+  /** A new module with the configuration file's text (none when empty). */
+  void start(const std::string& configText)
   {
     harness = std::make_unique<SkillHarness>(in, "SkillDribble SkillDribbleOutput");
     harness->feed<RobotPose, OtherRobots, BallPercept, BallPos, LocalBallPos, ActiveFoot, SkillRequest>();
+    if(!configText.empty())
+      harness->writeFile("config/SkillDribble.cfg", configText);
     ASSERT_TRUE(harness->init());
     in.skillRequest.skill = SkillRequest::dribble;
     in.activeFoot.kickPoint = rightKickPoint;
@@ -221,6 +226,21 @@ TEST_F(SkillDribbleTest, StartsAfterSixSeenCyclesWithAShortStepThenAMetre)
 
   harness->runCycles(1);
   EXPECT_NEAR(request().target.translation.x, 1.0, 1e-9);
+  EXPECT_NEAR(request().target.translation.y, 0.0, 1e-9);
+}
+
+TEST_F(SkillDribbleTest, TheConfiguredTargetDistanceSetsHowFarAheadItWalks)
+{
+  // A nearer target makes the move-to skill walk slower through the ball.
+  start("dribble_targetDist=0.5\n");
+  in.setBall(0.2, -0.06);
+  in.skillRequest.kickTarget = Pose2D(0.0, 5.0, -0.06);
+  for(int n = 0; n < 30 && !module().isDribbling(); ++n)
+    harness->runCycles(1);
+  ASSERT_TRUE(module().isDribbling());
+  EXPECT_NEAR(request().target.translation.x, 0.09, 1e-9) << "the first step stays short";
+  harness->runCycles(1);
+  EXPECT_NEAR(request().target.translation.x, 0.5, 1e-9);
   EXPECT_NEAR(request().target.translation.y, 0.0, 1e-9);
 }
 
