@@ -640,13 +640,17 @@ def teammates_heard(args):
 # and its bound is 80 % of 0.465. With the quicker start (below) and the longest forward
 # step pair at 350 mm instead of 320: forward medians 0.606, 0.604, 0.609 and curve medians
 # 0.595, 0.597, 0.596 in 8 runs per type (slowest 0.599 and 0.587; at 360 mm the walk
-# stepped in place now and then, at 400 mm it fell), the other legs as before; the forward
-# and curve bounds are 80 % of 0.604 and 0.595.
-FORWARD_SPEED_MIN = 0.48     # m/s
+# stepped in place now and then, at 400 mm it fell), the other legs as before. Full-speed
+# steps of 455 ms instead of 475 and an arm swing of 0.7 instead of 0.4 (the swinging arms
+# hold the heading at the faster step: with 455 ms and the old swing the path drifted more
+# than 0.1 m/s sideways in 13 of 72 forward legs, with 0.7 in 3): forward medians 0.628,
+# 0.628, 0.629 and curve medians 0.612, 0.611, 0.614 in 24 runs per type (slowest 0.603 and
+# 0.589), the other legs as before; the forward and curve bounds are 80 % of 0.628 and 0.611.
+FORWARD_SPEED_MIN = 0.50     # m/s
 BACKWARD_SPEED_MIN = 0.31    # m/s
 SIDEWAYS_SPEED_MIN = 0.19    # m/s
 TURN_RATE_MIN = 1.65         # rad/s
-CURVE_PROGRESS_MIN = 0.47    # m/s along the way the robot faces
+CURVE_PROGRESS_MIN = 0.49    # m/s along the way the robot faces
 
 COURSE_START = (-12.0, 0.0)  # room for the forward leg, away from the ball
 FULL = 1000.0                # mm/s: more than the walk's top speed in every direction
@@ -683,11 +687,13 @@ def rate(measure):
 # body (in a game the robot stands in the walk; walkopt.py start measures from there).
 # Running straight forward at 80 % of its top speed or more, the walk may pull its pivot
 # 8 mm behind the centre of mass instead of 3: 3.31 to 3.59 s in 24 courses (walkopt.py
-# course, types 0, 2 and 4; medians 3.44, 3.38, 3.41 s), about 6.5 s before. The bound is
-# the highest median over 0.8.
+# course, types 0, 2 and 4; medians 3.44, 3.38, 3.41 s), about 6.5 s before. With the
+# faster full-speed steps the top speed is higher and takes a little longer to reach:
+# 3.33 to 4.28 s in 72 courses, medians 3.56, 3.61, 3.45 s. The bound is the highest
+# median over 0.8.
 RAMP_WINDOW = 0.5            # s, one pair of steps
 RAMP_SHARE = 0.9
-START_TIME_MAX = 4.3         # s
+START_TIME_MAX = 4.5         # s
 
 
 def time_to_speed(track, t_req, t_end, speed):

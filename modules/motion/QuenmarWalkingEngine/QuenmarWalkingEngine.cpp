@@ -12,6 +12,7 @@
 #include "modules/motion/QuenmarWalkingEngine/WalkingEngineDebug.h"
 #include "modules/motion/representations/MotionId.h"
 #include "modules/motion/LegJointConversion.h"
+#include "modules/simulation/representations/JointId.h"
 #include "tools/QuenmarIK/QuenmarIK.h"
 #include "framework/Logging.h"
 
@@ -539,11 +540,12 @@ void QuenmarWalkingEngine::fillOutput(WalkingEngineOutput& output)
   output.joints = jointRequest;
   output.active = true;
   toBodyConvention(output.joints, 0, 22);
-  // A leg stance beyond a joint's stop (the swing of a fast in-walk kick) is
-  // asked for at the stop: the motor cannot go further, and a target past it
-  // only keeps the joint's controller pushing against the stop.
+  // A stance beyond a joint's stop (the swing of a fast in-walk kick, an arm
+  // swinging with the longest steps) is asked for at the stop: the motor
+  // cannot go further, and a target past it only keeps the joint's controller
+  // pushing against the stop.
   const JointCalibration& calibration = *getJointCalibration();
-  for(int i = LegJointConversion::firstLegJoint; i < 22; ++i)
+  for(int i = lShoulderPitch; i < numOfJoints; ++i)
     output.joints[i].angle = std::max(calibration.joints[i].minAngle,
                                       std::min(calibration.joints[i].maxAngle, output.joints[i].angle));
 }
