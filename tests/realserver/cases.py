@@ -439,6 +439,11 @@ GT_HEADING_TOLERANCE = math.radians(1.0)
 RIGHT_AT = (-3.0, 3.0)
 GT_BALL_AT = (-4.0, -1.0)
 GT_STILL = [3.0, 13.0]                  # standing still: read the player's Groundtruth
+# The reply to a "get" comes from the cycle that read the command off the debug port, a
+# few cycles after the harness sent it; three seconds after a full-speed walk was stopped
+# the player still sets its feet by a few millimetres, so the reply is matched to the
+# nearest of the harness's states over those cycles.
+GT_REPLY_STEPS = 5
 GT_WALK = (4.0, 10.0)                   # walking forward, turning a little
 GT_STEP = 0.02                          # s, one simulation step
 
@@ -533,14 +538,16 @@ def groundtruth(args):
         text = replies.get(t, "")
         pose, ball = RE_GT_POSE.search(text), RE_GT_BALL.search(text)
         valid, opponent = RE_GT_VALID.search(text), RE_GT_OPPONENT.search(text)
-        seen = run.track.at(t)
         if not (pose and ball and valid and opponent) or valid.group(1) != "true":
             failures.append("at %.1f s the player's Groundtruth was %r" % (t, text[:300]))
             continue
-        if seen is None or seen.torso is None or seen.ball is None:
+        a, x, y = (float(v) for v in pose.groups())
+        states = [run.track.at(t + k * GT_STEP) for k in range(GT_REPLY_STEPS + 1)]
+        states = [s for s in states if s is not None and s.torso is not None and s.ball is not None]
+        if not states:
             failures.append("no ground truth of the harness at %.1f s" % t)
             continue
-        a, x, y = (float(v) for v in pose.groups())
+        seen = min(states, key=lambda s: math.hypot(x - s.torso[0], y - s.torso[1]))
         pos = math.hypot(x - seen.torso[0], y - seen.torso[1])
         heading = angle_apart(a, seen.heading)
         bx, by = (float(v) for v in ball.groups())
