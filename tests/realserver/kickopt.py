@@ -12,7 +12,10 @@ usage:
   kickopt.py actionopt --agent AGENT [--source ROOT] --action FILE [--type T] [--reps R]
 
 measure: plays the kick (MotionId M: 10 KICK_RIGHT, 11 KICK_LEFT, 12 KICK_RIGHT_6M,
-  13 KICK_LEFT_6M; 2 and 3 the keyframe kicks of module Kick2) N times with the ball
+  13 KICK_LEFT_6M; 2 and 3 the keyframe kicks of module Kick2, which start from the
+  posture last asked for: here the keyframe stand, from which they send the ball medians
+  of 0.1 to 1.7 m, where from the kick skill's walk stand they carry 3 m and more, so
+  measure those through the kick skill, kickskill.py repeat) N times with the ball
   where the kick skill lays it (kickM_foot.x/.y of config/SkillKickParameters.T.cfg, or
   --ball; --spread: around it) and prints per trial the distance (m), the direction
   (degrees off the way the robot faces, left +) and the lowest head height after the
@@ -72,9 +75,12 @@ ACTION_FILES = {10: "kick_right.act", 11: "kick_left.act",
 LEFT_FOOT_KICKS = (11, 13)
 KICK2_MOTIONS = (2, 3)            # the keyframe kicks of module Kick2 (left, right foot): code, no file
 KICK2_DURATION = 3.2              # s, at least as long as either of them
-# s a kick 2 or 3 stays asked for: it goes on by itself once started; asked for 1 s (the
-# motion number is also the speed kick's slot) it fell in every one of 21 kicks
-KICK2_REQUEST_FOR = 0.4
+# s a kick 2 or 3 stays asked for: it goes on by itself once started, and the motion number
+# is also the speed kick's slot, whose joint speeds override the whole body while it is asked
+# for. Asked for 1 s the kicker fell in every one of 21 kicks, for 0.4 s in 13 to 18 of 20
+# (robot types 0 and 4); for 0.06 s, a few cycles as from the kick skill, it stood in 78
+# of 80.
+KICK2_REQUEST_FOR = 0.06
 
 HOME_X, HOME_Y = -5.0, 0.0       # the robot faces +x (trainer angle -90)
 BALL_RADIUS = 0.042
