@@ -128,8 +128,16 @@ bool SkillKick::standAfterSpeedKick(int now, SkillKickOutput& output)
 
 void SkillKick::selectKick(const SkillRequest& request, bool active)
 {
+  // A started kick keeps the kick its start test passed for: that test checked
+  // this kick's foot against the ball and its stepping phase. Chosen afresh
+  // while the robot stood waiting (the panic kick's aim swaps sides as the
+  // opponent sways), the other foot's kick went off with the ball at the wrong
+  // foot, and the kicker missed it and fell.
   if(request.kickMotion == noKick)
-    chooseKick();
+  {
+    if(!kickStarted || kick == noKick)
+      chooseKick();
+  }
   else
     kick = request.kickMotion;
 

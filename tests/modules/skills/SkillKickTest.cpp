@@ -256,6 +256,38 @@ TEST_F(SkillKickTest, WaitBeforeKickStandsFirst)
   EXPECT_TRUE(output().moveToRequest.active) << "approaching again";
 }
 
+TEST_F(SkillKickTest, AStartedKickIsIssuedWithTheFootItsStartTestPassedFor)
+{
+  in.setBall(0.19, 0.07);
+  KickParameters left = record(0.25, Vector2<>(0.19, 0.07), true);
+  KickParameters right = record(-0.25, Vector2<>(0.19, 0.07), false);
+  left.waitBeforeKick = right.waitBeforeKick = 0.05; // s
+  in.skillKickParameters.kicks = {{2, left}, {3, right}};
+  in.skillRequest.skill = SkillRequest::kick3;
+  start();
+  seeBall();
+  ASSERT_EQ(module().chosenKick(), 2);
+  setForces(rightSupport);
+  cycle();
+  setForces(doubleSupport);
+  cycle();
+  ASSERT_TRUE(module().isKickStarted());
+
+  // While it stands, the right foot's kick becomes clearly the better one.
+  in.robotPose.pose.rotation = 0.25;
+  int issued = MotionId::MOTION_COUNT;
+  for(int i = 0; i < 10 && issued == MotionId::MOTION_COUNT; ++i)
+  {
+    cycle();
+    if(output().motionRequest.motion != MotionId::STAND)
+      issued = output().motionRequest.motion;
+  }
+  EXPECT_EQ(issued, MotionId::KICK_2);
+  for(int i = 0; i < 60; ++i) // past the stand after a kick of this kind
+    cycle();
+  EXPECT_EQ(module().chosenKick(), 3) << "after the kick the choice follows the robot again";
+}
+
 TEST_F(SkillKickTest, StartNeedsVisibilityAndTimeSinceTheLastKick)
 {
   in.setBall(0.19, 0.07);
