@@ -892,10 +892,11 @@ STRIKER = 9
 BALL_AHEAD = 5.0             # m
 REACH_KICK_ROBOT = (5.0, 0.0)
 # The walk there takes about 12 s. The striker kicks at the goal with its strong kick: in
-# 96 runs (32 each of robot types 0, 2 and 4) 14.8 to 19.1 s after the ball's placement
-# (medians 16.3 to 16.7 s), the ball at 4.4 to 5.3 m/s, 4.6 to 5.5 m within 4 s. Coming
-# into the kick pose faster, the striker had walked on into the ball, and 14 of 48 kicks
-# went 1.5 to 2.4 m at 1.4 to 2.3 m/s. The time bound lies well beyond the slowest.
+# 72 runs (24 each of robot types 0, 2 and 4) 11.7 to 15.0 s after the ball's placement
+# (medians 12.7 to 13.3 s), the ball at 4.6 to 5.3 m/s, 4.8 to 5.4 m within 4 s. With the
+# kick started farther from its spot or at the end of a quicker approach, the foot met the
+# ball too near the toe or too far out, and 10 of 120 kicks went 1.5 to 2.4 m at up to
+# 3.3 m/s (config/SkillKickParameters.0.cfg). The time bound lies well beyond the slowest.
 REACH_KICK_SECONDS = 60.0
 # A step that walks into the ball pushes it 0.1 to 1.1 m, well below.
 KICKED_SPEED = 1.15          # m/s of the ball over 0.2 s: kicked, not pushed by a step

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <fcntl.h>
 #include <fstream>
 #include <memory>
@@ -315,6 +316,31 @@ TEST_F(ConfigCognitionLoaderTest, ShippedFieldFileIsTheSimulatorsField)
   EXPECT_GT(field.centerCircleRadius, 0.f);
   EXPECT_GT(field.penaltyAreaWidth, field.goalWidth);
   EXPECT_EQ(harness->readFile("config/FieldDimensions.cfg"), shipped); // complete: no key added
+}
+
+TEST_F(ConfigCognitionLoaderTest, ShippedKickApproachesEndWithinTheKicksReach)
+{
+  // The approach ends with the ball `dist` beyond the foot point, and the kick
+  // starts only with the ball within `footDistMax` of it. A stop on the edge of
+  // that reach left the striker stepping beside the ball for seconds: the walk
+  // settles a few millimetres off its target.
+  constexpr double settleMargin = 0.004;
+  for(int type = 0; type <= 4; ++type)
+  {
+    SCOPED_TRACE("robot type " + std::to_string(type));
+    const std::string name = "SkillKickParameters." + std::to_string(type) + ".cfg";
+    const std::string shipped = shippedFile(name);
+    ASSERT_FALSE(shipped.empty());
+    robotInput().robotType = type;
+    start();
+    harness->writeFile("config/" + name, shipped);
+    ASSERT_TRUE(init());
+    run();
+    const SkillKickParameters& parameters = get<SkillKickParameters>();
+    EXPECT_FALSE(parameters.kicks.empty());
+    for(const auto& [number, kick] : parameters.kicks)
+      EXPECT_LE(std::abs(kick.dist) + settleMargin, kick.footDistMax) << "kick " << number;
+  }
 }
 
 TEST(ConfigRepresentations, ColorConfigurationTravelsOnlyTheBallThresholds)

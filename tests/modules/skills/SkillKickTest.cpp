@@ -365,12 +365,12 @@ TEST_F(SkillKickTest, AKeptHeadingLeadsToAPoseTheKickStartsFrom)
   // its heading. The robot walks to each approach pose it is given (as the
   // move-to-pose skill does); at the pose it settles in, the ball must lie
   // within the foot's reach, or the robot would stand beside the ball for
-  // good. The record is one of the shipped kind: 1 cm back-off, 2.5 cm reach.
+  // good. The record is one of the shipped kind: 0.5 cm back-off, 1.5 cm reach.
   // Measured against the target's direction instead of the kick's own, the
   // settled pose left the ball 5.9 cm from the foot point.
   KickParameters right = record(0.0, Vector2<>(0.15, -0.05), false);
-  right.dist = 0.01;
-  right.footDistMax = 0.025;
+  right.dist = 0.005;
+  right.footDistMax = 0.015;
   in.skillKickParameters.kicks = {{2, right}};
   in.skillRequest.skill = SkillRequest::kick3;
   in.skillRequest.angleTolerance = 1.1;
