@@ -850,15 +850,15 @@ def turn_in_place(args):
 
 
 # The model-based walk selected (config/modelwalk-modules.cfg): it reads the plain walk
-# request too. Forward at 100 mm/s it made 0.067 to 0.076 m/s; then turning on the spot at
-# +0.4 rad/s straight out of the walk and at -0.4 rad/s straight out of that turn, it
-# turned +1.78 to +1.81 and -1.78 to -1.80 rad in the 9 s measured (16 runs, none fell,
-# no leg out of reach): half the request, until its feet opened by the turn of both steps
-# of a cycle; since then +3.54 to +3.61 and -3.58 to -3.62 rad (8 runs), the request's
-# 3.6 rad. The turn's bound holds it within 20 % of that. Forward at 300 mm/s and faster
-# it still falls within 20 s.
-MODEL_WALK_FORWARD = 100.0           # mm/s
-MODEL_WALK_FORWARD_SPEED_MIN = 0.045  # m/s
+# request too. With its feet lifted 15 mm and steps of 180 ms it made 0.067 to 0.076 m/s
+# asked 100 mm/s and fell within 20 s asked 300 mm/s (the lift alone kept it up there).
+# Lifted 40 mm in steps of 200 ms (config/Walk.cfg) it made 0.18 to 0.22 m/s asked
+# 200 mm/s, measured from 2 s after the request; then turning on the spot at +0.4 rad/s straight out of the walk and at
+# -0.4 rad/s straight out of that turn it turned +3.83 to +3.88 and -3.86 to -3.92 rad in
+# the 9 s measured, the request 3.6 rad (this case, 10 runs, none fell). The bounds hold
+# it within 20 % of each request.
+MODEL_WALK_FORWARD = 200.0           # mm/s
+MODEL_WALK_FORWARD_SPEED_MIN = 0.16  # m/s
 MODEL_WALK_TURN = 0.4                # rad/s
 MODEL_WALK_TURNED_MIN = 2.88         # rad in each turning leg, in the requested direction
 
