@@ -76,9 +76,14 @@ def stand(args):
 # ------------------------------------------------------------------ get-up
 # The playing configuration decides to get up (the behaviour, from FallState); Test
 # asks only for standing. Player 1 is the goalie: it is laid down on its own spot in
-# front of its goal, where it has no reason to walk far once it is up.
+# front of its goal, where it has no reason to walk far once it is up. It is laid down
+# while it still stands after the kick-off, as the stand-ups are measured: about 0.9 s
+# after play-on it starts to walk to its spot, and a robot laid on its front while it
+# walks misses its first stand-up about one time in ten (the walk steps on until the
+# torso tilt estimate sees the trainer's turn; README). Laid at 3 s, as it had just
+# started to walk, the first attempt from the front missed in 3 of 36 runs.
 GOALIE_SPOT = (-14.0, 0.0)
-LAID_DOWN_AT = 3.0
+LAID_DOWN_AT = 1.8
 # Trainer rotations (degrees about x, y, z): about x the torso's forward axis then
 # points straight up or down (back, front); about y the robot lies on one of its sides
 # (from where it rolls onto its back or its front by itself; getuptrials.py measures it).
@@ -851,12 +856,12 @@ def turn_in_place(args):
 
 # The model-based walk selected (config/modelwalk-modules.cfg): it reads the plain walk
 # request too. With its feet lifted 15 mm and steps of 180 ms it made 0.067 to 0.076 m/s
-# asked 100 mm/s and fell within 20 s asked 300 mm/s (the lift alone kept it up there).
-# Lifted 40 mm in steps of 200 ms (config/Walk.cfg) it made 0.18 to 0.22 m/s asked
-# 200 mm/s, measured from 2 s after the request; then turning on the spot at +0.4 rad/s straight out of the walk and at
-# -0.4 rad/s straight out of that turn it turned +3.83 to +3.88 and -3.86 to -3.92 rad in
-# the 9 s measured, the request 3.6 rad (this case, 10 runs, none fell). The bounds hold
-# it within 20 % of each request.
+# asked 100 mm/s and fell within 20 s asked 300 mm/s; lifted higher, with the same steps,
+# it did not fall there. Lifted 40 mm in steps of 200 ms (config/Walk.cfg) it made 0.18
+# to 0.22 m/s asked 200 mm/s, measured from 2 s after the request; then, turning on the
+# spot at +0.4 rad/s straight out of the walk and at -0.4 rad/s straight out of that
+# turn, it turned +3.83 to +3.88 and -3.86 to -3.92 rad in the 9 s measured, the request
+# 3.6 rad (this case, 10 runs, none fell). The bounds hold it within 20 % of each request.
 MODEL_WALK_FORWARD = 200.0           # mm/s
 MODEL_WALK_FORWARD_SPEED_MIN = 0.16  # m/s
 MODEL_WALK_TURN = 0.4                # rad/s
