@@ -18,8 +18,8 @@ measure: plays the kick (MotionId M: 10 KICK_RIGHT, 11 KICK_LEFT, 12 KICK_RIGHT_
   measure those through the kick skill, kickskill.py repeat) N times with the ball
   where the kick skill lays it (kickM_foot.x/.y of config/SkillKickParameters.T.cfg, or
   --ball; --spread: around it) and prints per trial the distance (m), the direction
-  (degrees off the way the robot faces, left +) and the lowest head height after the
-  request, then min/median/max. A kick whose kicker's head went below 0.45 m counts as
+  (degrees off the way the robot faces, left +), the lowest head height after the
+  request and the highest the ball rose, then min/median/max. A kick whose kicker's head went below 0.45 m counts as
   0 m. The action file (default: the shipped one) is played as the file the special
   actions read for that kick and robot type; K trials share one server run (the robot
   and the ball are placed anew before each), at most J runs go side by side.
@@ -183,20 +183,26 @@ def number(v):
 
 
 class Trial:
-    def __init__(self, distance, direction, lowest_head):
+    """peak: the highest the ball's centre rose after the kick (m). A ball in the air
+    slows far less than one rolling on the grass, so of two kicks at the same speed the
+    lifted one carries further."""
+
+    def __init__(self, distance, direction, lowest_head, peak=None):
         self.distance, self.direction, self.lowest_head = distance, direction, lowest_head
+        self.peak = peak
 
     @property
     def stood(self):
         return self.lowest_head is not None and self.lowest_head >= STANDING_HEAD_Z
 
     def __str__(self):
-        return "%.2f m, %+.1f degrees, lowest head %.2f m%s" % (
-            self.distance, self.direction, self.lowest_head or 0.0, "" if self.stood else " (fell)")
+        return "%.2f m, %+.1f degrees, lowest head %.2f m, ball up to %.2f m%s" % (
+            self.distance, self.direction, self.lowest_head or 0.0, self.peak or 0.0,
+            "" if self.stood else " (fell)")
 
 
 def read_samples(out):
-    """(t, head z, ball x, ball y) of the ground-truth log on the run clock."""
+    """(t, head z, ball x, ball y, ball z) of the ground-truth log on the run clock."""
     import json
     with open(os.path.join(out, "summary.json")) as f:
         t0 = json.load(f)["run"]["clock_start_sim_time"]
@@ -210,7 +216,7 @@ def read_samples(out):
             if "now" in w and "mypos" in w and "ballpos" in w:
                 i, j, k = w.index("now"), w.index("mypos"), w.index("ballpos")
                 samples.append((float(w[i + 1]) - t0, float(w[j + 3]),
-                                float(w[k + 1]), float(w[k + 2])))
+                                float(w[k + 1]), float(w[k + 2]), float(w[k + 3])))
     return samples
 
 
@@ -275,7 +281,7 @@ def play(agent, source, work, robot_type, motion, action, ball, kicks, spread=Fa
             continue
         dx, dy = after[-1][2] - before[-1][2], after[-1][3] - before[-1][3]
         trials.append(Trial(math.hypot(dx, dy), math.degrees(math.atan2(dy, dx)),
-                            min(p[1] for p in after)))
+                            min(p[1] for p in after), max(p[4] for p in after)))
     return trials, out
 
 
@@ -314,6 +320,7 @@ def measure(args):
         args.motion, args.type, ball[0], ball[1], len(trials), len(judged), len(stood)))
     print("  distance (m): %s" % summary(distances))
     print("  direction (degrees): %s" % summary([t.direction for t in stood]))
+    print("  ball's peak (m): %s" % summary([t.peak for t in stood]))
     return 0 if judged else 1
 
 
