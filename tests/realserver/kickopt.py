@@ -19,8 +19,9 @@ measure: plays the kick (MotionId M: 10 KICK_RIGHT, 11 KICK_LEFT, 12 KICK_RIGHT_
   where the kick skill lays it (kickM_foot.x/.y of config/SkillKickParameters.T.cfg, or
   --ball; --spread: around it) and prints per trial the distance (m), the direction
   (degrees off the way the robot faces, left +), the lowest head height after the
-  request and the highest the ball rose, then min/median/max. A kick whose kicker's head went below 0.45 m counts as
-  0 m. The action file (default: the shipped one) is played as the file the special
+  request and the highest the ball's centre rose (0.04 m at rest), then
+  min/median/max. A kick whose kicker's head went below 0.45 m counts as 0 m. The
+  action file (default: the shipped one) is played as the file the special
   actions read for that kick and robot type; K trials share one server run (the robot
   and the ball are placed anew before each), at most J runs go side by side.
 
@@ -184,7 +185,7 @@ def number(v):
 
 class Trial:
     """peak: the highest the ball's centre rose after the kick (m). A ball in the air
-    slows far less than one rolling on the grass, so of two kicks at the same speed the
+    slows far less than one rolling on the ground, so of two kicks at the same speed the
     lifted one carries further."""
 
     def __init__(self, distance, direction, lowest_head, peak=None):
