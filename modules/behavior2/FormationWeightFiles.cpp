@@ -4,11 +4,13 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "framework/Logging.h"
 #include "modules/behavior2/FormationProjector.h"
 #include "modules/behavior2/FormationRLProgram.h"
+#include "tools/rl/Math.h"
 #include "tools/rl/VectorFile.h"
 
 namespace
@@ -71,18 +73,23 @@ void FormationWeightFiles::save(const FormationRLProgram& agent, const std::stri
 {
   {
     std::lock_guard<std::mutex> lock(mutex);
-    if(busy)
+    if(busy || copying)
     {
       pending = true;
       pendingBase = base;
       return;
     }
   }
-  snapshotAndStart(agent, base);
+  startCopy(agent, base);
 }
 
 void FormationWeightFiles::poll(const FormationRLProgram& agent)
 {
+  if(copying)
+  {
+    copySlice(agent);
+    return;
+  }
   std::string base;
   {
     std::lock_guard<std::mutex> lock(mutex);
@@ -91,13 +98,15 @@ void FormationWeightFiles::poll(const FormationRLProgram& agent)
     pending = false;
     base = pendingBase;
   }
-  snapshotAndStart(agent, base);
+  startCopy(agent, base);
 }
 
 void FormationWeightFiles::flush(const FormationRLProgram& agent)
 {
   for(;;)
   {
+    while(copying)
+      copySlice(agent);
     {
       std::unique_lock<std::mutex> lock(mutex);
       changed.wait(lock, [this] { return !busy; });
@@ -114,14 +123,35 @@ int FormationWeightFiles::completedSaves() const
   return completed;
 }
 
-void FormationWeightFiles::snapshotAndStart(const FormationRLProgram& agent, const std::string& base)
+void FormationWeightFiles::startCopy(const FormationRLProgram& agent, const std::string& base)
 {
-  // Only this thread starts saves, and the writer is idle: the snapshots are ours.
-  criticSnapshot.set(agent.criticWeights());
-  actorSnapshot.set(agent.actorWeights());
+  const int n = criticSnapshot.dimension();
+  TAVREL_CHECK(agent.criticWeights().dimension() == n && agent.actorWeights().dimension() == n, "save",
+               "./modules/behavior2/FormationWeightFiles", "the agent's weights have the snapshots' dimension");
+  copying = true;
+  copied = 0;
+  copyingBase = base;
+  copySlice(agent);
+}
+
+void FormationWeightFiles::copySlice(const FormationRLProgram& agent)
+{
+  // Only this thread copies, and the writer is idle until the copy is whole:
+  // the snapshots are ours.
+  const int total = criticSnapshot.dimension();
+  const int end = total - copied > copySliceWeights ? copied + copySliceWeights : total;
+  const auto copyRange = [this, end](const Tavrel::PVector<double>& from, Tavrel::PVector<double>& to) {
+    std::copy(from.getValues() + copied, from.getValues() + end, to.getValues() + copied);
+  };
+  copyRange(agent.criticWeights(), criticSnapshot);
+  copyRange(agent.actorWeights(), actorSnapshot);
+  copied = end;
+  if(copied < total)
+    return;
+  copying = false;
   {
     std::lock_guard<std::mutex> lock(mutex);
-    writingBase = Controller::filePath(base); // the writer may outlast the controller
+    writingBase = Controller::filePath(copyingBase); // the writer may outlast the controller
     busy = true;
   }
   changed.notify_all();

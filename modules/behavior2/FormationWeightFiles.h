@@ -17,10 +17,17 @@ class FormationRLProgram;
  * weights with a one-line report when either is unusable: a lost or torn file
  * must not end a player in the middle of a game.
  *
- * Saving copies both weight vectors (a few ms) and writes them in a writer
- * thread, so the 32 MB of file output never stalls a 20 ms playing cycle. A
- * save requested while the writer is still busy is taken up by the next poll()
- * once it is idle; the weights written are then those of that cycle.
+ * Saving copies both weight vectors and writes them in a writer thread, so
+ * the 32 MB of file output never stalls a 20 ms playing cycle. The copy itself
+ * moves 32 MB, which on a busy machine took longer than a cycle; so a save
+ * copies one slice of each vector in the cycle that asks for it and the rest
+ * in the polls of the following cycles (at most copySliceWeights weights of
+ * each per cycle), and the writer starts once the copy is whole. The weights
+ * written are thus those of the eight cycles (160 ms) the copy spans, each
+ * slice as it stood when it was copied, rather than of one cycle; at shutdown
+ * flush() finishes the copy at once. A save requested while a copy or the
+ * writer is still busy is taken up by a later poll() once both are idle; the
+ * weights written are then those of that cycle on.
  */
 class FormationWeightFiles
 {
@@ -45,26 +52,42 @@ public:
    */
   static bool load(FormationRLProgram& agent, const std::string& base);
 
-  /** Snapshots the weights now and hands them to the writer (or marks the save pending when it is busy). */
+  /** Weights of each vector copied per cycle: 2 MB of each, a millisecond or two. */
+  static constexpr int copySliceWeights = 1 << 18;
+
+  /**
+   * Starts copying the weights (the first slice now) for the writer, or marks
+   * the save pending when a copy or the writer is busy.
+   */
   void save(const FormationRLProgram& agent, const std::string& base);
-  /** Takes up a pending save once the writer is idle; call once per cycle. */
+  /**
+   * Copies the next slice of a save under way, handing the whole copy to the
+   * writer after its last slice; otherwise takes up a pending save once the
+   * writer is idle. Call once per cycle.
+   */
   void poll(const FormationRLProgram& agent);
-  /** Blocks until every save given to the writer, and a pending one, is on disk. */
+  /** Finishes a copy under way at once and blocks until every save, a pending one included, is on disk. */
   void flush(const FormationRLProgram& agent);
 
   /** Saves completed by the writer (for diagnostics). */
   int completedSaves() const;
 
 private:
-  void snapshotAndStart(const FormationRLProgram& agent, const std::string& base);
+  void startCopy(const FormationRLProgram& agent, const std::string& base);
+  /** Copies the next slice; after the last one the writer gets the copy. */
+  void copySlice(const FormationRLProgram& agent);
   void writerLoop();
 
   mutable std::mutex mutex;
   std::condition_variable changed;
   bool busy = false;       // the writer owns the snapshots
   bool stopping = false;
-  bool pending = false;    // a save came while busy
+  bool pending = false;    // a save came while a copy or the writer was busy
   std::string pendingBase;
+  // Only the cycle thread copies, so these need no lock.
+  bool copying = false;
+  int copied = 0;          // weights of each vector copied so far
+  std::string copyingBase;
   std::string writingBase;
   int completed = 0;
   Tavrel::PVector<double> criticSnapshot;

@@ -2,11 +2,17 @@
 // decisions of its two phases.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
 #include <set>
+#include <string>
+#include <thread>
 
 #include "modules/behavior2/FormationProjector.h"
 #include "modules/behavior2/FormationRLProgram.h"
+#include "modules/behavior2/FormationWeightFiles.h"
 
 namespace
 {
@@ -95,4 +101,58 @@ TEST(FormationRLProgram, LearnsFromRewardAndKeepsWeightsAcrossEpisodes)
   agent.reset();
   EXPECT_EQ(agent.criticWeights().l1Norm(), 0.0);
   EXPECT_EQ(agent.actorWeights().l1Norm(), 0.0);
+}
+
+// A save copies the weights a slice a cycle and writes them once the copy is
+// whole: the files hold every weight, the slices' ends included; a weight
+// changed after its slice was copied is written as it was, one changed before
+// as it is; a save asked for during a copy is written after it.
+TEST(FormationWeightFiles, SlicedCopyWritesEveryWeightOnceWhole)
+{
+  const std::string folder = ::testing::TempDir() + "formation-weight-files-" + std::to_string(::getpid());
+  std::filesystem::create_directories(folder);
+  const std::string base = folder + "/weights";
+  constexpr int n = FormationProjector::numFeatures;
+  constexpr int slice = FormationWeightFiles::copySliceWeights;
+  constexpr int polls = (n + slice - 1) / slice - 1; // save() copies the first slice itself
+
+  FormationRLProgram agent(28, 12);
+  for(int i = 0; i < n; ++i)
+  {
+    agent.criticWeights().setEntry(i, 0.5 * i + 1.0);
+    agent.actorWeights().setEntry(i, -1.0 - i);
+  }
+  const auto load = [&](int index) {
+    FormationRLProgram loaded(28, 12);
+    EXPECT_TRUE(FormationWeightFiles::load(loaded, base));
+    return loaded.criticWeights().getEntry(index);
+  };
+  {
+    FormationWeightFiles files(n);
+    files.save(agent, base);
+    agent.criticWeights().setEntry(0, -7.0);     // its slice is copied
+    agent.criticWeights().setEntry(n - 1, 99.0); // its slice is not
+    files.save(agent, base);                     // pending until the first is written
+    for(int i = 0; i < polls; ++i)
+    {
+      EXPECT_FALSE(std::filesystem::exists(base + ".critic")) << "written before the copy was whole, poll " << i;
+      files.poll(agent);
+    }
+    while(files.completedSaves() < 1)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // The second save's copy starts only with the next poll: the files are the first's.
+    EXPECT_EQ(load(0), 1.0);
+    EXPECT_EQ(load(n - 1), 99.0);
+    FormationRLProgram first(28, 12);
+    ASSERT_TRUE(FormationWeightFiles::load(first, base));
+    for(int i : {1, slice - 1, slice, slice + 1, 2 * slice, n - 2})
+    {
+      EXPECT_EQ(first.criticWeights().getEntry(i), 0.5 * i + 1.0) << i;
+      EXPECT_EQ(first.actorWeights().getEntry(i), -1.0 - i) << i;
+    }
+    files.flush(agent); // copies and writes the pending save at once
+    EXPECT_EQ(files.completedSaves(), 2);
+  }
+  EXPECT_EQ(load(0), -7.0);
+  std::filesystem::remove_all(folder);
 }

@@ -147,7 +147,10 @@ protected:
     return error ? -1 : static_cast<long long>(size);
   }
 
-  /** Waits for the weight writer, which saves outside the cycle. */
+  /**
+   * Runs cycles until the weight file is whole: the cycles copy the weights a
+   * slice at a time, and the writer thread writes them outside the cycle.
+   */
   bool waitForFile(const std::string& relative, long long bytes)
   {
     // The saver thread gets no share of the processor of its own: on a machine
@@ -156,6 +159,7 @@ protected:
     {
       if(fileSize(relative) == bytes)
         return true;
+      cycle();
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return false;
@@ -497,7 +501,8 @@ long long threadBytesWritten()
 TEST_F(FormationRoleLearnerTest, SavingDoesNotStallTheCycle)
 {
   // The cycle's own processor time: a busy test machine may preempt the cycle,
-  // but only writing the files inside it would cost the cycle thread this much.
+  // but only writing the files inside it, or copying all 32 MB of weights at
+  // once (14 to 26 ms on the test machine), would cost the cycle thread this much.
   // The best of three players. What this thread wrote from the start through
   // the saves says the same without a clock: less than one weight file, so
   // the files were written elsewhere.
