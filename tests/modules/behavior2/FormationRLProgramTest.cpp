@@ -138,8 +138,9 @@ TEST(FormationWeightFiles, SlicedCopyWritesEveryWeightOnceWhole)
       EXPECT_FALSE(std::filesystem::exists(base + ".critic")) << "written before the copy was whole, poll " << i;
       files.poll(agent);
     }
-    while(files.completedSaves() < 1)
+    for(int wait = 0; wait < 4000 && files.completedSaves() < 1; ++wait) // 20 s for a busy machine
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(files.completedSaves(), 1);
     // The second save's copy starts only with the next poll: the files are the first's.
     EXPECT_EQ(load(0), 1.0);
     EXPECT_EQ(load(n - 1), 99.0);
