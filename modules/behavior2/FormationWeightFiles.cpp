@@ -139,7 +139,7 @@ void FormationWeightFiles::copySlice(const FormationRLProgram& agent)
   // Only this thread copies, and the writer is idle until the copy is whole:
   // the snapshots are ours.
   const int total = criticSnapshot.dimension();
-  const int end = total - copied > copySliceWeights ? copied + copySliceWeights : total;
+  const int end = std::min(total, copied + copySliceWeights);
   const auto copyRange = [this, end](const Tavrel::PVector<double>& from, Tavrel::PVector<double>& to) {
     std::copy(from.getValues() + copied, from.getValues() + end, to.getValues() + copied);
   };

@@ -122,11 +122,6 @@ TEST(FormationWeightFiles, SlicedCopyWritesEveryWeightOnceWhole)
     agent.criticWeights().setEntry(i, 0.5 * i + 1.0);
     agent.actorWeights().setEntry(i, -1.0 - i);
   }
-  const auto load = [&](int index) {
-    FormationRLProgram loaded(28, 12);
-    EXPECT_TRUE(FormationWeightFiles::load(loaded, base));
-    return loaded.criticWeights().getEntry(index);
-  };
   {
     FormationWeightFiles files(n);
     files.save(agent, base);
@@ -142,10 +137,10 @@ TEST(FormationWeightFiles, SlicedCopyWritesEveryWeightOnceWhole)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_EQ(files.completedSaves(), 1);
     // The second save's copy starts only with the next poll: the files are the first's.
-    EXPECT_EQ(load(0), 1.0);
-    EXPECT_EQ(load(n - 1), 99.0);
     FormationRLProgram first(28, 12);
     ASSERT_TRUE(FormationWeightFiles::load(first, base));
+    EXPECT_EQ(first.criticWeights().getEntry(0), 1.0);
+    EXPECT_EQ(first.criticWeights().getEntry(n - 1), 99.0);
     for(int i : {1, slice - 1, slice, slice + 1, 2 * slice, n - 2})
     {
       EXPECT_EQ(first.criticWeights().getEntry(i), 0.5 * i + 1.0) << i;
@@ -154,6 +149,8 @@ TEST(FormationWeightFiles, SlicedCopyWritesEveryWeightOnceWhole)
     files.flush(agent); // copies and writes the pending save at once
     EXPECT_EQ(files.completedSaves(), 2);
   }
-  EXPECT_EQ(load(0), -7.0);
+  FormationRLProgram second(28, 12);
+  ASSERT_TRUE(FormationWeightFiles::load(second, base));
+  EXPECT_EQ(second.criticWeights().getEntry(0), -7.0);
   std::filesystem::remove_all(folder);
 }
