@@ -22,6 +22,11 @@ constexpr double wideLineReturn = 0.5;
 // lower by this much plus this share of its own.
 constexpr float holdMargin = 0.3f;
 constexpr float holdShare = 0.2f;
+// Even so the comparison flickers: the role changed hands about 600 times a game in
+// self-play, more than half of them back within half a second, and each change turns
+// the robot towards another target (one that flickered so stood still for 6 s, 1.3 to
+// 3 m from the ball). In play a change counts once it has held this many cycles.
+constexpr int roleChangeCycles = 15;
 
 // The supporter line's side (-1, 0 or 1) after the ball moved to ballY, with
 // hysteresis; w is the half field width (m).
@@ -103,12 +108,17 @@ void Formation::update(PlayerRole& playerRole)
     twoStrikers(config) && playOn && ownNumber != playerRole.goalieNumber && ballToOwnGoal > 4.0;
 
   if(ownNumber == -1) // not yet known: never goes for the ball
+  {
     playerRole.closestToBall = false;
+    changePendingCycles = 0;
+    playedLastCycle = false;
+  }
   else
   {
     const int better =
       countBetterTeammates(ball, self, others.teammates, others.opponents, playOn && playerRole.closestToBall);
-    playerRole.closestToBall = better == 0 || (better == 1 && secondStrikerAllowed);
+    playerRole.closestToBall = settledClosestToBall(playerRole.closestToBall,
+                                                    better == 0 || (better == 1 && secondStrikerAllowed), playOn);
   }
 
   if(ownNumber == playerRole.goalieNumber)
@@ -129,6 +139,23 @@ void Formation::update(PlayerRole& playerRole)
     playerRole.roleInt = ballToOwnGoal < strikerActsAsGoalieRadius(config) && nearestOpponent < 8.0
                            ? PlayerRole::goalie
                            : PlayerRole::striker;
+}
+
+bool Formation::settledClosestToBall(bool wasClosest, bool closestNow, bool playOn)
+{
+  // Before play and in its first cycle the comparison holds as it is: the players
+  // decided on it while they stood.
+  const bool settled = !playOn || !playedLastCycle || closestNow == wasClosest;
+  playedLastCycle = playOn;
+  if(settled)
+  {
+    changePendingCycles = 0;
+    return closestNow;
+  }
+  if(++changePendingCycles < roleChangeCycles)
+    return wasClosest;
+  changePendingCycles = 0;
+  return closestNow;
 }
 
 void Formation::adaptBlockers(const Vector2<>& ball)

@@ -133,9 +133,15 @@ private:
   Pose2D defenderPose(const Vector2<>& ball, const Vector2<>& self, int k, PlacementState& state);
   Vector2<> linePosition(const Vector2<>& ball, int index, int side);
 
+  /** Whether this player goes for the ball, given this cycle's comparison: in play, a change
+   * must hold for `roleChangeCycles` cycles in a row before it takes effect. */
+  bool settledClosestToBall(bool wasClosest, bool closestNow, bool playOn);
+
   int numberOfBlocker = 2;
   int numberOfStrikerSupporter = 3;
   int currentBlockers = 2;
+  int changePendingCycles = 0; // cycles in a row in which the comparison differed from the role held
+  bool playedLastCycle = false;
 
   // The front list of the supporter line: the most forward players, sized in init.
   struct Slot

@@ -191,7 +191,8 @@ TEST_F(RoleAssignmentTest, ClosestToBallCountsBetterTeammatesAndNearOnesTwice)
 
 TEST_F(RoleAssignmentTest, ThePlayerGoingForTheBallKeepsItUntilATeammateIsClearlyNearer)
 {
-  // Player 5 3 m behind the ball (approach cost 3); teammate 2 comes up behind it.
+  // Player 5 3 m behind the ball (approach cost 3); teammate 2 comes up behind it. In play
+  // a change of the comparison takes effect once it has held for 15 cycles in a row.
   start();
   world().unum = 5;
   world().ball = Vector2<>(0.0, 0.0);
@@ -201,21 +202,29 @@ TEST_F(RoleAssignmentTest, ThePlayerGoingForTheBallKeepsItUntilATeammateIsClearl
     const char* what;
     int playMode;
     double mateX;
+    int cycles;
     bool closest;
   };
   const Step steps[] = {
-    {"the teammate farther", PlayMode::playOn, -4.0, true},
-    {"a little nearer: the role stays", PlayMode::playOn, -2.8, true},
-    {"clearly nearer: the role goes", PlayMode::playOn, -1.5, false},
-    {"back a little nearer: no way back", PlayMode::playOn, -2.8, false},
-    {"farther again", PlayMode::playOn, -4.0, true},
-    {"a little nearer outside play on: the plain comparison", PlayMode::ownKickIn, -2.8, false},
+    {"the teammate farther: the first cycle of play decides at once", PlayMode::playOn, -4.0, 1, true},
+    {"a little nearer: the role stays", PlayMode::playOn, -2.8, 30, true},
+    {"clearly nearer for 14 cycles: not yet", PlayMode::playOn, -1.5, 14, true},
+    {"farther for a cycle: the pending change is dropped", PlayMode::playOn, -4.0, 1, true},
+    {"clearly nearer for 14 cycles again: the count started over", PlayMode::playOn, -1.5, 14, true},
+    {"the 15th cycle: the role goes", PlayMode::playOn, -1.5, 1, false},
+    {"back a little nearer: no way back", PlayMode::playOn, -2.8, 30, false},
+    {"farther again for 14 cycles: not yet", PlayMode::playOn, -4.0, 14, false},
+    {"the 15th cycle: the role comes back", PlayMode::playOn, -4.0, 1, true},
+    {"a little nearer outside play on: the plain comparison at once", PlayMode::ownKickIn, -2.8, 1, false},
   };
   for(const Step& step : steps)
   {
     world().playMode = step.playMode;
     world().teammates = {robot(2, step.mateX, 0.0)};
-    EXPECT_EQ(cycle().closestToBall, step.closest) << step.what;
+    bool closest = false;
+    for(int i = 0; i < step.cycles; ++i)
+      closest = cycle().closestToBall;
+    EXPECT_EQ(closest, step.closest) << step.what;
   }
 }
 
