@@ -134,7 +134,8 @@ private:
   Vector2<> linePosition(const Vector2<>& ball, int index, int side);
 
   /** Whether this player goes for the ball, given this cycle's comparison: in play, a change
-   * must hold for `roleChangeCycles` cycles in a row before it takes effect. */
+   * must hold for `roleChangeCycles` cycles in a row before it takes effect; before play and
+   * in its first cycle it takes effect at once. */
   bool settledClosestToBall(bool wasClosest, bool closestNow, bool playOn);
 
   int numberOfBlocker = 2;
