@@ -4,10 +4,12 @@
 usage:
   kickopt.py measure  --agent AGENT [--source ROOT] --motion M [--type T] [--action FILE]
                       [--ball X Y] [--trials N] [--per-run K] [--jobs J] [--work DIR] [--spread]
+                      [--offsets DX:DY,...]
   kickopt.py optimise --agent AGENT [--source ROOT] --motion M [--type T] [--action FILE]
                       --asktell PROGRAM [--generations G] [--lambda L] [--kicks K]
                       [--evaluator harness|actionopt] [--params SPEC] [--ties SPEC]
                       [--step S] [--jobs J] [--work DIR] [--result FILE]
+                      [--offsets DX:DY,...]
   kickopt.py mirror   RIGHT_FILE LEFT_FILE
   kickopt.py actionopt --agent AGENT [--source ROOT] --action FILE [--type T] [--reps R]
 
@@ -17,7 +19,7 @@ measure: plays the kick (MotionId M: 10 KICK_RIGHT, 11 KICK_LEFT, 12 KICK_RIGHT_
   of 0.1 to 1.7 m, where from the kick skill's walk stand they carry 3 m and more, so
   measure those through the kick skill, kickskill.py repeat) N times with the ball
   where the kick skill lays it (kickM_foot.x/.y of config/SkillKickParameters.T.cfg, or
-  --ball; --spread: around it) and prints per trial the distance (m), the direction
+  --ball; --spread: around it, at --offsets) and prints per trial the distance (m), the direction
   (degrees off the way the robot faces, left +), the lowest head height after the
   request and the highest the ball's centre rose (0.04 m at rest), then
   min/median/max. A kick whose kicker's head went below 0.45 m counts as 0 m. The
@@ -240,10 +242,12 @@ def fresh_data(source, work, action=None, action_file=None, robot_type=0):
         action.write(os.path.join(work, "actions", name))
 
 
-def play(agent, source, work, robot_type, motion, action, ball, kicks, spread=False):
+def play(agent, source, work, robot_type, motion, action, ball, kicks, spread=False, offsets=None):
     """One server run with `kicks` trials of the kick; returns the trials (None for a
     trial that could not be judged) and the run folder. spread: the ball goes to the
-    BALL_OFFSETS around its spot in turn instead of onto the spot every time."""
+    offsets (default BALL_OFFSETS) around its spot in turn instead of onto the spot
+    every time."""
+    offsets = offsets or BALL_OFFSETS
     fresh_data(source, work, action, ACTION_FILES.get(motion), robot_type)
     if action is not None:
         duration = action.duration()
@@ -258,7 +262,7 @@ def play(agent, source, work, robot_type, motion, action, ball, kicks, spread=Fa
     debug = []
     for i in range(kicks):
         s = 0.5 + i * period
-        dx, dy = BALL_OFFSETS[i % len(BALL_OFFSETS)] if spread else (0.0, 0.0)
+        dx, dy = offsets[i % len(offsets)] if spread else (0.0, 0.0)
         bx, by = HOME_X + ball[0] + dx, HOME_Y + ball[1] + dy
         trainer += [(s + PLACE_AT, "(agent (unum 1) (team Left) (move %g %g 0.4 -90))" % (HOME_X, HOME_Y)),
                     (s + BALL_AT, "(ball (pos %g %g %g) (vel 0 0 0))" % (bx, by, BALL_RADIUS))]
@@ -291,7 +295,7 @@ def run_batches(args, action, ball, batches, label):
     base = args.work or tempfile.mkdtemp(prefix="kickopt-")
     with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
         futures = [pool.submit(play, args.agent, args.source, os.path.join(base, "%s-%d" % (label, i)),
-                               args.type, args.motion, action, ball, k, args.spread)
+                               args.type, args.motion, action, ball, k, args.spread, args.offsets)
                    for i, k in enumerate(batches)]
         return [f.result() for f in futures]
 
@@ -364,6 +368,17 @@ def snap_duration(ms):
     a duration on a multiple of 20 ms lasts one cycle more or less from kick to kick,
     and a kick tuned on that edge (72 ms of swing, say) hits the ball in two ways."""
     return max(10, 20 * int(max(0.0, ms) // 20) + 10)
+
+
+def parse_offsets(spec):
+    """[(dx, dy)] of "DX:DY,..." (m)."""
+    try:
+        offsets = [tuple(float(v) for v in item.split(":")) for item in spec.split(",")]
+    except ValueError:
+        offsets = None
+    if not offsets or any(len(o) != 2 for o in offsets):
+        raise argparse.ArgumentTypeError("offsets are DX:DY,... in metres, not %r" % spec)
+    return offsets
 
 
 def parse_params(spec, kicking_leg):
@@ -474,7 +489,7 @@ def optimise(args):
                                        args.type, a, args.kicks) for i, (a, _) in enumerate(candidates)]
                 return [actionopt_cost(f.result(), args.kicks) for f in futures]
             futures = [pool.submit(play, args.agent, args.source, os.path.join(base, "c%d" % i),
-                                   args.type, args.motion, a, b, args.kicks, True)
+                                   args.type, args.motion, a, b, args.kicks, True, args.offsets)
                        for i, (a, b) in enumerate(candidates)]
             return [cost_of(f.result()[0], args.kicks) for f in futures]
 
@@ -503,10 +518,16 @@ def main():
         p.add_argument("--ball", type=float, nargs=2)
         p.add_argument("--jobs", type=int, default=3, choices=range(1, 9))
         p.add_argument("--work")
+    for name in ("measure", "optimise"):
+        sub.choices[name].add_argument(
+            "--offsets", type=parse_offsets,
+            help="DX:DY,...: where the ball goes around its spot, kick after kick, with --spread "
+                 "and in the optimisation; a first negative value needs the form --offsets=-DX:DY,... "
+                 "(default %s)" % ",".join("%g:%g" % o for o in BALL_OFFSETS))
     sub.choices["measure"].add_argument("--trials", type=int, default=20)
     sub.choices["measure"].add_argument("--per-run", type=int, default=5)
     sub.choices["measure"].add_argument("--spread", action="store_true",
-                                        help="the ball around its spot (BALL_OFFSETS) instead of on it")
+                                        help="the ball around its spot (--offsets) instead of on it")
     o = sub.choices["optimise"]
     o.add_argument("--asktell", required=True)
     o.add_argument("--generations", type=int, default=20)
