@@ -292,7 +292,7 @@ BALL_AT_LEFT_FOOT = (0.15, 0.05)   # m from the placed robot's head: at its left
 BALL_RADIUS = 0.042
 KICK_AT = 3.0
 BALL_ROLLS = 6.0                   # s after which a kicked ball has come to rest
-# The keyframe kick sends the ball about 5.2 m (KICK_MEDIANS below).
+# The keyframe kick sends the ball about 5.3 m (KICK_MEDIANS below).
 KEYFRAME_KICK_MIN_DISTANCE = 0.7   # m
 # In-walk kicks, by kick type: (case, the least distance in m). Kick 1: 80 % of the median
 # of 20 trials on the spot (kicktrials.py repeat), 2.79 m. With the ball up to 5 mm off this
@@ -317,10 +317,9 @@ def place_ball(spot, offset=(0.0, 0.0)):
 def kick_ball_spot(source, robot_type, motion):
     """Where the kick skill brings the ball before it asks for this kick motion, given
     relative to the placed robot's torso, from the robot type's shipped kick parameters.
-    The keyframe kick lifts its foot forward before it swings: a ball nearer than this
-    spot (0.15 m from the torso) is pushed off by the lifting toe and rolls on, and the
-    swing then meets it 0.5-1.5 cm nearer or farther from one run to the next, at times
-    late and glancingly (1.39 m instead of 1.8 m)."""
+    The keyframe kicks lift the foot forward before they swing: a ball 3.3 cm or more
+    nearer than this spot is pushed on by the lifting toe, and one 2.4 to 3.0 cm nearer
+    goes only about 2.4 m (config/SkillKickParameters.0.cfg)."""
     return realcase.kick_record_ball(source, robot_type, motion)
 
 
@@ -367,13 +366,13 @@ def keyframe_kick(args):
 
 # Each keyframe kick once, the ball where the robot type's kick record lays it: the ball goes
 # at least 80 % of the median of 20 kicks (tests/realserver/kickopt.py measure, the kicker
-# standing after every one; the lowest of all 240 went 5.08 m, the highest 5.70 m) and within
+# standing after every one; the lowest of all 240 went 5.08 m, the highest 5.74 m) and within
 # 10 degrees of the direction the record gives, and the kicker stays up.
 KICK_MEDIANS = {          # m, per motion and robot type
-    10: {0: 5.15, 2: 5.26, 4: 5.44},
-    11: {0: 5.18, 2: 5.18, 4: 5.41},
-    12: {0: 5.25, 2: 5.24, 4: 5.47},
-    13: {0: 5.29, 2: 5.22, 4: 5.47},
+    10: {0: 5.35, 2: 5.34, 4: 5.51},
+    11: {0: 5.31, 2: 5.30, 4: 5.55},
+    12: {0: 5.31, 2: 5.24, 4: 5.56},
+    13: {0: 5.38, 2: 5.32, 4: 5.53},
 }
 KICK_SHARE = 0.8
 KICK_DIRECTION_TOLERANCE = 10.0    # degrees
