@@ -295,7 +295,8 @@ def run_batches(args, action, ball, batches, label):
     base = args.work or tempfile.mkdtemp(prefix="kickopt-")
     with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
         futures = [pool.submit(play, args.agent, args.source, os.path.join(base, "%s-%d" % (label, i)),
-                               args.type, args.motion, action, ball, k, args.spread, args.offsets)
+                               args.type, args.motion, action, ball, k, args.spread or bool(args.offsets),
+                               args.offsets)
                    for i, k in enumerate(batches)]
         return [f.result() for f in futures]
 
@@ -521,8 +522,8 @@ def main():
     for name in ("measure", "optimise"):
         sub.choices[name].add_argument(
             "--offsets", type=parse_offsets,
-            help="DX:DY,...: where the ball goes around its spot, kick after kick, with --spread "
-                 "and in the optimisation; a first negative value needs the form --offsets=-DX:DY,... "
+            help="DX:DY,...: where the ball goes around its spot, kick after kick (in a "
+                 "measurement this implies --spread); a first negative value needs the form --offsets=-DX:DY,... "
                  "(default %s)" % ",".join("%g:%g" % o for o in BALL_OFFSETS))
     sub.choices["measure"].add_argument("--trials", type=int, default=20)
     sub.choices["measure"].add_argument("--per-run", type=int, default=5)
