@@ -318,7 +318,7 @@ def kick_ball_spot(source, robot_type, motion):
     """Where the kick skill brings the ball before it asks for this kick motion, given
     relative to the placed robot's torso, from the robot type's shipped kick parameters.
     The keyframe kicks lift the foot forward before they swing: a ball 3.3 cm or more
-    nearer than this spot is pushed on by the lifting toe, and one 2.4 to 3.0 cm nearer
+    nearer than this spot is pushed on by the lifting toe, and one 2.1 to 3.0 cm nearer
     goes only about 2.4 m (config/SkillKickParameters.0.cfg)."""
     return realcase.kick_record_ball(source, robot_type, motion)
 
