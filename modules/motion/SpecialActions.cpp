@@ -93,17 +93,17 @@ bool isStandUp(int action)
   return action == SpecialActionId::STAND_UP_FRONT || action == SpecialActionId::STAND_UP_BACK;
 }
 
-// A stand-up that takes over from the other one within this time of the other's start
-// finds the robot still rolling over by itself (laid on a side, it started on the side
-// and was on its back 0.5 to 0.8 s later); after longer, the other one's arms rolled the
-// robot over (1.1 to 1.4 s) and it lies still.
-constexpr int rollingTakeOverMs = 1000;
-// The time in which a stand-up that took over from a rolling robot moves to its first
-// keyframe. Such a stand-up gets no fade-in from the motion selector (the slot stays the
-// same), and starting it from its first keyframe at once tipped about one robot in seven
-// backwards after it stood (robot type 0 laid on a side: 24 of 167 such trials; types 0
-// and 2 with 150 ms: 11 of 276, with 200 ms: 3 of 314).
-constexpr float rollingTakeOverFirstKeyframeMs = 200.f;
+// The time in which a stand-up that took over from the other one moves from the
+// posture the other left to its own first keyframe. Such a stand-up gets no fade-in
+// from the motion selector (the slot stays the same). Shown at once, its first
+// keyframe tipped robots laid on a side backwards after they stood (robot type 0:
+// 24 of 167 such trials; types 0 and 2 with 150 ms: 11 of 276, with 200 ms: 3 of
+// 314). It once moved there only within a second of the other's start, when the
+// robot still rolls by itself. But a goalie that dived lies on its side, the
+// stand-up from the front rolls it onto its back, and the one from the back takes
+// over 1.0 to 1.35 s after the other's start: shown at once, it tipped backwards
+// after it stood in 14 of 128 dives; moved to in 200 ms, in none of 192.
+constexpr float takeOverFirstKeyframeMs = 200.f;
 } // namespace
 
 void SpecialActions::refreshGeneratedAction(const GeneratedSpecialAction* generated)
@@ -148,16 +148,17 @@ bool SpecialActions::selectAction(const GeneratedSpecialAction* generated)
   {
     actionsById[currentAction].reset();
     currentAction = SpecialActionId::NONE;
-    const std::uint32_t played =
-      static_cast<std::uint32_t>(getFrameInfo()->timeMs) - static_cast<std::uint32_t>(actionStartTime);
-    tookOverWhileRolling = played < static_cast<std::uint32_t>(rollingTakeOverMs);
+    tookOver = true;
   }
 
   if(currentAction == SpecialActionId::NONE)
   {
     const auto entry = actionsById.find(action);
     if(!requested || entry == actionsById.end() || entry->second.size() == 0)
+    {
+      tookOver = false; // the stand-up taking over has no keyframes: nothing to move to
       return false;
+    }
     currentAction = action;
   }
   return true;
@@ -168,17 +169,16 @@ void SpecialActions::advanceKeyframes(SpecialAction& playing, int now)
   if(playing.getCurrentIndex() == 0)
   {
     // The first keyframe is shown as it is; fading in from the posture
-    // before is the motion selector's job. A stand-up that took over from a
-    // rolling robot gets no fade-in and moves there itself.
+    // before is the motion selector's job. A stand-up that took over from the
+    // other one gets no fade-in and moves there itself.
     keyframeStartTime = now;
-    actionStartTime = now;
-    if(tookOverWhileRolling)
+    if(tookOver)
     {
       // From the posture the other stand-up left, not from the first keyframe.
       fromState = currentState;
       toState = playing.getNextState();
-      toState.setDuration(rollingTakeOverFirstKeyframeMs);
-      tookOverWhileRolling = false;
+      toState.setDuration(takeOverFirstKeyframeMs);
+      tookOver = false;
     }
     else
     {

@@ -60,8 +60,7 @@ private:
   int generatedTimeStamp = 0;             // FrameInfo ms of the generated action built last
   int currentAction;                      // SpecialActionId being played
   int keyframeStartTime = 0;              // FrameInfo ms at which the current transition began
-  int actionStartTime = 0;                // FrameInfo ms at which the current action began
-  bool tookOverWhileRolling = false;      // the action took over from the other stand-up soon after its start
+  bool tookOver = false;                  // the action took over from the other stand-up
   SpecialActionState fromState;           // degrees
   SpecialActionState toState;             // degrees; its progress is the transition's elapsed fraction
   SpecialActionState currentState;        // degrees, joints 2..21

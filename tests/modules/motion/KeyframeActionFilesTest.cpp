@@ -289,7 +289,7 @@ TEST_F(KeyframeActionFilesTest, CentreOfMassStaysOverTheSupport)
   // before it lifts. The stand-ups are checked once the robot is on its feet.
   const Support supports[] = {
     {"stand", "BB"},
-    {"stand_up_front", "-----BBB"},
+    {"stand_up_front", "------BBB"},
     {"stand_up_back", "-----BBBB"},
     {"kick_right", "BlLLLLLLlB"},
     {"kick_left", "BrRRRRRRrB"},

@@ -244,10 +244,9 @@ TEST_F(SpecialActionsTest, OtherActionsIgnoreNewRequests)
 }
 
 // A stand-up started on a robot that then rolled over is useless: the other one
-// takes over at once. Within a second of the first one's start the robot still
-// rolls over by itself, and the other one moves to its first keyframe from the
-// posture left, in 200 ms; later it starts at its first keyframe. Nothing else ends
-// a stand-up, and a stand-up request does not end a kick.
+// takes over at once and moves to its first keyframe from the posture left, in
+// 200 ms, however long the first one played. Nothing else ends a stand-up, and a
+// stand-up request does not end a kick.
 TEST_F(SpecialActionsTest, StandUpsGiveWayToEachOther)
 {
   files = {{"actions/stand_up_back.act", kneeKeyframe(-10, 100) + kneeKeyframe(-20, 2000)},
@@ -260,11 +259,10 @@ TEST_F(SpecialActionsTest, StandUpsGiveWayToEachOther)
     int other;
     int cyclesPlayed;
     float otherFirstKnee;
-    bool fromPostureLeft;
-  } cases[] = {{SpecialActionId::STAND_UP_BACK, SpecialActionId::STAND_UP_FRONT, 10, -40.f, true},
-               {SpecialActionId::STAND_UP_FRONT, SpecialActionId::STAND_UP_BACK, 10, -10.f, true},
-               {SpecialActionId::STAND_UP_BACK, SpecialActionId::STAND_UP_FRONT, 60, -40.f, false},
-               {SpecialActionId::STAND_UP_FRONT, SpecialActionId::STAND_UP_BACK, 60, -10.f, false}};
+  } cases[] = {{SpecialActionId::STAND_UP_BACK, SpecialActionId::STAND_UP_FRONT, 10, -40.f},
+               {SpecialActionId::STAND_UP_FRONT, SpecialActionId::STAND_UP_BACK, 10, -10.f},
+               {SpecialActionId::STAND_UP_BACK, SpecialActionId::STAND_UP_FRONT, 60, -40.f},
+               {SpecialActionId::STAND_UP_FRONT, SpecialActionId::STAND_UP_BACK, 60, -10.f}};
   for(const auto& c : cases)
   {
     SCOPED_TRACE(testing::Message() << c.playing << " after " << c.cyclesPlayed << " cycles");
@@ -282,11 +280,6 @@ TEST_F(SpecialActionsTest, StandUpsGiveWayToEachOther)
     request(MotionId::SPECIAL_ACTION, c.other);
     EXPECT_TRUE(cycle().active);
     EXPECT_EQ(output().executedSpecialAction, c.other);
-    if(!c.fromPostureLeft)
-    {
-      EXPECT_FLOAT_EQ(knee(), c.otherFirstKnee);
-      continue;
-    }
     EXPECT_FLOAT_EQ(knee(), left);
     for(int i = 0; i < 3; ++i)
       cycle();
