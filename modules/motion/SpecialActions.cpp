@@ -102,7 +102,8 @@ bool isStandUp(int action)
 // robot still rolls by itself. But a goalie that dived lies on its side, the
 // stand-up from the front rolls it onto its back, and the one from the back takes
 // over 1.0 to 1.35 s after the other's start: shown at once, it tipped backwards
-// after it stood in 14 of 128 dives; moved to in 200 ms, in none of 192.
+// after it stood in 14 of 128 dives; moved to in 200 ms, in 3 of 352 (robot type 0
+// only; 300 ms did no better).
 constexpr float takeOverFirstKeyframeMs = 200.f;
 } // namespace
 
