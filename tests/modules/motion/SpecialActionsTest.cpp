@@ -298,6 +298,25 @@ TEST_F(SpecialActionsTest, StandUpsGiveWayToEachOther)
   EXPECT_EQ(cycle().executedSpecialAction, SpecialActionId::KICK_LEFT);
 }
 
+// A stand-up whose file is empty cannot take over; the action started next shows
+// its first keyframe at once instead of moving there from the posture left.
+TEST_F(SpecialActionsTest, TakeOverWithoutKeyframesLeavesTheNextActionAlone)
+{
+  files = {{"actions/stand_up_front.act", kneeKeyframe(-40, 100) + kneeKeyframe(-50, 2000)},
+           {"actions/kick_left.act", kneeKeyframe(-60, 100) + kneeKeyframe(-70, 2000)}};
+  start();
+  request(MotionId::SPECIAL_ACTION, SpecialActionId::STAND_UP_FRONT);
+  for(int i = 0; i < 200 && output().executedSpecialAction != SpecialActionId::STAND_UP_FRONT; ++i)
+    cycle();
+  for(int i = 0; i < 20; ++i)
+    cycle();
+  request(MotionId::SPECIAL_ACTION, SpecialActionId::STAND_UP_BACK);
+  EXPECT_FALSE(cycle().active);
+  request(MotionId::KICK_LEFT);
+  EXPECT_EQ(cycle().executedSpecialAction, SpecialActionId::KICK_LEFT);
+  EXPECT_FLOAT_EQ(knee(), -60.f);
+}
+
 TEST_F(SpecialActionsTest, BeamShowsTheFirstKeyframe)
 {
   files = {{"actions/stand.act", armsKeyframe(0, 100) + armsKeyframe(-90, 200)}};
