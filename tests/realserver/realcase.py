@@ -260,8 +260,9 @@ def run(args, seconds, players=1, select=(), trainer=(), debug=(), opponents=Non
         if attempt or not server_never_started(summary):
             break
         # With many players joining at once on a busy machine the server now and then
-        # never starts stepping in sync mode, though every player answered what it got:
-        # that is the server's, not the players', and the run is started once more.
+        # never starts stepping in sync mode, though every player answered what it got,
+        # or its physics solver gets stuck on one of the first steps: that is the
+        # server's, not the players', and the run is started once more.
         print("the server never got the game going (%s after %.2f simulation seconds); "
               "running it once more" % (summary["run"]["stop_reason"], summary["run"]["sim_seconds"]))
     return Run(out, seconds, summary)
@@ -273,7 +274,7 @@ def server_never_started(summary):
     if not summary or "run" not in summary:
         return False
     run = summary["run"]
-    if run.get("stop_reason") not in ("no-perception", "wall-time") or (run.get("sim_seconds") or 0.0) >= 0.5:
+    if run.get("stop_reason") not in ("no-perception", "wall-time", "stalled") or (run.get("sim_seconds") or 0.0) >= 0.5:
         return False
     return all(a.get("connected") and not a.get("exited_early") for a in summary.get("agents", []))
 
