@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The harness (realserver.py) against a stand-in server and player, so that it runs
-without the real server: how a run ends when the server stops stepping.
+without the real server: how a run ends when the server stops stepping, and which
+ended runs a real-physics case starts once more.
 
 usage: harness_test.py                 runs the cases, exit 0 when all pass
        harness_test.py server ARGS     the stand-in server (the harness starts it)
@@ -126,8 +127,34 @@ CASES = [
 ]
 
 
-def main():
+# Which ended runs a case starts once more (realcase.server_never_started): (what, the
+# run's stop reason, simulation seconds reached, a player exited early, once more?)
+RETRIES = [
+    ("stuck on its first step, a player dropped", "stalled", 0.02, True, True),
+    ("stuck later on", "stalled", 1.0, False, False),
+    ("no perception, every player there", "no-perception", 0.0, False, True),
+    ("no perception, a player exited", "no-perception", 0.0, True, False),
+    ("ran to its end", "sim-time", 10.0, False, False),
+]
+
+
+def check_retries():
+    sys.path.insert(0, HERE)
+    import realcase
     failed = 0
+    for what, reason, seconds, exited, expected in RETRIES:
+        summary = {"run": {"stop_reason": reason, "sim_seconds": seconds},
+                   "agents": [{"connected": True, "exited_early": False},
+                              {"connected": True, "exited_early": exited}]}
+        got = realcase.server_never_started(summary)
+        failed += got != expected
+        print("%s: %s: started once more %s (expected %s)"
+              % ("ok" if got == expected else "FAILED", what, got, expected))
+    return failed
+
+
+def main():
+    failed = check_retries()
     for what, steps, options, reason, most in CASES:
         with tempfile.TemporaryDirectory(prefix="harness-test-") as work:
             run, took = run_harness(work, steps, options)

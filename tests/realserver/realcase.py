@@ -269,13 +269,17 @@ def run(args, seconds, players=1, select=(), trainer=(), debug=(), opponents=Non
 
 
 def server_never_started(summary):
-    """The run ended before the server had stepped half a simulation second, every
-    started player connected and none exited by itself."""
+    """The run ended before the server had stepped half a simulation second, and either
+    the server stopped stepping (its physics stuck: it may also have dropped a player
+    it had not yet admitted, which then exited) or every started player connected and
+    none exited by itself."""
     if not summary or "run" not in summary:
         return False
     run = summary["run"]
     if run.get("stop_reason") not in ("no-perception", "wall-time", "stalled") or (run.get("sim_seconds") or 0.0) >= 0.5:
         return False
+    if run.get("stop_reason") == "stalled":
+        return True
     return all(a.get("connected") and not a.get("exited_early") for a in summary.get("agents", []))
 
 
