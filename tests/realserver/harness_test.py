@@ -7,11 +7,11 @@ usage: harness_test.py                 runs the cases, exit 0 when all pass
        harness_test.py server ARGS     the stand-in server (the harness starts it)
        harness_test.py player PORT     the stand-in player
 
-The stand-in server listens on the agent and monitor ports it is given, sends each
-player, half a second after its scene, a perception per step, 20 ms of simulation
-time apart, and after
-STANDIN_STEPS steps (environment; 0: never) sends nothing more, its connections
-held open, as the real server does when its physics solver gets stuck on a step.
+The stand-in server listens on the agent and monitor ports it is given and sends
+each player, from half a second after its scene on, a perception per step, 20 ms of
+simulation time apart; after STANDIN_STEPS steps (environment; 0: never) it sends
+nothing more and holds its connections open, as the real server does when its
+physics solver gets stuck on a step.
 """
 import json
 import os
@@ -63,7 +63,6 @@ def standin_server(argv):
         step = 0
         while steps == 0 or step < steps:
             step += 1
-            time.sleep(0.005)
             conn.sendall(frame("(time (now %.2f))(GS (t 0.00) (pm BeforeKickOff))" % (100.0 + step * STEP)))
             if read_frame(conn) is None:
                 return
