@@ -450,6 +450,7 @@ GT_STILL = [3.0, 13.0]                  # standing still: read the player's Grou
 GT_REPLY_STEPS = 5
 GT_WALK = (4.0, 10.0)                   # walking forward, turning a little
 GT_STEP = 0.02                          # s, one simulation step
+GT_STALE = 1.0                          # s: the oldest state that stands in for a late one
 
 RE_GT_POSE = re.compile(r"\[myself\] \{\[rotation\] (\S+) \[x\] (\S+) \[y\] (\S+) \}")
 RE_GT_BALL = re.compile(r"\[ball\] \{\[x\] (\S+) \[y\] (\S+) \}")
@@ -515,6 +516,22 @@ def item_errors(items, track, t0, sign):
     return (fresh / count, worst) if count else None
 
 
+def groundtruth_states(track, t):
+    """The harness's states the reply to a "get" at t may show. The harness dates a
+    scene by the perceptions it has relayed when the scene comes; when its monitor
+    reader falls behind on a loaded machine the scenes of the run's last steps come
+    after the players left and all take the date of the last one, which shows no
+    robots. The player stands still then, so the last state before t stands in."""
+    def whole(s):
+        return s is not None and s.torso is not None and s.ball is not None
+    states = [s for s in (track.at(t + k * GT_STEP) for k in range(GT_REPLY_STEPS + 1))
+              if whole(s)]
+    if not states:
+        before = [s for s in track.between(t - GT_STALE, t) if whole(s)]
+        states = before[-1:]
+    return states
+
+
 def groundtruth(args):
     """The harness's ground truth in the player's perceptions: its Groundtruth agrees
     with the harness's track."""
@@ -546,8 +563,7 @@ def groundtruth(args):
             failures.append("at %.1f s the player's Groundtruth was %r" % (t, text[:300]))
             continue
         a, x, y = (float(v) for v in pose.groups())
-        states = [run.track.at(t + k * GT_STEP) for k in range(GT_REPLY_STEPS + 1)]
-        states = [s for s in states if s is not None and s.torso is not None and s.ball is not None]
+        states = groundtruth_states(run.track, t)
         if not states:
             failures.append("no ground truth of the harness at %.1f s" % t)
             continue
