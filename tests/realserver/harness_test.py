@@ -11,7 +11,9 @@ The stand-in server listens on the agent and monitor ports it is given and sends
 each player, from half a second after its scene on, a perception per step, 20 ms of
 simulation time apart; after STANDIN_STEPS steps (environment; 0: never) it sends
 nothing more and holds its connections open, as the real server does when its
-physics solver gets stuck on a step.
+physics solver gets stuck on a step. With STANDIN_DROP=1 it closes each player's
+connection instead of its first perception, as the real server now and then does
+with a player it has not yet given a side and number when many join at once.
 """
 import json
 import os
@@ -53,6 +55,7 @@ def read_frame(sock):
 def standin_server(argv):
     ports = {argv[i]: int(argv[i + 1]) for i in range(len(argv) - 1) if argv[i].endswith("-port")}
     steps = int(os.environ.get("STANDIN_STEPS", "0"))
+    drop = os.environ.get("STANDIN_DROP") == "1"
 
     def player(conn):
         # A perception per step once the player has sent its scene, each after the
@@ -60,6 +63,9 @@ def standin_server(argv):
         if read_frame(conn) is None:
             return
         time.sleep(0.5)   # the harness starts its clock once the player has sent its init
+        if drop:
+            conn.close()
+            return
         step = 0
         while steps == 0 or step < steps:
             step += 1
@@ -93,12 +99,13 @@ def standin_player(port):
         sock.sendall(frame("(syn)"))
 
 
-def run_harness(work, steps, options):
+def run_harness(work, steps, options, drop=False):
     server = os.path.join(work, "server")
     with open(server, "w") as f:
         f.write("#!/bin/sh\nexec %s %s server \"$@\"\n" % (sys.executable, os.path.abspath(__file__)))
     os.chmod(server, 0o755)
-    env = dict(os.environ, RCSSSERVER3D=server, STANDIN_STEPS=str(steps))
+    env = dict(os.environ, RCSSSERVER3D=server, STANDIN_STEPS=str(steps),
+               STANDIN_DROP="1" if drop else "0")
     out = os.path.join(work, "run")
     argv = [sys.executable, HARNESS, "--agent",
             "%s %s player {port}" % (sys.executable, os.path.abspath(__file__)),
@@ -108,32 +115,38 @@ def run_harness(work, steps, options):
                           universal_newlines=True, timeout=120)
     took = time.monotonic() - started
     try:
-        return json.loads(done.stdout)["run"], took
-    except (ValueError, KeyError):
+        summary = json.loads(done.stdout)
+        return summary["run"], summary["agents"][0]["dropped_unadmitted"], took
+    except (ValueError, KeyError, IndexError):
         sys.stderr.write(done.stdout[-2000:] + done.stderr[-2000:])
-        return None, took
+        return None, None, took
 
 
-# (what, steps before the stand-in gets stuck (0: never), harness options,
-#  the stop reason expected, the most wall seconds the run may take)
+# (what, steps before the stand-in gets stuck (0: never), the stand-in drops the player,
+#  harness options, the stop reason expected, the player reported dropped, the most wall
+#  seconds the run may take)
 CASES = [
-    ("stuck after 10 steps", 10, ["--seconds", "60", "--wall-limit", "60", "--stall-timeout", "2"],
-     "stalled", 20.0),
-    ("stepping on", 0, ["--seconds", "1", "--wall-limit", "60", "--stall-timeout", "2"],
-     "sim-time", 20.0),
-    ("stuck, no stall timeout", 10, ["--seconds", "60", "--wall-limit", "4", "--stall-timeout", "0"],
-     "wall-time", 20.0),
+    ("stuck after 10 steps", 10, False,
+     ["--seconds", "60", "--wall-limit", "60", "--stall-timeout", "2"], "stalled", False, 20.0),
+    ("stepping on", 0, False,
+     ["--seconds", "1", "--wall-limit", "60", "--stall-timeout", "2"], "sim-time", False, 20.0),
+    ("stuck, no stall timeout", 10, False,
+     ["--seconds", "60", "--wall-limit", "4", "--stall-timeout", "0"], "wall-time", False, 20.0),
+    ("the player dropped", 0, True,
+     ["--seconds", "60", "--wall-limit", "60", "--stall-timeout", "2"], "agents-exited", True, 20.0),
 ]
 
 
-# Which ended runs a case starts once more (realcase.server_never_started): (what, the
-# run's stop reason, simulation seconds reached, a player exited early, once more?)
+# Which ended runs a case starts once more (realcase.server_spoiled_run): (what, the
+# run's stop reason, simulation seconds reached, a player exited early, the server
+# dropped it, once more?)
 RETRIES = [
-    ("stuck on its first step, a player dropped", "stalled", 0.02, True, True),
-    ("stuck later on", "stalled", 1.0, False, False),
-    ("no perception, every player there", "no-perception", 0.0, False, True),
-    ("no perception, a player exited", "no-perception", 0.0, True, False),
-    ("ran to its end", "sim-time", 10.0, False, False),
+    ("stuck on its first step, a player dropped", "stalled", 0.02, True, False, True),
+    ("stuck later on", "stalled", 1.0, False, False, False),
+    ("no perception, every player there", "no-perception", 0.0, False, False, True),
+    ("no perception, a player exited", "no-perception", 0.0, True, False, False),
+    ("ran to its end", "sim-time", 10.0, False, False, False),
+    ("ran to its end, a player dropped unadmitted", "sim-time", 10.0, True, True, True),
 ]
 
 
@@ -141,11 +154,12 @@ def check_retries():
     sys.path.insert(0, HERE)
     import realcase
     failed = 0
-    for what, reason, seconds, exited, expected in RETRIES:
+    for what, reason, seconds, exited, dropped, expected in RETRIES:
         summary = {"run": {"stop_reason": reason, "sim_seconds": seconds},
                    "agents": [{"connected": True, "exited_early": False},
-                              {"connected": True, "exited_early": exited}]}
-        got = realcase.server_never_started(summary)
+                              {"connected": True, "exited_early": exited,
+                               "dropped_unadmitted": dropped}]}
+        got = realcase.server_spoiled_run(summary)
         failed += got != expected
         print("%s: %s: started once more %s (expected %s)"
               % ("ok" if got == expected else "FAILED", what, got, expected))
@@ -154,14 +168,15 @@ def check_retries():
 
 def main():
     failed = check_retries()
-    for what, steps, options, reason, most in CASES:
+    for what, steps, drop, options, reason, dropped, most in CASES:
         with tempfile.TemporaryDirectory(prefix="harness-test-") as work:
-            run, took = run_harness(work, steps, options)
+            run, seen_dropped, took = run_harness(work, steps, options, drop)
         got = run and run.get("stop_reason")
-        ok = got == reason and took <= most
+        ok = got == reason and seen_dropped == dropped and took <= most
         failed += not ok
-        print("%s: %s, stop reason %s (expected %s), %.1f s of wall time (at most %.0f)"
-              % ("ok" if ok else "FAILED", what, got, reason, took, most))
+        print("%s: %s, stop reason %s (expected %s), dropped %s (expected %s), "
+              "%.1f s of wall time (at most %.0f)"
+              % ("ok" if ok else "FAILED", what, got, reason, seen_dropped, dropped, took, most))
     return 1 if failed else 0
 
 

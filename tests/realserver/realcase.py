@@ -257,24 +257,31 @@ def run(args, seconds, players=1, select=(), trainer=(), debug=(), opponents=Non
         except ValueError:
             summary = None
             sys.stdout.write(done.stderr[-2000:])
-        if attempt or not server_never_started(summary):
+        if attempt or not server_spoiled_run(summary):
             break
         # With many players joining at once on a busy machine the server now and then
         # never starts stepping in sync mode, though every player answered what it got,
-        # or its physics solver gets stuck on one of the first steps: that is the
-        # server's, not the players', and the run is started once more.
-        print("the server never got the game going (%s after %.2f simulation seconds); "
-              "running it once more" % (summary["run"]["stop_reason"], summary["run"]["sim_seconds"]))
+        # its physics solver gets stuck on one of the first steps, or it drops a player
+        # before admitting it: that is the server's, not the players', and the run is
+        # started once more.
+        print("the server spoiled the run (%s after %.2f simulation seconds%s); "
+              "running it once more" % (summary["run"]["stop_reason"], summary["run"]["sim_seconds"],
+                                        ", a player dropped before it was admitted"
+                                        if any(a.get("dropped_unadmitted") for a in summary.get("agents", []))
+                                        else ""))
     return Run(out, seconds, summary)
 
 
-def server_never_started(summary):
-    """The run ended before the server had stepped half a simulation second, and either
-    the server stopped stepping (its physics stuck: it may also have dropped a player
-    it had not yet admitted, which then exited) or every started player connected and
-    none exited by itself."""
+def server_spoiled_run(summary):
+    """The server dropped a player it had not yet given a side and number (the run went
+    on without it), or the run ended before the server had stepped half a simulation
+    second, and either the server stopped stepping (its physics stuck: it may also have
+    dropped a player it had not yet admitted, which then exited) or every started player
+    connected and none exited by itself."""
     if not summary or "run" not in summary:
         return False
+    if any(a.get("dropped_unadmitted") for a in summary.get("agents", [])):
+        return True
     run = summary["run"]
     if run.get("stop_reason") not in ("no-perception", "wall-time", "stalled") or (run.get("sim_seconds") or 0.0) >= 0.5:
         return False
