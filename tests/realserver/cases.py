@@ -519,8 +519,8 @@ def item_errors(items, track, t0, sign):
 def groundtruth_states(track, t):
     """The harness's states the reply to a "get" at t may show. The harness dates a
     scene by the perceptions it has relayed when the scene comes; when its monitor
-    reader falls behind on a loaded machine the scenes of the run's last steps come
-    after the players left and all take the date of the last one, which shows no
+    reader falls behind on a loaded machine the scenes of the run's last steps can
+    come after the players left and all take the date of the last one, which shows no
     robots. The player stands still then, so the last state before t stands in."""
     def whole(s):
         return s is not None and s.torso is not None and s.ball is not None

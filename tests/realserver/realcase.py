@@ -273,11 +273,11 @@ def run(args, seconds, players=1, select=(), trainer=(), debug=(), opponents=Non
 
 
 def server_spoiled_run(summary):
-    """The server dropped a player it had not yet given a side and number (the run went
-    on without it), or the run ended before the server had stepped half a simulation
-    second, and either the server stopped stepping (its physics stuck: it may also have
-    dropped a player it had not yet admitted, which then exited) or every started player
-    connected and none exited by itself."""
+    """The server spoiled the run: it dropped a player it had not yet given a side and
+    number (the run went on without it), or the run ended before the server had stepped
+    half a simulation second and either the server stopped stepping (its physics stuck;
+    a player it dropped meanwhile has exited) or every started player connected and
+    none exited by itself."""
     if not summary or "run" not in summary:
         return False
     if any(a.get("dropped_unadmitted") for a in summary.get("agents", [])):
