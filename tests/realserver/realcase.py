@@ -267,9 +267,13 @@ def run(args, seconds, players=1, select=(), trainer=(), debug=(), opponents=Non
         print("the server spoiled the run (%s after %.2f simulation seconds%s); "
               "running it once more" % (summary["run"]["stop_reason"], summary["run"]["sim_seconds"],
                                         ", a player dropped before it was admitted"
-                                        if any(a.get("dropped_unadmitted") for a in summary.get("agents", []))
-                                        else ""))
+                                        if player_dropped(summary) else ""))
     return Run(out, seconds, summary)
+
+
+def player_dropped(summary):
+    """The server dropped a player before it gave it a side and number."""
+    return any(a.get("dropped_unadmitted") for a in summary.get("agents", []))
 
 
 def server_spoiled_run(summary):
@@ -280,7 +284,7 @@ def server_spoiled_run(summary):
     none exited by itself."""
     if not summary or "run" not in summary:
         return False
-    if any(a.get("dropped_unadmitted") for a in summary.get("agents", [])):
+    if player_dropped(summary):
         return True
     run = summary["run"]
     if run.get("stop_reason") not in ("no-perception", "wall-time", "stalled") or (run.get("sim_seconds") or 0.0) >= 0.5:
