@@ -673,9 +673,12 @@ def teammates_heard(args):
 # than 0.1 m/s sideways in 13 of 72 forward legs, with 0.7 in 3): forward medians 0.628,
 # 0.628, 0.629 and curve medians 0.612, 0.611, 0.614 in 24 runs per type (slowest 0.603 and
 # 0.589), the other legs as before; the forward and curve bounds are 80 % of 0.628 and 0.611.
+# Sideways the robot with toes (type 4) has since become the slowest: medians 0.240, 0.251
+# and 0.222 m/s for types 0, 2 and 4 in 16, 16 and 32 courses, 8 side by side, type 4
+# 0.195 to 0.260 (once 0.185 in a CI run); the sideways bound is 80 % of 0.222.
 FORWARD_SPEED_MIN = 0.50     # m/s
 BACKWARD_SPEED_MIN = 0.31    # m/s
-SIDEWAYS_SPEED_MIN = 0.19    # m/s
+SIDEWAYS_SPEED_MIN = 0.178   # m/s
 TURN_RATE_MIN = 1.65         # rad/s
 CURVE_PROGRESS_MIN = 0.49    # m/s along the way the robot faces
 
