@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <unistd.h>
@@ -13,6 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const std::string path = "/tmp/veltrunes-fuzz-action-" + std::to_string(getpid()) + ".mot";
   static FILE* silenced = std::freopen("/dev/null", "w", stdout); // syntax errors are printed
   (void)silenced;
+  static const int removedAtExit = std::atexit([] { std::remove(path.c_str()); });
+  (void)removedAtExit;
   {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));

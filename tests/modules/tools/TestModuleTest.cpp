@@ -463,15 +463,22 @@ void runUnderHostName(const char* hostName, int expected)
   if(unshare(CLONE_NEWUTS) != 0 || sethostname(hostName, std::strlen(hostName)) != 0)
     std::_Exit(2);
   ::Test::firstContactTime = -1;
-  ModuleHarness harness(processConfig({"Test PlayerInfo"}));
-  feedTestInputs(harness);
-  harness.enableLog();
-  if(!harness.init())
-    std::_Exit(3);
-  const std::string output = ModuleHarness::captureOutput([&] { harness.runCycles(1); });
-  std::fprintf(stderr, "%s", output.c_str());
-  std::fflush(stderr);
-  std::_Exit(harness.get<PlayerInfo>()->unum == expected ? 0 : 1);
+  int status = 3;
+  {
+    // _Exit skips the exit handlers, so the harness must go (and take its
+    // work directory with it) before the child ends.
+    ModuleHarness harness(processConfig({"Test PlayerInfo"}));
+    feedTestInputs(harness);
+    harness.enableLog();
+    if(harness.init())
+    {
+      const std::string output = ModuleHarness::captureOutput([&] { harness.runCycles(1); });
+      std::fprintf(stderr, "%s", output.c_str());
+      std::fflush(stderr);
+      status = harness.get<PlayerInfo>()->unum == expected ? 0 : 1;
+    }
+  }
+  std::_Exit(status);
 }
 } // namespace
 

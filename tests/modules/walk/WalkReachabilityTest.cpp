@@ -14,6 +14,7 @@
 #include "modules/walk/WalkReachabilityLUT.h"
 #include "support/ModuleHarness.h"
 #include "support/ModuleLists.h"
+#include "support/ScratchDir.h"
 
 namespace
 {
@@ -25,7 +26,6 @@ namespace
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
-  std::string tempPath(const char* name) { return std::string(::testing::TempDir()) + name; }
 }
 
 TEST(LUTTreeTest, InitPrintsTheSplitOrderAndDepth)
@@ -61,15 +61,16 @@ TEST(LUTTreeTest, SplitsAndMergesWithTheNodeCount)
 
 TEST(LUTTreeTest, FileRoundTripsAndBadFilesLoadEmpty)
 {
+  testsupport::ScratchDir dir;
   LUTTree tree;
   testsupport::ModuleHarness::captureOutput([&] { tree.init(3, reachSizes); });
-  const std::string empty = tempPath("empty.lut");
+  const std::string empty = dir.path("empty.lut");
   ASSERT_TRUE(tree.save(empty.c_str()));
   EXPECT_EQ(readBytes(empty), std::string("\x01\x00\x00\x00\x00", 5));
 
   const int cell[3] = {5, 6, 7};
   tree.set(cell, 1);
-  const std::string one = tempPath("one.lut");
+  const std::string one = dir.path("one.lut");
   ASSERT_TRUE(tree.save(one.c_str()));
   const std::string bytes = readBytes(one);
   EXPECT_EQ(bytes.size(), 125u); // 41 nodes, 21 leaves
@@ -78,21 +79,21 @@ TEST(LUTTreeTest, FileRoundTripsAndBadFilesLoadEmpty)
   ASSERT_TRUE(loaded.load(one.c_str()));
   EXPECT_EQ(loaded.getNumberOfNodes(), 41);
   EXPECT_EQ(loaded.get(cell), 1);
-  const std::string again = tempPath("again.lut");
+  const std::string again = dir.path("again.lut");
   loaded.save(again.c_str());
   EXPECT_EQ(readBytes(again), bytes);
 
   // Truncated, and a run of inner nodes deeper than the tree: empty, with a message.
   for(const std::string& content : {bytes.substr(0, 60), std::string(40, '\0')})
   {
-    const std::string bad = tempPath("bad.lut");
+    const std::string bad = dir.path("bad.lut");
     std::ofstream(bad, std::ios::binary) << content;
     std::string out = testsupport::ModuleHarness::captureOutput([&] { EXPECT_FALSE(loaded.load(bad.c_str())); });
     EXPECT_NE(out.find("bad.lut"), std::string::npos);
     EXPECT_EQ(loaded.getNumberOfNodes(), 1);
     EXPECT_EQ(loaded.get(cell), 0);
   }
-  EXPECT_FALSE(loaded.load(tempPath("missing.lut").c_str()));
+  EXPECT_FALSE(loaded.load(dir.path("missing.lut").c_str()));
   EXPECT_EQ(loaded.getNumberOfNodes(), 1);
 }
 
@@ -162,7 +163,8 @@ std::string oneCellTable(const int cell[3])
   LUTTree tree;
   testsupport::ModuleHarness::captureOutput([&] { tree.init(3, reachSizes); });
   tree.set(cell, 1);
-  const std::string path = tempPath("cell.lut");
+  testsupport::ScratchDir dir;
+  const std::string path = dir.path("cell.lut");
   tree.save(path.c_str());
   return readBytes(path);
 }

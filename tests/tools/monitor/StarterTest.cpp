@@ -12,10 +12,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <netinet/in.h>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -31,9 +33,16 @@ public:
   TempDir()
   {
     char pattern[] = "/tmp/starter_test_XXXXXX";
-    path = mkdtemp(pattern);
+    const char* made = mkdtemp(pattern);
+    if(!made)
+      throw std::runtime_error("cannot create a temporary directory from /tmp/starter_test_XXXXXX");
+    path = made;
   }
-  ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
+  ~TempDir()
+  {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
   std::string path;
 };
 

@@ -10,32 +10,14 @@
 #include <iterator>
 #include <string>
 
+#include "support/ScratchDir.h"
 #include "tools/rl/Math.h"
 
-// Helpers of the Tavrel tests: a scratch folder and raw file access.
+// Helpers of the Tavrel tests: raw file access (and the shared scratch folder).
 
 namespace rltest
 {
-/** A fresh folder that is removed with everything in it. */
-class ScratchDir
-{
-public:
-  ScratchDir()
-  {
-    char pattern[] = "/tmp/tavrel-test-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    dir = made ? made : "/tmp";
-  }
-  ~ScratchDir()
-  {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
-  }
-  std::string path(const std::string& name) const { return dir + "/" + name; }
-
-private:
-  std::string dir;
-};
+using testsupport::ScratchDir;
 
 inline std::string readBytes(const std::string& file)
 {
