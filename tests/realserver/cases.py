@@ -673,12 +673,18 @@ def teammates_heard(args):
 # than 0.1 m/s sideways in 13 of 72 forward legs, with 0.7 in 3): forward medians 0.628,
 # 0.628, 0.629 and curve medians 0.612, 0.611, 0.614 in 24 runs per type (slowest 0.603 and
 # 0.589), the other legs as before; the forward and curve bounds are 80 % of 0.628 and 0.611.
-# Sideways the robot with toes (type 4) has since become the slowest: medians 0.240, 0.251
-# and 0.222 m/s for types 0, 2 and 4 in 16, 16 and 32 courses, 8 side by side, type 4
-# 0.195 to 0.260 (once 0.185 in a CI run); the sideways bound is 80 % of 0.222.
+# The sideways leg is measured to the robot's left, not along the field's y axis: the
+# faster forward walk leaves the robot turned by up to 33 degrees when the sideways leg
+# begins (at most 12 to 14 with the walk the sideways step was tuned with), and along the
+# field's axis type 4 then made 0.176 to 0.264 m/s (median 0.227 in 96 courses) where to
+# its left it made 0.219 to 0.259. Medians to the left 0.245, 0.244 and 0.235 m/s for
+# types 0, 2 and 4 in 48 courses each, 8 side by side (slowest 0.218, 0.221, 0.219); the
+# sideways bound is 80 % of 0.235. From a stand the sideways walk of type 4 makes 0.256 to
+# 0.258 m/s (medians of 48 runs, before and after the quicker start): in the course it
+# starts just after the full-speed backward leg.
 FORWARD_SPEED_MIN = 0.50     # m/s
 BACKWARD_SPEED_MIN = 0.31    # m/s
-SIDEWAYS_SPEED_MIN = 0.178   # m/s
+SIDEWAYS_SPEED_MIN = 0.188   # m/s
 TURN_RATE_MIN = 1.65         # rad/s
 CURVE_PROGRESS_MIN = 0.49    # m/s along the way the robot faces
 
@@ -698,10 +704,21 @@ def unwrapped_turn(samples):
                for a, b in zip(samples, samples[1:]))
 
 
+def progress(samples, direction):
+    """The way (m) covered along `direction` (rad, 0 ahead, pi/2 to the left) in the
+    robot's frame at each step."""
+    return sum((b.x - a.x) * math.cos(a.heading + direction) + (b.y - a.y) * math.sin(a.heading + direction)
+               for a, b in zip(samples, samples[1:]))
+
+
 def forward_progress(samples):
     """The way (m) covered along the direction the robot faced at each step."""
-    return sum((b.x - a.x) * math.cos(a.heading) + (b.y - a.y) * math.sin(a.heading)
-               for a, b in zip(samples, samples[1:]))
+    return progress(samples, 0.0)
+
+
+def lateral_progress(samples):
+    """The way (m) covered to the robot's left at each step."""
+    return progress(samples, math.pi / 2)
 
 
 def rate(measure):
@@ -748,7 +765,7 @@ COURSE = [
     ("backward", 18.0, 22.0, 28.0, walk(-FULL, 0, 0),
      rate(lambda s: s[0].x - s[-1].x), "m/s", BACKWARD_SPEED_MIN),
     ("sideways", 28.0, 32.0, 38.0, walk(0, FULL, 0),
-     rate(lambda s: s[-1].y - s[0].y), "m/s", SIDEWAYS_SPEED_MIN),
+     rate(lateral_progress), "m/s", SIDEWAYS_SPEED_MIN),
     ("turn", 38.0, 40.0, 46.0, walk(0, 0, 1.5), rate(unwrapped_turn), "rad/s", TURN_RATE_MIN),
     ("curve", 46.0, 48.0, 56.0, walk(FULL, 0, 0.5),
      rate(forward_progress), "m/s", CURVE_PROGRESS_MIN),
