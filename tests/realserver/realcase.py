@@ -245,7 +245,7 @@ def run(args, seconds, players=1, select=(), trainer=(), debug=(), opponents=Non
         argv += ["--trainer", "%g:%s" % (t, cmd)]
     for t, cmd in debug:
         argv += ["--debug", "%g:%s" % (t, cmd)]
-    for attempt in range(2):
+    for attempt in range(SPOILED_RUN_STARTS):
         if attempt:
             shutil.rmtree(out, ignore_errors=True)
         done = subprocess.run(argv, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
@@ -257,7 +257,7 @@ def run(args, seconds, players=1, select=(), trainer=(), debug=(), opponents=Non
         except ValueError:
             summary = None
             sys.stdout.write(done.stderr[-2000:])
-        if attempt or not server_spoiled_run(summary):
+        if attempt == SPOILED_RUN_STARTS - 1 or not server_spoiled_run(summary):
             break
         # With many players joining at once on a busy machine the server now and then
         # never starts stepping in sync mode, though every player answered what it got,
@@ -269,6 +269,13 @@ def run(args, seconds, players=1, select=(), trainer=(), debug=(), opponents=Non
                                         ", a player dropped before it was admitted"
                                         if player_dropped(summary) else ""))
     return Run(out, seconds, summary)
+
+
+# How often a run the server spoiled is started in all. Once more was not always enough:
+# with three games of 22 players side by side, a game's first start stalled and its
+# second lost a player before the server admitted it; without that player the kick-off
+# never came.
+SPOILED_RUN_STARTS = 3
 
 
 def player_dropped(summary):
