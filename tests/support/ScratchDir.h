@@ -31,6 +31,7 @@ public:
   ScratchDir& operator=(const ScratchDir&) = delete;
 
   std::string path(const std::string& name) const { return dir + "/" + name; }
+  const std::string& root() const { return dir; }
 
 private:
   std::string dir;

@@ -4,6 +4,7 @@
 #include "tools/monitor/SimsparkStarter.h"
 
 #include "framework/SharedState.h"
+#include "support/ScratchDir.h"
 
 #include <gtest/gtest.h>
 
@@ -12,12 +13,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
-#include <filesystem>
 #include <fstream>
 #include <netinet/in.h>
 #include <memory>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -27,25 +26,6 @@
 
 namespace
 {
-class TempDir
-{
-public:
-  TempDir()
-  {
-    char pattern[] = "/tmp/starter_test_XXXXXX";
-    const char* made = mkdtemp(pattern);
-    if(!made)
-      throw std::runtime_error("cannot create a temporary directory from /tmp/starter_test_XXXXXX");
-    path = made;
-  }
-  ~TempDir()
-  {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  }
-  std::string path;
-};
-
 std::string readFile(const std::string& name)
 {
   std::ifstream in(name);
@@ -163,16 +143,16 @@ TEST(StarterTest, PortProbeSeesListeners)
 
 TEST(StarterTest, StartsServerWithPortsAndStopsIt)
 {
-  TempDir dir;
+  testsupport::ScratchDir dir;
   // A long directory name: the command path is handed to exec whole.
-  const std::string deep = dir.path + "/a_directory_name_long_enough_to_push_the_command_path_past_sixty_three";
+  const std::string deep = dir.root() + "/a_directory_name_long_enough_to_push_the_command_path_past_sixty_three";
   mkdir(deep.c_str(), 0755);
   const std::string script = fakeServer(deep);
   ASSERT_GT(script.size(), 63u);
 
   SimsparkStarter starter;
   bool started = false;
-  const std::string out = captureStdout(dir.path + "/out.txt", [&] { started = starter.start(script, false); });
+  const std::string out = captureStdout(dir.root() + "/out.txt", [&] { started = starter.start(script, false); });
   ASSERT_TRUE(started);
   EXPECT_TRUE(starter.running);
   EXPECT_EQ(out, "Starting simspark on " + std::string(starter.hostName) + " using ports " +
@@ -188,31 +168,31 @@ TEST(StarterTest, StartsServerWithPortsAndStopsIt)
   EXPECT_EQ(starter.pid, child);
   EXPECT_EQ(starter.command, "other");
 
-  const std::string stopped = captureStdout(dir.path + "/stop.txt", [&] { starter.stop(); });
+  const std::string stopped = captureStdout(dir.root() + "/stop.txt", [&] { starter.stop(); });
   EXPECT_EQ(stopped, "Simspark stopped.\n");
   EXPECT_FALSE(starter.running);
   EXPECT_FALSE(processExists(child));
 
   // Stopping again prints nothing.
-  EXPECT_EQ(captureStdout(dir.path + "/again.txt", [&] { starter.stop(); }), "");
+  EXPECT_EQ(captureStdout(dir.root() + "/again.txt", [&] { starter.stop(); }), "");
 }
 
 TEST(StarterTest, MissingCommandIsReportedAsFailure)
 {
-  TempDir dir;
+  testsupport::ScratchDir dir;
   SimsparkStarter starter;
   bool started = true;
   const std::string out =
-      captureStdout(dir.path + "/out.txt", [&] { started = starter.start(dir.path + "/no_such_server", false); });
+      captureStdout(dir.root() + "/out.txt", [&] { started = starter.start(dir.root() + "/no_such_server", false); });
   EXPECT_FALSE(started);
   EXPECT_FALSE(starter.running);
-  EXPECT_NE(out.find("SimsparkStarter: cannot run '" + dir.path + "/no_such_server': No such file or directory"),
+  EXPECT_NE(out.find("SimsparkStarter: cannot run '" + dir.root() + "/no_such_server': No such file or directory"),
             std::string::npos)
       << out;
   // No child is left behind to be reaped later.
   int status;
   EXPECT_EQ(waitpid(-1, &status, WNOHANG), -1);
-  EXPECT_EQ(captureStdout(dir.path + "/stop.txt", [&] { starter.stop(); }), "");
+  EXPECT_EQ(captureStdout(dir.root() + "/stop.txt", [&] { starter.stop(); }), "");
 }
 
 TEST(StarterTest, TakenPortsMoveTheSearchOnByTwo)
@@ -228,13 +208,13 @@ TEST(StarterTest, TakenPortsMoveTheSearchOnByTwo)
   }
   ASSERT_TRUE(serverListener && serverListener->ok) << "no pair of ports 100 apart could be taken";
   const Listener& agent = *agentListener;
-  TempDir dir;
+  testsupport::ScratchDir dir;
   SimsparkStarter starter;
   starter.agentPort = agent.port;
   starter.serverPort = agent.port + 100;
   bool started = false;
   const std::string out =
-      captureStdout(dir.path + "/out.txt", [&] { started = starter.start(fakeServer(dir.path), false); });
+      captureStdout(dir.root() + "/out.txt", [&] { started = starter.start(fakeServer(dir.root()), false); });
   ASSERT_TRUE(started);
   EXPECT_GE(starter.agentPort, agent.port + 2);
   EXPECT_EQ((starter.agentPort - agent.port) % 2, 0);
@@ -242,19 +222,19 @@ TEST(StarterTest, TakenPortsMoveTheSearchOnByTwo)
   EXPECT_NE(out.find("using ports " + std::to_string(starter.agentPort) + " and " +
                      std::to_string(starter.serverPort) + "."),
             std::string::npos);
-  captureStdout(dir.path + "/stop.txt", [&] { starter.stop(); });
+  captureStdout(dir.root() + "/stop.txt", [&] { starter.stop(); });
 }
 
 TEST(StarterTest, ServerIgnoringSigIntIsKilled)
 {
-  TempDir dir;
+  testsupport::ScratchDir dir;
   SimsparkStarter starter;
-  captureStdout(dir.path + "/out.txt",
-                [&] { ASSERT_TRUE(starter.start(fakeServer(dir.path, "stubborn.sh", true), false)); });
-  ASSERT_FALSE(waitForArgs(dir.path).empty());
+  captureStdout(dir.root() + "/out.txt",
+                [&] { ASSERT_TRUE(starter.start(fakeServer(dir.root(), "stubborn.sh", true), false)); });
+  ASSERT_FALSE(waitForArgs(dir.root()).empty());
   const pid_t child = starter.pid;
   const auto before = std::chrono::steady_clock::now();
-  const std::string out = captureStdout(dir.path + "/stop.txt", [&] { starter.stop(); });
+  const std::string out = captureStdout(dir.root() + "/stop.txt", [&] { starter.stop(); });
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
   EXPECT_EQ(out, "Problem stopping simspark! Now sending SIGKILL.\nSimspark killed.\n");
   EXPECT_GT(seconds, 1.5);
@@ -265,11 +245,11 @@ TEST(StarterTest, ServerOutputShownOnlyWhenAsked)
 {
   for(bool show : {false, true})
   {
-    TempDir dir;
+    testsupport::ScratchDir dir;
     SimsparkStarter starter;
-    const std::string out = captureStdout(dir.path + "/out.txt", [&] {
-      ASSERT_TRUE(starter.start(fakeServer(dir.path), show));
-      waitForArgs(dir.path);
+    const std::string out = captureStdout(dir.root() + "/out.txt", [&] {
+      ASSERT_TRUE(starter.start(fakeServer(dir.root()), show));
+      waitForArgs(dir.root());
       starter.stop();
     });
     EXPECT_EQ(out.find("hello-from-fake-server") != std::string::npos, show) << out;
