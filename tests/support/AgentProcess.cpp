@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "ScratchDir.h"
 #include "TestPaths.h"
 #include "Sanitizers.h"
 
@@ -23,14 +24,6 @@ namespace testsupport
 {
 namespace
 {
-std::string makeTemporaryDirectory(const char* prefix)
-{
-  std::string pattern = (fs::temp_directory_path() / (std::string(prefix) + "XXXXXX")).string();
-  if(!mkdtemp(pattern.data()))
-    throw std::runtime_error("cannot create a temporary directory from " + pattern);
-  return pattern;
-}
-
 std::string readWhole(const std::string& fileName)
 {
   std::ifstream stream(fileName, std::ios::binary);

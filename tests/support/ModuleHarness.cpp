@@ -1,4 +1,5 @@
 #include "ModuleHarness.h"
+#include "ScratchDir.h"
 
 #include <unistd.h>
 
@@ -55,13 +56,11 @@ LiveDirectories& liveDirectories()
 
 std::string makeWorkDirectory()
 {
-  std::string pattern = (fs::temp_directory_path() / "veltrunes-harness-XXXXXX").string();
-  if(!mkdtemp(pattern.data()))
-    throw std::runtime_error("cannot create a temporary directory from " + pattern);
+  const std::string directory = makeTemporaryDirectory("veltrunes-harness-");
   LiveDirectories& live = liveDirectories();
   std::lock_guard<std::mutex> lock(live.mutex);
-  live.entries.emplace_back(getpid(), pattern);
-  return pattern;
+  live.entries.emplace_back(getpid(), directory);
+  return directory;
 }
 
 void forgetWorkDirectory(const std::string& directory)

@@ -8,20 +8,24 @@
 
 namespace testsupport
 {
+/** Creates a fresh folder under the temporary directory whose name starts with
+ *  `prefix`; throws when it cannot. */
+inline std::string makeTemporaryDirectory(const char* prefix)
+{
+  std::string pattern = (std::filesystem::temp_directory_path() / (std::string(prefix) + "XXXXXX")).string();
+  if(!mkdtemp(pattern.data()))
+    throw std::runtime_error("cannot create a temporary directory from " + pattern);
+  return pattern;
+}
+
 /** A fresh folder of its own under the temporary directory, removed with
  *  everything in it. Tests that write files use one so that nothing stays
  *  behind and runs side by side never share a name. */
 class ScratchDir
 {
 public:
-  ScratchDir()
-  {
-    std::string pattern = (std::filesystem::temp_directory_path() / "veltrunes-scratch-XXXXXX").string();
-    // No fallback to a shared folder: the destructor removes what it names.
-    if(!mkdtemp(pattern.data()))
-      throw std::runtime_error("cannot create a temporary directory from " + pattern);
-    dir = pattern;
-  }
+  // No fallback to a shared folder when none can be made: the destructor removes what it names.
+  ScratchDir() : dir(makeTemporaryDirectory("veltrunes-scratch-")) {}
   ~ScratchDir()
   {
     std::error_code ignored;

@@ -25,7 +25,6 @@ namespace
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
-
 }
 
 TEST(LUTTreeTest, InitPrintsTheSplitOrderAndDepth)
