@@ -145,14 +145,14 @@ TEST(StarterTest, StartsServerWithPortsAndStopsIt)
 {
   testsupport::ScratchDir dir;
   // A long directory name: the command path is handed to exec whole.
-  const std::string deep = dir.root() + "/a_directory_name_long_enough_to_push_the_command_path_past_sixty_three";
+  const std::string deep = dir.path("a_directory_name_long_enough_to_push_the_command_path_past_sixty_three");
   mkdir(deep.c_str(), 0755);
   const std::string script = fakeServer(deep);
   ASSERT_GT(script.size(), 63u);
 
   SimsparkStarter starter;
   bool started = false;
-  const std::string out = captureStdout(dir.root() + "/out.txt", [&] { started = starter.start(script, false); });
+  const std::string out = captureStdout(dir.path("out.txt"), [&] { started = starter.start(script, false); });
   ASSERT_TRUE(started);
   EXPECT_TRUE(starter.running);
   EXPECT_EQ(out, "Starting simspark on " + std::string(starter.hostName) + " using ports " +
@@ -168,13 +168,13 @@ TEST(StarterTest, StartsServerWithPortsAndStopsIt)
   EXPECT_EQ(starter.pid, child);
   EXPECT_EQ(starter.command, "other");
 
-  const std::string stopped = captureStdout(dir.root() + "/stop.txt", [&] { starter.stop(); });
+  const std::string stopped = captureStdout(dir.path("stop.txt"), [&] { starter.stop(); });
   EXPECT_EQ(stopped, "Simspark stopped.\n");
   EXPECT_FALSE(starter.running);
   EXPECT_FALSE(processExists(child));
 
   // Stopping again prints nothing.
-  EXPECT_EQ(captureStdout(dir.root() + "/again.txt", [&] { starter.stop(); }), "");
+  EXPECT_EQ(captureStdout(dir.path("again.txt"), [&] { starter.stop(); }), "");
 }
 
 TEST(StarterTest, MissingCommandIsReportedAsFailure)
@@ -183,16 +183,16 @@ TEST(StarterTest, MissingCommandIsReportedAsFailure)
   SimsparkStarter starter;
   bool started = true;
   const std::string out =
-      captureStdout(dir.root() + "/out.txt", [&] { started = starter.start(dir.root() + "/no_such_server", false); });
+      captureStdout(dir.path("out.txt"), [&] { started = starter.start(dir.path("no_such_server"), false); });
   EXPECT_FALSE(started);
   EXPECT_FALSE(starter.running);
-  EXPECT_NE(out.find("SimsparkStarter: cannot run '" + dir.root() + "/no_such_server': No such file or directory"),
+  EXPECT_NE(out.find("SimsparkStarter: cannot run '" + dir.path("no_such_server") + "': No such file or directory"),
             std::string::npos)
       << out;
   // No child is left behind to be reaped later.
   int status;
   EXPECT_EQ(waitpid(-1, &status, WNOHANG), -1);
-  EXPECT_EQ(captureStdout(dir.root() + "/stop.txt", [&] { starter.stop(); }), "");
+  EXPECT_EQ(captureStdout(dir.path("stop.txt"), [&] { starter.stop(); }), "");
 }
 
 TEST(StarterTest, TakenPortsMoveTheSearchOnByTwo)
@@ -214,7 +214,7 @@ TEST(StarterTest, TakenPortsMoveTheSearchOnByTwo)
   starter.serverPort = agent.port + 100;
   bool started = false;
   const std::string out =
-      captureStdout(dir.root() + "/out.txt", [&] { started = starter.start(fakeServer(dir.root()), false); });
+      captureStdout(dir.path("out.txt"), [&] { started = starter.start(fakeServer(dir.root()), false); });
   ASSERT_TRUE(started);
   EXPECT_GE(starter.agentPort, agent.port + 2);
   EXPECT_EQ((starter.agentPort - agent.port) % 2, 0);
@@ -222,19 +222,19 @@ TEST(StarterTest, TakenPortsMoveTheSearchOnByTwo)
   EXPECT_NE(out.find("using ports " + std::to_string(starter.agentPort) + " and " +
                      std::to_string(starter.serverPort) + "."),
             std::string::npos);
-  captureStdout(dir.root() + "/stop.txt", [&] { starter.stop(); });
+  captureStdout(dir.path("stop.txt"), [&] { starter.stop(); });
 }
 
 TEST(StarterTest, ServerIgnoringSigIntIsKilled)
 {
   testsupport::ScratchDir dir;
   SimsparkStarter starter;
-  captureStdout(dir.root() + "/out.txt",
+  captureStdout(dir.path("out.txt"),
                 [&] { ASSERT_TRUE(starter.start(fakeServer(dir.root(), "stubborn.sh", true), false)); });
   ASSERT_FALSE(waitForArgs(dir.root()).empty());
   const pid_t child = starter.pid;
   const auto before = std::chrono::steady_clock::now();
-  const std::string out = captureStdout(dir.root() + "/stop.txt", [&] { starter.stop(); });
+  const std::string out = captureStdout(dir.path("stop.txt"), [&] { starter.stop(); });
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
   EXPECT_EQ(out, "Problem stopping simspark! Now sending SIGKILL.\nSimspark killed.\n");
   EXPECT_GT(seconds, 1.5);
@@ -247,7 +247,7 @@ TEST(StarterTest, ServerOutputShownOnlyWhenAsked)
   {
     testsupport::ScratchDir dir;
     SimsparkStarter starter;
-    const std::string out = captureStdout(dir.root() + "/out.txt", [&] {
+    const std::string out = captureStdout(dir.path("out.txt"), [&] {
       ASSERT_TRUE(starter.start(fakeServer(dir.root()), show));
       waitForArgs(dir.root());
       starter.stop();
