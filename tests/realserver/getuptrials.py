@@ -23,10 +23,11 @@ optimise: the project's CMA-ES (tools/cmaes_asktell) searches chosen values of t
   file, L0..L5 a leg column of both legs, A0..A3 an arm column of both arms (mirrored),
   "ms" the duration; KEYFRAME counted from 0); each candidate plays K trials
   (clamped to the joints' stops and motor speed) and costs its mean time to stand with
-  a penalty for every trial that missed the limit. With --also (such as "left,right"
-  for the file from the front, which serves a robot on its side first) each candidate
-  plays K trials on each of those sides as well, judged by that side's limit, and the
-  costs add up. The best file so far is written to --result.
+  a penalty for every trial that missed the limit. With --also ("left,right": the file
+  from the front serves a robot on its side first, and the one from the back takes over
+  once the robot has rolled onto its back) each candidate plays K trials on each of
+  those sides as well, judged by that side's limit, and the costs add up. The best file
+  so far is written to --result.
 
 A server run lays the goalie only within the game's first half (24 trials at the default
 period): more trials, per run or per candidate, go to further runs.
@@ -51,6 +52,9 @@ ACTION_FILES = {"back": "stand_up_back.act", "front": "stand_up_front.act"}
 # From a side there is no stand-up of its own: the one from the front serves first
 # (it rolls the robot onto its front or back, and the other one takes over).
 ACTION_FILES.update(left=ACTION_FILES["front"], right=ACTION_FILES["front"])
+# The sides on which a file plays too: from a side the stand-up from the front serves
+# first, and the one from the back takes over once that has rolled the robot onto its back.
+ALSO_PLAYED = {"front": ("left", "right"), "back": ("left", "right")}
 STAYS_UP = 2.0               # s the head stays at standing height: it stands for good
 FIRST_TRY_LIMIT = cases.GETUP_LIMIT  # s: one attempt and no more
 # s from being laid on a side to standing: it first rolls onto its back or front.
@@ -84,9 +88,10 @@ def judge(track, lay_at, until):
     return GetUp(up - lay_at if up is not None else None, cases.lying_on(lying) if lying else "?")
 
 
-def play(agent, source, work, robot_type, side, action, trials, period=PERIOD):
-    """One server run of `trials` get-ups; the trials and the run folder."""
-    kickopt.fresh_data(source, work, action, ACTION_FILES[side], robot_type)
+def play(agent, source, work, robot_type, side, action, trials, period=PERIOD, action_file=None):
+    """One server run of `trials` get-ups; the trials and the run folder. `action` is
+    played as `action_file` (default: the file that serves a robot lying on `side` first)."""
+    kickopt.fresh_data(source, work, action, action_file or ACTION_FILES[side], robot_type)
     trainer = [(1.0, "(playMode KickOff_Left)"), (1.1, "(playMode PlayOn)")]
     lays = [FIRST_LAY + i * period for i in range(trials)]
     for t in lays:
@@ -203,7 +208,8 @@ def optimise(args):
         with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
             futures = [[[pool.submit(play, args.agent, args.source,
                                      os.path.join(base, "c%d-%s-%d" % (i, side, b)),
-                                     args.type, side, a, k, args.period) for b, k in enumerate(batches)]
+                                     args.type, side, a, k, args.period, ACTION_FILES[args.side])
+                         for b, k in enumerate(batches)]
                         for side, _ in sides]
                        for i, a in enumerate(candidates)]
             costs = []
@@ -259,7 +265,7 @@ def main():
     if args.command == "optimise":
         args.also = [s for s in (args.also or "").split(",") if s]
         for side in args.also:
-            if side not in cases.LAY_ROTATION or ACTION_FILES[side] != ACTION_FILES[args.side]:
+            if side not in ALSO_PLAYED.get(args.side, ()):
                 ap.error("--also %s: that side does not play %s" % (side, ACTION_FILES[args.side]))
     return measure(args) if args.command == "measure" else optimise(args)
 
