@@ -3,8 +3,8 @@
 
 usage:
   getuptrials.py measure  --agent AGENT [--source ROOT] --side SIDE [--type T]
-                          [--action FILE] [--trials N] [--per-run K] [--jobs J] [--work DIR]
-                          [--limit S]
+                          [--action FILE [--as back|front]] [--trials N] [--per-run K]
+                          [--jobs J] [--work DIR] [--limit S]
   getuptrials.py optimise --agent AGENT [--source ROOT] --side back|front [--type T]
                           [--action FILE] --asktell PROGRAM --params SPEC [--generations G]
                           [--lambda L] [--trials K] [--step S] [--jobs J] [--work DIR]
@@ -16,7 +16,8 @@ measure: the goalie of the shipped playing configuration is laid down in play on
   being laid down until the head rose above standing height for good (it stays there
   STAYS_UP s), and a summary: min/median/max and how many stood within the limit (--limit,
   default one attempt's from the back or front, the side bound from a side). --action
-  plays FILE as the stand-up file of that side and robot type.
+  plays FILE as the stand-up file of that side and robot type (from a side: the file
+  from the front, or with --as back the one from the back, which takes over).
 
 optimise: the project's CMA-ES (tools/cmaes_asktell) searches chosen values of the
   stand-up file (--params "KEYFRAME:COLUMN,...", COLUMN 0..19 an angle column of the
@@ -111,7 +112,8 @@ def run_batches(args, action, batches, label):
     base = args.work or tempfile.mkdtemp(prefix="getup-")
     with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
         futures = [pool.submit(play, args.agent, args.source, os.path.join(base, "%s-%d" % (label, i)),
-                               args.type, args.side, action, k, args.period) for i, k in enumerate(batches)]
+                               args.type, args.side, action, k, args.period, args.action_file)
+                   for i, k in enumerate(batches)]
         return [f.result() for f in futures]
 
 
@@ -250,6 +252,9 @@ def main():
                        help="s from one lay to the next (default %g)" % PERIOD)
         if name == "measure":
             p.add_argument("--per-run", type=int, default=7)
+            p.add_argument("--as", dest="as_side", choices=("back", "front"),
+                           help="the stand-up whose file --action replaces (default: the one "
+                                "that serves SIDE first)")
         else:
             p.add_argument("--asktell", required=True)
             p.add_argument("--params", required=True)
@@ -262,6 +267,12 @@ def main():
     args = ap.parse_args()
     if args.limit is None:
         args.limit = limit_of(args.side)
+    args.action_file = None
+    if args.command == "measure" and args.as_side:
+        if args.side != args.as_side and args.side not in ALSO_PLAYED[args.as_side]:
+            ap.error("--as %s: a robot on its %s does not play %s"
+                     % (args.as_side, args.side, ACTION_FILES[args.as_side]))
+        args.action_file = ACTION_FILES[args.as_side]
     if args.command == "optimise":
         args.also = [s for s in (args.also or "").split(",") if s]
         for side in args.also:
