@@ -95,9 +95,9 @@ GETUP_LIMIT = 3.5
 # s from being laid on a side to standing for good. The robot first rolls onto its back
 # or front (by itself, or pushed by the arms of the stand-up from the front) and the
 # stand-up of that side follows; a robot that stood and fell again costs a second
-# attempt. In 960 trials of the shipped build (getuptrials.py, types 0, 2 and 4,
-# 160 per side and type) every robot stood, 2.6 to 8.8 s after it was laid down: 97 %
-# of them within 5 s, all but 19 within 6 s and all but one within 8 s.
+# attempt. In 2800 trials of the shipped build (getuptrials.py, types 0, 2 and 4, 400 to
+# 800 per side and type) every robot stood, 2.4 to 8.8 s after it was laid down: all
+# but 7 within 5 s and all but one within 7.7 s.
 SIDE_GETUP_LIMIT = 9.0
 STAYS_UP = 4.0               # s the run goes on after the limit: standing "for good"
 
