@@ -178,11 +178,11 @@ GROUND_HEAD_Z = 0.15
 DIVE_LANDED_WITHIN = 2.5
 DIVE_SIDEWAYS = 0.15         # m the head moves to the robot's right on the way down
 DIVE_STAYS_UP = 2.0          # s standing before the trial is over: up for good
-# From the ground to standing for good: 2.5 to 3.7 s in 357 of 360 dives (divetrials.py,
-# types 0, 2 and 4, 60 per type and side of the shot). The motion is over 0.4 s after the
+# From the ground to standing for good: 1.9 to 3.6 s in 478 of 480 dives (divetrials.py,
+# types 0 and 2, 120 per type and side of the shot). The motion is over 0.4 s after the
 # landing, early in the run of the stand-up that the fall reaction asked for at the
-# landing, and the stand-up from the back that follows plays from its start. In the other
-# three the first stand-up from the back tipped over (up 5.7 s after landing).
+# landing, and the stand-up from the back that follows plays from its start. The other
+# two stood 3.9 and 5.3 s after landing (type 0).
 DIVE_UP_WITHIN = 4.0
 
 
