@@ -150,9 +150,10 @@ def getup(args, side):
 
 # ------------------------------------------------------------------ goalie dive
 # The goalie of the playing configuration with the goalie motion (goalie-modules.cfg)
-# stands on its spot; the trainer shoots the ball from 2 m in front of it towards the
-# goal beside it, and at the same moment the debug request "goalieLF" asks once for the
-# goalie motion, as a goalkeeper's reflex would. The motion is built for one side: the
+# is placed on its spot (it walks off it, at about 0.35 m/s by the shot); the trainer
+# shoots the ball from 2 m in front of the spot towards the goal beside it, and at the
+# same moment the debug request "goalieLF" asks once for the goalie motion, as a
+# goalkeeper's reflex would. The motion is built for one side: the
 # robot tips over its left foot and drops to its right, whichever side the ball passes.
 # Asked once, the motion plays all its key frames without holding, and then the
 # goalie's fall reaction stands it up.
