@@ -5,16 +5,16 @@ usage: divetrials.py --agent AGENT [--source ROOT] [--trials N] [--per-run K] [-
                      [--type T] [--work DIR]
 
 The goalie of the playing configuration with the goalie motion (config/goalie-modules.cfg)
-is placed on its spot (it walks off it); N times for each side the trainer shoots the
-ball from 2 m in front of the spot to pass it on that side, and the goalie is asked once for the goalie motion at the
-moment of the shot (the dive tier case, cases.py, does it once per side). K trials to a
-server run, J runs side by side. Per trial it prints the seconds from the request to the
-ground, the way the goalie went down and the seconds from the ground to standing for
-good, then a summary per side: min/median/max, and how many reached the ground within
-1 s and stood again within 4 s of landing. A trial whose goalie was not standing at the
-shot says nothing of the dive and is left out of the summary, which counts it: the trainer
-places the goalie wherever it went after the trial before, and one placed while it walks
-now and then falls over backwards a second later.
+is placed on its spot (it walks off it); N times for each side the trainer shoots the ball
+from 2 m in front of the spot to pass it on that side, and the goalie is asked once for
+the goalie motion at the moment of the shot (the dive tier case, cases.py, does it once
+per side). K trials to a server run, J runs side by side. Per trial it prints the seconds
+from the request to the ground, the way the goalie went down and the seconds from the
+ground to standing for good, then a summary per side: min/median/max, and how many reached
+the ground within 1 s and stood again within 4 s of landing. A trial whose goalie was not
+standing at the shot says nothing of the dive and is left out of the summary, which counts
+it: the trainer places the goalie wherever it went after the trial before, and one placed
+while it walks now and then falls over backwards a second later.
 
 Runs use sync mode without real-time pacing and stay in the scratch folder (--work,
 default a fresh folder under /tmp).
@@ -92,14 +92,14 @@ def main():
     for side, dives in by_side.items():
         landed = [d.landed for d in dives if d.landed is not None]
         up = [d.up for d in dives if d.up is not None]
-        standing = [d for d in dives if d.landed is not None]
+        down = [d for d in dives if d.landed is not None]
         print("ball on the %s, type %d: %d trials (%d more left out: not standing at the "
               "shot); to the right %d; on the ground %s; up after "
               "landing %s; not up %d; on the ground within %.1f s %d, up within %.1f s %d" % (
                   side, args.type, len(dives), not_standing[side],
                   sum(1 for d in dives if d.side == "right"),
                   kickopt.summary(landed), kickopt.summary(up),
-                  sum(1 for d in standing if d.up is None),
+                  sum(1 for d in down if d.up is None),
                   ASKED_LANDED, sum(1 for v in landed if v <= ASKED_LANDED),
                   ASKED_UP, sum(1 for v in up if v <= ASKED_UP)))
     return 0
