@@ -934,10 +934,12 @@ BALL_AHEAD = 5.0             # m
 REACH_KICK_ROBOT = (5.0, 0.0)
 # The walk there takes about 12 s. The striker kicks at the goal with its strong kick: in
 # 72 runs (24 each of robot types 0, 2 and 4) 11.7 to 15.0 s after the ball's placement
-# (medians 12.7 to 13.3 s), the ball at 4.6 to 5.3 m/s, 4.8 to 5.4 m within 4 s. With the
-# kick started farther from its spot or at the end of a quicker approach, the foot met the
-# ball too near the toe or too far out, and 10 of 120 kicks went 1.5 to 2.4 m at up to
-# 3.3 m/s (config/SkillKickParameters.0.cfg). The time bound lies well beyond the slowest.
+# (medians 12.7 to 13.3 s), the ball at 4.6 to 5.3 m/s, 4.8 to 5.4 m within 4 s; with the
+# walk keeping 12 mm/s at its target (config/SkillMoveToPos.cfg) 11.6 to 13.6 s and 4.74 to
+# 5.53 m in 12 runs. With the kick started farther from its spot or at the end of a quicker
+# approach, the foot met the ball too near the toe or too far out, and 10 of 120 kicks went
+# 1.5 to 2.4 m at up to 3.3 m/s (config/SkillKickParameters.0.cfg). The time bound lies well
+# beyond the slowest.
 REACH_KICK_SECONDS = 60.0
 # A step that walks into the ball pushes it 0.1 to 1.1 m, well below.
 KICKED_SPEED = 1.15          # m/s of the ball over 0.2 s: kicked, not pushed by a step
@@ -994,9 +996,10 @@ def reach_and_kick(args):
 
 # Dribbling: Test asks for the dribble skill towards the opponent goal; the robot stands
 # at home with the ball just ahead of it. With the dribble's walk target 0.3 m ahead
-# (config/SkillDribble.cfg) the ball was carried 5 m in 20.3 to 25.3 s and stayed at the
-# foot in 30 runs (robot types 0, 2 and 4): at most 0.38 m from the robot's head, 0.30 m
-# at the start. With the target 1 m ahead the 0.61 m/s walk kicked it 1.15 to 1.34 m
+# (config/SkillDribble.cfg) and the walk braking over 2 m, the ball was carried 5 m in 20.3
+# to 25.3 s and stayed at the foot in 30 runs (robot types 0, 2 and 4): at most 0.38 m from
+# the robot's head, 0.30 m at the start. With the target 0.15 m ahead and the walk braking
+# over 1 m: 19 to 24 s, at most 0.30 m (types 0 and 2) and 0.73 m (type 4) in nine runs. With the target 1 m ahead the 0.61 m/s walk kicked it 1.15 to 1.34 m
 # away in 3 of 16 runs.
 DRIBBLE_BALL_AHEAD = 0.3     # m
 DRIBBLE_DISTANCE = 5.0       # m the ball is carried
