@@ -999,7 +999,8 @@ def reach_and_kick(args):
 # (config/SkillDribble.cfg) and the walk braking over 2 m, the ball was carried 5 m in 20.3
 # to 25.3 s and stayed at the foot in 30 runs (robot types 0, 2 and 4): at most 0.38 m from
 # the robot's head, 0.30 m at the start. With the target 0.15 m ahead and the walk braking
-# over 1 m: 19 to 24 s, at most 0.30 m (types 0 and 2) and 0.73 m (type 4) in nine runs. With the target 1 m ahead the 0.61 m/s walk kicked it 1.15 to 1.34 m
+# over 1 m: 19 to 24 s, at most 0.30 m (types 0 and 2) and 0.73 m (type 4) in nine runs.
+# With the target 1 m ahead the 0.61 m/s walk kicked it 1.15 to 1.34 m
 # away in 3 of 16 runs.
 DRIBBLE_BALL_AHEAD = 0.3     # m
 DRIBBLE_DISTANCE = 5.0       # m the ball is carried
