@@ -21,6 +21,7 @@ constexpr float swerveOpponentDistance = 1.6f; // m, ... this near the robot ...
 constexpr float swerveDegrees = 80.f;       // deg, ... is passed at least this far off its direction
 constexpr double firstDribbleStep = 0.09;   // m
 constexpr double dribbleAvoidFrom = 0.3;    // m from the ball: obstacles are avoided farther away
+constexpr double fullDribbleStep = 1.0;     // m, the farthest dribbling target
 } // namespace
 
 void SkillDribble::init()
@@ -133,8 +134,16 @@ void SkillDribble::requestDribbleStep(const View& view, bool wasDribbling, MoveT
   // The first dribbling target is a short step, so the walk starts gently.
   // The later ones lie far enough ahead for the walk to keep going, and the
   // nearer they lie, the slower it walks through the ball: each step pushes
-  // the ball, and a fast one kicks it away.
-  w.normalize(wasDribbling ? dribbleTargetDist(config) : firstDribbleStep);
+  // the ball, and a fast one kicks it away. With the ball still farther off
+  // than that, the target reaches to short of it (at most a full step): a
+  // short target there lay in front of an opponent standing between the
+  // robot and the ball, inside the planner's disc around it, where the planner
+  // finds no way, and the robot stood behind the opponent as long as the ball
+  // lay still.
+  double length = firstDribbleStep;
+  if(wasDribbling)
+    length = std::max(dribbleTargetDist(config), std::min(fullDribbleStep, view.ballDistance - dribbleAvoidFrom));
+  w.normalize(length);
 
   moveTo.active = true;
   moveTo.target.translation = view.robot + rotated(w, rho);

@@ -244,6 +244,31 @@ TEST_F(SkillDribbleTest, TheConfiguredTargetDistanceSetsHowFarAheadItWalks)
   EXPECT_NEAR(request().target.translation.y, 0.0, 1e-9);
 }
 
+TEST_F(SkillDribbleTest, AShortTargetReachesToShortOfAFartherBall)
+{
+  // The short target is for walking through the ball. With the ball 1.4 m
+  // away and an opponent standing between, 0.15 m ahead lay inside the
+  // planner's disc around the opponent, the planner found no way, and the
+  // robot stood still behind it.
+  const struct
+  {
+    double ball;    // m ahead of the right foot
+    double target;  // m ahead of the robot
+  } cases[] = {{1.4, 1.0}, {0.9, 0.602}, {0.4, 0.15}, {0.2, 0.15}}; // 0.602: 0.3 m short of the ball
+  for(const auto& c : cases)
+  {
+    start("dribble_targetDist=0.15\n");
+    in.setBall(c.ball, -0.06);
+    in.skillRequest.kickTarget = Pose2D(0.0, 5.0, -0.06);
+    for(int n = 0; n < 30 && !module().isDribbling(); ++n)
+      harness->runCycles(1);
+    ASSERT_TRUE(module().isDribbling()) << c.ball;
+    harness->runCycles(1); // past the short first step
+    EXPECT_NEAR(request().target.translation.x, c.target, 1e-3) << "ball " << c.ball << " m ahead";
+    EXPECT_NEAR(request().target.translation.y, 0.0, 1e-9);
+  }
+}
+
 TEST_F(SkillDribbleTest, ABallBesideTheFootDoesNotStart)
 {
   in.setBall(1.0, 0.0); // 0.06 m left of the right foot
