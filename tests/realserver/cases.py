@@ -17,6 +17,7 @@ import os
 import re
 import sys
 
+import kickskill
 import realcase
 from realcase import Figure, set_motion
 
@@ -427,6 +428,57 @@ def inwalk_kick(args, kick_type):
     # The target lies straight ahead of the ball, and the robot faces +x.
     return kick_case(args, name, BALL_AT_LEFT_FOOT, request, 3.0, at_least,
                      lowest_head=FALLEN_HEAD_Z, direction=0.0)
+
+
+# Kicks 2 and 3 (Kick2) through the kick skill, as the striker meets the ball: the kick
+# skill's own repeated trials (kickskill.py repeat, RepeatKick: the robot starts 0.35 m
+# behind the ball turned 50 degrees away, the target straight ahead, which the skill faces
+# within 5 degrees). The last steps of the approach nudge the ball a few millimetres before
+# the kick and trials differ by that: in about 30 trials of each shipped record 1 to 4 ended
+# with the ball pushed off instead of kicked (robot type 2, kick 3: 5 and 6 of 26 and 27), and
+# the kicker fell after about one kick in 100 (robot type 4: one in 30). So the case asks a
+# third of the trials or more to kick the ball 2 m or more, the farthest kick the kicker
+# stood through to go 80 % of the median of those trials and within 10 degrees of the
+# target beyond the skill's 5, and reports the falls.
+SKILL_KICK_SECONDS = 110.0   # s: seven to nine trials of about 12.5 s
+SKILL_KICK_MEDIANS = {       # m, per kick and robot type
+    2: {0: 3.39, 2: 3.23, 4: 3.38},
+    3: {0: 3.56, 2: 3.46, 4: 3.38},
+}
+SKILL_KICK_MIN_DISTANCE = 2.0    # m: a trial whose ball went this far was a kick
+SKILL_KICK_MIN_SHARE = 1.0 / 3.0
+SKILL_KICK_STAND_AFTER = 4.0     # s after the ball left the foot: the motion lasts 2.96 s
+SKILL_KICK_AIM_TOLERANCE = 5.0   # degrees: RepeatKick's angle tolerance
+
+
+def skill_kick(args, kick):
+    run, trials = kickskill.run_repeat(argparse.Namespace(
+        agent=args.agent, source=args.source, work=args.work, robot_type=args.robot_type,
+        seconds=SKILL_KICK_SECONDS), kick)
+    samples = run.track.samples
+
+    def stood(trial):
+        """The kicker stood from the trial's strike (the first fast ball sample) on."""
+        struck = next((b.t for a, b in zip(samples, samples[1:])
+                       if trial.start <= a.t < trial.end and a.ball and b.ball and b.t > a.t
+                       and math.hypot(b.ball[0] - a.ball[0], b.ball[1] - a.ball[1]) / (b.t - a.t)
+                       > kickskill.KICK_SPEED_MIN), trial.start)
+        lowest = min((s.z for s in run.track.between(struck, struck + SKILL_KICK_STAND_AFTER)),
+                     default=0.0)
+        return lowest >= STANDING_HEAD_Z
+
+    kicked = [t for t in trials if t.distance >= SKILL_KICK_MIN_DISTANCE]
+    standing = [t for t in kicked if stood(t)]
+    farthest = max(standing, key=lambda t: t.distance, default=None)
+    return realcase.finish("kick2-%s" % ("left" if kick == 2 else "right"), run, [
+        Figure("trials", float(len(trials)), ""),
+        Figure("share of trials that kicked the ball %g m or more" % SKILL_KICK_MIN_DISTANCE,
+               len(kicked) / len(trials) if trials else None, "", at_least=SKILL_KICK_MIN_SHARE),
+        Figure("kicks that tipped the kicker over", float(len(kicked) - len(standing)), ""),
+        Figure("farthest kick the kicker stood through", farthest.distance if farthest else None,
+               "m", at_least=KICK_SHARE * SKILL_KICK_MEDIANS[kick][args.robot_type]),
+        Figure("its direction off the target", abs(farthest.direction) if farthest else None,
+               "degrees", at_most=KICK_DIRECTION_TOLERANCE + SKILL_KICK_AIM_TOLERANCE)])
 
 
 # ------------------------------------------------------------------ ground truth
@@ -1122,6 +1174,8 @@ CASES = {
     "kick-left": lambda args: kick_motion(args, 11),
     "kick-right-6m": lambda args: kick_motion(args, 12),
     "kick-left-6m": lambda args: kick_motion(args, 13),
+    "kick2-left": lambda args: skill_kick(args, 2),
+    "kick2-right": lambda args: skill_kick(args, 3),
     "groundtruth": groundtruth,
     "teammates-heard": teammates_heard,
     "walk-course": walk_course,

@@ -30,13 +30,13 @@ that from foot.x before shipping a record.
 
 repeat: RepeatKick as the provider of SkillRequest and BeamRequest, KickLog added,
 every kick of the kick skill's kind 3 (kicks 2 to 9) switched off in the run's copy of
-the kick records but KICK, which --record sets (keys of its record without the
-"kick<n>_" prefix, e.g. foot.x=0.15). Each trial lays the ball at the origin; the
-ball's rest place before the next placement is the trial's result, printed as
-distance and direction from the origin with the ball's top speed; the trials whose
-ball went faster than --kick-speed-min count as kicks (a trial that ends without a
-kick leaves the ball where the approach pushed it), and the kicker's lowest head
-height is printed with them.
+the kick records but KICK, whose shipped record --record changes key by key (keys of
+its record without the "kick<n>_" prefix, e.g. foot.x=0.15; the other keys keep their
+values). Each trial lays the ball at the origin; the ball's rest place before the next
+placement is the trial's result, printed as distance and direction from the origin with
+the ball's top speed; the trials whose ball went faster than --kick-speed-min count as
+kicks (a trial that ends without a kick leaves the ball where the approach pushed it),
+and the kicker's lowest head height is printed with them.
 """
 import argparse
 import math
@@ -54,6 +54,7 @@ KICK_OFF = [(1.0, "(playMode KickOff_Left)"), (1.1, "(playMode PlayOn)")]
 SPEED_KICKS = range(2, 10)   # the kick skill's kind 3
 PLACED = 0.01                # m from the origin: the ball has just been laid there
 AWAY = 0.02                  # m from the origin: the ball had left it
+KICK_SPEED_MIN = 0.8         # m/s: a trial whose ball never went faster was a push, not a kick
 
 
 def data_copy(args, folder):
@@ -108,26 +109,46 @@ def pso(args):
 
 
 def switch_records(path, kick, record):
-    """Only `kick` of the speed-kick kind stays on, with the given record values."""
+    """Only `kick` of the speed-kick kind stays on; the given record values replace those
+    keys of its record, the others stay as shipped."""
+    replaced = {"kick%d_%s" % (kick, r.split("=", 1)[0]) for r in record}
     with open(path) as f:
         lines = [l for l in f.read().splitlines()
                  if not any(l.startswith("kick%d_enabled=" % k) for k in SPEED_KICKS)
-                 and not (record and l.startswith("kick%d_" % kick))]
+                 and l.split("=", 1)[0] not in replaced]
     lines += ["kick%d_enabled=%d" % (k, k == kick) for k in SPEED_KICKS]
     lines += ["kick%d_%s" % (kick, r) for r in record]
     with open(path, "w") as f:
         f.write("\n".join(lines) + "\n")
 
 
+class Trial:
+    """One trial: when its ball was laid (s, run clock), when the next one was, where the
+    ball rested before that (x, y; from the origin, where it was laid) and its top speed
+    (m/s) on the way there."""
+
+    def __init__(self, start, end, rest, top):
+        self.start, self.end, self.rest, self.top = start, end, rest, top
+
+    @property
+    def distance(self):
+        return math.hypot(*self.rest)
+
+    @property
+    def direction(self):
+        """Degrees, left +, from the origin."""
+        return math.degrees(math.atan2(self.rest[1], self.rest[0]))
+
+
 def trial_results(track):
-    """Per trial: the ball's rest place (x, y) before the next placement at the origin,
-    and its top speed (m/s) on the way there."""
-    results, previous, top = [], None, 0.0
+    """The trials that ended with the ball laid again."""
+    results, previous, top, start = [], None, 0.0, None
     for s in track.samples:
         if s.ball and previous and previous.ball:
             if math.hypot(*s.ball[:2]) < PLACED and math.hypot(*previous.ball[:2]) > AWAY:
-                results.append((previous.ball[:2], top))
-                top = 0.0
+                if start is not None:
+                    results.append(Trial(start, s.t, previous.ball[:2], top))
+                start, top = s.t, 0.0
             elif s.t > previous.t:
                 top = max(top, math.hypot(s.ball[0] - previous.ball[0], s.ball[1] - previous.ball[1])
                           / (s.t - previous.t))
@@ -142,19 +163,24 @@ def summary(label, distances):
         label, len(distances), min(distances), statistics.median(distances), max(distances))
 
 
-def repeat(args):
+def run_repeat(args, kick, record=(), kick_speed=100.0):
+    """RepeatKick with only `kick` of the kick skill's kind 3 on: the run and its trials."""
     source = data_copy(args, os.path.join(args.work, "source"))
-    switch_records(kick_records_path(source, args.robot_type), args.kick, args.record)
+    switch_records(kick_records_path(source, args.robot_type), kick, record)
     with open(os.path.join(source, "config", "RepeatKick.cfg"), "w") as f:
-        f.write("kickSpeed=%g\n" % args.kick_speed)
+        f.write("kickSpeed=%g\n" % kick_speed)
     patch_modules.main(os.path.join(source, "config", "modules.cfg"), ["add:KickLog"])
     run = run_modules(args, source, ["RepeatKick:SkillRequest", "RepeatKick:BeamRequest"])
-    results = trial_results(run.track)
-    for (x, y), top in results:
+    return run, trial_results(run.track)
+
+
+def repeat(args):
+    run, results = run_repeat(args, args.kick, args.record, args.kick_speed)
+    for trial in results:
         print("ball rested %.3f m from the origin, at %.0f degrees; top speed %.2f m/s"
-              % (math.hypot(x, y), math.degrees(math.atan2(y, x)), top))
-    distances = [math.hypot(x, y) for (x, y), _ in results]
-    kicked = [math.hypot(x, y) for (x, y), top in results if top >= args.kick_speed_min]
+              % (trial.distance, trial.direction, trial.top))
+    distances = [trial.distance for trial in results]
+    kicked = [trial.distance for trial in results if trial.top >= args.kick_speed_min]
     lowest = min((s.z for s in run.track.samples if s.t > KICK_OFF[-1][0] + 5.0), default=None)
     print("kick %d: %s; %s; lowest head %s m%s"
           % (args.kick, summary("trials", distances),
@@ -178,7 +204,7 @@ def main():
     parser.add_argument("--kick-speed", type=float, default=100.0,
                         help="RepeatKick's kickSpeed (rad/s; the simulator caps joints at 6.14)")
     parser.add_argument("--record", action="append", default=[], metavar="KEY=VALUE")
-    parser.add_argument("--kick-speed-min", type=float, default=0.8,
+    parser.add_argument("--kick-speed-min", type=float, default=KICK_SPEED_MIN,
                         help="m/s: a trial whose ball never went faster was a push, not a kick")
     args = parser.parse_args()
     args.agent = os.path.abspath(args.agent)
