@@ -141,13 +141,14 @@ class Trial:
 
 
 def trial_results(track):
-    """The trials that ended with the ball laid again."""
-    results, previous, top, start = [], None, 0.0, None
+    """The trials that ended with the ball laid again (the first one starts with the run:
+    the ball lies at the origin from the kick-off)."""
+    results, previous, top = [], None, 0.0
+    start = track.samples[0].t if track.samples else 0.0
     for s in track.samples:
         if s.ball and previous and previous.ball:
             if math.hypot(*s.ball[:2]) < PLACED and math.hypot(*previous.ball[:2]) > AWAY:
-                if start is not None:
-                    results.append(Trial(start, s.t, previous.ball[:2], top))
+                results.append(Trial(start, s.t, previous.ball[:2], top))
                 start, top = s.t, 0.0
             elif s.t > previous.t:
                 top = max(top, math.hypot(s.ball[0] - previous.ball[0], s.ball[1] - previous.ball[1])
