@@ -455,14 +455,11 @@ def skill_kick(args, kick):
     run, trials = kickskill.run_repeat(argparse.Namespace(
         agent=args.agent, source=args.source, work=args.work, robot_type=args.robot_type,
         seconds=SKILL_KICK_SECONDS), kick)
-    samples = run.track.samples
 
     def stood(trial):
-        """The kicker stood from the trial's strike (the first fast ball sample) on."""
-        struck = next((b.t for a, b in zip(samples, samples[1:])
-                       if trial.start <= a.t < trial.end and a.ball and b.ball and b.t > a.t
-                       and math.hypot(b.ball[0] - a.ball[0], b.ball[1] - a.ball[1]) / (b.t - a.t)
-                       > kickskill.KICK_SPEED_MIN), trial.start)
+        """The kicker stood from the trial's strike (the ball's speed first above a push's) on."""
+        during = [s for s in run.track.between(trial.start, trial.end) if s.ball]
+        struck = next((t for t, v in ball_speeds(during) if v > kickskill.KICK_SPEED_MIN), trial.start)
         lowest = min((s.z for s in run.track.between(struck, struck + SKILL_KICK_STAND_AFTER)),
                      default=0.0)
         return lowest >= STANDING_HEAD_Z
