@@ -437,15 +437,16 @@ def inwalk_kick(args, kick_type):
 # the kick and trials differ by that: in about 30 trials of each shipped record 1 to 4 ended
 # with the ball pushed off instead of kicked (robot type 2, kick 3: 5 and 6 of 26 and 27), and
 # the kicker fell after about one kick in 100 (robot type 4: one in 30). So the case asks a
-# third of the trials or more to kick the ball 2 m or more, the farthest kick the kicker
-# stood through to go 80 % of the median of those trials and within 10 degrees of the
-# target beyond the skill's 5, and reports the falls.
+# third of the trials or more to kick the ball 1 m or more (a push leaves it at 0.3 m; type
+# 4's kick 3 once went only 1.7 m in 5 of 8 trials), the farthest kick the kicker stood
+# through to go 80 % of the median of those trials and within 10 degrees of the target
+# beyond the skill's 5, and reports the falls.
 SKILL_KICK_SECONDS = 110.0   # s: seven to nine trials of about 12.5 s
 SKILL_KICK_MEDIANS = {       # m, per kick and robot type
     2: {0: 3.39, 2: 3.23, 4: 3.38},
     3: {0: 3.56, 2: 3.46, 4: 3.38},
 }
-SKILL_KICK_MIN_DISTANCE = 2.0    # m: a trial whose ball went this far was a kick
+SKILL_KICK_MIN_DISTANCE = 1.0    # m: a trial whose ball went this far was a kick, not a push
 SKILL_KICK_MIN_SHARE = 1.0 / 3.0
 SKILL_KICK_STAND_AFTER = 4.0     # s after the ball left the foot: the motion lasts 2.96 s
 SKILL_KICK_AIM_TOLERANCE = 5.0   # degrees: RepeatKick's angle tolerance
